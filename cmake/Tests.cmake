@@ -1,0 +1,45 @@
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+# One test program per folder of tests/ that holds *Test.cpp files; each links the
+# whole engine and the shared test support (sink fixture, temporary folders).
+file(GLOB_RECURSE ZM_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*Test.cpp)
+set(ZM_TEST_DIRS "")
+foreach(f IN LISTS ZM_TEST_FILES)
+  get_filename_component(d ${f} DIRECTORY)
+  list(APPEND ZM_TEST_DIRS ${d})
+endforeach()
+list(REMOVE_DUPLICATES ZM_TEST_DIRS)
+# A test folder with a CMakeLists.txt of its own builds its own program.
+set(ZM_OWN_TEST_DIRS "")
+foreach(d IN LISTS ZM_TEST_DIRS)
+  if(EXISTS ${d}/CMakeLists.txt)
+    list(APPEND ZM_OWN_TEST_DIRS ${d})
+  endif()
+endforeach()
+if(ZM_OWN_TEST_DIRS)
+  list(REMOVE_ITEM ZM_TEST_DIRS ${ZM_OWN_TEST_DIRS})
+endif()
+
+file(GLOB ZM_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
+add_library(zm_test_support OBJECT ${ZM_TEST_SUPPORT})
+target_link_libraries(zm_test_support PUBLIC GTest::gtest)
+target_include_directories(zm_test_support PUBLIC ${CMAKE_SOURCE_DIR} $<TARGET_PROPERTY:zm_engine,INTERFACE_INCLUDE_DIRECTORIES>)
+
+foreach(d IN LISTS ZM_TEST_DIRS)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${d})
+  string(REPLACE "/" "_" name "zm_tests_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE zm_engine zm_test_support GTest::gmock)
+  target_compile_definitions(${name} PRIVATE ZM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  # Modules loaded at run time must be built before the tests that load them.
+  foreach(module IN LISTS ZM_RUNTIME_MODULES)
+    add_dependencies(${name} ${module})
+  endforeach()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+endforeach()
+
+foreach(d IN LISTS ZM_OWN_TEST_DIRS)
+  add_subdirectory(${d})
+endforeach()
