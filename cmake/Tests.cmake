@@ -21,6 +21,15 @@ if(ZM_OWN_TEST_DIRS)
   list(REMOVE_ITEM ZM_TEST_DIRS ${ZM_OWN_TEST_DIRS})
 endif()
 
+# A locale with a decimal comma, so tests can prove that number text ignores it.
+set(ZM_TEST_LOCALES ${CMAKE_BINARY_DIR}/locales)
+find_program(ZM_LOCALEDEF localedef)
+if(ZM_LOCALEDEF AND NOT EXISTS ${ZM_TEST_LOCALES}/de_DE.UTF-8)
+  file(MAKE_DIRECTORY ${ZM_TEST_LOCALES})
+  execute_process(COMMAND ${ZM_LOCALEDEF} -i de_DE -f UTF-8 ${ZM_TEST_LOCALES}/de_DE.UTF-8
+                  OUTPUT_QUIET ERROR_QUIET)
+endif()
+
 file(GLOB ZM_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(zm_test_support OBJECT ${ZM_TEST_SUPPORT})
 target_link_libraries(zm_test_support PUBLIC GTest::gtest)
@@ -37,7 +46,7 @@ foreach(d IN LISTS ZM_TEST_DIRS)
   foreach(module IN LISTS ZM_RUNTIME_MODULES)
     add_dependencies(${name} ${module})
   endforeach()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "LOCPATH=${ZM_TEST_LOCALES}")
 endforeach()
 
 foreach(d IN LISTS ZM_OWN_TEST_DIRS)

@@ -1,0 +1,175 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+
+// Shared, reference-counted representation of a CStr: a 9-byte header and the text
+// area in one pool block. A narrow representation of n characters records the
+// capacity n; a wide one (UTF-16 units, starting right after the flag byte and so
+// not aligned) records 2n + 1. The text area holds capacity + 1 bytes.
+struct CStrRep
+{
+    int32_t m_RefCount;
+    uint32_t m_Capacity;
+    uint8_t m_Wide;
+    char m_Text[1];
+};
+
+// The one string type: a single pointer to a CStrRep, copied by sharing and made
+// unique before every write. Positions and counts are in characters (UTF-16 units
+// for wide strings). A string is narrow (bytes) until a character above 255 or a
+// wide string enters it.
+class CStr
+{
+public:
+    static constexpr size_t kHeaderSize = offsetof(CStrRep, m_Text);
+
+    CStr();
+    CStr(const CStr& other);
+    CStr(CStr&& other) noexcept;
+    CStr(const char* text);
+    CStr(const char* text, unsigned len);
+    CStr(const char16_t* text, unsigned count);
+    CStr(char16_t ch, unsigned count);
+    ~CStr();
+
+    // Constructs a string member in raw storage, as the default constructor does.
+    void Init();
+    void Reset();
+
+    CStr& operator=(const CStr& other);
+    CStr& operator=(CStr&& other) noexcept;
+    CStr& operator=(const char* text);
+    void Assign(const CStr& other);
+    void Assign(const char* text);
+    void Assign(const char* text, unsigned len);
+    void AssignLeft(const CStr& other, unsigned count);
+    void Empty();
+    void Clear();
+
+    // Access.
+    const char* GetText() const { return m_pRep->m_Text; }
+    unsigned GetLength() const;
+    bool IsEmpty() const { return GetByteAt(0) == 0 && (!IsWide() || GetByteAt(1) == 0); }
+    bool IsNotEmpty() const { return !IsEmpty(); }
+    bool IsWide() const { return m_pRep->m_Wide != 0; }
+    uint16_t GetAt(unsigned i) const { return IsEmpty() ? 0 : CharAt(i); }
+    uint16_t operator[](unsigned i) const { return CharAt(i); }
+    uint8_t GetByteAt(unsigned i) const { return static_cast<uint8_t>(m_pRep->m_Text[i]); }
+    unsigned GetCapacity() const { return CapacityOf(m_pRep); }
+    unsigned GetFreeCapacity() const { return GetCapacity() - GetLength(); }
+    int32_t GetRefCount() const { return m_pRep->m_RefCount; }
+    // Size of the representation's block, as handed to the pool.
+    size_t GetBlockSize() const { return BlockSizeOf(m_pRep); }
+    void SetAt(unsigned i, uint16_t ch);
+    void Reserve(unsigned n);
+    char* GetBuffer(unsigned n);
+    char* GetEmptyBuffer(unsigned n);
+    void ReleaseBuffer(int len = -1);
+    // Copies up to max - 1 units and a terminator into aligned storage; returns the
+    // number of units copied.
+    unsigned CopyUnits(char16_t* out, unsigned max) const;
+
+    // Appending and editing.
+    void Append(const char* text);
+    void Append(const char* bytes, unsigned len);
+    void Append(const CStr& other);
+    void Append(const CStr& other, unsigned count);
+    CStr& operator+=(const CStr& other);
+    CStr& operator+=(const char* text);
+    CStr& operator+=(char byte);
+    void AppendChar(uint16_t ch, unsigned count = 1);
+    void AppendWithSeparator(const char* separator, const CStr& other);
+    void Delete(unsigned pos, unsigned count);
+    void MakeWide();
+    void MakeNarrow();
+    void TrimLeft();
+    void TrimRight();
+    void KeepOnly(const char* set);
+    void ReplaceChar(char from, char to);
+
+    // Substrings, search and comparison.
+    CStr Mid(unsigned start) const;
+    CStr Mid(unsigned start, unsigned count) const;
+    int FindChar(uint16_t ch, unsigned start = 0, bool forward = true) const;
+    int Find(const CStr& pattern, unsigned start = 0) const;
+    int Find(const char* pattern, unsigned start = 0) const;
+    int FindNoCase(const CStr& pattern, unsigned start = 0) const;
+    unsigned CountLines(unsigned start = 0) const;
+    bool ReplaceFirst(const char* pattern, const char* replacement, unsigned start = 0);
+    bool ReplaceFirst(const char* pattern, const CStr& replacement, unsigned start = 0);
+    bool ReplaceFirst(const CStr& pattern, const CStr& replacement, unsigned start = 0);
+    unsigned ReplaceAll(const char* pattern, const CStr& replacement, unsigned start = 0);
+    unsigned ReplaceAll(const CStr& pattern, const CStr& replacement, unsigned start = 0);
+    int Compare(const CStr& other) const;
+    int Compare(const char* other) const;
+    int CompareNoCase(const CStr& other) const;
+    int CompareNoCase(const char* other) const;
+    int CompareNoCase(const CStr& other, unsigned count) const;
+
+    // Formatting and numbers (StrFormat.cpp). Number text ignores the C locale.
+    void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void FormatV(const char* format, va_list args);
+    void AppendFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    static unsigned EstimateFormatLength(const char* format, va_list args);
+    bool FormatIntPlaceholder(int32_t value);
+    void AppendInt(int32_t value);
+    bool FormatFloatPlaceholder(float value);
+    int32_t ToInt() const;
+    double ToFloat() const;
+    void SetInt(int32_t value, int radix = 10);
+
+    // Paths: '/' is written, '/' and '\' are recognised when splitting.
+    void AppendPath(const char* name);
+    void AppendPath(const char* name, unsigned len);
+    void SetPath(const char* folder, const char* name);
+    void SetPath(const char* folder, const char* name, const char* suffix);
+    void SetItemPath(const char* folder, const char* itemName, const char* fileName, const char* suffix = nullptr);
+    void SetItemFileName(const char* folder, const char* itemName, const char* suffix = nullptr);
+    static void SplitPath(const CStr& path, CStr* folder, CStr* name);
+    static void SplitPath(const char* path, CStr* folder, CStr* name);
+    bool StripPrefixNoCase(const CStr& prefix);
+    bool StripSuffixNoCase(const CStr& suffix);
+    bool StripSuffixNoCase(const char* suffix);
+
+    // "UNICODE-HEX<" notation of wide text inside 8-bit text.
+    CStr ToNarrowText() const;
+    void DecodeNarrowText();
+
+private:
+    static CStrRep* EmptyRep();
+    static CStrRep* NewRep(unsigned chars, bool wide);
+    static void Release(CStrRep* rep);
+    static unsigned CapacityOf(const CStrRep* rep) { return rep->m_Wide ? rep->m_Capacity / 2 : rep->m_Capacity; }
+    static size_t BlockSizeOf(const CStrRep* rep) { return kHeaderSize + size_t(rep->m_Capacity) + 1; }
+    static uint16_t UnitAt(const CStrRep* rep, unsigned i);
+    static void SetUnit(CStrRep* rep, unsigned i, uint16_t unit);
+    static uint16_t RepCharAt(const CStrRep* rep, unsigned i)
+    {
+        return rep->m_Wide ? UnitAt(rep, i) : static_cast<uint8_t>(rep->m_Text[i]);
+    }
+
+    uint16_t CharAt(unsigned i) const { return RepCharAt(m_pRep, i); }
+    void StoreChar(unsigned i, uint16_t ch);
+    void Adopt(CStrRep* rep);
+    bool IsShared() const { return m_pRep->m_RefCount > 1; }
+    bool Contains(const void* p) const;
+    // Unique representation of at least n characters in the same form.
+    void MakeWritable(unsigned n);
+    // Unique representation of at least n characters in the given form, keeping the text.
+    void MakeWritableAs(unsigned n, bool wide);
+    void MakeWritableAs(unsigned n, bool wide, unsigned length);
+    void AssignBytes(const char* bytes, unsigned len);
+    void AppendUnitsOf(const CStr& other, unsigned start, unsigned count);
+    void SetLength(unsigned len);
+    int FindImpl(const CStr& pattern, unsigned patternLen, unsigned start, bool noCase) const;
+    unsigned ReplaceImpl(const CStr& pattern, const CStr& replacement, unsigned start, bool all);
+
+    CStrRep* m_pRep;
+};
+
+inline bool operator==(const CStr& a, const CStr& b) { return a.Compare(b) == 0; }
+inline bool operator==(const CStr& a, const char* b) { return a.Compare(b) == 0; }
+inline bool operator!=(const CStr& a, const CStr& b) { return a.Compare(b) != 0; }
+inline bool operator!=(const CStr& a, const char* b) { return a.Compare(b) != 0; }

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Shared by the README's commands: installs what is missing and configures builds.
+set -euo pipefail
+
+ZM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ZM_JOBS="$(nproc 2>/dev/null || echo 4)"
+
+ZM_PACKAGES=(
+  cmake ninja-build g++ clang pkg-config
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev ca-certificates
+  python3 zip unzip locales
+)
+
+zm_install_missing() {
+  local missing=()
+  for p in "${ZM_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# zm_build <build dir> [cmake options...]
+zm_build() {
+  local dir="$1"; shift
+  cmake -S "$ZM_ROOT" -B "$dir" -G Ninja "$@"
+  cmake --build "$dir" -j "$ZM_JOBS"
+}

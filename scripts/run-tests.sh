@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: first the release build,
+# then the sanitizer build (AddressSanitizer + UndefinedBehaviorSanitizer).
+# ZM_SKIP_SANITIZE=1 skips the second pass.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+zm_install_missing
+
+zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$ZM_ROOT/build" -j "$ZM_JOBS" --output-on-failure
+
+if [ "${ZM_SKIP_SANITIZE:-0}" != "1" ]; then
+  zm_build "$ZM_ROOT/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZM_SANITIZE=ON -DZM_BUILD_BENCH=OFF
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "$ZM_ROOT/build-asan" -j "$ZM_JOBS" --output-on-failure
+fi
+echo "All tests passed."
