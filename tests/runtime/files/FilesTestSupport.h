@@ -35,7 +35,12 @@ public:
     {
         std::random_device random;
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Path = fs::temp_directory_path() / ("zm-files-" + std::to_string(stamp) + "-" + std::to_string(random()));
+#ifdef ZM_BINARY_DIR
+        const fs::path base = fs::path(ZM_BINARY_DIR) / "test-tmp";
+#else
+        const fs::path base = fs::temp_directory_path();
+#endif
+        m_Path = base / ("zm-files-" + std::to_string(stamp) + "-" + std::to_string(random()));
         fs::create_directories(m_Path);
     }
     ~CTempFolder()
@@ -95,6 +100,18 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& fold
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
+}
+
+// The exact text a fatal report shows on standard error, as a death-test pattern.
+inline std::string FatalPattern(const std::string& title, const std::string& text)
+{
+    std::string pattern;
+    for (char ch : "[" + title + "]\n" + text) {
+        if (std::strchr("\\^$.|?*+()[]{}", ch))
+            pattern += '\\';
+        pattern += ch;
+    }
+    return pattern;
 }
 
 inline void PutU16(Bytes& out, uint32_t v)
