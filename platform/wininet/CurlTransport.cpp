@@ -10,6 +10,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <cctype>
+#include <chrono>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -173,6 +175,15 @@ struct CCurlTransport::CEasy {
     int redirects = 0;
     uint32_t error = 0; // set by a callback that stopped the transfer
 
+    // Stall detection: no byte in either direction for stallTimeout once the
+    // connection is up; time spent paused by the reader does not count.
+    std::chrono::steady_clock::duration stallTimeout{};
+    std::chrono::steady_clock::time_point lastActivity{};
+    bool connected = false;
+    bool paused = false;
+    curl_off_t downloadSeen = 0;
+    curl_off_t uploadSeen = 0;
+
     // The request leg in progress; reset when its request goes out.
     bool resolveAnnounced = false;
     bool addressAnnounced = false;
@@ -221,8 +232,22 @@ struct CCurlTransport::CEasy {
         socketOpened = true;
     }
 
+    void MarkActivity() { lastActivity = std::chrono::steady_clock::now(); }
+
+    bool Stalled(curl_off_t downloaded, curl_off_t uploaded)
+    {
+        if (downloaded != downloadSeen || uploaded != uploadSeen) {
+            downloadSeen = downloaded;
+            uploadSeen = uploaded;
+            MarkActivity();
+        }
+        return connected && !paused && std::chrono::steady_clock::now() - lastActivity > stallTimeout;
+    }
+
     void OnRequestReady(const char* primaryIp)
     {
+        connected = true;
+        MarkActivity();
         if (socketOpened)
             Sink().OnStatusText(id, INTERNET_STATUS_CONNECTED_TO_SERVER, primaryIp ? primaryIp : "");
         Sink().OnStatus(id, INTERNET_STATUS_SENDING_REQUEST);
@@ -345,6 +370,7 @@ size_t OnCurlHeader(char* data, size_t size, size_t count, void* user)
 {
     auto& easy = *static_cast<CEasy*>(user);
     const size_t total = size * count;
+    easy.MarkActivity();
     try {
         return easy.OnHeaderLine(std::string_view(data, total)) ? total : 0;
     } catch (...) {
@@ -357,14 +383,27 @@ size_t OnCurlWrite(char* data, size_t size, size_t count, void* user)
 {
     auto& easy = *static_cast<CEasy*>(user);
     const size_t total = size * count;
+    easy.MarkActivity();
     if (!easy.finalHead || total == 0)
         return total; // the body of a redirect, which libcurl skips anyway
     try {
-        return easy.Sink().OnBody(easy.id, data, total) ? total : CURL_WRITEFUNC_PAUSE;
+        if (easy.Sink().OnBody(easy.id, data, total))
+            return total;
+        easy.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
     } catch (...) {
         easy.error = ERROR_NOT_ENOUGH_MEMORY;
         return 0;
     }
+}
+
+int OnCurlProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    if (!easy.Stalled(downloaded, uploaded))
+        return 0;
+    easy.error = ERROR_INTERNET_TIMEOUT;
+    return 1;
 }
 
 int OnCurlResolverStart(void*, void*, void* user)
@@ -425,8 +464,10 @@ bool Configure(CEasy& easy, const CTransferRequest& request)
     if (!request.caFile.empty())
         set(CURLOPT_CAINFO, request.caFile.c_str());
     set(CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
-    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    set(CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
+    easy.stallTimeout = std::chrono::seconds(request.stallTimeoutSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &OnCurlProgress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy));
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (request.hasUserAgent)
         set(CURLOPT_USERAGENT, request.userAgent.c_str());
@@ -543,8 +584,11 @@ uint32_t CCurlTransport::Start(const CTransferRequest& request)
 void CCurlTransport::Resume(uint64_t id)
 {
     auto found = m_Transfers.find(id);
-    if (found != m_Transfers.end())
-        curl_easy_pause(found->second->pEasy, CURLPAUSE_CONT);
+    if (found == m_Transfers.end())
+        return;
+    found->second->paused = false;
+    found->second->MarkActivity();
+    curl_easy_pause(found->second->pEasy, CURLPAUSE_CONT);
 }
 
 void CCurlTransport::Remove(uint64_t id)
@@ -599,6 +643,17 @@ void CCurlTransport::Wait(int milliseconds)
 
 uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
 {
+    // A scheme is a letter followed by letters, digits, '+', '-' or '.', then ':'.
+    const size_t colon = url.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+                           std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                           });
+    if (!hasScheme)
+        return ERROR_INTERNET_INVALID_URL;
+    if (!IsHttpScheme(url.substr(0, colon)))
+        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+
     static constexpr char kHex[] = "0123456789ABCDEF";
     std::string escaped;
     escaped.reserve(url.size());
@@ -612,12 +667,7 @@ uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
         }
     }
     CUrl parsed;
-    std::string scheme;
-    if (!parsed.Set(escaped.c_str(), CURLU_NON_SUPPORT_SCHEME) || !parsed.Get(CURLUPART_SCHEME, scheme))
-        return ERROR_INTERNET_INVALID_URL;
-    if (!IsHttpScheme(scheme))
-        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
-    if (!parsed.Get(CURLUPART_URL, normalized))
+    if (!parsed.Set(escaped.c_str(), 0) || !parsed.Get(CURLUPART_URL, normalized))
         return ERROR_INTERNET_INVALID_URL;
     return ERROR_SUCCESS;
 }
