@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <memory>
 #include <random>
@@ -116,6 +117,24 @@ TEST(NamedLists, EmptyListsFindNothing)
         EXPECT_EQ(list->FindByFileName("Main"), -1);
         EXPECT_EQ(list->GetItemName(0), nullptr);
         EXPECT_EQ(list->GetItemName(-1), nullptr);
+    }
+}
+
+TEST(NamedLists, StaleHintsAndEmptyListsReadNoItemOutside)
+{
+    for (bool sorted : {false, true}) {
+        for (int count : {0, 1, 4}) {
+            CTestNameList list(NumberedNames(count), sorted);
+            for (int32_t hint : {-1, -7, count, count + 1, 1000000, INT32_MIN, INT32_MAX}) {
+                SCOPED_TRACE(std::to_string(count) + " items, hint " + std::to_string(hint));
+                list.m_Probes.clear();
+                EXPECT_EQ(list.Find("Item 0", hint), count ? 0 : -1);
+                EXPECT_EQ(list.FindNameString(CStr("Missing"), hint), -1);
+                EXPECT_EQ(list.BinarySearch("Item 0", hint), count ? 0 : -1);
+                for (int32_t probe : list.m_Probes)
+                    EXPECT_TRUE(probe >= 0 && probe < count) << probe;
+            }
+        }
     }
 }
 
