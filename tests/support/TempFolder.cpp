@@ -112,3 +112,23 @@ std::string ZmReadFile(const std::string& path)
     text << in.rdbuf();
     return text.str();
 }
+
+CTestEnvironmentVariable::CTestEnvironmentVariable(const char* name, const char* value) : m_Name(name)
+{
+    const char* previous = std::getenv(name);
+    m_HadValue = previous != nullptr;
+    if (previous)
+        m_Previous = previous;
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+CTestEnvironmentVariable::~CTestEnvironmentVariable()
+{
+    if (m_HadValue)
+        setenv(m_Name.c_str(), m_Previous.c_str(), 1);
+    else
+        unsetenv(m_Name.c_str());
+}

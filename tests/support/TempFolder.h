@@ -29,6 +29,22 @@ private:
     std::string m_Path;
 };
 
+// Sets an environment variable (or removes it, for a null value) until it goes, then
+// puts back what was there.
+class CTestEnvironmentVariable
+{
+public:
+    CTestEnvironmentVariable(const char* name, const char* value);
+    ~CTestEnvironmentVariable();
+    CTestEnvironmentVariable(const CTestEnvironmentVariable&) = delete;
+    CTestEnvironmentVariable& operator=(const CTestEnvironmentVariable&) = delete;
+
+private:
+    std::string m_Name;
+    std::string m_Previous;
+    bool m_HadValue;
+};
+
 // A new, unused path below the test root (nothing is made there).
 std::string ZmNewTestPath(const char* stem);
 
