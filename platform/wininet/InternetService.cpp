@@ -28,14 +28,10 @@ thread_local bool t_OnWorker = false;
 
 CInternetService* g_pInstance = nullptr;
 
-// Joins the worker when the process exits or the module is unloaded.
-struct CShutdownAtExit {
-    ~CShutdownAtExit()
-    {
-        if (g_pInstance)
-            g_pInstance->Shutdown();
-    }
-} g_ShutdownAtExit;
+void ShutdownAtExit()
+{
+    g_pInstance->Shutdown();
+}
 
 uint64_t IdOf(HINTERNET handle)
 {
@@ -265,8 +261,14 @@ struct CInternetService::CEvent {
 CInternetService& CInternetService::GetInstance()
 {
     // Never destroyed: calls that arrive after the exit-time shutdown still
-    // find an object that answers ERROR_INTERNET_SHUTDOWN.
-    static CInternetService* instance = g_pInstance = new CInternetService();
+    // find an object that answers ERROR_INTERNET_SHUTDOWN. The shutdown is
+    // registered at first use, not at load, so that at exit (or unload) it runs
+    // before whatever the caller had built by then is destroyed.
+    static CInternetService* instance = [] {
+        g_pInstance = new CInternetService();
+        std::atexit(&ShutdownAtExit);
+        return g_pInstance;
+    }();
     return *instance;
 }
 

@@ -2,6 +2,8 @@
 
 #include "tests/platform/wininet/InternetTestSupport.h"
 
+#include <ostream>
+
 using namespace InternetTest;
 
 namespace {
@@ -22,6 +24,20 @@ struct CEscapeCase {
     uint32_t flags;
     const char* expected;
 };
+
+void PrintTo(const CEscapeCase& c, std::ostream* out)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    *out << '"';
+    for (const char* p = c.text; *p; ++p) {
+        const auto u = static_cast<unsigned char>(*p);
+        if (u < 0x20 || u >= 0x7F)
+            *out << "\\x" << kHex[u >> 4] << kHex[u & 0xF];
+        else
+            *out << *p;
+    }
+    *out << "\" flags 0x" << std::hex << c.flags;
+}
 
 class CanonicalizeUrl : public ::testing::TestWithParam<CEscapeCase> {};
 

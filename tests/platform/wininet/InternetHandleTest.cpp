@@ -6,9 +6,11 @@
 #include <elf.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -95,6 +97,11 @@ struct COrderCase {
     std::vector<uint32_t> first;  // a new connection
     std::vector<uint32_t> second; // the same connection again
 };
+
+void PrintTo(const COrderCase& c, std::ostream* out)
+{
+    *out << (c.post ? "post" : "get");
+}
 
 class NotificationOrder : public ::testing::TestWithParam<COrderCase> {};
 
@@ -615,4 +622,48 @@ TEST(InternetHandles, ConnectedStateIsALanOrNothing)
     } else {
         EXPECT_EQ(flags, 0u);
     }
+}
+
+namespace {
+
+size_t ThreadCount()
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(InternetModule, WorkerRunsOnlyWhileASessionIsOpen)
+{
+    const CModule& m = Module();
+    // A first session starts any helper thread a sanitizer adds to the first thread made.
+    EXPECT_TRUE(m.InternetCloseHandle(m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC)));
+    const size_t before = ThreadCount();
+    HINTERNET first = m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+    HINTERNET second = m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+    EXPECT_EQ(ThreadCount(), before + 1) << "one worker serves every session";
+    EXPECT_TRUE(m.InternetCloseHandle(first));
+    EXPECT_EQ(ThreadCount(), before + 1);
+    EXPECT_TRUE(m.InternetCloseHandle(second));
+    EXPECT_EQ(ThreadCount(), before) << "the worker is joined when the last session closes";
+}
+
+TEST(InternetModuleDeathTest, ExitDuringATransferEndsCleanly)
+{
+    const CModule& m = Module();
+    EXPECT_EXIT(
+        {
+            HINTERNET session = m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+            m.InternetSetStatusCallback(session, &CStatusLog::Callback);
+            m.InternetOpenUrlA(session, CTestServer::Get().Url("/trickle?n=100000&first=1000&delay=5000").c_str(), nullptr, 0,
+                               kUrlFlags, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

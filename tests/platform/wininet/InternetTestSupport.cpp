@@ -68,6 +68,9 @@ public:
     {
         setenv("no_proxy", "127.0.0.1,localhost", 1);
         setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+        // Built before the module's first use, so that it outlives the
+        // module's exit-time shutdown.
+        CStatusLog::Unattributed();
         Module();
         CTestServer::Get().Start();
     }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <map>
+#include <ostream>
 #include <thread>
 
 using namespace InternetTest;
@@ -131,6 +132,11 @@ struct CStatusCase {
     size_t redirects;
 };
 
+void PrintTo(const CStatusCase& c, std::ostream* out)
+{
+    *out << c.path;
+}
+
 class FinalStatus : public ::testing::TestWithParam<CStatusCase> {};
 
 TEST_P(FinalStatus, DecidesWhetherTheTransferSucceeds)
@@ -211,6 +217,11 @@ struct CPragmaCase {
     uint32_t flags;
     bool pragma;
 };
+
+void PrintTo(const CPragmaCase& c, std::ostream* out)
+{
+    *out << "flags 0x" << std::hex << c.flags;
+}
 
 class PragmaHeader : public ::testing::TestWithParam<CPragmaCase> {};
 
@@ -320,6 +331,11 @@ struct CUrlCase {
     uint32_t error;
 };
 
+void PrintTo(const CUrlCase& c, std::ostream* out)
+{
+    *out << '"' << c.url << '"';
+}
+
 class OpenUrlScheme : public ::testing::TestWithParam<CUrlCase> {};
 
 TEST_P(OpenUrlScheme, IsCheckedBeforeAnyTransfer)
@@ -347,6 +363,11 @@ struct CStallCase {
     bool opens;       // the headers arrive before the stall
     size_t bytes;     // body bytes before the stall
 };
+
+void PrintTo(const CStallCase& c, std::ostream* out)
+{
+    *out << c.path;
+}
 
 class StalledServer : public ::testing::TestWithParam<CStallCase> {};
 
