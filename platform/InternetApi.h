@@ -16,6 +16,16 @@
 //
 // The last error is per thread: every entry point sets it (0 on success), and
 // InternetGetLastError reads it.
+//
+// Transport: certificates and host names are always verified (the flags that
+// relax this in WinINet are ignored); only http and https are used, also for
+// redirects; a connection (name resolution and TLS included) must be made
+// within ZELMORANTMOLVIX_HTTP_CONNECT_TIMEOUT seconds (default 30), and a
+// transfer that moves no byte for ZELMORANTMOLVIX_HTTP_STALL_TIMEOUT seconds
+// (default 30; time the reader leaves the buffer full does not count) fails
+// with ERROR_INTERNET_TIMEOUT. ZELMORANTMOLVIX_HTTP_CA_FILE names a PEM file of
+// trusted authorities that replaces the system's. All three are read when a
+// session is opened.
 
 #include <cstdint>
 
@@ -123,8 +133,8 @@ using InternetReadFileExAFn = int32_t (*)(HINTERNET file, INTERNET_BUFFERSA* buf
 // pending call on them never completes, and its buffer is not written again.
 using InternetCloseHandleFn = int32_t (*)(HINTERNET handle);
 // InternetConnectA and HttpOpenRequestA do no I/O and answer at once. Port 0
-// means 80, or 443 with INTERNET_FLAG_SECURE on the request. Service must be
-// INTERNET_SERVICE_HTTP.
+// means 80, or 443 with INTERNET_FLAG_SECURE (on the connection or the
+// request, which then uses https). Service must be INTERNET_SERVICE_HTTP.
 using InternetConnectAFn = HINTERNET (*)(HINTERNET session, const char* serverName,
                                          uint16_t serverPort, const char* userName,
                                          const char* password, uint32_t service, uint32_t flags,

@@ -308,14 +308,6 @@ HINTERNET CInternetService::AddHandleLocked(std::unique_ptr<CHandle> handle)
     return HandleOf(id);
 }
 
-CInternetService::CHandle* CInternetService::SessionOfLocked(CHandle& handle)
-{
-    CHandle* current = &handle;
-    while (current && current->kind != EHandleKind::Session)
-        current = FindLocked(current->parent);
-    return current;
-}
-
 void CInternetService::FillRequestLocked(const CHandle& session, CTransferRequest& request) const
 {
     request.hasUserAgent = session.hasAgent;
@@ -479,7 +471,7 @@ HINTERNET CInternetService::OpenUrl(HINTERNET session, const char* url, const ch
 
 HINTERNET CInternetService::Connect(HINTERNET session, const char* server, uint16_t port,
                                     const char* userName, const char* password, uint32_t service,
-                                    uint32_t /*flags*/, uintptr_t context)
+                                    uint32_t flags, uintptr_t context)
 {
     if (!server || !*server || service != INTERNET_SERVICE_HTTP)
         return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
@@ -497,6 +489,7 @@ HINTERNET CInternetService::Connect(HINTERNET session, const char* server, uint1
     handle->context = context;
     handle->server = server;
     handle->port = port;
+    handle->flags = flags;
     handle->hasCredentials = userName && *userName;
     handle->userName = handle->hasCredentials ? userName : "";
     handle->password = handle->hasCredentials && password ? password : "";
@@ -572,7 +565,8 @@ bool CInternetService::SendRequest(HINTERNET request, const char* headers, uint3
     if (!session->async && t_OnWorker)
         return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
 
-    const bool secure = (handle->flags & INTERNET_FLAG_SECURE) != 0;
+    // Secure on either the connection or the request: it can only add TLS.
+    const bool secure = ((handle->flags | connection->flags) & INTERNET_FLAG_SECURE) != 0;
     const uint16_t port = connection->port != INTERNET_INVALID_PORT_NUMBER
                               ? connection->port
                               : (secure ? INTERNET_DEFAULT_HTTPS_PORT : INTERNET_DEFAULT_HTTP_PORT);

@@ -67,7 +67,6 @@ private:
     CHandle* FindLocked(HINTERNET handle, uint32_t& error);
     CHandle* FindLocked(uint64_t id);
     HINTERNET AddHandleLocked(std::unique_ptr<CHandle> handle);
-    CHandle* SessionOfLocked(CHandle& handle);
     void FillRequestLocked(const CHandle& session, CTransferRequest& request) const;
     bool StartTransferLocked(std::unique_lock<std::mutex>& lock, CHandle& handle,
                              CTransferRequest&& request, uint32_t& error);

@@ -543,3 +543,28 @@ TEST(InternetTransfer, BlockingSessionAnswersEveryCallWhenDone)
     EXPECT_EQ(client.Log().CountOf(INTERNET_STATUS_REQUEST_COMPLETE), 0u);
     EXPECT_EQ(client.Log().CountOf(INTERNET_STATUS_HANDLE_CREATED), 0u);
 }
+
+TEST(InternetTransfer, SecurePostGoesOverVerifiedTls)
+{
+    CScopedEnvironment environment({{"ZELMORANTMOLVIX_HTTP_CA_FILE", ZM_TEST_CERTIFICATE}});
+    const CModule& m = Module();
+    CAsyncClient client;
+    const std::string url = CTestServer::Get().SecureUrl("");
+    const auto port = static_cast<uint16_t>(std::stoi(url.substr(url.rfind(':') + 1)));
+    HINTERNET connection = m.InternetConnectA(client.Session(), "127.0.0.1", port, nullptr, nullptr, INTERNET_SERVICE_HTTP,
+                                              INTERNET_FLAG_SECURE, client.Log().Context());
+    const char* accept[] = {"*/*", nullptr};
+    HINTERNET request = m.HttpOpenRequestA(connection, "POST", "/echo", nullptr, nullptr, accept, INTERNET_FLAG_SECURE,
+                                           client.Log().Context());
+    const char headers[] = "Content-Type: application/x-www-form-urlencoded";
+    EXPECT_FALSE(m.HttpSendRequestA(request, headers, sizeof headers - 1, "k=v", 3));
+    ASSERT_EQ(m.InternetGetLastError(), ERROR_IO_PENDING);
+    ASSERT_TRUE(client.Log().WaitForCount(INTERNET_STATUS_REQUEST_COMPLETE, 1));
+    char effective[256];
+    uint32_t size = sizeof effective;
+    ASSERT_TRUE(m.InternetQueryOptionA(request, INTERNET_OPTION_URL, effective, &size));
+    EXPECT_EQ(std::string(effective, size), CTestServer::Get().SecureUrl("/echo"));
+    CEcho echo = ParseEcho(client.ReadAll(request).body);
+    EXPECT_EQ(echo.method, "POST");
+    EXPECT_EQ(echo.body, "k=v");
+}
