@@ -48,6 +48,15 @@ struct INTERNET_ASYNC_RESULT {
 // Status callback: (handle, context given when the handle was made, status
 // code, information, its length in bytes). The information is valid only
 // during the call.
+//
+// Order for one asynchronous open or send: HANDLE_CREATED first (open-URL
+// only); then per request leg RESOLVING_NAME (host), NAME_RESOLVED,
+// CONNECTING_TO_SERVER, CONNECTED_TO_SERVER (address) when a new connection is
+// made, SENDING_REQUEST, REQUEST_SENT, RECEIVING_RESPONSE, RESPONSE_RECEIVED;
+// REDIRECT (the absolute target) after each redirect that is followed; last
+// REQUEST_COMPLETE, sent after the response headers are stored, so
+// HttpQueryInfoA answers inside it. A pending read sends only its
+// REQUEST_COMPLETE. Closing sends HANDLE_CLOSING.
 //   10, 11, 20, 21, 110: zero-terminated text; the length counts the terminator.
 //   31, 41: uint32_t, bytes sent / bytes of response headers received.
 //   60, 100: INTERNET_ASYNC_RESULT.
@@ -114,8 +123,8 @@ using InternetOpenAFn = HINTERNET (*)(const char* agent, uint32_t accessType, co
 // INTERNET_FLAG_NO_AUTO_REDIRECT is given. A final status other than 2xx is a
 // failure (ERROR_HTTP_UNSUCCESSFUL_STATUS). INTERNET_FLAG_PRAGMA_NOCACHE sends
 // "Pragma: no-cache"; nothing is cached, so RELOAD and NO_CACHE_WRITE need
-// nothing. Headers: CR LF separated lines, length -1 (0xFFFFFFFF) for a
-// zero-terminated text.
+// nothing. Headers: CR LF separated "Name: value" lines; length 0 means none,
+// -1 (0xFFFFFFFF) a zero-terminated text.
 using InternetOpenUrlAFn = HINTERNET (*)(HINTERNET session, const char* url, const char* headers,
                                          uint32_t headersLength, uint32_t flags, uintptr_t context);
 // InternetReadFile: copies up to bytesToRead bytes that have arrived. TRUE with
@@ -123,7 +132,8 @@ using InternetOpenUrlAFn = HINTERNET (*)(HINTERNET session, const char* url, con
 // and the count are written when data arrives, then REQUEST_COMPLETE follows
 // (dwResult TRUE, or FALSE with dwError and a count of 0). A transfer that
 // failed (dropped connection, time-out, refused status) keeps failing; it never
-// turns into an end of body.
+// turns into an end of body. A second read while one pends fails with
+// ERROR_INTERNET_REQUEST_PENDING.
 using InternetReadFileFn = int32_t (*)(HINTERNET file, void* buffer, uint32_t bytesToRead,
                                        uint32_t* bytesRead);
 using InternetReadFileExAFn = int32_t (*)(HINTERNET file, INTERNET_BUFFERSA* buffersOut,
