@@ -1,8 +1,9 @@
 #include "platform/RecursiveMutex.h"
 
+#include <pthread.h>
+
 #include <atomic>
 #include <new>
-#include <pthread.h>
 
 // The owner and its lock count are kept here, so a thread that does not own the
 // mutex is turned away before the system mutex is touched.
