@@ -1,11 +1,20 @@
 #include "platform/RecursiveMutex.h"
 
-#include <new>
 #include <pthread.h>
 
+#include <atomic>
+#include <new>
+
+// The owner and its lock count are kept here, so a thread that does not own the
+// mutex is turned away before the system mutex is touched.
 struct CPlatformMutex
 {
     pthread_mutex_t m_Mutex;
+    std::atomic<pthread_t> m_Owner{};
+    std::atomic<bool> m_Owned{false};
+    unsigned m_Count = 0;
+
+    bool IsOwnedByCaller() const { return m_Owned.load() && pthread_equal(m_Owner.load(), pthread_self()); }
 };
 
 CPlatformMutex* PlatformCreateMutex()
@@ -13,16 +22,7 @@ CPlatformMutex* PlatformCreateMutex()
     auto* mutex = new (std::nothrow) CPlatformMutex;
     if (!mutex)
         return nullptr;
-    pthread_mutexattr_t attributes;
-    bool made = pthread_mutexattr_init(&attributes) == 0;
-    if (made) {
-        // A recursive mutex also checks its owner, so a stray unlock fails instead of
-        // releasing another thread's lock.
-        made = pthread_mutexattr_settype(&attributes, PTHREAD_MUTEX_RECURSIVE) == 0 &&
-               pthread_mutex_init(&mutex->m_Mutex, &attributes) == 0;
-        pthread_mutexattr_destroy(&attributes);
-    }
-    if (!made) {
+    if (pthread_mutex_init(&mutex->m_Mutex, nullptr) != 0) {
         delete mutex;
         return nullptr;
     }
@@ -39,8 +39,25 @@ void PlatformDestroyMutex(CPlatformMutex* mutex)
 
 void PlatformLockMutex(CPlatformMutex* mutex)
 {
-    if (mutex)
-        pthread_mutex_lock(&mutex->m_Mutex);
+    if (!mutex)
+        return;
+    if (mutex->IsOwnedByCaller()) {
+        ++mutex->m_Count;
+        return;
+    }
+    pthread_mutex_lock(&mutex->m_Mutex);
+    mutex->m_Owner.store(pthread_self());
+    mutex->m_Owned.store(true);
+    mutex->m_Count = 1;
 }
 
-bool PlatformUnlockMutex(CPlatformMutex* mutex) { return mutex && pthread_mutex_unlock(&mutex->m_Mutex) == 0; }
+bool PlatformUnlockMutex(CPlatformMutex* mutex)
+{
+    if (!mutex || !mutex->IsOwnedByCaller())
+        return false;
+    if (--mutex->m_Count == 0) {
+        mutex->m_Owned.store(false);
+        pthread_mutex_unlock(&mutex->m_Mutex);
+    }
+    return true;
+}

@@ -87,12 +87,14 @@ CTestTempFolder::CTestTempFolder()
 
 CTestTempFolder::~CTestTempFolder()
 {
-    std::error_code error;
-    // Files made read-only by a test must not keep the folder alive.
-    for (auto it = fs::recursive_directory_iterator(m_Path, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error))
-        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-    fs::remove_all(m_Path, error);
+    std::error_code walking, ignored;
+    // Folders made read-only by a test must not keep their contents alive.
+    for (auto it = fs::recursive_directory_iterator(m_Path, walking);
+         !walking && it != fs::recursive_directory_iterator(); it.increment(walking)) {
+        if (!it->is_symlink(ignored))
+            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ignored);
+    }
+    fs::remove_all(m_Path, ignored);
 }
 
 std::string CTestTempFolder::WriteFile(const std::string& name, const std::string& contents) const
