@@ -1,5 +1,6 @@
 #include "platform/MessageBox.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@ struct CSinks
     void* m_pMessageBoxUser = nullptr;
     DebugOutputSink m_DebugOutput = nullptr;
     void* m_pDebugOutputUser = nullptr;
+    DebugBreakSink m_DebugBreak = nullptr;
+    void* m_pDebugBreakUser = nullptr;
 };
 
 CSinks& Sinks()
@@ -49,6 +52,12 @@ void SetDebugOutputSink(DebugOutputSink sink, void* user)
     Sinks().m_pDebugOutputUser = user;
 }
 
+void SetDebugBreakSink(DebugBreakSink sink, void* user)
+{
+    Sinks().m_DebugBreak = sink;
+    Sinks().m_pDebugBreakUser = user;
+}
+
 void PlatformShowMessageBox(const char* title, const char* text)
 {
     if (Sinks().m_MessageBox) {
@@ -68,4 +77,33 @@ void PlatformDebugOutput(const char* text)
         return;
     }
     DefaultDebugOutput(text);
+}
+
+void PlatformDebugBreak()
+{
+    if (Sinks().m_DebugBreak) {
+        Sinks().m_DebugBreak(Sinks().m_pDebugBreakUser);
+        return;
+    }
+    // Without a debugger SIGTRAP would end the process.
+    if (PlatformIsDebuggerAttached())
+        std::raise(SIGTRAP);
+}
+
+bool PlatformIsDebuggerAttached()
+{
+    // The kernel names the tracing process in the "TracerPid:" line; 0 means none.
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status)
+        return false;
+    char line[256];
+    bool attached = false;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::strncmp(line, "TracerPid:", 10) == 0) {
+            attached = std::strtol(line + 10, nullptr, 10) != 0;
+            break;
+        }
+    }
+    std::fclose(status);
+    return attached;
 }

@@ -3,6 +3,8 @@
 // The modal OK box over the desktop window, and the fatal report that shows it and
 // ends the process.
 
+// Shows the arrow cursor, brings the desktop to the front and shows the box; once it
+// is closed no cursor is set, so the pointer stays hidden until the next change.
 void ShowMessageBox(const char* title, const char* text);
 
 // Shows the box, then ends the process through the normal exit (exit handlers and

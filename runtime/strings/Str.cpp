@@ -37,12 +37,12 @@ CStrRep* CStr::NewRep(unsigned chars, bool wide)
     rep->m_RefCount = 1;
     rep->m_Capacity = capacity;
     rep->m_Wide = wide ? 1 : 0;
-    rep->m_Text[0] = 0;
+    TextOf(rep)[0] = 0;
     if (wide) {
-        rep->m_Text[1] = 0;
+        TextOf(rep)[1] = 0;
         SetUnit(rep, chars, 0);
     } else {
-        rep->m_Text[chars] = 0;
+        TextOf(rep)[chars] = 0;
     }
     return rep;
 }
@@ -56,11 +56,11 @@ void CStr::Release(CStrRep* rep)
 uint16_t CStr::UnitAt(const CStrRep* rep, unsigned i)
 {
     uint16_t unit;
-    std::memcpy(&unit, rep->m_Text + 2 * size_t(i), 2);
+    std::memcpy(&unit, TextOf(rep) + 2 * size_t(i), 2);
     return unit;
 }
 
-void CStr::SetUnit(CStrRep* rep, unsigned i, uint16_t unit) { std::memcpy(rep->m_Text + 2 * size_t(i), &unit, 2); }
+void CStr::SetUnit(CStrRep* rep, unsigned i, uint16_t unit) { std::memcpy(TextOf(rep) + 2 * size_t(i), &unit, 2); }
 
 void CStr::Adopt(CStrRep* rep)
 {
@@ -70,7 +70,7 @@ void CStr::Adopt(CStrRep* rep)
 
 bool CStr::Contains(const void* p) const
 {
-    const auto begin = reinterpret_cast<uintptr_t>(m_pRep->m_Text);
+    const auto begin = reinterpret_cast<uintptr_t>(TextOf(m_pRep));
     const auto c = reinterpret_cast<uintptr_t>(p);
     return c >= begin && c <= begin + m_pRep->m_Capacity;
 }
@@ -78,7 +78,7 @@ bool CStr::Contains(const void* p) const
 unsigned CStr::GetLength() const
 {
     if (!IsWide())
-        return static_cast<unsigned>(std::strlen(m_pRep->m_Text));
+        return static_cast<unsigned>(std::strlen(TextOf(m_pRep)));
     unsigned n = 0;
     while (UnitAt(m_pRep, n))
         ++n;
@@ -90,7 +90,7 @@ void CStr::StoreChar(unsigned i, uint16_t ch)
     if (IsWide())
         SetUnit(m_pRep, i, ch);
     else
-        m_pRep->m_Text[i] = static_cast<char>(ch);
+        TextOf(m_pRep)[i] = static_cast<char>(ch);
 }
 
 void CStr::SetLength(unsigned len) { StoreChar(len, 0); }
@@ -113,20 +113,20 @@ void CStr::MakeWritableAs(unsigned n, bool wide, unsigned len)
         n = len;
     CStrRep* rep = NewRep(n, wide);
     if (sameForm) {
-        std::memcpy(rep->m_Text, m_pRep->m_Text, wide ? 2 * size_t(len) : len);
+        std::memcpy(TextOf(rep), TextOf(m_pRep), wide ? 2 * size_t(len) : len);
     } else if (wide) {
         for (unsigned i = 0; i < len; ++i)
-            SetUnit(rep, i, static_cast<uint8_t>(m_pRep->m_Text[i]));
+            SetUnit(rep, i, static_cast<uint8_t>(TextOf(m_pRep)[i]));
     } else {
         for (unsigned i = 0; i < len; ++i) {
             const uint16_t unit = UnitAt(m_pRep, i);
-            rep->m_Text[i] = unit > 255 ? '*' : static_cast<char>(unit);
+            TextOf(rep)[i] = unit > 255 ? '*' : static_cast<char>(unit);
         }
     }
     if (wide)
         SetUnit(rep, len, 0);
     else
-        rep->m_Text[len] = 0;
+        TextOf(rep)[len] = 0;
     Adopt(rep);
 }
 
@@ -150,7 +150,7 @@ CStr::CStr(const char* text, unsigned len) : CStr()
     if (!text || len == 0)
         return;
     CStrRep* rep = NewRep(len, false);
-    std::strncpy(rep->m_Text, text, len);
+    std::strncpy(TextOf(rep), text, len);
     Adopt(rep);
 }
 
@@ -239,13 +239,13 @@ void CStr::AssignBytes(const char* bytes, unsigned len)
     }
     // The block is reused only when unshared and large enough; it may hold the source.
     if (!IsShared() && m_pRep->m_Capacity >= len) {
-        std::memmove(m_pRep->m_Text, bytes, len);
+        std::memmove(TextOf(m_pRep), bytes, len);
         m_pRep->m_Wide = 0;
-        m_pRep->m_Text[len] = 0;
+        TextOf(m_pRep)[len] = 0;
         return;
     }
     CStrRep* rep = NewRep(len, false);
-    std::memcpy(rep->m_Text, bytes, len);
+    std::memcpy(TextOf(rep), bytes, len);
     Adopt(rep);
 }
 
@@ -295,7 +295,7 @@ char* CStr::GetBuffer(unsigned n)
 {
     const unsigned capacity = GetCapacity();
     MakeWritable(n > capacity ? n : capacity);
-    return m_pRep->m_Text;
+    return TextOf(m_pRep);
 }
 
 char* CStr::GetEmptyBuffer(unsigned n)
@@ -306,7 +306,7 @@ char* CStr::GetEmptyBuffer(unsigned n)
     if (n != 0 && (capacity < n || IsShared())) {
         Adopt(NewRep(n, IsWide()));
     }
-    return m_pRep->m_Text;
+    return TextOf(m_pRep);
 }
 
 void CStr::ReleaseBuffer(int len)
@@ -364,7 +364,7 @@ void CStr::Append(const char* bytes, unsigned len)
         for (unsigned i = 0; i < len; ++i)
             SetUnit(m_pRep, length + i, static_cast<uint8_t>(bytes[i]));
     } else {
-        std::memcpy(m_pRep->m_Text + length, bytes, len);
+        std::memcpy(TextOf(m_pRep) + length, bytes, len);
     }
     SetLength(length + len);
 }
@@ -389,9 +389,9 @@ void CStr::AppendUnitsOf(const CStr& other, unsigned start, unsigned count)
     const unsigned length = GetLength();
     MakeWritableAs(length + count, IsWide() || source.IsWide(), length);
     if (IsWide() == source.IsWide() && !IsWide()) {
-        std::memcpy(m_pRep->m_Text + length, source.m_pRep->m_Text + start, count);
+        std::memcpy(TextOf(m_pRep) + length, TextOf(source.m_pRep) + start, count);
     } else if (IsWide() == source.IsWide()) {
-        std::memcpy(m_pRep->m_Text + 2 * size_t(length), source.m_pRep->m_Text + 2 * size_t(start), 2 * size_t(count));
+        std::memcpy(TextOf(m_pRep) + 2 * size_t(length), TextOf(source.m_pRep) + 2 * size_t(start), 2 * size_t(count));
     } else {
         for (unsigned i = 0; i < count; ++i)
             SetUnit(m_pRep, length + i, source.CharAt(start + i));
@@ -450,7 +450,7 @@ void CStr::Delete(unsigned pos, unsigned count)
         count = length - pos;
     MakeWritable(GetCapacity());
     const size_t unit = IsWide() ? 2 : 1;
-    std::memmove(m_pRep->m_Text + pos * unit, m_pRep->m_Text + (pos + count) * unit, (length - pos - count) * unit);
+    std::memmove(TextOf(m_pRep) + pos * unit, TextOf(m_pRep) + (pos + count) * unit, (length - pos - count) * unit);
     SetLength(length - count);
 }
 
@@ -461,7 +461,7 @@ void CStr::MakeWide()
     const unsigned length = GetLength();
     CStrRep* rep = NewRep(length, true);
     for (unsigned i = 0; i < length; ++i)
-        SetUnit(rep, i, static_cast<uint8_t>(m_pRep->m_Text[i]));
+        SetUnit(rep, i, static_cast<uint8_t>(TextOf(m_pRep)[i]));
     Adopt(rep);
 }
 
@@ -473,7 +473,7 @@ void CStr::MakeNarrow()
     CStrRep* rep = NewRep(length, false);
     for (unsigned i = 0; i < length; ++i) {
         const uint16_t unit = UnitAt(m_pRep, i);
-        rep->m_Text[i] = unit > 255 ? '*' : static_cast<char>(unit);
+        TextOf(rep)[i] = unit > 255 ? '*' : static_cast<char>(unit);
     }
     Adopt(rep);
 }
@@ -506,7 +506,7 @@ void CStr::KeepOnly(const char* set)
     if (IsWide() || IsEmpty())
         return;
     MakeWritable(GetCapacity());
-    KeepOnlyChars(m_pRep->m_Text, set);
+    KeepOnlyChars(TextOf(m_pRep), set);
 }
 
 void CStr::ReplaceChar(char from, char to)
@@ -514,7 +514,7 @@ void CStr::ReplaceChar(char from, char to)
     if (IsWide() || !std::strchr(GetText(), from) || from == 0)
         return;
     MakeWritable(GetCapacity());
-    ReplaceCharInText(m_pRep->m_Text, from, to);
+    ReplaceCharInText(TextOf(m_pRep), from, to);
 }
 
 // ---------------------------------------------------------------------------
@@ -540,7 +540,7 @@ CStr CStr::Mid(unsigned start, unsigned count) const
         return result;
     CStrRep* rep = NewRep(count, IsWide());
     const size_t unit = IsWide() ? 2 : 1;
-    std::memcpy(rep->m_Text, m_pRep->m_Text + start * unit, count * unit);
+    std::memcpy(TextOf(rep), TextOf(m_pRep) + start * unit, count * unit);
     result.Adopt(rep);
     return result;
 }

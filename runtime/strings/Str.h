@@ -49,14 +49,14 @@ public:
     void Clear();
 
     // Access.
-    const char* GetText() const { return m_pRep->m_Text; }
+    const char* GetText() const { return TextOf(m_pRep); }
     unsigned GetLength() const;
     bool IsEmpty() const { return GetByteAt(0) == 0 && (!IsWide() || GetByteAt(1) == 0); }
     bool IsNotEmpty() const { return !IsEmpty(); }
     bool IsWide() const { return m_pRep->m_Wide != 0; }
     uint16_t GetAt(unsigned i) const { return IsEmpty() ? 0 : CharAt(i); }
     uint16_t operator[](unsigned i) const { return CharAt(i); }
-    uint8_t GetByteAt(unsigned i) const { return static_cast<uint8_t>(m_pRep->m_Text[i]); }
+    uint8_t GetByteAt(unsigned i) const { return static_cast<uint8_t>(TextOf(m_pRep)[i]); }
     unsigned GetCapacity() const { return CapacityOf(m_pRep); }
     unsigned GetFreeCapacity() const { return GetCapacity() - GetLength(); }
     int32_t GetRefCount() const { return m_pRep->m_RefCount; }
@@ -138,6 +138,10 @@ public:
     void DecodeNarrowText();
 
 private:
+    // The text area through the block address: the declared one-byte array only marks
+    // where the area starts.
+    static char* TextOf(CStrRep* rep) { return reinterpret_cast<char*>(rep) + kHeaderSize; }
+    static const char* TextOf(const CStrRep* rep) { return reinterpret_cast<const char*>(rep) + kHeaderSize; }
     static CStrRep* EmptyRep();
     static CStrRep* NewRep(unsigned chars, bool wide);
     static void Release(CStrRep* rep);
@@ -147,7 +151,7 @@ private:
     static void SetUnit(CStrRep* rep, unsigned i, uint16_t unit);
     static uint16_t RepCharAt(const CStrRep* rep, unsigned i)
     {
-        return rep->m_Wide ? UnitAt(rep, i) : static_cast<uint8_t>(rep->m_Text[i]);
+        return rep->m_Wide ? UnitAt(rep, i) : static_cast<uint8_t>(TextOf(rep)[i]);
     }
 
     uint16_t CharAt(unsigned i) const { return RepCharAt(m_pRep, i); }

@@ -202,7 +202,7 @@ void CStr::FormatV(const char* format, va_list args)
     va_copy(copy, args);
     bool aliases = Contains(format);
     const unsigned estimate =
-        EstimateArguments(format, copy, m_pRep->m_Text, m_pRep->m_Text + m_pRep->m_Capacity, &aliases);
+        EstimateArguments(format, copy, TextOf(m_pRep), TextOf(m_pRep) + m_pRep->m_Capacity, &aliases);
     va_end(copy);
     if (!*format) {
         Empty();
@@ -218,7 +218,7 @@ void CStr::FormatV(const char* format, va_list args)
     }
     m_pRep->m_Wide = 0;
     va_copy(copy, args);
-    const int written = std::vsnprintf(m_pRep->m_Text, size_t(m_pRep->m_Capacity) + 1, format, copy);
+    const int written = std::vsnprintf(TextOf(m_pRep), size_t(m_pRep->m_Capacity) + 1, format, copy);
     va_end(copy);
     if (written > 0 && unsigned(written) > m_pRep->m_Capacity) {
         if (keep)
@@ -227,10 +227,10 @@ void CStr::FormatV(const char* format, va_list args)
             keep = m_pRep;
         m_pRep = NewRep(unsigned(written), false);
         va_copy(copy, args);
-        std::vsnprintf(m_pRep->m_Text, size_t(written) + 1, format, copy);
+        std::vsnprintf(TextOf(m_pRep), size_t(written) + 1, format, copy);
         va_end(copy);
     } else if (written < 0) {
-        m_pRep->m_Text[0] = 0;
+        TextOf(m_pRep)[0] = 0;
     }
     if (keep)
         Release(keep);
@@ -245,7 +245,7 @@ void CStr::AppendFormat(const char* format, ...)
     va_copy(copy, args);
     bool aliases = Contains(format);
     const unsigned estimate =
-        EstimateArguments(format, copy, m_pRep->m_Text, m_pRep->m_Text + m_pRep->m_Capacity, &aliases);
+        EstimateArguments(format, copy, TextOf(m_pRep), TextOf(m_pRep) + m_pRep->m_Capacity, &aliases);
     va_end(copy);
     if (aliases || IsWide()) {
         CStr text;
@@ -258,10 +258,10 @@ void CStr::AppendFormat(const char* format, ...)
     for (unsigned room = estimate;;) {
         MakeWritableAs(length + room, false, length);
         va_copy(copy, args);
-        const int written = std::vsnprintf(m_pRep->m_Text + length, size_t(m_pRep->m_Capacity - length) + 1, format, copy);
+        const int written = std::vsnprintf(TextOf(m_pRep) + length, size_t(m_pRep->m_Capacity - length) + 1, format, copy);
         va_end(copy);
         if (written < 0)
-            m_pRep->m_Text[length] = 0;
+            TextOf(m_pRep)[length] = 0;
         if (written < 0 || unsigned(written) <= m_pRep->m_Capacity - length)
             break;
         room = unsigned(written);
@@ -342,8 +342,8 @@ void CStr::SetInt(int32_t value, int radix)
     if (room < len)
         room = len;
     MakeWritable(room);
-    std::memcpy(m_pRep->m_Text, p, len);
-    m_pRep->m_Text[len] = 0;
+    std::memcpy(TextOf(m_pRep), p, len);
+    TextOf(m_pRep)[len] = 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -489,7 +489,7 @@ CStr CStr::ToNarrowText() const
     CStr result;
     char* out = result.GetEmptyBuffer(total);
     std::memcpy(out, kUnicodeMarker, kUnicodeMarkerLength);
-    char* p = HexEncode(out + kUnicodeMarkerLength, m_pRep->m_Text, 2 * length);
+    char* p = HexEncode(out + kUnicodeMarkerLength, TextOf(m_pRep), 2 * length);
     *p++ = '>';
     *p = 0;
     result.ReleaseBuffer(int(total));

@@ -127,7 +127,8 @@ TEST(Str, AssignmentFromOwnTextIsSafe)
     EXPECT_STREQ(s.GetText(), "cdefcd");
     s.Append(s);
     EXPECT_STREQ(s.GetText(), "cdefcdcdefcd");
-    s = s;
+    const CStr& same = s;
+    s = same;
     EXPECT_STREQ(s.GetText(), "cdefcdcdefcd");
 }
 

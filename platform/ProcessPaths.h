@@ -1,0 +1,24 @@
+#pragma once
+
+class CStr;
+
+// Paths of the running process: the file that holds the engine's code, the host
+// program, the current folder and the engine's own temporary folder. Each answer is
+// an absolute path; false (and the out string untouched) when the system gives none.
+
+// The loaded library, or the program itself when the engine is linked into it. Taken
+// while the library loads, before the host can change the current folder.
+bool PlatformGetLibraryPath(CStr* path);
+bool PlatformGetExecutablePath(CStr* path);
+
+bool PlatformGetCurrentFolder(CStr* path);
+bool PlatformSetCurrentFolder(const char* path);
+
+// The folder for the engine's temporary files: "ZelmorantMolvix-<user id>" in $TMPDIR
+// (when it names an absolute folder) or /tmp. Made on first use, readable by its user
+// only; refused when it is a link or belongs to someone else.
+bool PlatformGetOwnTempFolder(CStr* folder);
+
+// True when the path names an existing regular file inside the own temporary folder
+// (after following links); resolved receives its real path.
+bool PlatformResolveOwnTempFile(const char* path, CStr* resolved);

@@ -1,0 +1,673 @@
+#include "platform/wininet/CurlTransport.h"
+
+#include "platform/InternetApi.h"
+
+#include <curl/curl.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <strings.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string_view>
+
+using namespace InternetApi;
+
+namespace {
+
+constexpr long kMaxRedirects = 10;
+constexpr size_t kMaxHeaderFields = 256;
+constexpr char kAllowedProtocols[] = "http,https";
+
+std::once_flag g_GlobalInitOnce;
+bool g_GlobalInitDone = false;
+
+bool GlobalInit()
+{
+    std::call_once(g_GlobalInitOnce, [] { g_GlobalInitDone = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    return g_GlobalInitDone;
+}
+
+uint32_t ErrorFromCurl(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OK:
+        return ERROR_SUCCESS;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+    case CURLE_URL_MALFORMAT:
+        return ERROR_INTERNET_INVALID_URL;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return ERROR_INTERNET_NAME_NOT_RESOLVED;
+    case CURLE_COULDNT_CONNECT:
+        return ERROR_INTERNET_CANNOT_CONNECT;
+    case CURLE_OPERATION_TIMEDOUT:
+        return ERROR_INTERNET_TIMEOUT;
+    case CURLE_TOO_MANY_REDIRECTS:
+        return ERROR_HTTP_REDIRECT_FAILED;
+    case CURLE_PARTIAL_FILE:
+        return ERROR_INTERNET_CONNECTION_ABORTED;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+        return ERROR_INTERNET_CONNECTION_RESET;
+    case CURLE_WEIRD_SERVER_REPLY:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_BAD_CONTENT_ENCODING:
+        return ERROR_HTTP_INVALID_SERVER_RESPONSE;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+        return ERROR_INTERNET_SEC_INVALID_CERT;
+    case CURLE_OUT_OF_MEMORY:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case CURLE_ABORTED_BY_CALLBACK:
+        return ERROR_INTERNET_OPERATION_CANCELLED;
+    default:
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    }
+}
+
+class CUrl {
+public:
+    CUrl() : m_pUrl(curl_url()) {}
+    ~CUrl() { curl_url_cleanup(m_pUrl); }
+    CUrl(const CUrl&) = delete;
+    CUrl& operator=(const CUrl&) = delete;
+
+    bool Set(const char* text, unsigned flags)
+    {
+        return m_pUrl && curl_url_set(m_pUrl, CURLUPART_URL, text, flags) == CURLUE_OK;
+    }
+    bool Get(CURLUPart part, std::string& out) const
+    {
+        char* text = nullptr;
+        if (!m_pUrl || curl_url_get(m_pUrl, part, &text, 0) != CURLUE_OK)
+            return false;
+        out = text;
+        curl_free(text);
+        return true;
+    }
+
+private:
+    CURLU* m_pUrl;
+};
+
+bool IsHttpScheme(const std::string& scheme)
+{
+    return strcasecmp(scheme.c_str(), "http") == 0 || strcasecmp(scheme.c_str(), "https") == 0;
+}
+
+// The address a redirect leads to, resolved against the URL it came from, the
+// way libcurl resolves it when following; empty when it is not an http or
+// https URL.
+std::string RedirectTarget(const char* base, const std::string& location)
+{
+    CUrl url;
+    if (!url.Set(base, 0) || !url.Set(location.c_str(), CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME))
+        return {};
+    std::string scheme, text;
+    if (!url.Get(CURLUPART_SCHEME, scheme) || !IsHttpScheme(scheme) || !url.Get(CURLUPART_URL, text))
+        return {};
+    return text;
+}
+
+std::string HostOf(const char* urlText)
+{
+    CUrl url;
+    std::string host;
+    if (urlText && url.Set(urlText, 0))
+        url.Get(CURLUPART_HOST, host);
+    return host;
+}
+
+std::string AddressText(const sockaddr* address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+std::string_view Trim(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+uint32_t ClampToCount(curl_off_t value)
+{
+    if (value <= 0)
+        return 0;
+    return static_cast<uint32_t>(std::min<curl_off_t>(value, std::numeric_limits<uint32_t>::max()));
+}
+
+} // namespace
+
+struct CCurlTransport::CEasy {
+    CCurlTransport* pOwner = nullptr;
+    uint64_t id = 0;
+    CURL* pEasy = nullptr;
+    curl_slist* pHeaders = nullptr;
+    bool followRedirects = true;
+    int redirects = 0;
+    uint32_t error = 0; // set by a callback that stopped the transfer
+
+    // Stall detection: no byte in either direction for stallTimeout once the
+    // connection is up; time spent paused by the reader does not count.
+    std::chrono::steady_clock::duration stallTimeout{};
+    std::chrono::steady_clock::time_point lastActivity{};
+    bool connected = false;
+    bool paused = false;
+    curl_off_t downloadSeen = 0;
+    curl_off_t uploadSeen = 0;
+
+    // The request leg in progress; reset when its request goes out.
+    bool resolveAnnounced = false;
+    bool addressAnnounced = false;
+    bool socketOpened = false;
+    bool responseAnnounced = false;
+    curl_off_t requestBytesSeen = 0;
+    curl_off_t uploadBytesSeen = 0;
+
+    // The response being read.
+    CResponseHead head;
+    std::string location;
+    uint32_t headBytes = 0;
+    bool finalHead = false;
+
+    CEasy() = default;
+    CEasy(const CEasy&) = delete;
+    CEasy& operator=(const CEasy&) = delete;
+    ~CEasy()
+    {
+        if (pEasy)
+            curl_easy_cleanup(pEasy);
+        curl_slist_free_all(pHeaders);
+    }
+
+    CTransferEventSink& Sink() const { return pOwner->m_Sink; }
+
+    void AnnounceResolving()
+    {
+        if (resolveAnnounced)
+            return;
+        resolveAnnounced = true;
+        char* url = nullptr;
+        curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &url);
+        Sink().OnStatusText(id, INTERNET_STATUS_RESOLVING_NAME, HostOf(url));
+    }
+
+    void AnnounceSocket(const sockaddr* address)
+    {
+        AnnounceResolving();
+        const std::string text = AddressText(address);
+        if (!addressAnnounced) {
+            addressAnnounced = true;
+            Sink().OnStatusText(id, INTERNET_STATUS_NAME_RESOLVED, text);
+        }
+        Sink().OnStatusText(id, INTERNET_STATUS_CONNECTING_TO_SERVER, text);
+        socketOpened = true;
+    }
+
+    void MarkActivity() { lastActivity = std::chrono::steady_clock::now(); }
+
+    bool Stalled(curl_off_t downloaded, curl_off_t uploaded)
+    {
+        if (downloaded != downloadSeen || uploaded != uploadSeen) {
+            downloadSeen = downloaded;
+            uploadSeen = uploaded;
+            MarkActivity();
+        }
+        return connected && !paused && std::chrono::steady_clock::now() - lastActivity > stallTimeout;
+    }
+
+    void OnRequestReady(const char* primaryIp)
+    {
+        connected = true;
+        MarkActivity();
+        if (socketOpened)
+            Sink().OnStatusText(id, INTERNET_STATUS_CONNECTED_TO_SERVER, primaryIp ? primaryIp : "");
+        Sink().OnStatus(id, INTERNET_STATUS_SENDING_REQUEST);
+        resolveAnnounced = addressAnnounced = socketOpened = responseAnnounced = false;
+    }
+
+    void AnnounceResponse()
+    {
+        if (responseAnnounced)
+            return;
+        responseAnnounced = true;
+        long requestBytes = 0;
+        curl_off_t uploadBytes = 0;
+        curl_easy_getinfo(pEasy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        curl_easy_getinfo(pEasy, CURLINFO_SIZE_UPLOAD_T, &uploadBytes);
+        const curl_off_t sent = (requestBytes - requestBytesSeen) + (uploadBytes - uploadBytesSeen);
+        requestBytesSeen = requestBytes;
+        uploadBytesSeen = uploadBytes;
+        Sink().OnStatusCount(id, INTERNET_STATUS_REQUEST_SENT, ClampToCount(sent));
+        Sink().OnStatus(id, INTERNET_STATUS_RECEIVING_RESPONSE);
+    }
+
+    // Answers false to stop the transfer.
+    bool OnHeaderLine(std::string_view line)
+    {
+        if (finalHead)
+            return true; // trailers of a chunked body
+        if (line.starts_with("HTTP/")) {
+            AnnounceResponse();
+            head = CResponseHead{};
+            location.clear();
+            headBytes = static_cast<uint32_t>(line.size());
+            const std::string_view statusLine = Trim(line);
+            const size_t space = statusLine.find(' ');
+            if (space != std::string_view::npos) {
+                std::string_view rest = statusLine.substr(space + 1);
+                int status = 0;
+                size_t digits = 0;
+                while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9')
+                    status = status * 10 + (rest[digits++] - '0');
+                if (digits == 3) {
+                    head.status = status;
+                    head.reason = std::string(Trim(rest.substr(3)));
+                }
+            }
+            head.raw.append(statusLine).append("\r\n");
+            return true;
+        }
+        headBytes += static_cast<uint32_t>(line.size());
+        const std::string_view text = Trim(line);
+        if (text.empty() && (line.empty() || line[0] == '\r' || line[0] == '\n'))
+            return OnEndOfHead();
+        if (head.status == 0)
+            return true;
+        if (line[0] == ' ' || line[0] == '\t') {
+            if (!head.fields.empty()) {
+                std::string& value = head.fields.back().second;
+                value.append(value.empty() ? "" : " ").append(text);
+            }
+            head.raw.append(line.substr(0, line.find_first_of("\r\n"))).append("\r\n");
+            return true;
+        }
+        const size_t colon = text.find(':');
+        if (colon == std::string_view::npos || colon == 0)
+            return true;
+        if (head.fields.size() >= kMaxHeaderFields) {
+            error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+            return false;
+        }
+        head.fields.emplace_back(std::string(Trim(text.substr(0, colon))), std::string(Trim(text.substr(colon + 1))));
+        if (strcasecmp(head.fields.back().first.c_str(), "Location") == 0 && location.empty())
+            location = head.fields.back().second;
+        head.raw.append(text).append("\r\n");
+        return true;
+    }
+
+    bool OnEndOfHead()
+    {
+        head.raw.append("\r\n");
+        Sink().OnStatusCount(id, INTERNET_STATUS_RESPONSE_RECEIVED, headBytes);
+        if (head.status >= 100 && head.status < 200) {
+            head = CResponseHead{}; // interim response; the real one follows on the same leg
+            return true;
+        }
+        if (head.status >= 300 && head.status < 400 && followRedirects && !location.empty()) {
+            // libcurl follows it (or fails the transfer when the target is not allowed).
+            char* current = nullptr;
+            curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &current);
+            const std::string target = current ? RedirectTarget(current, location) : std::string();
+            if (!target.empty() && redirects < kMaxRedirects) {
+                ++redirects;
+                Sink().OnStatusText(id, INTERNET_STATUS_REDIRECT, target);
+            }
+            return true;
+        }
+        finalHead = true;
+        char* effective = nullptr;
+        if (curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            head.effectiveUrl = effective;
+        curl_certinfo* certificates = nullptr;
+        if (curl_easy_getinfo(pEasy, CURLINFO_CERTINFO, &certificates) == CURLE_OK && certificates &&
+            certificates->num_of_certs > 0) {
+            for (curl_slist* item = certificates->certinfo[0]; item; item = item->next) {
+                const std::string_view entry(item->data);
+                if (entry.starts_with("Subject:"))
+                    head.certSubject = std::string(Trim(entry.substr(8)));
+                else if (entry.starts_with("Issuer:"))
+                    head.certIssuer = std::string(Trim(entry.substr(7)));
+            }
+        }
+        return Sink().OnResponse(id, std::move(head));
+    }
+};
+
+namespace {
+
+using CEasy = CCurlTransport::CEasy;
+
+size_t OnCurlHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    const size_t total = size * count;
+    easy.MarkActivity();
+    try {
+        return easy.OnHeaderLine(std::string_view(data, total)) ? total : 0;
+    } catch (...) {
+        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        return 0;
+    }
+}
+
+size_t OnCurlWrite(char* data, size_t size, size_t count, void* user)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    const size_t total = size * count;
+    easy.MarkActivity();
+    if (!easy.finalHead || total == 0)
+        return total; // the body of a redirect, which libcurl skips anyway
+    try {
+        if (easy.Sink().OnBody(easy.id, data, total))
+            return total;
+        easy.paused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    } catch (...) {
+        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        return 0;
+    }
+}
+
+int OnCurlProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    if (!easy.Stalled(downloaded, uploaded))
+        return 0;
+    easy.error = ERROR_INTERNET_TIMEOUT;
+    return 1;
+}
+
+int OnCurlResolverStart(void*, void*, void* user)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    try {
+        easy.AnnounceResolving();
+    } catch (...) {
+        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        return 1;
+    }
+    return 0;
+}
+
+curl_socket_t OnCurlOpenSocket(void* user, curlsocktype purpose, curl_sockaddr* address)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    const int socketFd = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socketFd < 0 || purpose != CURLSOCKTYPE_IPCXN)
+        return socketFd < 0 ? CURL_SOCKET_BAD : socketFd;
+    try {
+        easy.AnnounceSocket(&address->addr);
+    } catch (...) {
+        // The notification is lost; the connection goes on.
+    }
+    return socketFd;
+}
+
+int OnCurlPrereq(void* user, char* primaryIp, char*, int, int)
+{
+    auto& easy = *static_cast<CEasy*>(user);
+    try {
+        easy.OnRequestReady(primaryIp);
+    } catch (...) {
+        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    return CURL_PREREQFUNC_OK;
+}
+
+// Every option of one transfer; false when one was refused.
+bool Configure(CEasy& easy, const CTransferRequest& request)
+{
+    CURL* e = easy.pEasy;
+    bool ok = true;
+    auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK; };
+
+    set(CURLOPT_URL, request.url.c_str());
+    set(CURLOPT_PRIVATE, static_cast<void*>(&easy));
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
+    set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+    set(CURLOPT_CERTINFO, 1L);
+    if (!request.caFile.empty())
+        set(CURLOPT_CAINFO, request.caFile.c_str());
+    set(CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
+    easy.stallTimeout = std::chrono::seconds(request.stallTimeoutSeconds);
+    set(CURLOPT_NOPROGRESS, 0L);
+    set(CURLOPT_XFERINFOFUNCTION, &OnCurlProgress);
+    set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy));
+    set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+    if (request.hasUserAgent)
+        set(CURLOPT_USERAGENT, request.userAgent.c_str());
+    if (request.hasCredentials) {
+        set(CURLOPT_USERNAME, request.userName.c_str());
+        set(CURLOPT_PASSWORD, request.password.c_str());
+    }
+    switch (request.proxyMode) {
+    case EProxyMode::Environment:
+        break;
+    case EProxyMode::None:
+        set(CURLOPT_PROXY, "");
+        break;
+    case EProxyMode::Given:
+        set(CURLOPT_PROXY, request.proxy.c_str());
+        if (!request.proxyBypass.empty())
+            set(CURLOPT_NOPROXY, request.proxyBypass.c_str());
+        break;
+    }
+
+    if (request.method == "GET") {
+        set(CURLOPT_HTTPGET, 1L);
+    } else if (request.method == "HEAD") {
+        set(CURLOPT_NOBODY, 1L);
+    } else {
+        if (request.method != "POST")
+            set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        if (request.hasBody || request.method == "POST") {
+            // The size goes first so that a body with zero bytes in it is copied whole.
+            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+            set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+        }
+    }
+
+    for (const std::string& header : request.headers) {
+        curl_slist* list = curl_slist_append(easy.pHeaders, header.c_str());
+        ok = ok && list;
+        if (list)
+            easy.pHeaders = list;
+    }
+    // No "Expect: 100-continue" round trip before a body.
+    if (curl_slist* list = curl_slist_append(easy.pHeaders, "Expect:"))
+        easy.pHeaders = list;
+    else
+        ok = false;
+    set(CURLOPT_HTTPHEADER, easy.pHeaders);
+
+    set(CURLOPT_HEADERFUNCTION, &OnCurlHeader);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&easy));
+    set(CURLOPT_WRITEFUNCTION, &OnCurlWrite);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&easy));
+    set(CURLOPT_RESOLVER_START_FUNCTION, &OnCurlResolverStart);
+    set(CURLOPT_RESOLVER_START_DATA, static_cast<void*>(&easy));
+    set(CURLOPT_OPENSOCKETFUNCTION, &OnCurlOpenSocket);
+    set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(&easy));
+    set(CURLOPT_PREREQFUNCTION, &OnCurlPrereq);
+    set(CURLOPT_PREREQDATA, static_cast<void*>(&easy));
+    return ok;
+}
+
+} // namespace
+
+CCurlTransport::CCurlTransport(CTransferEventSink& sink) : m_Sink(sink) {}
+
+CCurlTransport::~CCurlTransport()
+{
+    Close();
+}
+
+bool CCurlTransport::Open()
+{
+    if (m_pMulti)
+        return true;
+    if (!GlobalInit())
+        return false;
+    m_pMulti = curl_multi_init();
+    return m_pMulti != nullptr;
+}
+
+void CCurlTransport::Close()
+{
+    while (!m_Transfers.empty())
+        Remove(m_Transfers.begin()->first);
+    if (m_pMulti)
+        curl_multi_cleanup(static_cast<CURLM*>(m_pMulti));
+    m_pMulti = nullptr;
+}
+
+void CCurlTransport::Wakeup()
+{
+    if (m_pMulti)
+        curl_multi_wakeup(static_cast<CURLM*>(m_pMulti));
+}
+
+uint32_t CCurlTransport::Start(const CTransferRequest& request)
+{
+    if (!m_pMulti)
+        return ERROR_INTERNET_SHUTDOWN;
+    auto easy = std::make_unique<CEasy>();
+    easy->pOwner = this;
+    easy->id = request.id;
+    easy->followRedirects = request.followRedirects;
+    easy->pEasy = curl_easy_init();
+    if (!easy->pEasy)
+        return ERROR_NOT_ENOUGH_MEMORY;
+    if (!Configure(*easy, request))
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    if (curl_multi_add_handle(static_cast<CURLM*>(m_pMulti), easy->pEasy) != CURLM_OK)
+        return ERROR_INTERNET_INTERNAL_ERROR;
+    m_Transfers[request.id] = std::move(easy);
+    return ERROR_SUCCESS;
+}
+
+void CCurlTransport::Resume(uint64_t id)
+{
+    auto found = m_Transfers.find(id);
+    if (found == m_Transfers.end())
+        return;
+    found->second->paused = false;
+    found->second->MarkActivity();
+    curl_easy_pause(found->second->pEasy, CURLPAUSE_CONT);
+}
+
+void CCurlTransport::Remove(uint64_t id)
+{
+    auto found = m_Transfers.find(id);
+    if (found == m_Transfers.end())
+        return;
+    curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), found->second->pEasy);
+    m_Transfers.erase(found);
+}
+
+void CCurlTransport::Perform()
+{
+    if (!m_pMulti)
+        return;
+    auto* multi = static_cast<CURLM*>(m_pMulti);
+    int running = 0;
+    curl_multi_perform(multi, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        void* user = nullptr;
+        curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
+        const CURLcode result = message->data.result;
+        if (auto* easy = static_cast<CEasy*>(user))
+            Finish(*easy, easy->error ? easy->error : ErrorFromCurl(result));
+    }
+}
+
+void CCurlTransport::Finish(CEasy& easy, uint32_t error)
+{
+    const uint64_t id = easy.id;
+    if (error == ERROR_SUCCESS && !easy.finalHead) {
+        if (easy.head.status != 0) {
+            // A response libcurl did not follow after all: it is the final one.
+            easy.finalHead = true;
+            m_Sink.OnResponse(id, std::move(easy.head));
+        } else {
+            error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        }
+    }
+    Remove(id);
+    m_Sink.OnDone(id, error);
+}
+
+void CCurlTransport::Wait(int milliseconds)
+{
+    if (m_pMulti)
+        curl_multi_poll(static_cast<CURLM*>(m_pMulti), nullptr, 0, milliseconds, nullptr);
+}
+
+uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
+{
+    // A scheme is a letter followed by letters, digits, '+', '-' or '.', then ':'.
+    const size_t colon = url.find(':');
+    const bool hasScheme = colon != std::string::npos && colon > 0 && std::isalpha(static_cast<unsigned char>(url[0])) &&
+                           std::all_of(url.begin(), url.begin() + static_cast<std::ptrdiff_t>(colon), [](char c) {
+                               return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.';
+                           });
+    if (!hasScheme)
+        return ERROR_INTERNET_INVALID_URL;
+    if (!IsHttpScheme(url.substr(0, colon)))
+        return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
+
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string escaped;
+    escaped.reserve(url.size());
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c >= 0x7F) {
+            escaped += '%';
+            escaped += kHex[c >> 4];
+            escaped += kHex[c & 0xF];
+        } else {
+            escaped += static_cast<char>(c);
+        }
+    }
+    CUrl parsed;
+    if (!parsed.Set(escaped.c_str(), 0) || !parsed.Get(CURLUPART_URL, normalized))
+        return ERROR_INTERNET_INVALID_URL;
+    return ERROR_SUCCESS;
+}

@@ -1,0 +1,24 @@
+#include "runtime/os/DllVersion.h"
+
+#include "runtime/os/LocalisableString.h"
+#include "runtime/strings/Str.h"
+
+namespace {
+
+constexpr char kProductText[] = "Zelmorant Molvix DLL";
+constexpr char kVersionNumberText[] = "1.0";
+constexpr int kBuildNumber = 3;
+
+// "Demo" is shown nowhere; it is declared so that translators see it.
+const CLocalisableString g_DemoWord("Demo", "As in: ZELMORANT MOLVIX DEMO VERSION 1.0 BUILD 3");
+const CLocalisableString g_VersionWord("Version", "As in: ZELMORANT MOLVIX DLL VERSION 1.0 BUILD 3");
+const CLocalisableString g_BuildWord("Build", "As in: ZELMORANT MOLVIX DLL VERSION 1.0 BUILD 3");
+
+} // namespace
+
+void GetDllVersionText(CStr& out)
+{
+    CStr buildText;
+    buildText.Format("%s %s %d", kVersionNumberText, g_BuildWord.GetText(), kBuildNumber);
+    out.Format("%s %s %s", kProductText, g_VersionWord.GetText(), buildText.GetText());
+}

@@ -1,0 +1,3 @@
+#include "runtime/os/TranslationTable.h"
+
+void CTranslationTable::Translate(CStr& /*text*/, const char* /*context*/) {}
