@@ -6,6 +6,7 @@
 #include "runtime/files/ScanSink.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -100,8 +101,8 @@ TEST(ScanSinks, ANameOverTheLimitIsFatal)
     CFileNameCheckSink check(slots, 1, 80, 5);
     check.Add("12345", 0, 0);
     CFileNameCheckSink second(slots, 1, 80, 5);
-    EXPECT_EXIT(second.Add("123456", 0, 0), ::testing::ExitedWithCode(255),
-                FatalPattern("Illegal file name", "\"123456\" is an illegal file name because it is more than 5 characters long"));
+    ZM_EXPECT_FATAL_REPORT(second.Add("123456", 0, 0), "Illegal file name",
+                           "\"123456\" is an illegal file name because it is more than 5 characters long");
 }
 
 TEST(FileList, ItemsAndLookups)

@@ -10,6 +10,7 @@
 #include "runtime/os/FileServices.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,6 @@ class FileSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
         CFileSystem::Reset();
         CFileSystem::SetLibraryPath(m_Dir.Path("libZelmorantMolvix.so").c_str());
         CFileSystem::SetProgressReporter(&m_Reporter);
@@ -93,6 +93,7 @@ protected:
         return bytes;
     }
 
+    CTestEnvironmentVariable m_Zone{"TZ", "UTC0"};
     CTempFolder m_Dir;
     CRecordingReporter m_Reporter;
 };
@@ -168,9 +169,8 @@ TEST_F(FileSystemTest, AnUpdateArchiveNameOf80CharactersIsFatal)
 {
     const std::string name = std::string(74, 'u') + ".zld";
     Put(name, Zip({{"long.txt", "long"}}));
-    EXPECT_EXIT(CFileSystem::Init("Molvix", 0, true), ::testing::ExitedWithCode(255),
-                FatalPattern("Illegal file name",
-                             "\"./" + name + "\" is an illegal file name because it is more than 79 characters long"));
+    const std::string text = "\"./" + name + "\" is an illegal file name because it is more than 79 characters long";
+    ZM_EXPECT_FATAL_REPORT(CFileSystem::Init("Molvix", 0, true), "Illegal file name", text.c_str());
 }
 
 TEST_F(FileSystemTest, ASecondInitEndsTheProcess)

@@ -8,6 +8,7 @@
 #include "runtime/files/Stream.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +62,6 @@ class ZipArchiveTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
         CFileSystem::SetDataRoot(m_Dir.Path().c_str());
     }
     void TearDown() override { CFileSystem::Reset(); }
@@ -72,6 +72,7 @@ protected:
         return m_Dir.Path(name);
     }
 
+    CTestEnvironmentVariable m_Zone{"TZ", "UTC0"};
     CTempFolder m_Dir;
 };
 
@@ -179,8 +180,8 @@ TEST_F(ZipArchiveTest, ALazyArchiveThatProvesDamagedEndsTheProcess)
     Write("bad.zip", Bytes(100, 'x'));
     CZipArchive archive;
     ASSERT_TRUE(archive.Attach("bad.zip", false, "", true, 0));
-    EXPECT_EXIT(archive.Exists("a.txt"), ::testing::ExitedWithCode(255),
-                FatalPattern("FATAL ERROR IN ZIP", "There is something wrong with bad.zip.  It may be an empty or damaged archive."));
+    ZM_EXPECT_FATAL_REPORT(archive.Exists("a.txt"), "FATAL ERROR IN ZIP",
+                           "There is something wrong with bad.zip.  It may be an empty or damaged archive.");
 }
 
 TEST_F(ZipArchiveTest, ACompressedEntryEndsTheProcess)
@@ -189,11 +190,10 @@ TEST_F(ZipArchiveTest, ACompressedEntryEndsTheProcess)
     entries[1].m_Method = 8;
     Write("deflated.zip", ZipBytes(entries));
     CZipArchive archive;
-    EXPECT_EXIT(archive.Attach("deflated.zip", false, "", false, 0), ::testing::ExitedWithCode(255),
-                FatalPattern("Compressed Zip File Found",
-                             "deflated.zip has been created using an unsupported type of compression.  All zip archives "
-                             "must be created with compression set to none or a type of compression supported by the "
-                             "game engine."));
+    ZM_EXPECT_FATAL_REPORT(archive.Attach("deflated.zip", false, "", false, 0), "Compressed Zip File Found",
+                           "deflated.zip has been created using an unsupported type of compression.  All zip archives "
+                           "must be created with compression set to none or a type of compression supported by the "
+                           "game engine.");
 }
 
 TEST_F(ZipArchiveTest, TheMountPrefixGatesEveryLookup)

@@ -112,11 +112,11 @@ class ZipRewriteTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC0", 1);
         CFileSystem::SetDataRoot(m_Dir.Path().c_str());
     }
     void TearDown() override { CFileSystem::Reset(); }
 
+    CTestEnvironmentVariable m_Zone{"TZ", "UTC0"};
     CTempFolder m_Dir;
 };
 
