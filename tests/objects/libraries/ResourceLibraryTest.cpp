@@ -1,0 +1,387 @@
+#include "objects/libraries/ResourceLibrary.h"
+
+#include "objects/libraries/LibraryItemState.h"
+#include "objects/libraries/ResourceLibraryRegistry.h"
+#include "objects/lists/FolderTree.h"
+#include "tests/objects/libraries/LibraryTestSupport.h"
+#include "tests/support/SinkRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ResourceLibraryTest : public LibraryFixture
+{
+protected:
+    // A library opened on "Resources" (not registered).
+    CRecordLibrary& Open()
+    {
+        m_Library.SetSource(nullptr, "Resources", 0);
+        return m_Library;
+    }
+
+    CRecordLibrary m_Library{kRecordFiles};
+};
+
+TEST_F(ResourceLibraryTest, ItemsLoadOnFirstUseAndStay)
+{
+    Put("Resources/Alpha.gameinfo.txt", RecordText("Alpha", 5));
+    Put("Resources/Beta.gameinfo.txt", RecordText("Beta", 6));
+    CRecordLibrary& library = Open();
+    ASSERT_EQ(library.GetCount(), 2u);
+    EXPECT_FALSE(library.IsItemLoaded(1));
+    EXPECT_TRUE(ItemLog().empty());
+
+    CLibTestRecord* beta = library.GetItem(library.FindOrDie("beta"));
+    ASSERT_NE(beta, nullptr);
+    EXPECT_STREQ(beta->m_Title.GetText(), "Beta");
+    EXPECT_EQ(beta->m_Count, 6);
+    EXPECT_TRUE(library.IsItemLoaded(1));
+    EXPECT_FALSE(library.IsItemLoaded(0));
+    EXPECT_EQ(library.GetItem(1), beta);
+    EXPECT_EQ(library.GetItemObject(1), beta);
+    EXPECT_EQ(library.GetItemVirtual(1), beta);
+    EXPECT_EQ(library.GetItemClass(1), CLibTestRecord::GetStaticDescriptor());
+    EXPECT_EQ(ItemLog(), (Names{"load Beta"}));
+    EXPECT_EQ(library.IndexOfObject(beta), 1);
+
+    const CLibraryItemState* state = library.GetItemState(1);
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(state->m_LoadCount, 1u);
+    // Every hand-out counts, GetItemClass's too.
+    EXPECT_EQ(state->m_UsesSinceLoad, 5u);
+    EXPECT_EQ(state->m_TotalUses, 5u);
+
+    library.UnloadItem(1);
+    EXPECT_FALSE(library.IsItemLoaded(1));
+    EXPECT_EQ(library.IndexOfObject(beta), -1);
+    EXPECT_EQ(state->m_UnloadCount, 1u);
+    ASSERT_NE(library.GetItem(1), nullptr);
+    EXPECT_EQ(state->m_LoadCount, 2u);
+    EXPECT_EQ(state->m_UsesSinceLoad, 1u);
+    EXPECT_EQ(state->m_TotalUses, 6u);
+    EXPECT_EQ(ItemLog(), (Names{"load Beta", "free Beta", "load Beta"}));
+}
+
+TEST_F(ResourceLibraryTest, AFailedLoadIsTriedAgain)
+{
+    // The item comes from the Cache fallback; its file is Resources/Credits.gameinfo.txt.
+    Put("Cache/Resources/Credits.property");
+    CRecordLibrary& library = Open();
+    ASSERT_EQ(ItemNames(library), (Names{"Credits"}));
+    EXPECT_EQ(library.GetItem(0), nullptr);
+    EXPECT_EQ(library.GetItem(0), nullptr);
+    EXPECT_FALSE(library.IsItemLoaded(0));
+    EXPECT_FALSE(library.IsItemLoading(0));
+    EXPECT_EQ(library.GetItemState(0)->m_LoadCount, 2u);
+
+    Put("Resources/Credits.gameinfo.txt", RecordText("Credits"));
+    const CLibTestRecord* credits = library.GetItem(0);
+    ASSERT_NE(credits, nullptr);
+    EXPECT_STREQ(credits->m_Title.GetText(), "Credits");
+}
+
+TEST_F(ResourceLibraryTest, TheFileNamesTheClassOfTheObject)
+{
+    struct Case { const char* what; std::string text; bool loads; const char* className; };
+    const Case cases[] = {
+        {"the item class", RecordText("Plain"), true, "CLibTestRecord"},
+        {"a class derived from it", RecordText("Special", 3, "", "CLibTestSpecialRecord"), true,
+         "CLibTestSpecialRecord"},
+        {"a class name without its 'C'", RecordText("Short", 3, "", "LibTestRecord"), true, "CLibTestRecord"},
+        {"an unrelated class", "CLibTestStranger\r\n{\r\n\tTitle=Stranger\r\n}\r\n", false, nullptr},
+        {"no closing brace", "CLibTestRecord\r\n{\r\n\tTitle=Open\r\n", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        Put("Resources/Item.gameinfo.txt", c.text);
+        CRecordLibrary library(kRecordFiles);
+        library.SetSource(nullptr, "Resources", 0);
+        CLibTestRecord* record = library.GetItem(0);
+        EXPECT_EQ(record != nullptr, c.loads) << c.what;
+        if (record) {
+            EXPECT_STREQ(record->GetClassDescriptor()->GetName(), c.className) << c.what;
+        }
+        EXPECT_EQ(library.IsItemLoaded(0), c.loads) << c.what;
+        // A file that gives no item is left as it was.
+        if (!c.loads) {
+            EXPECT_EQ(zmtest::ReadFile(OnDisk("Resources/Item.gameinfo.txt")), c.text) << c.what;
+        }
+    }
+}
+
+TEST_F(ResourceLibraryTest, ALoadedFileIsSavedAgainWhenItsTextDiffers)
+{
+    const std::string sparse = "CLibTestRecord\n{\nTitle=Sparse\n\tUnknown=1\n}\n";
+    Put("Resources/Sparse.gameinfo.txt", sparse);
+    Put("Resources/Exact.gameinfo.txt", RecordText("Exact"));
+    const auto exactTime = zmtest::fs::last_write_time(OnDisk("Resources/Exact.gameinfo.txt"));
+    MountArchive("data.zip", {{"Resources/Zipped.gameinfo.txt", "CLibTestRecord\n{\nTitle=Zipped\n}\n"}});
+    CRecordLibrary& library = Open();
+    for (uint32_t i = 0; i < library.GetCount(); ++i)
+        ASSERT_NE(library.GetItem(int32_t(i)), nullptr) << i;
+    EXPECT_EQ(zmtest::ReadFile(OnDisk("Resources/Sparse.gameinfo.txt")), RecordText("Sparse"));
+    EXPECT_EQ(zmtest::fs::last_write_time(OnDisk("Resources/Exact.gameinfo.txt")), exactTime);
+    // A read-only archive's entry is not written, nor copied to disk.
+    EXPECT_FALSE(zmtest::Exists(OnDisk("Resources/Zipped.gameinfo.txt")));
+}
+
+TEST_F(ResourceLibraryTest, AnIndexOutsideTheListStandsForItemZero)
+{
+    CRecordLibrary& library = Open();
+    for (int32_t index : {0, -1, 1, 7})
+        EXPECT_EQ(library.GetItem(index), nullptr) << index;
+
+    Put("Resources/First.gameinfo.txt", RecordText("First"));
+    Put("Resources/Second.gameinfo.txt", RecordText("Second"));
+    library.SetSource(nullptr, "Resources", 0);
+    CLibTestRecord* first = library.GetItem(0);
+    ASSERT_NE(first, nullptr);
+    for (int32_t index : {-1, 2, 1000, INT32_MIN})
+        EXPECT_EQ(library.GetItem(index), first) << index;
+    EXPECT_FALSE(library.IsItemLoaded(1));
+    EXPECT_EQ(library.GetItemName(2), nullptr);
+    EXPECT_EQ(library.GetItemName(-1), nullptr);
+    EXPECT_TRUE(library.GetItemNameString(5).IsEmpty());
+}
+
+TEST_F(ResourceLibraryTest, ItemsMayLoadOtherItemsOfTheirLibrary)
+{
+    Put("Resources/Outer.gameinfo.txt", RecordText("Outer", 3, "Inner"));
+    Put("Resources/Inner.gameinfo.txt", RecordText("Inner"));
+    CRecordLibrary& library = Open();
+    LibraryOfNeeds() = &library;
+    ASSERT_NE(library.GetItem(library.Find("Outer")), nullptr);
+    EXPECT_TRUE(library.IsItemLoaded(library.Find("Inner")));
+    EXPECT_EQ(ItemLog(), (Names{"load Outer", "load Inner"}));
+}
+
+TEST_F(ResourceLibraryTest, AnItemThatAsksForItselfWhileLoadingEndsTheProcess)
+{
+    Put("Resources/Menus/Loop.gameinfo.txt", RecordText("Loop", 3, "Via"));
+    Put("Resources/Via.gameinfo.txt", RecordText("Via", 3, "Menus/Loop"));
+    CRecordLibrary& library = Open();
+    LibraryOfNeeds() = &library;
+    const int32_t loop = library.FindOrDie("Menus/Loop");
+    ZM_EXPECT_FATAL_REPORT(library.GetItem(loop), "Fatal Error",
+                           "Got stuck in an infinite loop while trying to load \"Menus/Loop\".  This is usually caused "
+                           "by that file refering to itself.  The actions in this file need to be re-scripted to go "
+                           "through a canned object or relay or some other indirect method");
+}
+
+TEST_F(ResourceLibraryTest, ItemFileNames)
+{
+    struct Case { const char* what; CResourceLibraryParams params; const char* specification; const char* file;
+                  const char* item; const char* itemFile; };
+    const Case cases[] = {
+        {"a file item", kRecordFiles, "Resources", "Resources/Sub/Name.gameinfo.txt", "Sub/Name",
+         "Resources/Sub/Name.gameinfo.txt"},
+        {"A|B", LibraryOfFiles("guiform.txt"), "Resources|Forms", "Resources/Forms/Main.guiform.txt", "Forms/Main",
+         "Resources/Forms/Main.guiform.txt"},
+        {"'-' is not part of the file name", kRecordFiles, "Resources", "Resources/-Intro.gameinfo.txt", "Intro",
+         "Resources/Intro.gameinfo.txt"},
+        {"another item-file extension", LibraryOfFiles("TGA", "txt", "FRAME"), "Resources", "Resources/B/Close.tga",
+         "B/Close", "Resources/B/Close.txt"},
+        {"an item folder", LibraryOfFolders("SEQUENCE"), "Resources", "Resources/Cursors/-Wait/Properties.txt",
+         "Cursors/Wait", "Resources/Cursors/-Wait/Properties.txt"},
+        {"an item folder at the top", LibraryOfFolders("SEQUENCE"), "Resources", "Resources/-Arrow/Properties.txt",
+         "Arrow", "Resources/-Arrow/Properties.txt"},
+    };
+    for (const Case& c : cases) {
+        zmtest::fs::remove_all(OnDisk("Resources"));
+        Put(c.file, RecordText("x"));
+        CRecordLibrary library(c.params);
+        library.SetSource(nullptr, c.specification, 0);
+        ASSERT_EQ(ItemNames(library), (Names{c.item})) << c.what;
+        CStr file;
+        ASSERT_TRUE(library.GetItemFileName(0, file)) << c.what;
+        EXPECT_STREQ(file.GetText(), c.itemFile) << c.what;
+        EXPECT_FALSE(library.GetItemFileName(1, file)) << c.what;
+    }
+}
+
+TEST_F(ResourceLibraryTest, AFileListedWithADashLoadsFromTheNameWithout)
+{
+    Put("Resources/-Intro.gameinfo.txt", RecordText("Dashed"));
+    CRecordLibrary& library = Open();
+    ASSERT_EQ(ItemNames(library), (Names{"Intro"}));
+    EXPECT_EQ(library.GetItem(0), nullptr);
+    Put("Resources/Intro.gameinfo.txt", RecordText("Plain"));
+    const CLibTestRecord* intro = library.GetItem(0);
+    ASSERT_NE(intro, nullptr);
+    EXPECT_STREQ(intro->m_Title.GetText(), "Plain");
+}
+
+TEST_F(ResourceLibraryTest, FolderItemsReadTheirPropertiesFile)
+{
+    Put("Resources/Cursors/-Wait/Properties.txt", RecordText("Wait"));
+    CRecordLibrary library(LibraryOfFolders("SEQUENCE"));
+    library.SetSource(nullptr, "Resources", 0);
+    const CLibTestRecord* wait = library.GetItem(library.FindOrDie("Wait"));
+    ASSERT_NE(wait, nullptr);
+    EXPECT_STREQ(wait->m_Title.GetText(), "Wait");
+}
+
+TEST_F(ResourceLibraryTest, ObjectsAreFoundOnlyWhileNoRescanIsPending)
+{
+    Put("Resources/Held.gameinfo.txt", RecordText("Held"));
+    CRecordLibrary& library = Open();
+    CLibTestRecord* held = library.GetItem(0);
+    ASSERT_NE(held, nullptr);
+    CStr file;
+    EXPECT_TRUE(library.GetFileNameOfObject(held, file));
+    EXPECT_STREQ(file.GetText(), "Resources/Held.gameinfo.txt");
+
+    CLibTestStranger stranger;
+    EXPECT_FALSE(library.GetFileNameOfObject(&stranger, file));
+    EXPECT_EQ(library.IndexOfObject(&stranger), -1);
+    EXPECT_FALSE(library.GetFileNameOfObject(nullptr, file));
+
+    library.SetSource(nullptr, "Resources", 0);
+    EXPECT_TRUE(library.IsItemLoaded(0));
+    EXPECT_EQ(library.IndexOfObject(held), -1);
+    EXPECT_FALSE(library.GetFileNameOfObject(held, file));
+}
+
+TEST_F(ResourceLibraryTest, AddItemMakesAndSavesANewItem)
+{
+    Put("Resources/Old.gameinfo.txt", RecordText("Old"));
+    CRecordLibrary library("Records", "Resources", kRecordFiles);
+    library.SetSource(nullptr, "Resources", 0);
+    ASSERT_TRUE(library.IsSorted() || library.GetCount() == 1u);
+
+    const int32_t added = library.AddItem(CStr("New.GAMEINFO.TXT"));
+    ASSERT_EQ(added, 1);
+    EXPECT_EQ(ItemNames(library), (Names{"Old", "New"}));
+    EXPECT_FALSE(library.IsSorted());
+    EXPECT_EQ(library.Find("new"), 1);
+    EXPECT_TRUE(library.IsItemLoaded(1));
+    EXPECT_EQ(library.GetFolderTree()->GetItemCount(), 2u);
+    EXPECT_EQ(zmtest::ReadFile(OnDisk("Resources/New.gameinfo.txt")), RecordText(""));
+
+    // The plain-string form adds nothing; names that leave the folder are refused.
+    EXPECT_EQ(library.AddItem("Plain"), -1);
+    for (const char* name : {"../Escape", "/Absolute", "Sub/../../Up", "C:Drive", "", "Bad\nName"})
+        EXPECT_EQ(library.AddItem(CStr(name)), -1) << name;
+    EXPECT_EQ(library.GetCount(), 2u);
+    EXPECT_FALSE(zmtest::Exists(DataRoot() + "/Escape.gameinfo.txt"));
+    EXPECT_FALSE(zmtest::Exists(m_Dir.Path("Escape.gameinfo.txt")));
+}
+
+TEST_F(ResourceLibraryTest, AddItemOnANeverScannedLibrary)
+{
+    CRecordLibrary library(kRecordFiles);
+    EXPECT_EQ(library.AddItem(CStr("Fresh")), 0);
+    ASSERT_NE(library.GetFolderTree(), nullptr);
+    EXPECT_EQ(library.GetFolderTree()->GetItemCount(), 1u);
+    // Not registered, so nothing knows its file.
+    EXPECT_FALSE(zmtest::Exists(OnDisk("Fresh.gameinfo.txt")));
+}
+
+TEST_F(ResourceLibraryTest, ClearDeletesEveryItem)
+{
+    Put("Resources/A.gameinfo.txt", RecordText("A"));
+    Put("Resources/B.gameinfo.txt", RecordText("B"));
+    CRecordLibrary& library = Open();
+    library.GetItem(0);
+    library.GetItem(1);
+    library.RemoveAll();
+    EXPECT_EQ(library.GetCount(), 0u);
+    EXPECT_EQ(ItemLog(), (Names{"load A", "load B", "free B", "free A"}));
+    EXPECT_EQ(library.GetItem(0), nullptr);
+}
+
+// Items choosing items of their own library: preparing one notifies each at most once.
+class CLibTestLinked;
+CResourceLibrary<CLibTestLinked>& LinkedLibrary();
+
+class CLibTestLinked : public CObject
+{
+    ZM_DECLARE_CLASS(CLibTestLinked);
+
+public:
+    CLibTestLinked() { InitDeclaredProperties(); }
+    ~CLibTestLinked() override { ReleaseDeclaredProperties(); }
+    void NotifyProperties() override
+    {
+        ItemLog().push_back("notify " + std::string(m_Name.GetText()));
+        CObject::NotifyProperties();
+    }
+    CStr m_Name;
+    int32_t m_Next;
+};
+
+void CLibTestLinked::DeclareProperties(CPropertyDeclarer<CLibTestLinked>& d)
+{
+    d.String("Name", &CLibTestLinked::m_Name, "",      "Shown");
+    d.Choice("Next", &CLibTestLinked::m_Next, nullptr, &LinkedLibrary(), "Prepared with this item");
+}
+CClassDescriptor* CLibTestLinked::GetStaticDescriptor()
+{
+    return DescribeClass<CLibTestLinked, CObject>("CLibTestLinked", 0);
+}
+CClassRegistrar g_LibTestLinkedRegistrar(CLibTestLinked::GetStaticDescriptor());
+
+CResourceLibrary<CLibTestLinked>& LinkedLibrary()
+{
+    static CResourceLibrary<CLibTestLinked> s_Library(LibraryOfFiles("link.txt"));
+    return s_Library;
+}
+
+std::string LinkedText(const char* name, const char* next)
+{
+    return std::string("CLibTestLinked\r\n{\r\n\tName=") + name + "\r\n\tNext=" + next + "\r\n}\r\n";
+}
+
+TEST_F(ResourceLibraryTest, PrepareItemNotifiesEachChosenItemOnce)
+{
+    Put("Resources/A.link.txt", LinkedText("A", "B"));
+    Put("Resources/B.link.txt", LinkedText("B", "A"));
+    Put("Resources/C.link.txt", LinkedText("C", "C"));
+    CResourceLibrary<CLibTestLinked>& library = LinkedLibrary();
+    library.SetSource(nullptr, "Resources", 0);
+    ASSERT_EQ(library.GetCount(), 3u);
+
+    library.PrepareItem(0);
+    EXPECT_EQ(ItemLog(), (Names{"notify A", "notify B"}));
+    EXPECT_TRUE(library.IsItemPrepared(0));
+    EXPECT_TRUE(library.IsItemPrepared(1));
+    EXPECT_FALSE(library.IsItemLoaded(2));
+    library.PrepareItem(1);
+    EXPECT_EQ(ItemLog().size(), 2u);
+
+    // Indices outside the list are passed over.
+    for (int32_t index : {-1, 3, 99, INT32_MIN})
+        library.PrepareItem(index);
+    EXPECT_FALSE(library.IsItemLoaded(2));
+
+    library.SetItemMarked(0, true);
+    library.ClearPreparedFlags();
+    EXPECT_FALSE(library.IsItemPrepared(0));
+    EXPECT_TRUE(library.IsItemMarked(0));
+    library.PrepareItem(2);
+    EXPECT_EQ(ItemLog(), (Names{"notify A", "notify B", "notify C"}));
+    library.Clear();
+}
+
+TEST_F(ResourceLibraryTest, FlagOperationsOutsideTheListChangeNothing)
+{
+    Put("Resources/A.gameinfo.txt", RecordText("A"));
+    CRecordLibrary& library = Open();
+    for (int32_t index : {-1, 1, 1000}) {
+        library.SetItemMarked(index, true);
+        EXPECT_FALSE(library.IsItemMarked(index)) << index;
+        EXPECT_FALSE(library.IsItemPrepared(index)) << index;
+        EXPECT_EQ(library.GetItemState(index), nullptr) << index;
+        library.UnloadItem(index);
+        library.LoadItem(index);
+    }
+    EXPECT_FALSE(library.IsItemMarked(0));
+    EXPECT_TRUE(ItemLog().empty());
+}
+
+} // namespace
