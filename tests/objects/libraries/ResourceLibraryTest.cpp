@@ -173,6 +173,29 @@ TEST_F(ResourceLibraryTest, AnItemThatAsksForItselfWhileLoadingEndsTheProcess)
                            "through a canned object or relay or some other indirect method");
 }
 
+TEST_F(ResourceLibraryTest, AMissingItemIsReportedWithTheLibraryAndItsFolder)
+{
+    Put("Resources/Cursors/Readme.txt");
+    CRecordLibrary library(LibraryOfFolders("SEQUENCE"));
+    library.SetSource("Sequences", "Resources", 0);
+    ZM_EXPECT_FATAL_REPORT(
+        library.FindOrDie("MousePointer"), "Fatal Not Found Error",
+        "The game is looking for some data or a file but can not find it.  The item we are looking for is "
+        "\"MousePointer\" which should be in the \"Sequences\" list located in the \"Resources\" folder"
+        "\r\n\r\n***List contains no items*** "
+        "\r\n\r\nThe item was referenced by \"Program.EXE\""
+        "\r\n\r\nThis could mean:"
+        "\r\n\r\n   A) You recently got a new file, some art or a new proram EXE, possible \"Program.EXE\", and the "
+        "new file requires some other new file, \"MousePointer\", to make them work.  You should be able to get "
+        "these other files by doing a get.  It is also possable that someone else did not check these files in yet.  "
+        "If doing a get doesn't fix the problem them find out who changed \"Program.EXE\" and ask them to add the "
+        "new \"MousePointer\" files."
+        "\r\n\r\n or"
+        "\r\n\r\n   B) You (or someone else) deleted \"MousePointer\" but it is being used by \"Program.EXE\".  You "
+        "need to un-delete \"MousePointer\" or manually edit the text for \"Program.EXE\" to make it no longer "
+        "reference \"MousePointer\"");
+}
+
 TEST_F(ResourceLibraryTest, ItemFileNames)
 {
     struct Case { const char* what; CResourceLibraryParams params; const char* specification; const char* file;
