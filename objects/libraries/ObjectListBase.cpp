@@ -6,12 +6,10 @@
 
 void CObjectListBase::ClearPreparedFlags()
 {
-    const uint32_t count = GetCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (CLibraryItemState* state = GetItemState(int32_t(i))) {
-            state->m_Prepared = false;
-            state->m_Notified = false;
-        }
+    // Walked through the states, which never rescan.
+    for (int32_t i = 0; CLibraryItemState* state = GetItemState(i); ++i) {
+        state->m_Prepared = false;
+        state->m_Notified = false;
     }
 }
 

@@ -24,7 +24,8 @@ public:
     // The item's object when it is loaded; never loads and never rescans.
     virtual CObject* GetLoadedItem(int32_t index) = 0;
 
-    // The prepared and notified flags of every item off; marked flags stay.
+    // The prepared and notified flags of every item off; marked flags stay. Never
+    // rescans.
     virtual void ClearPreparedFlags();
     virtual bool IsItemPrepared(int32_t index);
     virtual bool IsItemMarked(int32_t index);

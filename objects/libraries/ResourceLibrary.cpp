@@ -445,6 +445,7 @@ int32_t CResourceLibraryBase::AddItem(const CStr& name)
     Rescan();
     CStr itemName(name);
     itemName.MakeNarrow();
+    itemName.ReplaceChar('\\', '/');
     const CStr extension = DotExtension(m_Params.m_ItemFileExtension);
     if (extension.IsNotEmpty())
         itemName.StripSuffixNoCase(extension);

@@ -149,6 +149,10 @@ TEST_F(LibraryScanTest, TheFolderIsListedAtTheFirstUseAfterSetSource)
     EXPECT_FALSE(library.IsItemLoaded(0));
     EXPECT_EQ(library.GetItemState(0), nullptr);
     library.LoadItem(0);
+    library.SetItemMarked(0, true);
+    EXPECT_FALSE(library.IsItemMarked(0) || library.IsItemPrepared(0));
+    library.ClearPreparedFlags();
+    library.Clear();
     EXPECT_FALSE(library.IsUpToDate());
 
     EXPECT_EQ(ItemNames(library), (Names{"One", "Two"}));
