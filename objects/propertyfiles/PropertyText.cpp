@@ -53,8 +53,6 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
 // Writes the text unless the file already holds it.
 bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags)
 {
-    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
-        return false;
     {
         CFileBuf existing;
         if (existing.Open(name, openFlags | FILE_READ) && text.SameContents(existing))
