@@ -767,25 +767,6 @@ bool PlatformSetFileTimes(const char* path, const uint64_t* accessTime, const ui
     return utimensat(AT_FDCWD, resolved.GetText(), times, 0) == 0;
 }
 
-CStr PlatformGetTempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    if (!base || base[0] != '/')
-        base = "/tmp";
-    CStr folder(base);
-    while (folder.GetLength() > 1 && folder.GetByteAt(folder.GetLength() - 1) == '/')
-        folder.Delete(folder.GetLength() - 1, 1);
-    folder.AppendPath("ZelmorantMolvix");
-    if (mkdir(folder.GetText(), 0700) == 0)
-        return folder;
-    // A folder someone else made (or a link to one) in a shared place is not ours.
-    struct stat st;
-    if (errno != EEXIST || lstat(folder.GetText(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return CStr();
-    return folder;
-}
-
 bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
 {
     if (!folder || !*folder)

@@ -36,30 +36,6 @@ void AgeFolder(const std::string& folder)
     ASSERT_TRUE(PlatformSetFileTimes(folder.c_str(), &longAgo, &longAgo));
 }
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_Had = true;
-            m_Old = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_Had)
-            setenv(m_Name.c_str(), m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_Had = false;
-};
 
 TEST(DiskPattern, WindowsWildcardMeaning)
 {
@@ -283,7 +259,7 @@ TEST(DiskTimes, LocalTimeFollowsTheTimeZone)
         {"EST5EDT,M3.2.0,M11.1.0", {2020, 7, 1, 8, 0, 0}, noon},
     };
     for (const Case& c : cases) {
-        ScopedEnv tz("TZ", c.zone);
+        CTestEnvironmentVariable tz("TZ", c.zone);
         uint64_t fileTime = 0;
         ASSERT_TRUE(PlatformLocalTimeToFileTime(c.local, fileTime)) << c.zone;
         EXPECT_EQ(fileTime, c.utc) << c.zone;
@@ -299,28 +275,20 @@ TEST(DiskTimes, LocalTimeFollowsTheTimeZone)
     EXPECT_EQ(utc.m_Second, 5);
 }
 
-TEST(DiskTemp, TemporaryFilesAreCreatedInAFolderOfOurOwn)
+TEST(DiskTemp, TemporaryFilesAreCreatedWithUniqueSafeNames)
 {
     CTempFolder dir;
-    ScopedEnv tmp("TMPDIR", dir.Path().c_str());
-    const CStr folder = PlatformGetTempFolder();
-    ASSERT_EQ(std::string(folder.GetText()), dir.Path("ZelmorantMolvix"));
-    EXPECT_EQ(std::filesystem::status(folder.GetText()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
-
     CStr first, second;
-    ASSERT_TRUE(PlatformCreateTempFile(folder.GetText(), "Game/../Name", first));
-    ASSERT_TRUE(PlatformCreateTempFile(folder.GetText(), "Game/../Name", second));
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", first));
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", second));
     EXPECT_NE(std::string(first.GetText()), std::string(second.GetText()));
     const std::string name = std::filesystem::path(first.GetText()).filename().string();
     EXPECT_EQ(name.rfind("Game_.._Name", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-    EXPECT_EQ(std::filesystem::path(first.GetText()).parent_path().string(), dir.Path("ZelmorantMolvix"));
+    EXPECT_EQ(std::filesystem::path(first.GetText()).parent_path().string(), dir.Path());
     EXPECT_EQ(std::filesystem::file_size(first.GetText()), 0u);
-
-    // A folder that others may write to is not taken.
-    std::filesystem::permissions(folder.GetText(), std::filesystem::perms(0777));
-    EXPECT_TRUE(PlatformGetTempFolder().IsEmpty());
+    EXPECT_EQ(std::filesystem::status(first.GetText()).permissions(), std::filesystem::perms(0600));
+    EXPECT_FALSE(PlatformCreateTempFile(dir.Path("missing").c_str(), "x", first));
 }
 
 } // namespace
