@@ -3,17 +3,17 @@
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,6 +62,9 @@ CStr Normalized(const char* path)
 // modification time is unchanged. Time stamps are coarse, so a listing made while its
 // folder's time is recent may miss a change made in the same clock tick: such a
 // listing is used once and made again on the next lookup.
+
+// File names may have 255 bytes; the temporary name adds 12 to the target's.
+constexpr size_t kMaxTempBaseName = 200;
 
 constexpr int64_t kTrustMarginNs = 2000000000; // covers file systems with 2 s stamps
 constexpr uint32_t kListingSlots = 1024;
@@ -641,9 +644,11 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         }
         const CStr folder = FolderOf(target);
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            // Named after the target where the name leaves room for the mark.
             CStr temp(folder);
             temp.AppendPath(".");
-            temp += NamePart(target);
+            if (std::strlen(NamePart(target)) <= kMaxTempBaseName)
+                temp += NamePart(target);
             temp += ".zm";
             AppendHex(temp, NextRandom(), 8);
             fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
