@@ -462,6 +462,8 @@ public:
     int64_t m_BufferStart = 0;  // file offset of the buffer's first byte
     int32_t m_BufferLength = 0; // bytes valid in the buffer
     bool m_Dirty = false;       // the buffer holds bytes not yet written
+    int64_t m_Size = 0;         // the file's size as this handle left it
+    void Wrote(int64_t end) { m_Size = end > m_Size ? end : m_Size; }
 };
 
 bool CDiskHandle::EnsureBuffer()
@@ -488,6 +490,7 @@ bool CDiskHandle::Flush()
         }
         done += int32_t(n);
     }
+    Wrote(m_BufferStart + m_BufferLength);
     return !m_Failed;
 }
 
@@ -666,6 +669,7 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         return nullptr;
     }
     handle->m_Fd = fd;
+    handle->m_Size = fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
     return handle;
 }
 
@@ -738,6 +742,7 @@ int32_t PlatformWriteFile(CDiskHandle* file, const void* data, int32_t count)
             }
             done += int32_t(n);
             file->m_Position += n;
+            file->Wrote(file->m_Position);
             file->m_BufferStart = file->m_Position;
             file->m_BufferLength = 0;
             continue;
@@ -782,8 +787,7 @@ int64_t PlatformGetFileSize(CDiskHandle* file)
 {
     if (!file)
         return 0;
-    struct stat st;
-    int64_t size = fstat(file->m_Fd, &st) == 0 ? int64_t(st.st_size) : 0;
+    int64_t size = file->m_Size;
     if (file->m_Dirty && file->m_BufferStart + file->m_BufferLength > size)
         size = file->m_BufferStart + file->m_BufferLength;
     return size;
@@ -795,7 +799,10 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
         return false;
     // What was read beyond the new end is gone.
     file->m_BufferLength = 0;
-    return ftruncate(file->m_Fd, off_t(size)) == 0;
+    if (ftruncate(file->m_Fd, off_t(size)) != 0)
+        return false;
+    file->m_Size = size;
+    return true;
 }
 
 bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
