@@ -38,6 +38,38 @@ bool CopyText(CPropertyFile& text, CFileBuf& target)
     return true;
 }
 
+// The text a save writes for the object, in a memory file.
+bool WriteSavedText(const CObject& object, CPropertyFile& text)
+{
+    CMemoryFile* memory = new CMemoryFile();
+    if (!memory || !text.Attach(memory, 0, true))
+        return false;
+    if (!object.IndentSavedFile())
+        text.DisableIndentation();
+    object.WritePropertyBlock(text, true);
+    return true;
+}
+
+// Writes the text unless the file already holds it.
+bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags)
+{
+    {
+        CFileBuf existing;
+        if (existing.Open(name, openFlags | FILE_READ) && text.SameContents(existing))
+            return true;
+    }
+    // A file created for writing takes its target's place only when it is closed
+    // complete, so an interrupted save leaves the old file as it was.
+    CFileBuf target;
+    if (!target.Open(name, openFlags | FILE_CREATE | FILE_WRITE))
+        return false;
+    if (!CopyText(text, target)) {
+        target.Discard();
+        return false;
+    }
+    return target.Close();
+}
+
 } // namespace
 
 CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix) : m_Saved(g_CurrentFileName)
@@ -113,31 +145,8 @@ bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 {
     if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
         return false;
-
     CPropertyFile text;
-    CMemoryFile* memory = new CMemoryFile();
-    if (!memory || !text.Attach(memory, 0, true))
-        return false;
-    if (!IndentSavedFile())
-        text.DisableIndentation();
-    WritePropertyBlock(text, true);
-
-    {
-        CFileBuf existing;
-        if (existing.Open(name, openFlags | FILE_READ) && text.SameContents(existing))
-            return true;
-    }
-
-    // A file created for writing takes its target's place only when it is closed
-    // complete, so an interrupted save leaves the old file as it was.
-    CFileBuf target;
-    if (!target.Open(name, openFlags | FILE_CREATE | FILE_WRITE))
-        return false;
-    if (!CopyText(text, target)) {
-        target.Discard();
-        return false;
-    }
-    return target.Close();
+    return WriteSavedText(*this, text) && SaveText(text, name, openFlags);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,8 +311,14 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     file.SetSource(source);
     CCurrentFileNameScope current(name);
     CObject* object = ReadObjectFromPropertyFile(file, outSlot);
+    if (object && resave) {
+        // The text just read is the file's (unless it was stored compressed): a file
+        // that already holds the writer's text is left alone without opening it again.
+        CPropertyFile text;
+        const bool same = !(openFlags & FILE_COMPRESSED) && WriteSavedText(*object, text) && text.SameContents(file);
+        if (!same)
+            object->SaveToFile(name, 0);
+    }
     file.Close();
-    if (object && resave)
-        object->SaveToFile(name, 0);
     return object;
 }

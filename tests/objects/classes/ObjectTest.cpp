@@ -1,6 +1,7 @@
 #include "objects/classes/Object.h"
 
 #include "objects/classes/DynamicProperties.h"
+#include "objects/properties/PropertyDeclarer.h"
 #include "tests/objects/ObjectFixtures.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,32 @@ TEST(DynamicProperties, ValuesAreAddedFoundAndRemoved)
     Comment()->RemoveDynamicValue(&offset);
     EXPECT_FALSE(offset.HasDynamicValue(Comment()));
     EXPECT_EQ(offset.GetDynamicValues()->GetCount(), 0u);
+}
+
+TEST(DynamicProperties, LateRegistrationReachesExistingSubclasses)
+{
+    auto* holder = ObjectElement<CTestOffset>("Test/Holder");
+    static CDynamicPropertyRegistrar s_Holder(holder, CTestAction::GetStaticDescriptor(), 0, "Attached offset");
+    EXPECT_EQ(CTestActionSwitchPage::GetStaticDescriptor()->GetDynamicList()->FindDynamicDecl("Holder"), holder);
+    EXPECT_EQ(CTestOffset::GetStaticDescriptor()->GetDynamicList()->FindDynamicDecl("Holder"), nullptr);
+    EXPECT_STREQ(holder->GetHelpText().GetText(), "Attached offset");
+
+    // An object kept in a dynamic value is owned by it; a wrong class is refused.
+    CTestActionSwitchPage page;
+    EXPECT_EQ(holder->GetDynamicValue(&page), nullptr);
+    auto* offset = new CTestOffset();
+    holder->SetDynamicValue(&page, offset);
+    EXPECT_EQ(holder->GetDynamicValue(&page), offset);
+    holder->SetDynamicValue(&page, new CTestItem());
+    EXPECT_EQ(holder->GetDynamicValue(&page), nullptr);
+
+    // Copies carry their own object.
+    holder->SetDynamicValue(&page, new CTestOffset());
+    CObject* copy = page.Clone();
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(holder->GetDynamicValue(copy), nullptr);
+    EXPECT_NE(holder->GetDynamicValue(copy), holder->GetDynamicValue(&page));
+    delete copy;
 }
 
 } // namespace

@@ -311,10 +311,14 @@ TEST(PropertyText, FlatObjectsEndWhereTheirPropertiesEnd)
         {"ends at a parent key", Lines({"CTestWidget", "{", "\tOffset X=4", "\tWidth=7", "\tOffset Y=5", "}"}), 4, 0, 7},
         {"ends when the first key comes again",
          Lines({"CTestWidget", "{", "\tOffset X=4", "\tOffset Y=5", "\tOffset X=6", "}"}), 6, 0, 100},
+        {"abstract base is passed over",
+         Lines({"CTestWidget", "{", "\tAction Name=x", "\tOffset X=4", "\tAction Name=y", "\tWidth=7", "}"}), 4, 0, 7},
     };
     for (const auto& c : cases) {
         CTestWidget* widget = ReadWidget(c.m_Text);
         ASSERT_NE(widget, nullptr) << c.m_Name;
+        // The first property of an abstract base cannot start a flat object.
+        EXPECT_EQ(widget->m_pAction.Get(), nullptr) << c.m_Name;
         ASSERT_NE(widget->m_pOffset.Get(), nullptr) << c.m_Name;
         EXPECT_EQ(widget->m_pOffset->m_X, c.m_X) << c.m_Name;
         EXPECT_EQ(widget->m_pOffset->m_Y, c.m_Y) << c.m_Name;
