@@ -3,17 +3,17 @@
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <mutex>
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -62,6 +62,9 @@ CStr Normalized(const char* path)
 // modification time is unchanged. Time stamps are coarse, so a listing made while its
 // folder's time is recent may miss a change made in the same clock tick: such a
 // listing is used once and made again on the next lookup.
+
+// File names may have 255 bytes; the temporary name adds 12 to the target's.
+constexpr size_t kMaxTempBaseName = 200;
 
 constexpr int64_t kTrustMarginNs = 2000000000; // covers file systems with 2 s stamps
 constexpr uint32_t kListingSlots = 1024;
@@ -459,6 +462,8 @@ public:
     int64_t m_BufferStart = 0;  // file offset of the buffer's first byte
     int32_t m_BufferLength = 0; // bytes valid in the buffer
     bool m_Dirty = false;       // the buffer holds bytes not yet written
+    int64_t m_Size = 0;         // the file's size as this handle left it
+    void Wrote(int64_t end) { m_Size = end > m_Size ? end : m_Size; }
 };
 
 bool CDiskHandle::EnsureBuffer()
@@ -485,6 +490,7 @@ bool CDiskHandle::Flush()
         }
         done += int32_t(n);
     }
+    Wrote(m_BufferStart + m_BufferLength);
     return !m_Failed;
 }
 
@@ -641,9 +647,11 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         }
         const CStr folder = FolderOf(target);
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            // Named after the target where the name leaves room for the mark.
             CStr temp(folder);
             temp.AppendPath(".");
-            temp += NamePart(target);
+            if (std::strlen(NamePart(target)) <= kMaxTempBaseName)
+                temp += NamePart(target);
             temp += ".zm";
             AppendHex(temp, NextRandom(), 8);
             fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -661,6 +669,7 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         return nullptr;
     }
     handle->m_Fd = fd;
+    handle->m_Size = fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
     return handle;
 }
 
@@ -733,6 +742,7 @@ int32_t PlatformWriteFile(CDiskHandle* file, const void* data, int32_t count)
             }
             done += int32_t(n);
             file->m_Position += n;
+            file->Wrote(file->m_Position);
             file->m_BufferStart = file->m_Position;
             file->m_BufferLength = 0;
             continue;
@@ -777,8 +787,7 @@ int64_t PlatformGetFileSize(CDiskHandle* file)
 {
     if (!file)
         return 0;
-    struct stat st;
-    int64_t size = fstat(file->m_Fd, &st) == 0 ? int64_t(st.st_size) : 0;
+    int64_t size = file->m_Size;
     if (file->m_Dirty && file->m_BufferStart + file->m_BufferLength > size)
         size = file->m_BufferStart + file->m_BufferLength;
     return size;
@@ -790,7 +799,10 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
         return false;
     // What was read beyond the new end is gone.
     file->m_BufferLength = 0;
-    return ftruncate(file->m_Fd, off_t(size)) == 0;
+    if (ftruncate(file->m_Fd, off_t(size)) != 0)
+        return false;
+    file->m_Size = size;
+    return true;
 }
 
 bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }

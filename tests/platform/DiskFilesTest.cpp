@@ -273,6 +273,14 @@ TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
     EXPECT_EQ(ReadFile(path), "new content");
     // Nothing is left beside the target.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+
+    // A name as long as names get is still written beside itself.
+    const std::string longest = dir.Path(std::string(255, 'n'));
+    file = PlatformOpenFile(longest.c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "long", 4), 4);
+    EXPECT_TRUE(PlatformCloseFile(file));
+    EXPECT_EQ(ReadFile(longest), "long");
 }
 
 TEST(DiskTimes, FileTimesRoundTripExactly)
