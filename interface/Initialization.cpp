@@ -9,6 +9,7 @@
 #include "interface/RegistryKeys.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/ZelmorantMolvix.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
@@ -30,6 +31,12 @@ constexpr char kFolderNotWritableText[] = "A test to see if we could write a fil
                                           "only media.";
 constexpr char kWriteTestFile[] = "TestDestinationReadibility.txt";
 constexpr uint32_t kWriteTestFlags = FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE;
+
+constexpr char kDataRoot[] = "Molvix";
+constexpr char kApplicationArchive[] = "Application.dat";
+constexpr char kChannelArchive[] = "Channel.dat";
+
+bool g_FileSystemStarted = false;
 
 uint16_t Fail(CApiState& state, uint16_t code, const char* text)
 {
@@ -54,6 +61,13 @@ bool IsCurrentFolderWritable()
     probe.Close();
     CFileSystem::RemoveFile(kWriteTestFile, FILE_ABSOLUTE);
     return true;
+}
+
+// A read-only root of its own at "/", searched before everything mounted earlier. A
+// missing archive mounts nothing.
+void MountOverrideArchive(const char* name)
+{
+    CArchiveMountTable::GetInstance().Mount(name, true, false, "/", false, FILE_ABSOLUTE);
 }
 
 } // namespace
@@ -106,11 +120,16 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     if (!IsCurrentFolderWritable())
         return Fail(state, ZM_ERROR_CODE_FOLDER_NOT_WRITABLE, kFolderNotWritableText);
 
-    // Not yet here: the start of the file system with the data root "Molvix" (once per
-    // process), the opening of the registered resource libraries and the mount of
-    // "Application.dat".
+    // The file system starts once per process: a second start would end it, and the
+    // mounts of the first stay.
+    if (!g_FileSystemStarted) {
+        g_FileSystemStarted = true;
+        CFileSystem::Init(kDataRoot, 0, false);
+    }
+    // Not yet here: the opening of the registered resource libraries.
+    MountOverrideArchive(kApplicationArchive);
     CopyChannelArchiveFromSharedFolder();
-    // Not yet here: the mount of "Channel.dat".
+    MountOverrideArchive(kChannelArchive);
 
     SetDisplayDepth(16);
     // Not yet here: the class descriptors of the alpha window theme and the bitmap font.

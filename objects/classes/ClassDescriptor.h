@@ -48,7 +48,10 @@ public:
     static CClassDescriptor* const kNoBase;
 
     // The slot (the class's pointer to its descriptor) is set before the callback
-    // runs, so a property table may ask for its own class's descriptor.
+    // runs, so a property table may ask for its own class's descriptor. The version
+    // is the declared version + 7 x the class's own declarations, plus 3 x the base's
+    // version when there is a base, in single precision; binary records and caches
+    // compare it bit for bit.
     CClassDescriptor(CClassDescriptor** slot, const char* name, float declaredVersion, CClassDescriptor* base,
                      uint32_t objectSize, EClassKind kind, Factory factory, const CObjectArrayFactory* arrayFactory,
                      DeclareCallback declare);

@@ -243,6 +243,11 @@ inline CIntProperty* IntElement(const char* key, int32_t defaultValue = 0, TRang
 {
     return new CIntProperty(key, TMemberRef<int32_t>(), defaultValue, range.m_Min, range.m_Max);
 }
+inline CIntNamedValuesProperty* NamedIntElement(const char* key, uint32_t defaultValue = 0,
+                                                TRange<uint32_t> range = {})
+{
+    return new CIntNamedValuesProperty(key, TMemberRef<uint32_t>(), defaultValue, range.m_Min, range.m_Max);
+}
 inline CStringProperty* StringElement(const char* key, const char* defaultText = nullptr)
 {
     return new CStringProperty(key, TMemberRef<CStr>(), defaultText);

@@ -50,12 +50,10 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     return true;
 }
 
-// Writes the text unless the file already holds it.
-bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags)
+// Writes the text unless the file already holds it (looked at when compare is set).
+bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
 {
-    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
-        return false;
-    {
+    if (compare) {
         CFileBuf existing;
         if (existing.Open(name, openFlags | FILE_READ) && text.SameContents(existing))
             return true;
@@ -148,7 +146,7 @@ bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
     if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
         return false;
     CPropertyFile text;
-    return WriteSavedText(*this, text) && SaveText(text, name, openFlags);
+    return WriteSavedText(*this, text) && SaveText(text, name, openFlags, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,13 +311,13 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     file.SetSource(source);
     CCurrentFileNameScope current(name);
     CObject* object = ReadObjectFromPropertyFile(file, outSlot);
-    if (object && resave) {
-        // The text just read is the file's (unless it was stored compressed): a file
-        // that already holds the writer's text is left alone without opening it again.
-        CPropertyFile text;
-        const bool same = !(openFlags & FILE_COMPRESSED) && WriteSavedText(*object, text) && text.SameContents(file);
-        if (!same)
-            object->SaveToFile(name, 0);
+    // The text just read is the file's, unless it was stored compressed: it is
+    // compared with the writer's text without opening the file again.
+    CPropertyFile text;
+    if (object && resave && WriteSavedText(*object, text)) {
+        const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
+        if ((compressed || !text.SameContents(file)) && CFileSystem::CanWrite(name, 0))
+            SaveText(text, name, 0, compressed);
     }
     file.Close();
     return object;

@@ -16,15 +16,6 @@ uint32_t HashName(const char* name)
     return h;
 }
 
-const char* FileNamePart(const char* name)
-{
-    const char* part = name;
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\')
-            part = p + 1;
-    return part;
-}
-
 } // namespace
 
 CFileList::~CFileList()
@@ -109,7 +100,21 @@ int32_t CFileList::FindExact(const char* name) const
 
 bool CFileList::ContainsName(const char* name) const { return FindExact(name) >= 0; }
 
-int32_t CFileList::Find(const char* name, int32_t hint) const
+const char* CFileList::GetItemName(int32_t index)
+{
+    return IsValidIndex(index) ? m_Items[uint32_t(index)]->m_Name.GetText() : nullptr;
+}
+
+CStr CFileList::GetItemNameString(int32_t index) { return IsValidIndex(index) ? m_Items[uint32_t(index)]->m_Name : CStr(); }
+
+int32_t CFileList::FindNameString(const CStr& name, int32_t hint)
+{
+    CStr storage;
+    const char* text = NarrowNameText(name, storage);
+    return text ? Find(text, hint) : -1;
+}
+
+int32_t CFileList::Find(const char* name, int32_t hint)
 {
     if (!name)
         return -1;

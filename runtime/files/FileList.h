@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objects/lists/NamedList.h"
 #include "runtime/strings/GrowArray.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
@@ -17,26 +18,31 @@ struct CFileListItem : public CEngineAllocated
 };
 
 // The usual sink of folder scans: found files in the order found. Names compare
-// ignoring case. The list owns its items.
-class CFileList
+// ignoring case; lookups go through a hash of the folded names. The list owns its
+// items.
+class CFileList : public CNamedList
 {
 public:
     CFileList() = default;
-    ~CFileList();
-    CFileList(const CFileList&) = delete;
-    CFileList& operator=(const CFileList&) = delete;
+    ~CFileList() override;
 
     // Deletes every item, then lists the spec through CFileSystem::ListFiles (disk
     // first, then the archives newest first; each name once); returns the count.
     int32_t Fill(const CFileSearchSpec& spec, uint32_t flags);
 
-    uint32_t GetCount() const { return m_Items.GetCount(); }
+    uint32_t GetCount() override { return m_Items.GetCount(); }
     int32_t AddItem(const char* name, uint32_t size, uint64_t time);
-    void RemoveAll();
+    // An item of size 0 and time 0.
+    int32_t AddItem(const CStr& name) override { return AddItem(name.GetText(), 0, 0); }
+    int32_t AddItem(const char* name) override { return AddItem(name, 0, 0); }
+    void RemoveAll() override;
+    const char* GetItemName(int32_t index) override;
+    CStr GetItemNameString(int32_t index) override;
     // The item of that name: at the hint when it matches, else the first of that name,
     // else the first whose file-name part (after the last '/' or '\') matches; -1 when
     // none.
-    int32_t Find(const char* name, int32_t hint = -1) const;
+    int32_t Find(const char* name, int32_t hint = -1) override;
+    int32_t FindNameString(const CStr& name, int32_t hint = -1) override;
     // True when an item has exactly this name, ignoring case.
     bool ContainsName(const char* name) const;
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,56 @@ TEST(DiskFile, ModesAndFolders)
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("New/Inner")));
 }
 
+TEST(DiskFile, BufferedReadsWritesAndSeeksMatchTheBytes)
+{
+    // Random reads, writes, seeks and size changes against a model of the file.
+    CTempFolder dir;
+    const std::string path = dir.Path("model.bin");
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::string model(size_t(random() % 50000), 'm');
+        WriteFile(path, model);
+        CDiskHandle* file = PlatformOpenFile(path.c_str(), EDiskOpenMode::ReadWrite);
+        ASSERT_NE(file, nullptr);
+        int64_t position = 0;
+        std::vector<char> buffer(70000);
+        for (int step = 0; step < 300; ++step) {
+            const uint32_t op = random() % 10;
+            // Small and large pieces, around the buffer's size.
+            const int32_t count = int32_t(random() % 4 == 0 ? random() % 40000 : random() % 300);
+            if (op < 4) {
+                const int32_t got = PlatformReadFile(file, buffer.data(), count);
+                const int64_t expected = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(model.size()) - position));
+                ASSERT_EQ(got, expected) << seed << ":" << step;
+                if (got > 0) {
+                    ASSERT_EQ(std::string(buffer.data(), size_t(got)), model.substr(size_t(position), size_t(got)));
+                }
+                position += got;
+            } else if (op < 7) {
+                for (int32_t i = 0; i < count; ++i)
+                    buffer[size_t(i)] = char('a' + (step + i) % 26);
+                ASSERT_EQ(PlatformWriteFile(file, buffer.data(), count), count);
+                if (count > 0 && position + count > int64_t(model.size()))
+                    model.resize(size_t(position + count), '\0');
+                if (count > 0)
+                    model.replace(size_t(position), size_t(count), buffer.data(), size_t(count));
+                position += count;
+            } else if (op < 9) {
+                position = int64_t(random() % (model.size() + 2000));
+                ASSERT_TRUE(PlatformSeekFile(file, position, 0));
+            } else {
+                const int64_t size = int64_t(random() % (model.size() + 1000));
+                ASSERT_TRUE(PlatformSetFileSize(file, size));
+                model.resize(size_t(size), '\0');
+            }
+            ASSERT_EQ(PlatformTellFile(file), position);
+            ASSERT_EQ(PlatformGetFileSize(file), int64_t(model.size()));
+        }
+        ASSERT_TRUE(PlatformCloseFile(file));
+        ASSERT_EQ(ReadFile(path), model) << seed;
+    }
+}
+
 TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
 {
     CTempFolder dir;
@@ -221,6 +273,14 @@ TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
     EXPECT_EQ(ReadFile(path), "new content");
     // Nothing is left beside the target.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+
+    // A name as long as names get is still written beside itself.
+    const std::string longest = dir.Path(std::string(255, 'n'));
+    file = PlatformOpenFile(longest.c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "long", 4), 4);
+    EXPECT_TRUE(PlatformCloseFile(file));
+    EXPECT_EQ(ReadFile(longest), "long");
 }
 
 TEST(DiskTimes, FileTimesRoundTripExactly)

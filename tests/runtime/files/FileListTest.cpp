@@ -18,7 +18,7 @@ namespace {
 using namespace zmtest;
 using V = std::vector<std::string>;
 
-V Names(const CFileList& list)
+V Names(CFileList& list)
 {
     V names;
     for (uint32_t i = 0; i < list.GetCount(); ++i)

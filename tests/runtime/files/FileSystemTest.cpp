@@ -310,6 +310,34 @@ TEST_F(FileSystemTest, DiskTimesAndRemoval)
     EXPECT_EQ(Read("Resources/only.txt"), "archive only");
 }
 
+TEST_F(FileSystemTest, ArchiveEntriesOpenLikeFiles)
+{
+    // A compressed block stored as an entry, read through the same flags as on disk.
+    CFileBuf packer;
+    ASSERT_TRUE(packer.Open(m_Dir.Path("packed.bin").c_str(), FILE_COMPRESSED | FILE_CREATE | FILE_WRITE));
+    packer.WriteText("unpacked text");
+    ASSERT_TRUE(packer.Close());
+    Put("Molvix.dat", Zip({{"packed.bin", ReadFile(m_Dir.Path("packed.bin"))}, {"plain.txt", "plain text"}}));
+    CFileSystem::Init("Molvix", 2, true);
+
+    EXPECT_EQ(Read("packed.bin", FILE_READ | FILE_COMPRESSED), "unpacked text");
+    EXPECT_EQ(Read("plain.txt", FILE_READ | FILE_COMPRESSED), "plain text");
+    CFileBuf file;
+    ASSERT_TRUE(file.Open("PLAIN.txt", FILE_READ | FILE_LOAD_TO_MEMORY));
+    const void* direct = file.TakeDirect(5);
+    ASSERT_NE(direct, nullptr);
+    EXPECT_EQ(Bytes(static_cast<const char*>(direct), 5), "plain");
+    ASSERT_TRUE(file.Open("plain.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE));
+    CFileBuf second;
+    ASSERT_TRUE(second.Open("plain.txt", FILE_READ));
+    char a[5] = {}, b[5] = {};
+    EXPECT_EQ(file.Read(a, 5), 5);
+    EXPECT_EQ(second.Read(b, 5), 5);
+    EXPECT_EQ(Bytes(a, 5), Bytes(b, 5));
+    EXPECT_TRUE(CFileSystem::FileExists("plain.txt", 0));
+    EXPECT_FALSE(CFileSystem::FileExists("plain.txt", FILE_ABSOLUTE));
+}
+
 TEST(ArchiveMountTable, FoldersFindTheirNodes)
 {
     CArchiveMountTable& table = CArchiveMountTable::GetInstance();
