@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class CMolvixApplicationInformation;
+
 // The record behind the exported functions: the game's identity, the debug mode, the
 // call-order flags that the usage checks read, the menu session's geometry and a few
 // product flags. One instance, built on first use and destroyed at exit; every field
@@ -15,6 +17,16 @@ public:
 
     CApiState(const CApiState&) = delete;
     CApiState& operator=(const CApiState&) = delete;
+
+    // Catalogue queries over the application list "Main" (which must exist: its
+    // absence is the fatal not-found report) and the game records; they read the
+    // libraries on every call. The list queries take the index modulo the list's
+    // length; an empty list, like a list that does not load, gives 0.
+    uint32_t GetFeaturedApplicationID() const;
+    uint32_t GetTopApplicationID(uint32_t index) const;
+    uint32_t GetOtherApplicationID(uint32_t index) const;
+    // The first game record with that ID in library order, or null.
+    CMolvixApplicationInformation* FindApplicationInformation(uint32_t applicationId) const;
 
     // Performance-counter reading at the previous frame.
     double m_LastFrameStamp = 0.0;

@@ -1,6 +1,7 @@
 #include "interface/ConfigValues.h"
 
 #include "interface/ApiCallFrame.h"
+#include "interface/ConfigValueStore.h"
 #include "runtime/strings/Str.h"
 
 #include <cstdlib>
@@ -10,14 +11,14 @@ namespace {
 
 char* g_pValueStringResult = nullptr;
 
-// The value stored under the name, as narrow text.
+// The value stored under the name; wide text in its narrow notation.
 bool LookupValue(const char* name, CStr* value)
 {
-    // Not yet here: the store of the name/value lists, which comes with the resource
-    // libraries. Until then no list holds any name.
-    (void)name;
-    (void)value;
-    return false;
+    if (!CConfigValueStore::GetInstance().Lookup(CStr(name), value))
+        return false;
+    if (value->IsWide())
+        *value = value->ToNarrowText();
+    return true;
 }
 
 // The text may be the previous result, handed back as a default: it is copied before
@@ -41,7 +42,8 @@ const char* ZM_GetValueAsString(const char* name, const char* defaultValue)
     ReportApiUsageError(defaultValue != nullptr, "ZM_GetValueAsString: Invalid 'DefaultValue' parameter.");
     const bool initialised = CheckApiInitialised("ZM_GetValueAsString");
     const char* fallback = defaultValue ? defaultValue : "";
-    // Before initialisation no list is mounted yet: the default answers.
+    // Before initialisation nothing is mounted: the store is not built then, and the
+    // default answers.
     CStr value;
     if (!name || !initialised || !LookupValue(name, &value))
         return KeepValueString(fallback);

@@ -4,11 +4,13 @@
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
 #include "interface/ConfigValues.h"
+#include "interface/InterfaceLibraries.h"
 #include "interface/LastError.h"
 #include "interface/ModuleInfo.h"
 #include "interface/RegistryKeys.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/ZelmorantMolvix.h"
+#include "objects/libraries/ResourceLibraryRegistry.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
@@ -126,7 +128,8 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
         g_FileSystemStarted = true;
         CFileSystem::Init(kDataRoot, 0, false);
     }
-    // Not yet here: the opening of the registered resource libraries.
+    StartUpResourceLibraries();
+    CResourceLibraryRegistry::GetInstance().OpenAll();
     MountOverrideArchive(kApplicationArchive);
     CopyChannelArchiveFromSharedFolder();
     MountOverrideArchive(kChannelArchive);
@@ -155,7 +158,6 @@ void ZM_ShutDown()
     state.m_Initialised = false;
     state.m_InSession = false;
     state.m_RectsAskedSinceDraw = false;
-    // Not yet here: the resource libraries saving their changed items, last registered
-    // first.
+    CResourceLibraryRegistry::GetInstance().SaveAllAtShutdown();
     FreeValueStringResult();
 }

@@ -1,0 +1,52 @@
+#include "interface/InterfaceLibraries.h"
+
+namespace {
+
+constexpr char kFolder[] = "Resources";
+
+} // namespace
+
+CResourceLibrary<CMolvixApplicationInformation>& GetGameInformationLibrary()
+{
+    static CResourceLibrary<CMolvixApplicationInformation> library("Game Information Files", kFolder,
+                                                                   LibraryOfFiles("gameinfo.txt"));
+    return library;
+}
+
+CResourceLibrary<CMolvixApplicationList>& GetApplicationListLibrary()
+{
+    static CResourceLibrary<CMolvixApplicationList> library("Application List Files", kFolder,
+                                                            LibraryOfFiles("applicationlist.txt"));
+    return library;
+}
+
+CResourceLibrary<CMolvixManagerData>& GetManagerInformationLibrary()
+{
+    static CResourceLibrary<CMolvixManagerData> library("Zelmorant Molvix Manager Information Files", kFolder,
+                                                        LibraryOfFiles("managerinfo.txt"));
+    return library;
+}
+
+CResourceLibrary<CAssetVersionInfo>& GetAssetVersionLibrary()
+{
+    static CResourceLibrary<CAssetVersionInfo> library("Asset Version Files", kFolder, LibraryOfFiles("version.txt"));
+    return library;
+}
+
+CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary()
+{
+    static CResourceLibrary<CNameValuePairList> library("Name Value Pair List Files", kFolder,
+                                                        LibraryOfFiles("nameval.txt"));
+    return library;
+}
+
+void StartUpResourceLibraries()
+{
+    GetGameInformationLibrary();
+    GetApplicationListLibrary();
+    GetManagerInformationLibrary();
+    GetAssetVersionLibrary();
+    // The "GUI Forms" library of the forms registers here, between the version files
+    // and the name/value lists.
+    GetNameValuePairListLibrary();
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "interface/AssetVersionInfo.h"
+#include "interface/MolvixApplicationInformation.h"
+#include "interface/MolvixApplicationList.h"
+#include "interface/MolvixManagerData.h"
+#include "interface/NameValuePairList.h"
+#include "objects/libraries/ResourceLibrary.h"
+
+// The resource libraries of the catalogue, the manager record, the version records and
+// the name/value lists, each over the property files of "Resources" that end in its
+// extension. Each is built and registered on first use.
+CResourceLibrary<CMolvixApplicationInformation>& GetGameInformationLibrary();     // "gameinfo.txt"
+CResourceLibrary<CMolvixApplicationList>& GetApplicationListLibrary();            // "applicationlist.txt"
+CResourceLibrary<CMolvixManagerData>& GetManagerInformationLibrary();             // "managerinfo.txt"
+CResourceLibrary<CAssetVersionInfo>& GetAssetVersionLibrary();                    // "version.txt"
+CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary();              // "nameval.txt"
+
+// Builds the libraries that exist from the library's start, so that they register in
+// their documented order; the first initialisation calls it before the registered
+// libraries are opened.
+void StartUpResourceLibraries();

@@ -1,0 +1,147 @@
+#include "tests/interface/InterfaceTestSupport.h"
+#include "tests/support/SinkRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6"};
+
+std::string NameValueText(const Pairs& pairs)
+{
+    std::string text = "CNameValuePairList\r\n{\r\n\tName Value Pair List=Array\r\n\t{\r\n\t\tItem Count=" +
+                       std::to_string(pairs.size()) + "\r\n";
+    for (const auto& [name, value] : pairs)
+        text += "\t\tName Value Pair=CNameValuePair\r\n\t\t{\r\n\t\t\tName=" + name + "\r\n\t\t\tValue=" + value +
+                "\r\n\t\t}\r\n";
+    return text + "\t}\r\n}\r\n";
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The product's, the application's and the channel's lists, each in its archive.
+class ConfigValues : public ::testing::Test
+{
+protected:
+    ConfigValues()
+    {
+        m_Install.WriteFile("game/Molvix.dat",
+                            MakeStoredZip({{"Resources/Molvix.nameval.txt",
+                                            NameValueText({{"volume", "5"},
+                                                           {"Speed", "2.75"},
+                                                           {"Level", "12abc"},
+                                                           {"Word", "abc"},
+                                                           {"Shared", "product"},
+                                                           {"Only Product", "p"}})}}));
+        m_Install.WriteFile("game/Application.dat",
+                            MakeStoredZip({{"Resources/Application.nameval.txt",
+                                            NameValueText({{"Shared", "application"},
+                                                           {"Title", "Bubble Harbour"},
+                                                           {"Title", "Second Title"},
+                                                           {"Empty", ""}})}}));
+        m_Install.WriteFile("game/Channel.dat",
+                            MakeStoredZip({{"Resources/Channel.nameval.txt",
+                                            NameValueText({{"Volume", "3"}, {"Shared", "channel"}, {"Empty", "x"}})}}));
+    }
+
+    CProcessRun Ask(const std::vector<std::string>& commands) const { return m_Install.RunProbe(Concat(kInit, commands)); }
+
+    CTestInstall m_Install;
+};
+
+struct CValueCase
+{
+    const char* m_Name;
+    std::vector<std::string> m_Commands;
+    const char* m_Output;
+};
+
+class ConfigValueTable : public ConfigValues, public ::testing::WithParamInterface<CValueCase>
+{
+};
+
+TEST_P(ConfigValueTable, AnswerFromTheMergedLists)
+{
+    const CValueCase& c = GetParam();
+    const CProcessRun run = Ask(c.m_Commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, std::string("init=0\n") + c.m_Output);
+    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_EQ(run.m_Errors, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConfigValueTable,
+    ::testing::Values(
+        CValueCase{"TheChannelOverridesTheProductIgnoringCase", {"int", "VOLUME", "0"}, "int=3\n"},
+        CValueCase{"TheApplicationOverridesBoth", {"string", "shared", "none"}, "string=[application]\n"},
+        CValueCase{"TheProductAnswersWhatNoOtherListHolds", {"string", "Only Product", "none"}, "string=[p]\n"},
+        CValueCase{"TheFirstPairOfAFileWins", {"string", "Title", "none"}, "string=[Bubble Harbour]\n"},
+        CValueCase{"AnEmptyValueIsNotTheDefault", {"string", "Empty", "none", "int", "Empty", "9"},
+                   "string=[]\nint=0\n"},
+        CValueCase{"IntegersStopAtTheFirstOtherCharacter", {"int", "Level", "7", "int", "Word", "7"},
+                   "int=12\nint=0\n"},
+        CValueCase{"FloatsAndTheirIntegerReading", {"float", "Speed", "0", "int", "Speed", "0"},
+                   "float=2.75\nint=2\n"},
+        CValueCase{"AnAbsentNameGivesEachDefault",
+                   {"int", "Absent", "0", "int", "Absent", "-4", "float", "Absent", "1.5", "string", "Absent", "d"},
+                   "int=0\nint=-4\nfloat=1.5\nstring=[d]\n"},
+        CValueCase{"AFloatTextReadsAsAString", {"string", "Speed", ""}, "string=[2.75]\n"},
+        CValueCase{"TheLastStringStaysUsableAsTheNextDefault", {"string-twice", "Title", "Absent", "none"},
+                   "string-twice=[Bubble Harbour]\n"}),
+    [](const ::testing::TestParamInfo<CValueCase>& info) { return std::string(info.param.m_Name); });
+
+TEST_F(ConfigValues, StillAnswerAfterTheLibraryIsInitialisedAgain)
+{
+    const CProcessRun run = Ask({"int", "Volume", "0", "shutdown", "init", "1001", "Bubble Harbour", "3", "9.95", "0",
+                                 "6", "int", "Volume", "0", "string", "Title", "none"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=0\nint=3\nshutdown\ninit=0\nint=3\nstring=[Bubble Harbour]\n");
+}
+
+TEST_F(ConfigValues, AMissingListIsSkipped)
+{
+    fs::remove(m_Install.Game("Channel.dat"));
+    const CProcessRun run = Ask({"int", "Volume", "0", "string", "Shared", "none"});
+    EXPECT_EQ(run.m_Output, "init=0\nint=5\nstring=[application]\n");
+}
+
+TEST_F(ConfigValues, AFolderThatCannotBeWrittenMountsNothing)
+{
+    fs::create_directory(m_Install.Game("TestDestinationReadibility.txt"));
+    const CProcessRun run = Ask({"int", "Volume", "11", "string", "Title", "none"});
+    EXPECT_EQ(run.m_Output, "init=6\nint=11\nstring=[none]\n");
+}
+
+TEST_F(ConfigValues, TheChannelArchiveFromTheSharedFolderIsMounted)
+{
+    const std::string shared = m_Install.ProgramFiles() + "/ZelmorantMolvix/Channels/3";
+    fs::create_directories(shared);
+    fs::rename(m_Install.Game("Channel.dat"), shared + "/Channel.dat");
+    const CProcessRun run = Ask({"int", "Volume", "0"});
+    EXPECT_EQ(run.m_Output, "init=0\nint=3\n");
+    EXPECT_TRUE(fs::exists(m_Install.Game("Channel.dat")));
+}
+
+TEST_F(ConfigValues, LooseListsBelowTheDataRootCount)
+{
+    m_Install.WriteFile("game/Molvix/Resources/Application.nameval.txt", NameValueText({{"Loose", "yes"}}));
+    fs::remove(m_Install.Game("Application.dat"));
+    const CProcessRun run = Ask({"string", "Loose", "no", "int", "Volume", "0"});
+    EXPECT_EQ(run.m_Output, "init=0\nstring=[yes]\nint=3\n");
+}
+
+} // namespace
