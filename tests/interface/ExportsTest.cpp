@@ -536,6 +536,35 @@ TEST(SampleHost, InitialisesPrintsAndShutsDown)
                                 "Shut down.\n");
 }
 
+TEST(SampleHost, ReadsTheConfigurationOfTheSampleInstall)
+{
+    CTestInstall install;
+    const fs::path sample = ZM_SAMPLE_INSTALL;
+    for (const char* archive : {"Molvix.dat", "Application.dat"})
+        fs::copy_file(sample / "game" / archive, install.Game(archive));
+    fs::copy(sample / "game" / "Molvix", install.Game("Molvix"), fs::copy_options::recursive);
+    fs::create_directories(install.ProgramFiles() + "/ZelmorantMolvix/Channels/7");
+    fs::copy_file(sample / "ProgramFiles/ZelmorantMolvix/Channels/7/Channel.dat",
+                  install.ProgramFiles() + "/ZelmorantMolvix/Channels/7/Channel.dat");
+    const CProcessRun run = install.Run({ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
+                                         "Bubble Harbour", "--channel", "7", "--string", "Game Title=(none)",
+                                         "--string", "Channel Name=(none)", "--int", "Volume=0", "--int",
+                                         "Trial Minutes=0", "--float", "Purchase Price=0", "--int", "Absent=-1"});
+    EXPECT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("Initialize: 0\n"
+                                "Last error: " +
+                                std::string(kNoErrorText) +
+                                "\nString Game Title: \"Bubble Harbour\"\n"
+                                "String Channel Name: \"Sample Channel\"\n"
+                                "Int Volume: 3\n"
+                                "Int Trial Minutes: 45\n"
+                                "Float Purchase Price: 17.95\n"
+                                "Int Absent: -1\n"),
+              std::string::npos)
+        << run.m_Output;
+    EXPECT_TRUE(fs::exists(install.Game("Channel.dat"))) << "copied from the shared channel folder";
+}
+
 TEST(SampleHost, ReportsAFailedInitialisation)
 {
     CTestInstall install;
