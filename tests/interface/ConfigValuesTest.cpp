@@ -45,7 +45,8 @@ protected:
                                                            {"Level", "12abc"},
                                                            {"Word", "abc"},
                                                            {"Shared", "product"},
-                                                           {"Only Product", "p"}})}}));
+                                                           {"Only Product", "p"},
+                                                           {"Smile", "UNICODE-HEX<263A>"}})}}));
         m_Install.WriteFile("game/Application.dat",
                             MakeStoredZip({{"Resources/Application.nameval.txt",
                                             NameValueText({{"Shared", "application"},
@@ -100,6 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"int", "Absent", "0", "int", "Absent", "-4", "float", "Absent", "1.5", "string", "Absent", "d"},
                    "int=0\nint=-4\nfloat=1.5\nstring=[d]\n"},
         CValueCase{"AFloatTextReadsAsAString", {"string", "Speed", ""}, "string=[2.75]\n"},
+        CValueCase{"WideTextComesBackInItsNarrowNotation", {"string", "Smile", ""}, "string=[UNICODE-HEX<263A>]\n"},
         CValueCase{"TheLastStringStaysUsableAsTheNextDefault", {"string-twice", "Title", "Absent", "none"},
                    "string-twice=[Bubble Harbour]\n"}),
     [](const ::testing::TestParamInfo<CValueCase>& info) { return std::string(info.param.m_Name); });
