@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -57,12 +56,6 @@ CStr Normalized(const char* path)
     return out;
 }
 
-bool IsFolderPath(const char* path)
-{
-    struct stat st;
-    return stat(path, &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 // ---------------------------------------------------------------------------------
 // Folder listings, remembered per folder (device and inode) so that resolving many
 // names does not scan a folder each time. A listing is used while the folder's
@@ -110,10 +103,12 @@ public:
 
     // The entry of the folder that matches the name: exactly, else ignoring case
     // (the first such in byte order). False when none or the folder cannot be read.
-    bool Find(const char* folder, const char* name, unsigned nameLength, CStr& found)
+    bool Find(const char* folder, const struct stat* known, const char* name, unsigned nameLength, CStr& found)
     {
         struct stat st;
-        if (stat(*folder ? folder : ".", &st) != 0 || !S_ISDIR(st.st_mode))
+        if (known)
+            st = *known;
+        else if (stat(*folder ? folder : ".", &st) != 0 || !S_ISDIR(st.st_mode))
             return false;
         CStr key(name, nameLength);
         std::lock_guard<std::mutex> lock(m_Mutex);
@@ -275,10 +270,11 @@ private:
     uint64_t m_Scans = 0;
 };
 
+// Never destroyed: files closed by other static objects at exit still reach it.
 CListingCache& Listings()
 {
-    static CListingCache cache;
-    return cache;
+    static CListingCache* cache = new CListingCache;
+    return *cache;
 }
 
 int LastSlash(const CStr& path) { return path.IsEmpty() ? -1 : path.FindChar('/', path.GetLength() - 1, false); }
@@ -300,28 +296,23 @@ const char* NamePart(const CStr& path)
     return path.GetText() + (last < 0 ? 0 : last + 1);
 }
 
-// Resolves a normalized path component by component (see PlatformResolvePath).
-bool Resolve(const CStr& path, CStr& out)
+// Resolves a normalized path that does not exist as given, component by component:
+// from the deepest folder above it that exists as given, each further component is
+// looked up in its folder's listing.
+bool ResolveMissing(const CStr& path, CStr& out)
 {
     const char* p = path.GetText();
     const unsigned length = path.GetLength();
     struct stat st;
-    if (length == 0) {
-        out.Empty();
-        return false;
-    }
-    if (stat(p, &st) == 0) {
-        out = path;
-        return true;
-    }
-    // The deepest folder above the name that exists as given.
     int start = -1; // index of the '/' that ends the exact prefix, -1 for none
+    bool haveFolderStat = false;
     for (int i = int(length) - 1; i >= 0; --i) {
         if (p[i] != '/')
             continue;
         const CStr prefix = i == 0 ? CStr("/") : CStr(p, unsigned(i));
-        if (IsFolderPath(prefix.GetText())) {
+        if (stat(prefix.GetText(), &st) == 0 && S_ISDIR(st.st_mode)) {
             start = i;
+            haveFolderStat = true;
             break;
         }
     }
@@ -347,7 +338,7 @@ bool Resolve(const CStr& path, CStr& out)
                              (componentLength == 2 && component[0] == '.' && component[1] == '.');
         if (special) {
             resolved.Append(component, componentLength);
-        } else if (Listings().Find(folder.GetText(), component, componentLength, actual)) {
+        } else if (Listings().Find(folder.GetText(), haveFolderStat ? &st : nullptr, component, componentLength, actual)) {
             resolved.Append(actual);
         } else {
             // Missing: the rest keeps the case it is given.
@@ -355,6 +346,7 @@ bool Resolve(const CStr& path, CStr& out)
             out = resolved;
             return false;
         }
+        haveFolderStat = false;
         if (last)
             break;
         resolved += '/';
@@ -362,6 +354,20 @@ bool Resolve(const CStr& path, CStr& out)
     }
     out = resolved;
     return stat(out.GetText(), &st) == 0;
+}
+
+bool Resolve(const CStr& path, CStr& out)
+{
+    struct stat st;
+    if (path.IsEmpty()) {
+        out.Empty();
+        return false;
+    }
+    if (stat(path.GetText(), &st) == 0) {
+        out = path;
+        return true;
+    }
+    return ResolveMissing(path, out);
 }
 
 void ForgetFolderOf(const CStr& path) { Listings().Forget(FolderOf(path).GetText()); }
@@ -431,16 +437,56 @@ void AppendHex(CStr& out, uint32_t value, int digits)
 
 // ---------------------------------------------------------------------------------
 
+// A file descriptor with one buffer that caches what was read or holds what is yet
+// to be written, so that small reads and writes and seeks cost no system call.
 class CDiskHandle : public CEngineAllocated
 {
 public:
-    FILE* m_pFile = nullptr;
+    static constexpr int32_t kBufferSize = 16384;
+
+    ~CDiskHandle() { std::free(m_pBuffer); }
+
+    bool Flush();
+    bool EnsureBuffer();
+
+    int m_Fd = -1;
     EDiskOpenMode m_Mode = EDiskOpenMode::Read;
     CStr m_Target; // CreateWrite: the path the file takes on close
     CStr m_Temp;
     bool m_Failed = false;
-    int m_LastOp = 0; // 1 read, 2 write: stdio needs a seek between the two
+    int64_t m_Position = 0;
+    uint8_t* m_pBuffer = nullptr;
+    int64_t m_BufferStart = 0;  // file offset of the buffer's first byte
+    int32_t m_BufferLength = 0; // bytes valid in the buffer
+    bool m_Dirty = false;       // the buffer holds bytes not yet written
 };
+
+bool CDiskHandle::EnsureBuffer()
+{
+    if (!m_pBuffer)
+        m_pBuffer = static_cast<uint8_t*>(std::malloc(kBufferSize));
+    return m_pBuffer != nullptr;
+}
+
+bool CDiskHandle::Flush()
+{
+    if (!m_Dirty)
+        return !m_Failed;
+    m_Dirty = false;
+    int32_t done = 0;
+    while (done < m_BufferLength) {
+        const ssize_t n = pwrite(m_Fd, m_pBuffer + done, size_t(m_BufferLength - done), off_t(m_BufferStart + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_Failed = true;
+            m_BufferLength = 0;
+            return false;
+        }
+        done += int32_t(n);
+    }
+    return !m_Failed;
+}
 
 bool PlatformGetFileInfo(const char* path, CDiskFileInfo& info)
 {
@@ -549,30 +595,32 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
     const CStr normalized = Normalized(path);
     if (normalized.IsEmpty())
         return nullptr;
-    CStr resolved;
-    const bool exists = Resolve(normalized, resolved);
-    struct stat st;
-    int fd = -1;
     CDiskHandle* handle = new CDiskHandle;
     if (!handle)
         return nullptr;
     handle->m_Mode = mode;
+    struct stat st;
+    int fd = -1;
     if (mode != EDiskOpenMode::CreateWrite) {
-        if (!exists || stat(resolved.GetText(), &st) != 0 || !S_ISREG(st.st_mode) ||
-            (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0)) {
-            delete handle;
-            return nullptr;
+        // The name as given first; only a miss resolves it component by component.
+        const int openFlags = (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        fd = open(normalized.GetText(), openFlags);
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            CStr resolved;
+            if (ResolveMissing(normalized, resolved))
+                fd = open(resolved.GetText(), openFlags);
         }
-        fd = open(resolved.GetText(), (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        // A folder is no file, and a read-only file is not opened for writing.
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                        (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0))) {
             close(fd);
             fd = -1;
         }
-        handle->m_pFile = fd >= 0 ? fdopen(fd, mode == EDiskOpenMode::Read ? "rb" : "r+b") : nullptr;
     } else {
         // Write beside the target and take its place on close. A link is replaced by
         // writing to what it points at.
-        CStr target(resolved);
+        CStr target;
+        Resolve(normalized, target);
         mode_t keepMode = 0;
         bool hadTarget = false;
         if (lstat(target.GetText(), &st) == 0) {
@@ -607,93 +655,152 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         if (fd >= 0 && hadTarget)
             (void)fchmod(fd, keepMode);
         handle->m_Target = target;
-        handle->m_pFile = fd >= 0 ? fdopen(fd, "wb") : nullptr;
-        if (fd >= 0 && !handle->m_pFile)
-            unlink(handle->m_Temp.GetText());
     }
-    if (!handle->m_pFile) {
-        if (fd >= 0)
-            close(fd);
+    if (fd < 0) {
         delete handle;
         return nullptr;
     }
+    handle->m_Fd = fd;
     return handle;
 }
 
 int32_t PlatformReadFile(CDiskHandle* file, void* buffer, int32_t count)
 {
-    if (!file || count <= 0)
+    if (!file || !buffer || count <= 0 || file->m_Mode == EDiskOpenMode::CreateWrite)
         return 0;
-    if (file->m_LastOp == 2)
-        std::fseek(file->m_pFile, 0, SEEK_CUR);
-    file->m_LastOp = 1;
-    return int32_t(std::fread(buffer, 1, size_t(count), file->m_pFile));
+    if (file->m_Dirty && !file->Flush())
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const int64_t offset = file->m_Position - file->m_BufferStart;
+        if (file->m_pBuffer && offset >= 0 && offset < file->m_BufferLength) {
+            int32_t n = file->m_BufferLength - int32_t(offset);
+            if (n > count - done)
+                n = count - done;
+            std::memcpy(out + done, file->m_pBuffer + offset, size_t(n));
+            done += n;
+            file->m_Position += n;
+            continue;
+        }
+        const int32_t want = count - done;
+        if (want >= CDiskHandle::kBufferSize || !file->EnsureBuffer()) {
+            const ssize_t n = pread(file->m_Fd, out + done, size_t(want), off_t(file->m_Position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += int32_t(n);
+            file->m_Position += n;
+            if (n < want)
+                break;
+            continue;
+        }
+        const ssize_t n = pread(file->m_Fd, file->m_pBuffer, CDiskHandle::kBufferSize, off_t(file->m_Position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        file->m_BufferStart = file->m_Position;
+        file->m_BufferLength = n > 0 ? int32_t(n) : 0;
+        if (n <= 0)
+            break;
+    }
+    return done;
 }
 
 int32_t PlatformWriteFile(CDiskHandle* file, const void* data, int32_t count)
 {
-    if (!file || count <= 0)
+    if (!file || !data || count <= 0 || file->m_Mode == EDiskOpenMode::Read)
         return 0;
-    if (file->m_LastOp == 1)
-        std::fseek(file->m_pFile, 0, SEEK_CUR);
-    file->m_LastOp = 2;
-    const size_t written = std::fwrite(data, 1, size_t(count), file->m_pFile);
-    if (written != size_t(count))
-        file->m_Failed = true;
-    return int32_t(written);
+    // Bytes join the buffer while they continue it; anything else writes it out first.
+    if (file->m_Dirty && file->m_Position != file->m_BufferStart + file->m_BufferLength && !file->Flush())
+        return 0;
+    if (!file->m_Dirty) {
+        file->m_BufferStart = file->m_Position;
+        file->m_BufferLength = 0;
+    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    int32_t done = 0;
+    while (done < count) {
+        if (!file->EnsureBuffer() || count - done >= CDiskHandle::kBufferSize) {
+            if (!file->Flush())
+                return done;
+            const ssize_t n = pwrite(file->m_Fd, in + done, size_t(count - done), off_t(file->m_Position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                file->m_Failed = true;
+                return done;
+            }
+            done += int32_t(n);
+            file->m_Position += n;
+            file->m_BufferStart = file->m_Position;
+            file->m_BufferLength = 0;
+            continue;
+        }
+        int32_t n = CDiskHandle::kBufferSize - file->m_BufferLength;
+        if (n > count - done)
+            n = count - done;
+        std::memcpy(file->m_pBuffer + file->m_BufferLength, in + done, size_t(n));
+        file->m_BufferLength += n;
+        file->m_Dirty = true;
+        done += n;
+        file->m_Position += n;
+        if (file->m_BufferLength == CDiskHandle::kBufferSize && !file->Flush())
+            return done;
+        if (!file->m_Dirty) {
+            file->m_BufferStart = file->m_Position;
+            file->m_BufferLength = 0;
+        }
+    }
+    return done;
 }
 
 bool PlatformSeekFile(CDiskHandle* file, int64_t offset, int origin)
 {
     if (!file)
         return false;
-    const int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : SEEK_END;
-    if (whence == SEEK_SET && offset < 0)
+    int64_t base = 0;
+    if (origin == 1)
+        base = file->m_Position;
+    else if (origin == 2)
+        base = PlatformGetFileSize(file);
+    const int64_t position = base + offset;
+    if (position < 0)
         return false;
-    file->m_LastOp = 0;
-    return fseeko(file->m_pFile, off_t(offset), whence) == 0;
+    file->m_Position = position;
+    return true;
 }
 
-int64_t PlatformTellFile(CDiskHandle* file) { return file ? int64_t(ftello(file->m_pFile)) : -1; }
+int64_t PlatformTellFile(CDiskHandle* file) { return file ? file->m_Position : -1; }
 
 int64_t PlatformGetFileSize(CDiskHandle* file)
 {
     if (!file)
         return 0;
-    if (file->m_LastOp == 2 && std::fflush(file->m_pFile) != 0)
-        file->m_Failed = true;
     struct stat st;
-    return fstat(fileno(file->m_pFile), &st) == 0 ? int64_t(st.st_size) : 0;
+    int64_t size = fstat(file->m_Fd, &st) == 0 ? int64_t(st.st_size) : 0;
+    if (file->m_Dirty && file->m_BufferStart + file->m_BufferLength > size)
+        size = file->m_BufferStart + file->m_BufferLength;
+    return size;
 }
 
 bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
 {
-    if (!file || size < 0)
+    if (!file || size < 0 || file->m_Mode == EDiskOpenMode::Read || !file->Flush())
         return false;
-    if (std::fflush(file->m_pFile) != 0) {
-        file->m_Failed = true;
-        return false;
-    }
-    return ftruncate(fileno(file->m_pFile), off_t(size)) == 0;
+    // What was read beyond the new end is gone.
+    file->m_BufferLength = 0;
+    return ftruncate(file->m_Fd, off_t(size)) == 0;
 }
 
-bool PlatformFlushFile(CDiskHandle* file)
-{
-    if (!file)
-        return false;
-    if (file->m_LastOp == 2 && std::fflush(file->m_pFile) != 0)
-        file->m_Failed = true;
-    return !file->m_Failed && !std::ferror(file->m_pFile);
-}
+bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
 
 bool PlatformCloseFile(CDiskHandle* file)
 {
     if (!file)
         return false;
-    bool ok = !file->m_Failed;
-    if (std::fflush(file->m_pFile) != 0 || std::ferror(file->m_pFile))
-        ok = false;
-    if (std::fclose(file->m_pFile) != 0)
+    bool ok = file->Flush();
+    if (close(file->m_Fd) != 0)
         ok = false;
     if (file->m_Mode == EDiskOpenMode::CreateWrite) {
         if (ok && rename(file->m_Temp.GetText(), file->m_Target.GetText()) != 0)
@@ -710,6 +817,7 @@ void PlatformDiscardFile(CDiskHandle* file)
 {
     if (!file)
         return;
+    file->m_Dirty = false;
     file->m_Failed = true;
     PlatformCloseFile(file);
 }
@@ -765,25 +873,6 @@ bool PlatformSetFileTimes(const char* path, const uint64_t* accessTime, const ui
     if (writeTime)
         times[1] = TimespecFromFileTime(*writeTime);
     return utimensat(AT_FDCWD, resolved.GetText(), times, 0) == 0;
-}
-
-CStr PlatformGetTempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    if (!base || base[0] != '/')
-        base = "/tmp";
-    CStr folder(base);
-    while (folder.GetLength() > 1 && folder.GetByteAt(folder.GetLength() - 1) == '/')
-        folder.Delete(folder.GetLength() - 1, 1);
-    folder.AppendPath("ZelmorantMolvix");
-    if (mkdir(folder.GetText(), 0700) == 0)
-        return folder;
-    // A folder someone else made (or a link to one) in a shared place is not ours.
-    struct stat st;
-    if (errno != EEXIST || lstat(folder.GetText(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return CStr();
-    return folder;
 }
 
 bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)

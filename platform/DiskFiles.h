@@ -110,10 +110,6 @@ bool PlatformSetReadOnly(const char* path, bool readOnly);
 // cannot be set on this system.
 bool PlatformSetFileTimes(const char* path, const uint64_t* accessTime, const uint64_t* writeTime);
 
-// The system's temporary folder for this library: $TMPDIR (or /tmp) plus the folder
-// "ZelmorantMolvix", created for the user on first use and refused when someone else
-// owns it. Empty when it cannot be had.
-CStr PlatformGetTempFolder();
 // Creates a new empty file in the folder whose name starts with the prefix (cut to the
 // characters that are safe in a file name) and ends in ".tmp"; true with its path.
 bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path);

@@ -1,10 +1,12 @@
 #include "runtime/files/FileBuf.h"
 
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DiskFile.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/MemoryFile.h"
 #include "runtime/files/Stream.h"
+#include "runtime/files/ZipMemberWriter.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -26,18 +28,28 @@ CStream* OpenDiskFile(const char* name, uint32_t flags)
     return file;
 }
 
-// Finds the stream for a name: see CFileBuf::Open.
+// Finds the stream for a name: see CFileBuf::Open. Archives count once the start-up
+// mounts mounted one, and never for names taken as given.
 CStream* OpenByPolicy(const char* name, uint32_t flags)
 {
+    const bool archives = CFileSystem::AreArchivesMounted() && !(flags & FILE_ABSOLUTE);
+    CArchiveMountTable& table = CArchiveMountTable::GetInstance();
     if (flags & FILE_WRITE) {
+        if ((flags & FILE_CREATE) && archives)
+            if (CStream* stream = table.Open(name, flags))
+                return stream;
         if (flags & FILE_NO_DISK)
             return nullptr;
         return OpenDiskFile(name, flags);
     }
     if (flags & FILE_READ) {
-        if (flags & FILE_NO_DISK)
-            return nullptr;
-        return OpenDiskFile(name, flags);
+        if (archives)
+            if (CStream* stream = table.Open(name, flags | FILE_LISTED_ONLY))
+                return stream;
+        if (!(flags & FILE_NO_DISK))
+            if (CStream* stream = OpenDiskFile(name, flags))
+                return stream;
+        return archives ? table.Open(name, flags) : nullptr;
     }
     return nullptr;
 }
@@ -96,6 +108,26 @@ bool CFileBuf::Open(const char* name, uint32_t flags)
     m_pStream = OpenByPolicy(name, flags);
     m_OpenFlags = flags;
     return m_pStream != nullptr;
+}
+
+bool CFileBuf::OpenArchiveMember(const char* archivePath, const char* memberName)
+{
+    if (!archivePath || !*archivePath || !memberName)
+        return false;
+    Close();
+    m_Name = archivePath;
+    m_Name += ';';
+    m_Name += memberName;
+    m_LineCount = 0;
+    m_UserFlag = false;
+    m_OpenFlags = FILE_CREATE | FILE_WRITE;
+    CZipMemberWriter* writer = new CZipMemberWriter;
+    if (writer && !writer->Open(archivePath, memberName)) {
+        delete writer;
+        writer = nullptr;
+    }
+    m_pStream = writer;
+    return writer != nullptr;
 }
 
 bool CFileBuf::OpenCompressedForReading(const char* name, uint32_t flags)
@@ -353,6 +385,8 @@ void CFileBuf::SetSize(int32_t size)
     if (m_pStream)
         m_pStream->SetSize(size);
 }
+
+bool CFileBuf::Flush() { return m_pStream && m_pStream->Flush(); }
 
 void* CFileBuf::TakeDirect(int32_t count) { return m_pStream ? m_pStream->TakeDirect(count) : nullptr; }
 

@@ -98,6 +98,8 @@ public:
     int32_t Tell();
     int32_t GetSize();
     void SetSize(int32_t size);
+    // False without a stream or when written bytes could not be handed on.
+    bool Flush();
     void* TakeDirect(int32_t count);
     void* DetachBuffer();
     CStr GetName() const { return m_Name; }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class CFileSearchSpec;
+class CProgressReporter;
 class CScanSink;
 
 // The virtual file system: names relative to one data root folder, found loose on
@@ -59,9 +60,15 @@ public:
     // The disk path of a name: joined to the data root, or as given with FILE_ABSOLUTE.
     static CStr GetDiskPath(const char* name, uint32_t flags);
 
+    // Receives the texts of Init; null gives the process's null reporter back.
+    static void SetProgressReporter(CProgressReporter* reporter);
+
     // Returns to the state before Init: unmounts every archive and forgets the data
     // root (tests).
     static void Reset();
+
+    // Marks that an archive mounted (the start-up mounts).
+    static void SetArchivesMountedFlag();
 
 private:
     static void SetArchivesMounted(bool mounted);

@@ -170,3 +170,18 @@ void CMemoryFile::Clear()
     m_Position = 0;
     m_Size = 0;
 }
+
+bool CMemoryFile::SetContentSize(int32_t size)
+{
+    if (size < 0)
+        return false;
+    if (size > m_Size) {
+        if (!Grow(size))
+            return false;
+        std::memset(m_pData + m_Size, 0, size_t(size - m_Size));
+    }
+    m_Size = size;
+    if (m_Position > m_Size)
+        m_Position = m_Size;
+    return true;
+}

@@ -45,9 +45,13 @@ public:
     bool CopyFrom(const CMemoryFile& other);
     // Position and size become 0; the block is kept.
     void Clear();
+    // Cuts the content to size bytes or extends it with zero bytes; a position beyond
+    // the new end moves back to it. False when the block cannot grow.
+    bool SetContentSize(int32_t size);
 
     const uint8_t* GetData() const { return m_pData; }
     int32_t GetCapacity() const { return m_Capacity; }
+    int32_t GetContentSize() const { return m_Size; }
 
 private:
     bool Grow(int32_t needed);

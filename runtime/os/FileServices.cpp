@@ -1,6 +1,7 @@
 #include "runtime/os/FileServices.h"
 
 #include "platform/DiskFiles.h"
+#include "platform/ProcessPaths.h"
 #include "runtime/strings/Str.h"
 
 #include <cstring>
@@ -136,9 +137,8 @@ bool MakeTempFileName(char* out, const char* prefix)
     if (!out)
         return false;
     out[0] = 0;
-    const CStr folder = PlatformGetTempFolder();
-    CStr path;
-    if (folder.IsEmpty() || !PlatformCreateTempFile(folder.GetText(), prefix, path))
+    CStr folder, path;
+    if (!PlatformGetOwnTempFolder(&folder) || !PlatformCreateTempFile(folder.GetText(), prefix, path))
         return false;
     if (path.GetLength() >= kPathBufferSize) {
         PlatformRemoveFile(path.GetText());

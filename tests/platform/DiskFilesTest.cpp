@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -36,30 +38,6 @@ void AgeFolder(const std::string& folder)
     ASSERT_TRUE(PlatformSetFileTimes(folder.c_str(), &longAgo, &longAgo));
 }
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_Had = true;
-            m_Old = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_Had)
-            setenv(m_Name.c_str(), m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_Had = false;
-};
 
 TEST(DiskPattern, WindowsWildcardMeaning)
 {
@@ -223,6 +201,56 @@ TEST(DiskFile, ModesAndFolders)
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("New/Inner")));
 }
 
+TEST(DiskFile, BufferedReadsWritesAndSeeksMatchTheBytes)
+{
+    // Random reads, writes, seeks and size changes against a model of the file.
+    CTempFolder dir;
+    const std::string path = dir.Path("model.bin");
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::string model(size_t(random() % 50000), 'm');
+        WriteFile(path, model);
+        CDiskHandle* file = PlatformOpenFile(path.c_str(), EDiskOpenMode::ReadWrite);
+        ASSERT_NE(file, nullptr);
+        int64_t position = 0;
+        std::vector<char> buffer(70000);
+        for (int step = 0; step < 300; ++step) {
+            const uint32_t op = random() % 10;
+            // Small and large pieces, around the buffer's size.
+            const int32_t count = int32_t(random() % 4 == 0 ? random() % 40000 : random() % 300);
+            if (op < 4) {
+                const int32_t got = PlatformReadFile(file, buffer.data(), count);
+                const int64_t expected = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(model.size()) - position));
+                ASSERT_EQ(got, expected) << seed << ":" << step;
+                if (got > 0) {
+                    ASSERT_EQ(std::string(buffer.data(), size_t(got)), model.substr(size_t(position), size_t(got)));
+                }
+                position += got;
+            } else if (op < 7) {
+                for (int32_t i = 0; i < count; ++i)
+                    buffer[size_t(i)] = char('a' + (step + i) % 26);
+                ASSERT_EQ(PlatformWriteFile(file, buffer.data(), count), count);
+                if (count > 0 && position + count > int64_t(model.size()))
+                    model.resize(size_t(position + count), '\0');
+                if (count > 0)
+                    model.replace(size_t(position), size_t(count), buffer.data(), size_t(count));
+                position += count;
+            } else if (op < 9) {
+                position = int64_t(random() % (model.size() + 2000));
+                ASSERT_TRUE(PlatformSeekFile(file, position, 0));
+            } else {
+                const int64_t size = int64_t(random() % (model.size() + 1000));
+                ASSERT_TRUE(PlatformSetFileSize(file, size));
+                model.resize(size_t(size), '\0');
+            }
+            ASSERT_EQ(PlatformTellFile(file), position);
+            ASSERT_EQ(PlatformGetFileSize(file), int64_t(model.size()));
+        }
+        ASSERT_TRUE(PlatformCloseFile(file));
+        ASSERT_EQ(ReadFile(path), model) << seed;
+    }
+}
+
 TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
 {
     CTempFolder dir;
@@ -283,7 +311,7 @@ TEST(DiskTimes, LocalTimeFollowsTheTimeZone)
         {"EST5EDT,M3.2.0,M11.1.0", {2020, 7, 1, 8, 0, 0}, noon},
     };
     for (const Case& c : cases) {
-        ScopedEnv tz("TZ", c.zone);
+        CTestEnvironmentVariable tz("TZ", c.zone);
         uint64_t fileTime = 0;
         ASSERT_TRUE(PlatformLocalTimeToFileTime(c.local, fileTime)) << c.zone;
         EXPECT_EQ(fileTime, c.utc) << c.zone;
@@ -299,28 +327,20 @@ TEST(DiskTimes, LocalTimeFollowsTheTimeZone)
     EXPECT_EQ(utc.m_Second, 5);
 }
 
-TEST(DiskTemp, TemporaryFilesAreCreatedInAFolderOfOurOwn)
+TEST(DiskTemp, TemporaryFilesAreCreatedWithUniqueSafeNames)
 {
     CTempFolder dir;
-    ScopedEnv tmp("TMPDIR", dir.Path().c_str());
-    const CStr folder = PlatformGetTempFolder();
-    ASSERT_EQ(std::string(folder.GetText()), dir.Path("ZelmorantMolvix"));
-    EXPECT_EQ(std::filesystem::status(folder.GetText()).permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
-
     CStr first, second;
-    ASSERT_TRUE(PlatformCreateTempFile(folder.GetText(), "Game/../Name", first));
-    ASSERT_TRUE(PlatformCreateTempFile(folder.GetText(), "Game/../Name", second));
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", first));
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", second));
     EXPECT_NE(std::string(first.GetText()), std::string(second.GetText()));
     const std::string name = std::filesystem::path(first.GetText()).filename().string();
     EXPECT_EQ(name.rfind("Game_.._Name", 0), 0u) << name;
     EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
-    EXPECT_EQ(std::filesystem::path(first.GetText()).parent_path().string(), dir.Path("ZelmorantMolvix"));
+    EXPECT_EQ(std::filesystem::path(first.GetText()).parent_path().string(), dir.Path());
     EXPECT_EQ(std::filesystem::file_size(first.GetText()), 0u);
-
-    // A folder that others may write to is not taken.
-    std::filesystem::permissions(folder.GetText(), std::filesystem::perms(0777));
-    EXPECT_TRUE(PlatformGetTempFolder().IsEmpty());
+    EXPECT_EQ(std::filesystem::status(first.GetText()).permissions(), std::filesystem::perms(0600));
+    EXPECT_FALSE(PlatformCreateTempFile(dir.Path("missing").c_str(), "x", first));
 }
 
 } // namespace

@@ -3,19 +3,19 @@
 // Helpers of the file tests: temporary folders, whole-file reads and writes, zip
 // archives built byte by byte, and outside tools run without a shell.
 
+#include "tests/support/TempFolder.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -27,34 +27,28 @@ namespace fs = std::filesystem;
 
 using Bytes = std::string;
 
-// A fresh folder below the system's temporary folder, removed with everything in it.
+// A fresh folder below the test root, removed with everything in it.
 class CTempFolder
 {
 public:
-    CTempFolder()
-    {
-        std::random_device random;
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Path = fs::temp_directory_path() / ("zm-files-" + std::to_string(stamp) + "-" + std::to_string(random()));
-        fs::create_directories(m_Path);
-    }
-    ~CTempFolder()
-    {
-        std::error_code error;
-        // Read-only entries must be writable again before they can go.
-        for (auto it = fs::recursive_directory_iterator(m_Path, error); it != fs::recursive_directory_iterator();
-             it.increment(error))
-            fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
-        fs::remove_all(m_Path, error);
-    }
+    CTempFolder() = default;
     CTempFolder(const CTempFolder&) = delete;
     CTempFolder& operator=(const CTempFolder&) = delete;
+    ~CTempFolder()
+    {
+        // Read-only entries must be writable again before they can go.
+        std::error_code error;
+        for (auto it = fs::recursive_directory_iterator(m_Folder.Path(), error); it != fs::recursive_directory_iterator();
+             it.increment(error))
+            if (!it->is_symlink(error))
+                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+    }
 
-    std::string Path() const { return m_Path.string(); }
-    std::string Path(const std::string& relative) const { return (m_Path / relative).string(); }
+    std::string Path() const { return m_Folder.Path(); }
+    std::string Path(const std::string& relative) const { return m_Folder.File(relative); }
 
 private:
-    fs::path m_Path;
+    CTestTempFolder m_Folder;
 };
 
 inline void WriteFile(const std::string& path, const Bytes& bytes)

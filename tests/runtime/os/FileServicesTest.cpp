@@ -1,5 +1,8 @@
 #include "runtime/os/FileServices.h"
 
+#include "platform/ProcessPaths.h"
+#include "runtime/strings/Str.h"
+
 #include "tests/runtime/files/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,30 +21,6 @@ constexpr uint64_t kNoon = 132380784000000000ull;
 constexpr uint64_t kSecond = 10000000ull;
 constexpr uint16_t kDate20200701 = (40 << 9) | (7 << 5) | 1;
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const char* value) : m_Name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_Had = true;
-            m_Old = old;
-        }
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_Had)
-            setenv(m_Name.c_str(), m_Old.c_str(), 1);
-        else
-            unsetenv(m_Name.c_str());
-    }
-
-private:
-    std::string m_Name;
-    std::string m_Old;
-    bool m_Had = false;
-};
 
 TEST(FileServices, ExistenceAndPatterns)
 {
@@ -135,20 +114,28 @@ TEST(FileServices, FileTimesRoundTripThroughTheMask)
 TEST(FileServices, MakeTempFileNameCreatesTheFile)
 {
     CTempFolder dir;
-    ScopedEnv tmp("TMPDIR", dir.Path().c_str());
+    CTestEnvironmentVariable tmp("TMPDIR", dir.Path().c_str());
     char name[kPathBufferSize];
     ASSERT_TRUE(MakeTempFileName(name, "Purchase"));
     const std::string path(name);
-    EXPECT_EQ(path.rfind(dir.Path("ZelmorantMolvix/Purchase"), 0), 0u) << path;
+    CStr own;
+    ASSERT_TRUE(PlatformGetOwnTempFolder(&own));
+    EXPECT_EQ(path.rfind(std::string(own.GetText()) + "/Purchase", 0), 0u) << path;
+    EXPECT_EQ(path.rfind(dir.Path(), 0), 0u) << path;
     EXPECT_TRUE(std::filesystem::is_regular_file(path));
+    // The shell opens files of this folder only.
+    CStr resolved;
+    EXPECT_TRUE(PlatformResolveOwnTempFile(name, &resolved));
 
     // A name that cannot fit the buffer leaves no file behind.
     const std::string deep = dir.Path(std::string(240, 'd'));
     std::filesystem::create_directories(deep);
-    ScopedEnv deepTmp("TMPDIR", deep.c_str());
+    CTestEnvironmentVariable deepTmp("TMPDIR", deep.c_str());
     EXPECT_FALSE(MakeTempFileName(name, "Purchase"));
     EXPECT_EQ(name[0], 0);
-    EXPECT_TRUE(std::filesystem::is_empty(deep + "/ZelmorantMolvix"));
+    CStr deepFolder;
+    ASSERT_TRUE(PlatformGetOwnTempFolder(&deepFolder));
+    EXPECT_TRUE(std::filesystem::is_empty(deepFolder.GetText()));
 }
 
 TEST(FileServices, DosStampsAreLocalTime)
@@ -162,7 +149,7 @@ TEST(FileServices, DosStampsAreLocalTime)
         {"UTC0", (0 << 9) | (1 << 5) | 1, 0, 119600064000000000ull}, // 1980-01-01
     };
     for (const Case& c : cases) {
-        ScopedEnv tz("TZ", c.zone);
+        CTestEnvironmentVariable tz("TZ", c.zone);
         EXPECT_EQ(DosTimeToFileTime(c.date, c.time), c.utc) << c.zone;
         uint16_t date = 0, time = 0;
         FileTimeToDosTime(c.utc, &date, &time);
@@ -173,7 +160,7 @@ TEST(FileServices, DosStampsAreLocalTime)
 
 TEST(FileServices, DosStampsOutsideTheirRange)
 {
-    ScopedEnv tz("TZ", "UTC0");
+    CTestEnvironmentVariable tz("TZ", "UTC0");
     // Month 0, day 0, hour 24 and minute 60 name no time.
     EXPECT_EQ(DosTimeToFileTime(0, 0), 0u);
     EXPECT_EQ(DosTimeToFileTime(kDate20200701 & ~31, 0), 0u);
@@ -190,7 +177,7 @@ TEST(FileServices, DosStampsOutsideTheirRange)
 
 TEST(FileServices, NowIsUtcWhileConvertedStampsAreLocal)
 {
-    ScopedEnv tz("TZ", "XYZ-5");
+    CTestEnvironmentVariable tz("TZ", "XYZ-5");
     uint16_t utcDate = 0, utcTime = 0, localDate = 0, localTime = 0;
     GetDosDateTimeNow(&utcDate, &utcTime);
     const auto now = std::chrono::system_clock::now().time_since_epoch();

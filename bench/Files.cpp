@@ -1,0 +1,228 @@
+// Opening names through the virtual file system, and reading a property-sized file.
+//
+// The data: 10,000 names in one folder, a third of them loose on disk and a third in
+// each of two archives mounted at "/" (as ".zld" files). Opens are measured for hits
+// after a listing chose each name's source (as resource libraries do), hits that no
+// listing reported, hits spelled in another case, and misses. A 4 KB property file is
+// read line by line from disk and from an archive, directly and loaded into memory.
+#include "platform/DiskFiles.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/FileList.h"
+#include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/FileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kNames = 10000;
+
+void Put16(std::string& out, uint32_t v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A zip archive of stored entries; CRCs are left 0 (the engine never checks them).
+std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string out, directory;
+    for (const auto& file : files) {
+        const uint32_t offset = uint32_t(out.size());
+        out += "PK\x03\x04";
+        Put16(out, 10);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put32(out, 0x5A216000);
+        Put32(out, 0);
+        Put32(out, uint32_t(file.second.size()));
+        Put32(out, uint32_t(file.second.size()));
+        Put16(out, uint32_t(file.first.size()));
+        Put16(out, 0);
+        out += file.first + file.second;
+        directory += "PK\x01\x02";
+        Put16(directory, 20);
+        Put16(directory, 10);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, 0x5A216000);
+        Put32(directory, 0);
+        Put32(directory, uint32_t(file.second.size()));
+        Put32(directory, uint32_t(file.second.size()));
+        Put16(directory, uint32_t(file.first.size()));
+        Put32(directory, 0);
+        Put32(directory, 0);
+        Put32(directory, 0);
+        Put32(directory, offset);
+        directory += file.first;
+    }
+    const uint32_t directoryOffset = uint32_t(out.size());
+    out += directory;
+    out += "PK\x05\x06";
+    Put32(out, 0);
+    Put16(out, uint32_t(files.size()));
+    Put16(out, uint32_t(files.size()));
+    Put32(out, uint32_t(directory.size()));
+    Put32(out, directoryOffset);
+    Put16(out, 0);
+    return out;
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string PropertyText()
+{
+    std::string text = "Class CFormControlButton\r\n";
+    for (int i = 0; text.size() < 4096; ++i)
+        text += "\tProperty Number " + std::to_string(i) + " = \"Some value of a control\"\r\n";
+    return text;
+}
+
+std::string NameOf(const char* folder, int i)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "%s/Item_%05d.txt", folder, i);
+    return name;
+}
+
+// The library folder with its data, built once and removed at exit.
+class CBenchData
+{
+public:
+    CBenchData()
+    {
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        m_Root = fs::temp_directory_path() / ("zm-bench-files-" + std::to_string(stamp));
+        fs::remove_all(m_Root);
+        std::vector<std::pair<std::string, std::string>> one, two;
+        for (const char* folder : {"Names", "Cold"}) {
+            for (int i = 0; i < kNames; ++i) {
+                const std::string name = NameOf(folder, i);
+                const std::string content = "item " + std::to_string(i) + "\r\n";
+                if (i % 3 == 0)
+                    WriteAll(m_Root / "Molvix" / name, content);
+                else
+                    (i % 3 == 1 ? one : two).push_back({name, content});
+            }
+        }
+        const std::string property = PropertyText();
+        one.push_back({"Forms/Archived.txt", property});
+        WriteAll(m_Root / "Molvix/Forms/Loose.txt", property);
+        WriteAll(m_Root / "one.zld", BuildZip(one));
+        WriteAll(m_Root / "two.zld", BuildZip(two));
+        // Folders untouched for a while have their listings trusted.
+        const uint64_t longAgo = kFileTimeOfUnixEpoch + uint64_t(1600000000) * 10000000;
+        for (const char* folder : {"Molvix/Names", "Molvix/Cold", "Molvix/Forms", "Molvix", "."})
+            PlatformSetFileTimes((m_Root / folder).string().c_str(), &longAgo, &longAgo);
+
+        CFileSystem::SetLibraryPath((m_Root / "libZelmorantMolvix.so").string().c_str());
+        CFileSystem::Init("Molvix", 0, true);
+        CFileList list;
+        for (const char* folder : {"Names/", "Forms/"}) {
+            CFileSearchSpec spec;
+            spec.SetFolderAndExtension(folder, "txt");
+            list.Fill(spec, 0);
+        }
+        for (int i = 0; i < kNames; ++i) {
+            m_Listed.push_back(NameOf("Names", i));
+            m_Unlisted.push_back(NameOf("Cold", i));
+            std::string upper = NameOf("NAMES", i);
+            for (char& ch : upper)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            m_OtherCase.push_back(upper);
+            m_Missing.push_back(NameOf("Names", kNames + i));
+        }
+    }
+    ~CBenchData()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_Root, ignored);
+    }
+
+    fs::path m_Root;
+    std::vector<std::string> m_Listed, m_Unlisted, m_OtherCase, m_Missing;
+};
+
+CBenchData& Data()
+{
+    static CBenchData data;
+    return data;
+}
+
+void OpenAll(benchmark::State& state, const std::vector<std::string>& names, bool expectFound)
+{
+    int64_t found = 0;
+    for (auto _ : state) {
+        for (const std::string& name : names) {
+            CFileBuf file;
+            found += file.Open(name.c_str(), FILE_READ) ? 1 : 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(names.size()));
+    if (found != (expectFound ? state.iterations() * int64_t(names.size()) : 0))
+        state.SkipWithError("an open did not give the expected answer");
+}
+
+void BM_Open10000_HitsChosenByAListing(benchmark::State& state) { OpenAll(state, Data().m_Listed, true); }
+BENCHMARK(BM_Open10000_HitsChosenByAListing)->Unit(benchmark::kMillisecond);
+
+void BM_Open10000_HitsNoListingReported(benchmark::State& state) { OpenAll(state, Data().m_Unlisted, true); }
+BENCHMARK(BM_Open10000_HitsNoListingReported)->Unit(benchmark::kMillisecond);
+
+void BM_Open10000_HitsInAnotherCase(benchmark::State& state) { OpenAll(state, Data().m_OtherCase, true); }
+BENCHMARK(BM_Open10000_HitsInAnotherCase)->Unit(benchmark::kMillisecond);
+
+void BM_Open10000_Misses(benchmark::State& state) { OpenAll(state, Data().m_Missing, false); }
+BENCHMARK(BM_Open10000_Misses)->Unit(benchmark::kMillisecond);
+
+// Reads the property file line by line, from an archive entry or from disk, directly
+// or loaded into memory first.
+void BM_ReadPropertyFile(benchmark::State& state)
+{
+    Data();
+    const bool fromDisk = state.range(0) != 0;
+    const uint32_t flags = FILE_READ | (state.range(1) ? FILE_LOAD_TO_MEMORY : 0);
+    const char* name = fromDisk ? "Forms/Loose.txt" : "Forms/Archived.txt";
+    int64_t lines = 0;
+    for (auto _ : state) {
+        CFileBuf file;
+        if (!file.Open(name, flags)) {
+            state.SkipWithError("the property file did not open");
+            break;
+        }
+        CStr line;
+        while (file.ReadLine(line))
+            ++lines;
+    }
+    state.SetBytesProcessed(state.iterations() * 4096);
+    benchmark::DoNotOptimize(lines);
+}
+BENCHMARK(BM_ReadPropertyFile)
+    ->ArgNames({"disk", "memory"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1});
+
+} // namespace

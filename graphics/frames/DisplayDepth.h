@@ -1,0 +1,8 @@
+#pragma once
+
+#include <cstdint>
+
+// The process-wide display depth: the bits per pixel of frames made or converted at
+// load (8, 16, 24 or 32). 8 until it is set.
+void SetDisplayDepth(uint32_t bits);
+uint32_t GetDisplayDepth();

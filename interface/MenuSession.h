@@ -1,0 +1,15 @@
+#pragma once
+
+#include "interface/ZelmorantMolvix.h"
+
+#include <cstdint>
+
+// Menu sessions: entering one, drawing its frames into the game's buffer, the update
+// rectangles, the end of a session and the game's palette.
+uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuHeight);
+bool ZM_IsTheMenuSessionComplete();
+void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t bufferMode, uint16_t drawType,
+                                bool skipUpdateCheck, bool previousUpdateFailed);
+int32_t ZM_GetNumberOfRectsToUpdate();
+ZMIntRect ZM_GetUpdateRect(int32_t index);
+void ZM_SetPalette(const unsigned char* paletteData);

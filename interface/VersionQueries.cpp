@@ -1,0 +1,25 @@
+#include "interface/VersionQueries.h"
+
+#include "runtime/os/DllVersion.h"
+#include "runtime/strings/Str.h"
+
+namespace {
+
+constexpr int32_t kBuildNumber = 3;
+
+CStr& VersionText()
+{
+    static CStr text;
+    return text;
+}
+
+} // namespace
+
+const char* ZM_GetDLLVersionAsString()
+{
+    CStr& text = VersionText();
+    GetDllVersionText(text);
+    return text.GetText();
+}
+
+int32_t ZM_GetDLLVersionAsInt() { return kBuildNumber; }

@@ -1,0 +1,130 @@
+#include "objects/properties/ChoiceProperty.h"
+
+#include "objects/lists/ListInterface.h"
+#include "objects/propertyfiles/PropertyFile.h"
+#include "objects/propertyfiles/PropertyText.h"
+#include "runtime/strings/TextHelpers.h"
+
+
+CChoiceProperty::CChoiceProperty(const char* name, TMemberRef<int32_t> member, const char* defaultName, bool listed)
+    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_pDefaultName(defaultName)
+{
+}
+
+void CChoiceProperty::Store(void* target, int32_t index) const
+{
+    if (m_Setter && !m_Member.IsStorage())
+        m_Setter.Call(target, index);
+    else
+        m_Member.Get(target) = index;
+}
+
+int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file) const
+{
+    CListInterface* list = GetList(target);
+    if (!list)
+        return file && file->IsUntrusted() ? -1 : 0;
+    const int32_t index = list->Find(text.GetText(), -1);
+    if (index >= 0 || (file && file->IsUntrusted()))
+        return index;
+    return list->FindOrDie(text.GetText(), -1);
+}
+
+void CChoiceProperty::InitValue(void* target) const
+{
+    // The default name is looked up by ResetValue; a new object starts at item 0.
+    m_Member.Get(target) = 0;
+}
+
+void CChoiceProperty::ResetValue(void* target) const
+{
+    if (!m_pDefaultName) {
+        m_Member.Get(target) = 0;
+        return;
+    }
+    int32_t index = 0;
+    if (!IsBlank(m_pDefaultName)) {
+        CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
+        index = Lookup(target, CStr(m_pDefaultName), nullptr);
+    }
+    Store(target, index);
+}
+
+void CChoiceProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
+{
+    const auto* from = dynamic_cast<const CChoiceProperty*>(&sourceDecl);
+    m_Member.Get(target) = from ? from->GetIndex(source) : 0;
+}
+
+void CChoiceProperty::NotifyValue(void* target) const
+{
+    if (CListInterface* list = GetList(target))
+        list->PrepareItem(m_Member.Get(target));
+}
+
+const char* CChoiceProperty::NameAt(const void* target, int32_t index) const
+{
+    CListInterface* list = GetList(target);
+    if (!list || index < 0 || uint32_t(index) >= list->GetCount())
+        return "";
+    const char* name = list->GetItemName(index);
+    return name ? name : "";
+}
+
+void CChoiceProperty::ValueToString(const void* target, CStr& out) const { out = NameAt(target, m_Member.Get(target)); }
+
+bool CChoiceProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
+{
+    int32_t index = 0;
+    if (!IsBlank(text.GetText())) {
+        CCurrentFileNameScope referrer(nullptr, GetNameString());
+        index = Lookup(target, text, file);
+        if (index < 0)
+            return false;
+    }
+    Store(target, index);
+    return true;
+}
+
+bool CChoiceProperty::ShouldSave(const void* target) const
+{
+    if (GetSaveFlag())
+        return true;
+    int32_t defaultIndex = 0;
+    if (m_pDefaultName) {
+        CListInterface* list = GetList(target);
+        defaultIndex = list ? list->Find(m_pDefaultName, -1) : 0;
+    }
+    return m_Member.Get(target) != defaultIndex;
+}
+
+bool CChoiceProperty::IsDefaultValue(const void* target) const
+{
+    if (!m_pDefaultName || !m_pDefaultName[0])
+        return m_Member.Get(target) == 0;
+    CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
+    return m_Member.Get(target) == Lookup(target, CStr(m_pDefaultName), nullptr);
+}
+
+void CChoiceProperty::WriteBinary(const void* target, CPropertyFile& file) const
+{
+    file.WriteSizedText(CStr(NameAt(target, m_Member.Get(target))));
+}
+
+bool CChoiceProperty::ReadBinary(void* target, CPropertyFile& file) const
+{
+    CStr name;
+    if (!file.ReadSizedText(name, kMaxBinaryNameLength))
+        return false;
+    CListInterface* list = GetList(target);
+    m_Member.Get(target) = list ? list->Find(name.GetText(), -1) : -1;
+    return true;
+}
+
+CListChoiceProperty::CListChoiceProperty(const char* name, TMemberRef<int32_t> member, CListInterface* list,
+                                         const char* defaultName, bool listed)
+    : CChoiceProperty(name, member, defaultName, listed), m_pList(list)
+{
+}
+
+CPropertyDecl* CListChoiceProperty::Clone() const { return new CListChoiceProperty(*this); }

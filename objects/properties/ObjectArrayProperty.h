@@ -1,0 +1,144 @@
+#pragma once
+
+#include "objects/classes/ClassDescriptor.h"
+#include "objects/classes/PropertyDecl.h"
+
+#include <cstdint>
+#include <new>
+
+// The storage of an object array: an array made by the item class's ConstructArray.
+struct CObjectArrayStorage
+{
+    void* m_pArray = nullptr;
+    uint32_t m_Count = 0;
+    uint32_t m_Capacity = 0;
+};
+
+template <typename T>
+class TObjectArrayProperty;
+
+// An array member of objects of one class held by value. Items past the count stay
+// constructed until the array is destroyed; the capacity never shrinks.
+template <typename T>
+class CObjectArray : private CObjectArrayStorage
+{
+public:
+    CObjectArray() = default;
+    ~CObjectArray() { Destroy(); }
+    CObjectArray(const CObjectArray&) = delete;
+    CObjectArray& operator=(const CObjectArray&) = delete;
+
+    uint32_t GetCount() const { return m_Count; }
+    uint32_t GetCapacity() const { return m_Capacity; }
+    T& operator[](uint32_t i) { return Items()[i]; }
+    const T& operator[](uint32_t i) const { return Items()[i]; }
+    T* begin() { return Items(); }
+    T* end() { return Items() + m_Count; }
+    const T* begin() const { return Items(); }
+    const T* end() const { return Items() + m_Count; }
+
+    void Destroy()
+    {
+        if (m_pArray)
+            T::GetStaticDescriptor()->DestroyArray(m_pArray);
+        m_pArray = nullptr;
+        m_Count = 0;
+        m_Capacity = 0;
+    }
+
+private:
+    friend class TObjectArrayProperty<T>;
+    T* Items() const { return static_cast<T*>(m_pArray); }
+    CObjectArrayStorage& Storage() { return *this; }
+};
+
+// An object array: items of the item class, each written as an "Array Item" with
+// its block.
+//
+//     <TAB…>Key=Array
+//     <TAB…>{
+//     <TAB…><TAB>Array Count=1
+//     <TAB…><TAB>Array Item=CItemClass
+//     <TAB…><TAB>{
+//     <TAB…><TAB><TAB>Property=Value
+//     <TAB…><TAB>}
+//     <TAB…>}
+//
+// Binary form: the count (32-bit), then each item's record.
+class CObjectArrayProperty : public CPropertyDecl
+{
+public:
+    // More items than this fail the read.
+    static constexpr uint32_t kMaxCount = 65536;
+
+    CObjectArrayProperty(const char* name, CClassDescriptor* itemClass, bool listed);
+    bool IsSingleValue() const override { return false; }
+
+    virtual CObjectArrayStorage& GetStorage(void* target) const = 0;
+    const CObjectArrayStorage& GetStorage(const void* target) const
+    {
+        return GetStorage(const_cast<void*>(target));
+    }
+
+    void ReleaseValue(void* target) const override;
+    void ResetValue(void* target) const override;
+    void CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const override;
+    void EndLoadValue(void* target, bool referencesDisabled) const override;
+    void NotifyValue(void* target) const override;
+    void VisitValue(void* target, CObjectVisitor& visitor) const override;
+
+    void ValueToString(const void* target, CStr& out) const override;
+    bool ReadValue(void* target, const CStr& text, CPropertyFile* file) const override;
+    bool IsDefaultValue(const void* target) const override;
+    void WriteValue(const void* target, CPropertyFile& file) const override;
+    void WriteBinary(const void* target, CPropertyFile& file) const override;
+    bool ReadBinary(void* target, CPropertyFile& file) const override;
+
+    CClassDescriptor* GetItemClass() const { return m_pItemClass; }
+    void SetMemberName(const char* name) { m_MemberName = name; }
+
+    // Resizes to n items; false when memory runs out or n exceeds kMaxCount.
+    bool Resize(void* target, uint32_t n) const;
+    CObject* ItemAt(const void* target, uint32_t index) const;
+
+private:
+    void DestroyItems(void* target) const;
+    // A new array of n default items in place of the old one.
+    bool Replace(void* target, uint32_t n) const;
+
+    CClassDescriptor* m_pItemClass;
+    uint32_t m_ItemSize;
+    CStr m_MemberName;
+};
+
+template <typename T>
+class TObjectArrayProperty : public CObjectArrayProperty
+{
+public:
+    using ValueType = CObjectArray<T>;
+
+    TObjectArrayProperty(const char* name, TMemberRef<CObjectArray<T>> member, bool listed = false)
+        : CObjectArrayProperty(name, T::GetStaticDescriptor(), listed), m_Member(member)
+    {
+    }
+    CPropertyDecl* Clone() const override { return new TObjectArrayProperty(*this); }
+    uint32_t GetValueSize() const override { return sizeof(CObjectArray<T>); }
+
+    void InitValue(void* target) const override
+    {
+        if (m_Member.IsStorage())
+            new (target) CObjectArray<T>();
+        else
+            m_Member.Get(target).Destroy();
+    }
+    void ReleaseValue(void* target) const override
+    {
+        CObjectArrayProperty::ReleaseValue(target);
+        if (m_Member.IsStorage())
+            static_cast<CObjectArray<T>*>(target)->~CObjectArray<T>();
+    }
+    CObjectArrayStorage& GetStorage(void* target) const override { return m_Member.Get(target).Storage(); }
+
+private:
+    TMemberRef<CObjectArray<T>> m_Member;
+};

@@ -1,0 +1,166 @@
+#include "objects/properties/StringProperty.h"
+
+#include "objects/propertyfiles/PropertyFile.h"
+#include "runtime/os/TranslationTable.h"
+#include "runtime/strings/TextHelpers.h"
+
+#include <new>
+
+namespace {
+
+const char kBlockWord[] = "multi-line";
+
+// True when the line, without leading and trailing TAB, blank, CR and LF, is "}".
+bool IsClosingLine(const CStr& line)
+{
+    const char* p = SkipWhitespace(line.GetText());
+    if (*p != '}')
+        return false;
+    return IsBlank(p + 1);
+}
+
+} // namespace
+
+CStringProperty::CStringProperty(const char* name, TMemberRef<CStr> member, const char* defaultText, bool listed)
+    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_Translated(false), m_Default(defaultText)
+{
+}
+
+CStringProperty::CStringProperty(const char* name, TMemberRef<CStringPair> member, const char* defaultText,
+                                 bool listed)
+    : CPropertyDecl(name, nullptr, listed), m_Pair(member), m_Translated(true), m_Default(defaultText)
+{
+}
+
+CPropertyDecl* CStringProperty::Clone() const { return new CStringProperty(*this); }
+
+uint32_t CStringProperty::GetValueSize() const { return m_Translated ? sizeof(CStringPair) : sizeof(CStr); }
+
+CStr& CStringProperty::Text(void* target) const { return m_Translated ? m_Pair.Get(target).m_Text : m_Member.Get(target); }
+
+const CStr& CStringProperty::GetText(const void* target) const
+{
+    return m_Translated ? m_Pair.Get(target).m_Text : m_Member.Get(target);
+}
+
+void CStringProperty::UpdateTranslation(void* target) const
+{
+    if (m_Translated) {
+        CStringPair& pair = m_Pair.Get(target);
+        pair.m_Translated = pair.m_Text;
+        CTranslationTable::Translate(pair.m_Translated);
+    }
+}
+
+void CStringProperty::InitValue(void* target) const
+{
+    const bool storage = m_Translated ? m_Pair.IsStorage() : m_Member.IsStorage();
+    if (storage) {
+        if (m_Translated)
+            new (target) CStringPair();
+        else
+            new (target) CStr();
+    }
+    Text(target) = m_Default;
+    UpdateTranslation(target);
+}
+
+void CStringProperty::ReleaseValue(void* target) const
+{
+    const bool storage = m_Translated ? m_Pair.IsStorage() : m_Member.IsStorage();
+    if (!storage) {
+        Text(target).Empty();
+        UpdateTranslation(target);
+    } else if (m_Translated) {
+        static_cast<CStringPair*>(target)->~CStringPair();
+    } else {
+        static_cast<CStr*>(target)->~CStr();
+    }
+}
+
+void CStringProperty::ResetValue(void* target) const
+{
+    Text(target) = m_Default;
+    UpdateTranslation(target);
+}
+
+void CStringProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
+{
+    const auto* from = dynamic_cast<const CStringProperty*>(&sourceDecl);
+    const CStr copy = from ? from->GetText(source) : m_Default;
+    const bool storage = m_Translated ? m_Pair.IsStorage() : m_Member.IsStorage();
+    if (m_Setter && !storage) {
+        m_Setter.Call(target, copy);
+        return;
+    }
+    Text(target) = copy;
+    UpdateTranslation(target);
+}
+
+void CStringProperty::ValueToString(const void* target, CStr& out) const { out = GetText(target); }
+
+bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
+{
+    CStr& member = Text(target);
+    if (!file || text.CompareNoCase(kBlockWord) != 0) {
+        member = text;
+        UpdateTranslation(target);
+        return true;
+    }
+    member.Empty();
+    CStr line;
+    if (file->ReadLine(line)) { // the "{", not examined
+        while (file->ReadLine(line)) {
+            if (IsClosingLine(line))
+                break;
+            if (member.IsNotEmpty())
+                member += '\n';
+            member.Append(line);
+        }
+    }
+    UpdateTranslation(target);
+    return true;
+}
+
+bool CStringProperty::ShouldSave(const void* target) const { return GetSaveFlag() || GetText(target).IsNotEmpty(); }
+
+bool CStringProperty::IsDefaultValue(const void* target) const { return GetText(target).Compare(m_Default) == 0; }
+
+bool CStringProperty::NeedsBlock(const CStr& text)
+{
+    // A lone CR would end the line on reading just as a LF does, and the word itself
+    // would be taken for the start of a block.
+    return text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0 || text.CompareNoCase(kBlockWord) == 0;
+}
+
+void CStringProperty::WriteValue(const void* target, CPropertyFile& file) const
+{
+    const CStr& text = GetText(target);
+    if (!NeedsBlock(text)) {
+        file.WriteLine(text);
+        return;
+    }
+    file.WriteLine(kBlockWord);
+    file.WriteText("{");
+    const bool indenting = file.IsIndentationEnabled();
+    file.SetIndentation(false);
+    file.WriteLine(static_cast<const char*>(nullptr));
+    file.SetIndentation(indenting);
+    file.WriteLine(text);
+    file.WriteLine("}");
+}
+
+void CStringProperty::WriteBinary(const void* target, CPropertyFile& file) const
+{
+    file.WriteSizedText(GetText(target));
+}
+
+bool CStringProperty::ReadBinary(void* target, CPropertyFile& file) const
+{
+    CStr text;
+    if (!file.ReadSizedText(text, file.GetBytesLeft()))
+        return false;
+    Text(target) = text;
+    UpdateTranslation(target);
+    return true;
+}

@@ -1,0 +1,157 @@
+#include "objects/propertyfiles/PropertyFile.h"
+
+#include "objects/propertyfiles/ObjectReferenceTable.h"
+
+#include <cstring>
+
+CPropertyFile::CPropertyFile() : m_pReferences(new CObjectReferenceTable()) {}
+
+CPropertyFile::~CPropertyFile()
+{
+    Close();
+    delete m_pReferences;
+}
+
+bool CPropertyFile::Open(const char* name, uint32_t openFlags, bool plain)
+{
+    if (!CFileBuf::Open(name, openFlags))
+        return false;
+    m_Plain = plain;
+    m_ReferencesFinished = false;
+    m_Nesting = 0;
+    m_ReadFailed = false;
+    if (m_pReferences)
+        m_pReferences->Open(this, openFlags, plain);
+    return true;
+}
+
+bool CPropertyFile::Attach(CStream* stream, uint32_t openFlags, bool plain)
+{
+    if (!CFileBuf::Attach(stream, openFlags))
+        return false;
+    m_Plain = plain;
+    m_ReferencesFinished = false;
+    m_Nesting = 0;
+    m_ReadFailed = false;
+    if (m_pReferences)
+        m_pReferences->Open(this, openFlags, plain);
+    return true;
+}
+
+void CPropertyFile::FinishReferences()
+{
+    // A plain file owes no reference list.
+    m_ReferencesFinished = true;
+}
+
+bool CPropertyFile::Close()
+{
+    FinishReferences();
+    if (m_pReferences)
+        m_pReferences->Close();
+    return CFileBuf::Close();
+}
+
+bool CPropertyFile::EnterNested()
+{
+    if (m_Nesting >= kMaxNesting) {
+        FailRead();
+        return false;
+    }
+    ++m_Nesting;
+    return true;
+}
+
+void CPropertyFile::LeaveNested()
+{
+    if (m_Nesting)
+        --m_Nesting;
+}
+
+void CPropertyFile::WriteUInt32(uint32_t value)
+{
+    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    Write(bytes, 4);
+}
+
+void CPropertyFile::WriteFloat(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    WriteUInt32(bits);
+}
+
+void CPropertyFile::WriteUInt8(uint8_t value) { Write(&value, 1); }
+
+void CPropertyFile::WriteSizedText(const char* text, uint32_t length)
+{
+    WriteUInt32(length);
+    if (length)
+        Write(text, int(length));
+}
+
+void CPropertyFile::WriteSizedText(const CStr& text)
+{
+    if (text.IsWide())
+        WriteSizedText(text.ToNarrowText().GetText());
+    else
+        WriteSizedText(text.GetText());
+}
+
+void CPropertyFile::WriteSizedText(const char* text)
+{
+    WriteSizedText(text, text ? static_cast<uint32_t>(std::strlen(text)) : 0);
+}
+
+bool CPropertyFile::ReadUInt32(uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (Read(bytes, 4) != 4)
+        return false;
+    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    return true;
+}
+
+bool CPropertyFile::ReadInt32(int32_t& value)
+{
+    uint32_t bits;
+    if (!ReadUInt32(bits))
+        return false;
+    value = static_cast<int32_t>(bits);
+    return true;
+}
+
+bool CPropertyFile::ReadFloat(float& value)
+{
+    uint32_t bits;
+    if (!ReadUInt32(bits))
+        return false;
+    std::memcpy(&value, &bits, 4);
+    return true;
+}
+
+bool CPropertyFile::ReadUInt8(uint8_t& value) { return Read(&value, 1) == 1; }
+
+bool CPropertyFile::ReadSizedText(CStr& text, uint32_t maxLength)
+{
+    uint32_t length;
+    if (!ReadUInt32(length) || length > maxLength || length > GetBytesLeft())
+        return false;
+    text.Empty();
+    if (length == 0)
+        return true;
+    char* buffer = text.GetEmptyBuffer(length);
+    if (Read(buffer, int(length)) != int(length)) {
+        text.ReleaseBuffer(0);
+        return false;
+    }
+    text.ReleaseBuffer(int(length));
+    return true;
+}
+
+uint32_t CPropertyFile::GetBytesLeft()
+{
+    const int32_t position = Tell();
+    const int32_t size = GetSize();
+    return position >= 0 && size > position ? uint32_t(size - position) : 0;
+}

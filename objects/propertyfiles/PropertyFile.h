@@ -1,0 +1,100 @@
+#pragma once
+
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/OpenFlags.h"
+#include "runtime/strings/Str.h"
+
+#include <cstdint>
+
+class CObjectReferenceTable;
+class CStream;
+
+// Where the text of a property file comes from. The library's own files end the
+// process on the fatal data errors of the format; text from outside (a server's
+// reply) fails the read instead.
+enum class EPropertySource : uint8_t
+{
+    Own,
+    Untrusted,
+};
+
+// The file handle of the property-file reader and writer and of binary records: a
+// CFileBuf with an object reference table. Every file of this system is plain
+// (references disabled).
+//
+// Binary values are little-endian: 32-bit integers and IEEE single floats in 4
+// bytes, bytes as one byte, and a text as its 32-bit length followed by its bytes
+// without terminator.
+class CPropertyFile : public CFileBuf
+{
+public:
+    // Nested objects deeper than this fail the read; authored files stay far below.
+    static constexpr uint32_t kMaxNesting = 64;
+
+    CPropertyFile();
+    ~CPropertyFile() override;
+
+    bool Open(const char* name, uint32_t openFlags, bool plain = true);
+    bool Attach(CStream* stream, uint32_t openFlags, bool plain = true);
+    bool Close() override;
+    bool ReferencesEnabled() const { return !m_Plain; }
+    void FinishReferences();
+    CObjectReferenceTable& GetReferenceTable() { return *m_pReferences; }
+
+    void SetSource(EPropertySource source) { m_Source = source; }
+    bool IsUntrusted() const { return m_Source == EPropertySource::Untrusted; }
+
+    // Nesting of objects being read; false when the limit is reached, which fails
+    // the whole read.
+    bool EnterNested();
+    void LeaveNested();
+    // A failure no reader of this file may pass over; cleared by Open and Attach.
+    void FailRead() { m_ReadFailed = true; }
+    bool HasReadFailed() const { return m_ReadFailed; }
+
+    // Binary values.
+    void WriteUInt32(uint32_t value);
+    void WriteInt32(int32_t value) { WriteUInt32(static_cast<uint32_t>(value)); }
+    void WriteFloat(float value);
+    void WriteUInt8(uint8_t value);
+    void WriteSizedText(const char* text, uint32_t length);
+    void WriteSizedText(const char* text);
+    // Wide text is written in its narrow notation.
+    void WriteSizedText(const CStr& text);
+    bool ReadUInt32(uint32_t& value);
+    bool ReadInt32(int32_t& value);
+    bool ReadFloat(float& value);
+    bool ReadUInt8(uint8_t& value);
+    // A sized text of at most maxLength bytes that lies wholly in the file; false
+    // (and nothing consumed past the length) otherwise.
+    bool ReadSizedText(CStr& text, uint32_t maxLength);
+    // Bytes between the position and the end; 0 past the end.
+    uint32_t GetBytesLeft();
+
+private:
+    CObjectReferenceTable* m_pReferences;
+    bool m_Plain = true;
+    bool m_ReferencesFinished = false;
+    EPropertySource m_Source = EPropertySource::Own;
+    uint32_t m_Nesting = 0;
+    bool m_ReadFailed = false;
+};
+
+// Keeps the nesting count for one nested read.
+class CNestedRead
+{
+public:
+    explicit CNestedRead(CPropertyFile* file) : m_pFile(file), m_Entered(!file || file->EnterNested()) {}
+    ~CNestedRead()
+    {
+        if (m_pFile && m_Entered)
+            m_pFile->LeaveNested();
+    }
+    CNestedRead(const CNestedRead&) = delete;
+    CNestedRead& operator=(const CNestedRead&) = delete;
+    bool IsAllowed() const { return m_Entered; }
+
+private:
+    CPropertyFile* m_pFile;
+    bool m_Entered;
+};

@@ -1,0 +1,324 @@
+#include "objects/propertyfiles/PropertyText.h"
+
+#include "objects/classes/ClassDescriptor.h"
+#include "objects/classes/ClassRegistry.h"
+#include "objects/classes/DynamicProperties.h"
+#include "objects/classes/Object.h"
+#include "objects/classes/PropertyDecl.h"
+#include "objects/classes/ReferenceReceiver.h"
+#include "objects/lists/ListInterface.h"
+#include "objects/propertyfiles/ObjectReferenceTable.h"
+#include "runtime/files/FileSystem.h"
+#include "runtime/files/MemoryFile.h"
+#include "runtime/os/FatalError.h"
+#include "runtime/strings/TextHelpers.h"
+
+#include <cstring>
+
+namespace {
+
+const char kSeparator[] = "----------";
+
+bool IsSeparatorLine(const char* text) { return std::strncmp(text, kSeparator, sizeof kSeparator - 1) == 0; }
+
+// Copies the memory text of a saved object into a file; false when a write comes up
+// short.
+bool CopyText(CPropertyFile& text, CFileBuf& target)
+{
+    const int32_t size = text.GetSize();
+    text.Seek(0);
+    char buffer[65536];
+    int32_t done = 0;
+    while (done < size) {
+        const int32_t chunk = size - done < int32_t(sizeof buffer) ? size - done : int32_t(sizeof buffer);
+        if (text.Read(buffer, chunk) != chunk || target.Write(buffer, chunk) != chunk)
+            return false;
+        done += chunk;
+    }
+    return true;
+}
+
+// The text a save writes for the object, in a memory file.
+bool WriteSavedText(const CObject& object, CPropertyFile& text)
+{
+    CMemoryFile* memory = new CMemoryFile();
+    if (!memory || !text.Attach(memory, 0, true))
+        return false;
+    if (!object.IndentSavedFile())
+        text.DisableIndentation();
+    object.WritePropertyBlock(text, true);
+    return true;
+}
+
+// Writes the text unless the file already holds it (looked at when compare is set).
+bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
+{
+    if (compare) {
+        CFileBuf existing;
+        if (existing.Open(name, openFlags | FILE_READ) && text.SameContents(existing))
+            return true;
+    }
+    // A file created for writing takes its target's place only when it is closed
+    // complete, so an interrupted save leaves the old file as it was.
+    CFileBuf target;
+    if (!target.Open(name, openFlags | FILE_CREATE | FILE_WRITE))
+        return false;
+    if (!CopyText(text, target)) {
+        target.Discard();
+        return false;
+    }
+    return target.Close();
+}
+
+} // namespace
+
+CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix) : m_Saved(g_CurrentFileName)
+{
+    if (base)
+        g_CurrentFileName = base;
+    g_CurrentFileName += ":";
+    g_CurrentFileName += suffix;
+}
+
+CCurrentFileNameScope::CCurrentFileNameScope(const char* name) : m_Saved(g_CurrentFileName)
+{
+    g_CurrentFileName = name;
+}
+
+CCurrentFileNameScope::~CCurrentFileNameScope() { g_CurrentFileName = m_Saved; }
+
+void SkipNestedBlock(CPropertyFile& file, bool allowClassLine)
+{
+    const int32_t start = file.Tell();
+    CStr line;
+    bool found;
+    if (allowClassLine) {
+        found = file.ReadNonBlankLine(line);
+        if (found) {
+            const char* text = SkipWhitespace(line.GetText());
+            if (*text == 'C' && !std::strchr(text, '='))
+                found = file.ReadNonBlankLine(line);
+        }
+    } else {
+        found = file.ReadLine(line);
+    }
+    if (!found || *SkipWhitespace(line.GetText()) != '{') {
+        file.Seek(start);
+        return;
+    }
+    uint32_t depth = 1;
+    while (depth > 0 && file.ReadLine(line)) {
+        const char first = *SkipWhitespace(line.GetText());
+        if (first == '{')
+            ++depth;
+        else if (first == '}')
+            --depth;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void CObject::WritePropertyBlock(CPropertyFile& file, bool withBraces) const
+{
+    const CClassDescriptor* descriptor = GetClassDescriptor();
+    if (withBraces) {
+        file.WriteLine(descriptor->GetName());
+        file.WriteLine("{");
+        file.Indent();
+    }
+    for (uint32_t i = 0; i < descriptor->GetCount(); ++i) {
+        const CPropertyDecl* decl = descriptor->GetDecl(i);
+        if (decl->GetName()[0] == 0 || !decl->ShouldSave(static_cast<const CObject*>(this)))
+            continue;
+        decl->WriteName(static_cast<const CObject*>(this), file);
+        decl->WriteValue(static_cast<const CObject*>(this), file);
+    }
+    WriteCustomProperties(file);
+    if (withBraces) {
+        file.Unindent();
+        file.WriteLine("}");
+    }
+}
+
+bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
+{
+    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
+        return false;
+    CPropertyFile text;
+    return WriteSavedText(*this, text) && SaveText(text, name, openFlags, true);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
+{
+    const CClassDescriptor* descriptor = GetClassDescriptor();
+    CStr line;
+    if (!flat) {
+        if (!file.ReadNonBlankLine(line))
+            return false;
+        const char* text = SkipWhitespace(line.GetText());
+        if (std::strcmp(text, "{") != 0) {
+            const CClassDescriptor* named = CClassRegistry::GetInstance().Find(text);
+            if (!named || !IsKindOf(named))
+                return false;
+            if (!file.ReadNonBlankLine(line) || std::strcmp(SkipWhitespace(line.GetText()), "{") != 0)
+                return false;
+        }
+    }
+
+    uint32_t propertyLines = 0;
+    const CPropertyDecl* firstFlatDecl = nullptr;
+    for (;;) {
+        const int32_t lineStart = file.Tell();
+        if (!file.ReadNonBlankLine(line))
+            return false;
+        const char* text = SkipWhitespace(line.GetText());
+        if (!*text || IsSeparatorLine(text))
+            continue;
+        if (*text == '}') {
+            if (flat) {
+                file.Seek(lineStart);
+                return true;
+            }
+            // A closing line with more after its '}' ends the block all the same.
+            return text[1] == 0;
+        }
+        if (*text == '{') {
+            if (file.IsUntrusted())
+                return false;
+            CStr message;
+            message.Format("Found unexpected '{' while parsing class \"%s\" in file \"%s\".  ReadCustomProperties "
+                           "was likely overridden without calling through to the base class for unhandled "
+                           "properties.",
+                           descriptor->GetName(), g_CurrentFileName.GetText());
+            ReportFatalError("Fatal Error", message.GetText());
+        }
+        const char* equals = std::strchr(text, '=');
+        if (!equals)
+            continue;
+        const CStr name(text, unsigned(equals - text));
+        const CStr value(equals + 1);
+        const bool firstProperty = propertyLines++ == 0;
+
+        if (firstProperty && name.CompareNoCase("Object ID") == 0) {
+            file.GetReferenceTable().RecordIdentity(CObjectReferenceTable::ParseIdentity(value.GetText()), this);
+            continue;
+        }
+
+        CPropertyDecl* decl = descriptor->FindDecl(name);
+        if (!decl)
+            decl = descriptor->FindDeclByMatch(name);
+        if (flat && decl) {
+            if (!firstFlatDecl) {
+                firstFlatDecl = decl;
+            } else if (decl == firstFlatDecl) {
+                file.Seek(lineStart);
+                return true;
+            }
+        }
+        if (decl) {
+            if (!decl->ReadProperty(static_cast<CObject*>(this), name, value, &file, lineStart) ||
+                file.HasReadFailed())
+                return false;
+            continue;
+        }
+
+        CStr key(name);
+        const int colons = name.Find("::");
+        if (colons >= 0) {
+            key = name.Mid(unsigned(colons) + 2);
+            if (CPropertyDecl* scoped = descriptor->FindDecl(key)) {
+                if (!scoped->ReadValue(static_cast<CObject*>(this), value, &file))
+                    return false;
+            }
+        }
+        if (key.CompareNoCase("Referenced Object List Location") == 0) {
+            file.GetReferenceTable().ReadReferenceList(value);
+            continue;
+        }
+        if (flat) {
+            file.Seek(lineStart);
+            return true;
+        }
+        if (!ReadCustomProperties(key, value, file))
+            return false;
+    }
+}
+
+bool CObject::ReadCustomProperties(const CStr& name, const CStr& value, CPropertyFile& file)
+{
+    if (const CDynamicPropertyList* list = GetClassDescriptor()->GetDynamicList()) {
+        const CPropertyDecl* decl = list->FindDynamicDecl(name);
+        if (decl && value.IsNotEmpty() && value.Compare("0") != 0) {
+            void* storage = GetOrAddDynamicValue(decl);
+            return !storage || decl->ReadValue(storage, value, &file);
+        }
+    }
+    SkipNestedBlock(file, true);
+    return true;
+}
+
+bool CObject::ReadFromPropertyFile(CPropertyFile& file)
+{
+    BeginLoad();
+    ResetToDefaults();
+    const bool read = ReadPropertyBlock(file, false);
+    if (read)
+        EndLoad(&CReferenceReceiver::GetDefault());
+    return read;
+}
+
+bool CObject::LoadFromFile(const char* name, uint32_t openFlags)
+{
+    CPropertyFile file;
+    if (!file.Open(name, openFlags | FILE_READ, true)) {
+        ResetToDefaults();
+        return false;
+    }
+    CCurrentFileNameScope current(name);
+    return ReadFromPropertyFile(file);
+}
+
+CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot)
+{
+    CStr className;
+    file.ReadNonBlankLine(className);
+    const CClassRegistry& registry = CClassRegistry::GetInstance();
+    CObject* object = file.IsUntrusted() ? registry.CreateObjectOrNull(className.GetText())
+                                         : registry.CreateObject(className.GetText());
+    if (outSlot)
+        *outSlot = object;
+    if (!object)
+        return nullptr;
+    if (!object->ReadFromPropertyFile(file)) {
+        delete object;
+        object = nullptr;
+        if (outSlot)
+            *outSlot = nullptr;
+    }
+    return object;
+}
+
+CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot,
+                            EPropertySource source)
+{
+    CPropertyFile file;
+    if (!file.Open(name, openFlags | FILE_LOAD_TO_MEMORY | FILE_READ, true))
+        return nullptr;
+    file.SetSource(source);
+    CCurrentFileNameScope current(name);
+    CObject* object = ReadObjectFromPropertyFile(file, outSlot);
+    // The text just read is the file's, unless it was stored compressed: it is
+    // compared with the writer's text without opening the file again.
+    CPropertyFile text;
+    if (object && resave && WriteSavedText(*object, text)) {
+        const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
+        if ((compressed || !text.SameContents(file)) && CFileSystem::CanWrite(name, 0))
+            SaveText(text, name, 0, compressed);
+    }
+    file.Close();
+    return object;
+}

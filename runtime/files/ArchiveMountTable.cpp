@@ -1,0 +1,259 @@
+#include "runtime/files/ArchiveMountTable.h"
+
+#include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/ScanSink.h"
+#include "runtime/files/Stream.h"
+#include "runtime/files/ZipArchive.h"
+#include "runtime/strings/TextHelpers.h"
+
+#include <cstring>
+
+namespace {
+
+// The name up to and including its last '/' or '\'.
+CStr FolderOf(const char* name)
+{
+    unsigned length = 0;
+    for (unsigned i = 0; name[i]; ++i)
+        if (name[i] == '/' || name[i] == '\\')
+            length = i + 1;
+    return CStr(name, length);
+}
+
+bool BeginsWithNoCase(const CStr& text, const CStr& prefix)
+{
+    return prefix.IsEmpty() || (text.GetLength() >= prefix.GetLength() && text.CompareNoCase(prefix, prefix.GetLength()) == 0);
+}
+
+void ListNode(CArchiveMountNode* node, CScanSink& sink, const CFileSearchSpec& spec)
+{
+    const int32_t mode = spec.GetMode();
+    for (uint32_t i = 0; i < node->GetChildCount(); ++i) {
+        CArchiveMountNode* child = node->GetChild(i);
+        const bool dashed = child->GetName().GetByteAt(0) == '-';
+        if (mode == CFileSearchSpec::kModeAll || (mode == CFileSearchSpec::kModeSkipDashed && !dashed))
+            ListNode(child, sink, spec);
+        if (spec.ListsFolders() && BeginsWithNoCase(child->GetName(), spec.GetPrefix())) {
+            const CStr reported = spec.WantsBareNames() ? child->GetName() : child->GetPath();
+            AddIfNew(sink, reported.GetText(), 0, 0);
+        }
+    }
+    if (node->GetArchive())
+        node->GetArchive()->List(sink, spec);
+}
+
+} // namespace
+
+CArchiveMountNode::CArchiveMountNode(CArchiveMountNode* parent, const char* name, unsigned nameLength)
+    : m_pParent(parent), m_Name(name, nameLength)
+{
+}
+
+CArchiveMountNode::~CArchiveMountNode()
+{
+    for (uint32_t i = m_Children.GetCount(); i-- > 0;)
+        delete m_Children[i];
+    delete m_pArchive;
+}
+
+CArchiveMountNode* CArchiveMountNode::FindChild(const char* name, unsigned nameLength) const
+{
+    for (uint32_t i = 0; i < m_Children.GetCount(); ++i) {
+        const CStr& childName = m_Children[i]->m_Name;
+        if (childName.GetLength() == nameLength && CompareTextNoCaseN(childName.GetText(), name, nameLength) == 0)
+            return m_Children[i];
+    }
+    return nullptr;
+}
+
+CArchiveMountNode* CArchiveMountNode::AddChild(const char* name, unsigned nameLength)
+{
+    CArchiveMountNode* child = new CArchiveMountNode(this, name, nameLength);
+    if (!child)
+        return nullptr;
+    const uint32_t at = m_Children.GetCount();
+    m_Children.Add(child);
+    if (m_Children.GetCount() != at + 1) {
+        delete child;
+        return nullptr;
+    }
+    return child;
+}
+
+CStr CArchiveMountNode::GetPath() const
+{
+    if (!m_pParent)
+        return CStr();
+    CStr path = m_pParent->GetPath();
+    if (path.IsNotEmpty())
+        path += '/';
+    path += m_Name;
+    return path;
+}
+
+void CArchiveMountNode::SetArchive(CZipArchive* archive)
+{
+    delete m_pArchive;
+    m_pArchive = archive;
+}
+
+CArchiveMountTable& CArchiveMountTable::GetInstance()
+{
+    static CArchiveMountTable table;
+    return table;
+}
+
+CArchiveMountTable::~CArchiveMountTable() { UnmountAll(); }
+
+void CArchiveMountTable::UnmountAll()
+{
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
+        delete m_Roots[i];
+    m_Roots.FreeStorage();
+}
+
+bool CArchiveMountTable::Mount(const char* archivePath, bool newRoot, bool writable, const char* mountPath, bool lazy,
+                               uint32_t openFlags)
+{
+    const bool makeRoot = newRoot || m_Roots.GetCount() == 0;
+    CArchiveMountNode* root = makeRoot ? new CArchiveMountNode(nullptr, "", 0) : m_Roots[m_Roots.GetCount() - 1];
+    if (!root)
+        return false;
+    CArchiveMountNode* node = root;
+    const char* path = mountPath ? mountPath : "";
+    for (const char* p = path; *p;) {
+        const char* end = p;
+        while (*end && *end != '/')
+            ++end;
+        const unsigned length = unsigned(end - p);
+        if (length > 0) {
+            CArchiveMountNode* child = node->FindChild(p, length);
+            if (!child)
+                child = node->AddChild(p, length);
+            if (!child) {
+                if (makeRoot)
+                    delete root;
+                return false;
+            }
+            node = child;
+        }
+        p = *end ? end + 1 : end;
+    }
+    CZipArchive* archive = new CZipArchive;
+    bool ok = archive != nullptr;
+    if (ok) {
+        node->SetArchive(archive);
+        ok = archive->Attach(archivePath, writable, path, lazy, openFlags);
+        if (!ok)
+            node->SetArchive(nullptr);
+    }
+    if (makeRoot) {
+        const uint32_t at = m_Roots.GetCount();
+        if (ok)
+            m_Roots.Add(root);
+        if (ok && m_Roots.GetCount() == at + 1)
+            return true;
+        delete root;
+        return false;
+    }
+    return ok;
+}
+
+CArchiveMountNode* CArchiveMountTable::FindArchiveNode(const char* folder, CArchiveMountNode* root)
+{
+    if (!root)
+        return nullptr;
+    CArchiveMountNode* candidate = root->GetArchive() ? root : nullptr;
+    CArchiveMountNode* node = root;
+    for (const char* p = folder ? folder : ""; *p;) {
+        const char* end = std::strchr(p, '/');
+        if (!end)
+            break; // a last part without '/' names no folder
+        node = node->FindChild(p, unsigned(end - p));
+        if (!node)
+            break;
+        if (node->GetArchive())
+            candidate = node;
+        p = end + 1;
+    }
+    return candidate;
+}
+
+CArchiveMountNode* CArchiveMountTable::FindNode(const char* folder, CArchiveMountNode* root)
+{
+    if (!root)
+        return nullptr;
+    if (!folder || !*folder || *folder == '/')
+        return root;
+    CArchiveMountNode* node = root;
+    for (const char* p = folder; *p && node;) {
+        const char* end = std::strchr(p, '/');
+        if (!end)
+            break;
+        node = node->FindChild(p, unsigned(end - p));
+        p = end + 1;
+    }
+    return node;
+}
+
+CArchiveMountNode* CArchiveMountTable::FindArchiveFor(const char* name, uint32_t root) const
+{
+    return FindArchiveNode(FolderOf(name).GetText(), m_Roots[root]);
+}
+
+CStream* CArchiveMountTable::Open(const char* name, uint32_t flags)
+{
+    if (!name)
+        return nullptr;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
+        CArchiveMountNode* node = FindArchiveFor(name, i);
+        if (!node)
+            continue;
+        if (CStream* stream = node->GetArchive()->OpenEntry(name, flags))
+            return stream;
+    }
+    return nullptr;
+}
+
+bool CArchiveMountTable::Exists(const char* name, uint32_t)
+{
+    if (!name)
+        return false;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
+        if (CArchiveMountNode* node = FindArchiveFor(name, i))
+            return node->GetArchive()->Exists(name);
+    return false;
+}
+
+bool CArchiveMountTable::CanWrite(const char* name, bool& writable)
+{
+    writable = false;
+    if (!name)
+        return false;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
+        if (CArchiveMountNode* node = FindArchiveFor(name, i))
+            return node->GetArchive()->CanWrite(name, writable);
+    return false;
+}
+
+uint64_t CArchiveMountTable::GetTime(const char* name, uint32_t)
+{
+    if (!name)
+        return 0;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
+        if (CArchiveMountNode* node = FindArchiveFor(name, i))
+            return node->GetArchive()->GetTime(name);
+    return 0;
+}
+
+void CArchiveMountTable::List(CScanSink& sink, const CFileSearchSpec& spec)
+{
+    const char* folder = spec.GetFolder().GetText();
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
+        CArchiveMountNode* start = FindArchiveNode(folder, m_Roots[i]);
+        if (!start)
+            start = FindNode(folder, m_Roots[i]);
+        if (start)
+            ListNode(start, sink, spec);
+    }
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "runtime/strings/GrowArray.h"
+#include "runtime/strings/SmallBlockPool.h"
+#include "runtime/strings/Str.h"
+
+#include <cstdint>
+
+class CFileSearchSpec;
+class CScanSink;
+class CStream;
+class CZipArchive;
+
+// One folder of a mount tree; the archive mounted there serves the names below it.
+class CArchiveMountNode : public CEngineAllocated
+{
+public:
+    CArchiveMountNode(CArchiveMountNode* parent, const char* name, unsigned nameLength);
+    ~CArchiveMountNode();
+    CArchiveMountNode(const CArchiveMountNode&) = delete;
+    CArchiveMountNode& operator=(const CArchiveMountNode&) = delete;
+
+    // The child of that name (ignoring case), or null.
+    CArchiveMountNode* FindChild(const char* name, unsigned nameLength) const;
+    CArchiveMountNode* AddChild(const char* name, unsigned nameLength);
+    // The names from the root down, joined by '/' (empty for a root).
+    CStr GetPath() const;
+
+    CArchiveMountNode* GetParent() const { return m_pParent; }
+    const CStr& GetName() const { return m_Name; }
+    uint32_t GetChildCount() const { return m_Children.GetCount(); }
+    CArchiveMountNode* GetChild(uint32_t index) const { return m_Children[index]; }
+    CZipArchive* GetArchive() const { return m_pArchive; }
+    void SetArchive(CZipArchive* archive);
+
+private:
+    CArchiveMountNode* m_pParent;
+    CStr m_Name;
+    CGrowArray<CArchiveMountNode*> m_Children;
+    CZipArchive* m_pArchive = nullptr;
+};
+
+// The mounted archives: roots in mount order, each a tree of folder nodes. Lookups
+// take the roots newest first. Folder texts are split at '/' only.
+class CArchiveMountTable
+{
+public:
+    static CArchiveMountTable& GetInstance();
+    ~CArchiveMountTable();
+
+    // Mounts the archive at the mount path ("", "/" or components each ending in
+    // '/'), under a new root or the most recent one. A failed mount leaves nothing of
+    // a new root behind.
+    bool Mount(const char* archivePath, bool newRoot, bool writable, const char* mountPath, bool lazy, uint32_t openFlags);
+    void UnmountAll();
+
+    // The first stream that a root's archive for the name's folder gives.
+    CStream* Open(const char* name, uint32_t flags);
+    // Answered by the newest root that has an archive for the name's folder.
+    bool Exists(const char* name, uint32_t flags);
+    // False when no root has an archive for the name's folder or it lacks the name.
+    bool CanWrite(const char* name, bool& writable);
+    uint64_t GetTime(const char* name, uint32_t flags);
+    // Lists the folder in every root, newest first.
+    void List(CScanSink& sink, const CFileSearchSpec& spec);
+
+    // The deepest node over the folder that carries an archive, or null.
+    static CArchiveMountNode* FindArchiveNode(const char* folder, CArchiveMountNode* root);
+    // The node of the folder itself, or null.
+    static CArchiveMountNode* FindNode(const char* folder, CArchiveMountNode* root);
+
+    uint32_t GetRootCount() const { return m_Roots.GetCount(); }
+    CArchiveMountNode* GetRoot(uint32_t index) const { return m_Roots[index]; }
+
+private:
+    CArchiveMountTable() = default;
+    CArchiveMountNode* FindArchiveFor(const char* name, uint32_t root) const;
+
+    CGrowArray<CArchiveMountNode*> m_Roots;
+};

@@ -1,0 +1,7 @@
+#include "runtime/files/ProgressReporter.h"
+
+CNullProgressReporter& CNullProgressReporter::GetInstance()
+{
+    static CNullProgressReporter reporter;
+    return reporter;
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+// Zip archives as the engine reads and writes them (PKWARE's format, stored entries
+// only, all integers little-endian):
+//
+//   local header   "PK" 3 4, then 26 bytes: 4 version (2), 6 flags (2), 8 method (2),
+//                  10 time (2), 12 date (2), 14 CRC-32 (4), 18 compressed size (4),
+//                  22 size (4), 26 name length (2), 28 extra length (2); then the
+//                  name, the extra field and the entry's bytes.
+//   central header "PK" 1 2, then 42 bytes: 4 version made by (2), 6 version needed
+//                  (2), 8 flags (2), 10 method (2), 12 time (2), 14 date (2), 16
+//                  CRC-32 (4), 20 compressed size (4), 24 size (4), 28 name length (2),
+//                  30 extra length (2), 32 comment length (2), 34 first disk (2), 36
+//                  internal attributes (2), 38 external attributes (4), 42 local header
+//                  offset (4); then the name, the extra field and the comment.
+//   end record     "PK" 5 6 or "ZL" 5 6, then 18 bytes: 4 this disk (2), 6 directory
+//                  disk (2), 8 entries on this disk (2), 10 total entries (2), 12
+//                  directory size (4), 16 directory offset (4), 20 comment length (2).
+//
+// The end record is the last 22 bytes of the file, so there is no archive comment.
+// Times and dates are MS-DOS words in local time. An entry's bytes start after its
+// local header's own name and extra field, which need not match the central header's.
+
+#include "runtime/strings/Str.h"
+
+#include <cstdint>
+
+class CFileBuf;
+class CMemoryFile;
+
+constexpr uint32_t kZipLocalSignature = 0x04034B50;   // "PK" 3 4
+constexpr uint32_t kZipCentralSignature = 0x02014B50; // "PK" 1 2
+constexpr uint32_t kZipEndSignature = 0x06054B50;     // "PK" 5 6
+constexpr uint32_t kZipVariantEndSignature = 0x06054C5A; // "ZL" 5 6
+constexpr int32_t kZipLocalHeaderSize = 30;
+constexpr int32_t kZipCentralHeaderSize = 46;
+constexpr int32_t kZipEndRecordSize = 22;
+constexpr uint32_t kZipMaxEntries = 0xFFFF;
+constexpr uint32_t kZipMaxNameLength = 255;
+
+inline bool IsZipEndSignature(uint32_t signature)
+{
+    return signature == kZipEndSignature || signature == kZipVariantEndSignature;
+}
+
+inline uint16_t ZipU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+inline uint32_t ZipU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+inline void ZipPut16(uint8_t* p, uint32_t v)
+{
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+inline void ZipPut32(uint8_t* p, uint32_t v)
+{
+    ZipPut16(p, v);
+    ZipPut16(p + 2, v >> 16);
+}
+
+// One entry of a central directory, decoded.
+struct CZipEntry
+{
+    CStr m_Name; // the mount prefix followed by the stored name
+    uint16_t m_VersionMadeBy = 0;
+    uint16_t m_VersionNeeded = 0;
+    uint16_t m_Flags = 0;
+    uint16_t m_Method = 0;
+    uint16_t m_Time = 0;
+    uint16_t m_Date = 0;
+    uint32_t m_Crc = 0;
+    uint32_t m_CompressedSize = 0;
+    uint32_t m_Size = 0;
+    uint16_t m_NameLength = 0;
+    uint16_t m_ExtraLength = 0;
+    uint16_t m_CommentLength = 0;
+    uint16_t m_FirstDisk = 0;
+    uint16_t m_InternalAttributes = 0;
+    uint32_t m_ExternalAttributes = 0;
+    uint32_t m_LocalOffset = 0;
+    // Where the bytes start, once the local header was read; -1 before.
+    int32_t m_DataOffset = -1;
+    // The last listing reported this entry as the first source of its name.
+    bool m_Listed = false;
+};
+
+// Decodes the 42 bytes after a central signature.
+void DecodeZipCentralHeader(const uint8_t* bytes, CZipEntry& entry);
+// Appends a local header and the stored name; the version field carries the central
+// header's version made by, and no extra field is written.
+bool AppendZipLocalHeader(CMemoryFile& out, const CZipEntry& entry, const char* storedName);
+// Appends a central header and the stored name, with no extra field and no comment.
+bool AppendZipCentralHeader(CMemoryFile& out, const CZipEntry& entry, const char* storedName);
+// Appends an end record.
+bool AppendZipEndRecord(CMemoryFile& out, uint32_t signature, uint32_t entries, uint32_t directorySize,
+                        uint32_t directoryOffset);
+
+// Commits a new tail to an archive so that the file ends in a valid end record at
+// every moment: the tail (its last 22 bytes its end record) is to follow the
+// oldSize bytes that the file has. First the old end record is copied to where the
+// new one goes, then the tail's other bytes are written behind the old content, and
+// last the new end record replaces the copy. On failure the file is cut back to
+// oldSize. Nothing before oldSize is ever written.
+bool CommitZipTail(CFileBuf& file, int32_t oldSize, const uint8_t* tail, int32_t tailSize);

@@ -1,0 +1,83 @@
+#include "interface/InstallFolders.h"
+
+#include "interface/RegistryKeys.h"
+#include "platform/RegistryStore.h"
+#include "runtime/strings/Str.h"
+#include "tests/support/SinkRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr char kProgramFilesKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+struct CFolderCase
+{
+    const char* m_Name;
+    const char* m_ProgramFiles; // null: no value at all
+    const char* m_Expected;
+};
+
+class SharedInstallFolder : public ::testing::TestWithParam<CFolderCase>
+{
+};
+
+TEST_P(SharedInstallFolder, ComesFromTheMachinesProgramFilesSetting)
+{
+    const CFolderCase& c = GetParam();
+    if (c.m_ProgramFiles) {
+        ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, kProgramFilesKey, "ProgramFilesDir",
+                                                c.m_ProgramFiles));
+    }
+    EXPECT_STREQ(GetSharedInstallFolder().GetText(), c.m_Expected);
+}
+
+const std::string kLongFolder = "/" + std::string(258, 'x');
+const std::string kLongFolderShared = kLongFolder + "/ZelmorantMolvix";
+const std::string kLongestFolder = "/" + std::string(259, 'x');
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedInstallFolder,
+    ::testing::Values(CFolderCase{"Absent", nullptr, "/opt/ZelmorantMolvix"},
+                      CFolderCase{"Empty", "", "/opt/ZelmorantMolvix"},
+                      CFolderCase{"LinuxFolder", "/srv/games", "/srv/games/ZelmorantMolvix"},
+                      CFolderCase{"BackslashesReadAsSlashes", "\\srv\\games", "/srv/games/ZelmorantMolvix"},
+                      // 259 characters and the terminator fill the 260 bytes the value is read into.
+                      CFolderCase{"JustFits", kLongFolder.c_str(), kLongFolderShared.c_str()},
+                      CFolderCase{"TooLongToRead", kLongestFolder.c_str(), "/opt/ZelmorantMolvix"}),
+    [](const ::testing::TestParamInfo<CFolderCase>& info) { return std::string(info.param.m_Name); });
+
+TEST(SharedInstallFolder, TheUsersProgramFilesSettingDoesNotCount)
+{
+    ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::CurrentUser, kProgramFilesKey, "ProgramFilesDir", "/home"));
+    EXPECT_STREQ(GetSharedInstallFolder().GetText(), "/opt/ZelmorantMolvix");
+}
+
+TEST(SharedInstallFolder, ProductAndChannelFoldersLieBelowIt)
+{
+    ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, kProgramFilesKey, "ProgramFilesDir", "/pf"));
+    EXPECT_STREQ(GetSharedProductFolder().GetText(), "/pf/ZelmorantMolvix/Molvix");
+    EXPECT_STREQ(GetSharedChannelFolder(7).GetText(), "/pf/ZelmorantMolvix/Channels/7");
+    EXPECT_STREQ(GetSharedChannelFolder(-2).GetText(), "/pf/ZelmorantMolvix/Channels/-2");
+}
+
+TEST(RegistryKeys, TheApplicationKeyIsTheProductKeyAndTheID)
+{
+    EXPECT_STREQ(GetGlobalRegistryKey().GetText(), "SOFTWARE\\ZelmorantMolvix\\");
+    EXPECT_STREQ(GetApplicationRegistryKey(1001).GetText(), "SOFTWARE\\ZelmorantMolvix\\1001");
+    EXPECT_STREQ(GetApplicationRegistryKey(-1).GetText(), "SOFTWARE\\ZelmorantMolvix\\-1");
+}
+
+TEST(RegistryKeys, TheChannelIsTheApplicationsOverrideElseTheDefault)
+{
+    EXPECT_EQ(GetChannelID(1001, 3), 3);
+    ASSERT_TRUE(CRegistryStore::WriteDword(ERegistryHive::CurrentUser, "SOFTWARE\\ZelmorantMolvix\\1001", "ChannelID", 7));
+    EXPECT_EQ(GetChannelID(1001, 3), 7);
+    EXPECT_EQ(GetChannelID(1002, 3), 3);
+    ASSERT_TRUE(CRegistryStore::WriteDword(ERegistryHive::LocalMachine, "SOFTWARE\\ZelmorantMolvix\\1001", "ChannelID", 0));
+    EXPECT_EQ(GetChannelID(1001, 3), 0) << "a 0 found is a channel, and the machine's value wins";
+}
+
+} // namespace

@@ -1,0 +1,178 @@
+#include "tests/interface/InterfaceTestSupport.h"
+
+#include "platform/RegistryStore.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+CTestInstall::CTestInstall()
+{
+    std::error_code error;
+    fs::create_directories(Game(), error);
+    fs::create_directories(Host(), error);
+    fs::create_directories(ProgramFiles(), error);
+    fs::copy_file(ZM_LIBRARY_PATH, Library(), fs::copy_options::overwrite_existing, error);
+    EXPECT_FALSE(error) << "copying the library: " << error.message();
+    SetMachineString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", ProgramFiles().c_str());
+}
+
+CProcessRun CTestInstall::RunProbe(const std::vector<std::string>& commands) const
+{
+    std::vector<std::string> argv = {ZM_PROBE_PATH, Library()};
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    return Run(argv);
+}
+
+CProcessRun CTestInstall::Run(const std::vector<std::string>& argv) const
+{
+    const std::string output = m_Root.File("stdout.txt");
+    const std::string errors = m_Root.File("stderr.txt");
+    const std::string debug = m_Root.File("debug.txt");
+    std::error_code error;
+    fs::remove(debug, error);
+
+    std::vector<std::string> environment;
+    for (char** p = environ; *p; ++p) {
+        if (std::strncmp(*p, "ZELMORANTMOLVIX_DEBUG_OUTPUT=", 29) != 0)
+            environment.emplace_back(*p);
+    }
+    environment.push_back("ZELMORANTMOLVIX_DEBUG_OUTPUT=" + debug);
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::vector<char*> args;
+    for (const std::string& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addchdir_np(&actions, Host().c_str());
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+
+    CProcessRun run;
+    int status = 0;
+    if (spawned == 0 && waitpid(pid, &status, 0) == pid)
+        run.m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.m_Output = ZmReadFile(output);
+    run.m_Errors = ZmReadFile(errors);
+    run.m_DebugOutput = ZmReadFile(debug);
+    return run;
+}
+
+void SetMachineDword(const char* key, const char* name, uint32_t value)
+{
+    EXPECT_TRUE(CRegistryStore::WriteDword(ERegistryHive::LocalMachine, key, name, value));
+}
+
+void SetUserDword(const char* key, const char* name, uint32_t value)
+{
+    EXPECT_TRUE(CRegistryStore::WriteDword(ERegistryHive::CurrentUser, key, name, value));
+}
+
+void SetMachineString(const char* key, const char* name, const char* value)
+{
+    EXPECT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, key, name, value));
+}
+
+std::string BoxText(const std::string& title, const std::string& text) { return "[" + title + "]\n" + text + "\n"; }
+
+std::string UsageLine(const std::string& message) { return "Error In ZelmorantMolvix API Usage: " + message + "\n"; }
+
+namespace {
+
+void Put16(std::string& out, uint32_t v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char ch : bytes) {
+        crc ^= ch;
+        for (int i = 0; i < 8; ++i)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+} // namespace
+
+std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>& entries)
+{
+    constexpr uint32_t kTime = 0x6000; // 12:00:00
+    constexpr uint32_t kDate = 0x5821; // 2024-01-01
+    std::string out;
+    std::string directory;
+    for (const auto& [name, data] : entries) {
+        const uint32_t offset = uint32_t(out.size());
+        const uint32_t crc = Crc32(data);
+        Put32(out, 0x04034B50);
+        Put16(out, 10);
+        Put16(out, 0);
+        Put16(out, 0);
+        Put16(out, kTime);
+        Put16(out, kDate);
+        Put32(out, crc);
+        Put32(out, uint32_t(data.size()));
+        Put32(out, uint32_t(data.size()));
+        Put16(out, uint32_t(name.size()));
+        Put16(out, 0);
+        out += name;
+        out += data;
+
+        Put32(directory, 0x02014B50);
+        Put16(directory, 20);
+        Put16(directory, 10);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, kTime);
+        Put16(directory, kDate);
+        Put32(directory, crc);
+        Put32(directory, uint32_t(data.size()));
+        Put32(directory, uint32_t(data.size()));
+        Put16(directory, uint32_t(name.size()));
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put16(directory, 0);
+        Put32(directory, 0);
+        Put32(directory, offset);
+        directory += name;
+    }
+    const uint32_t directoryOffset = uint32_t(out.size());
+    out += directory;
+    Put32(out, 0x06054B50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, uint32_t(entries.size()));
+    Put16(out, uint32_t(entries.size()));
+    Put32(out, uint32_t(directory.size()));
+    Put32(out, directoryOffset);
+    Put16(out, 0);
+    return out;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// An install of the built library in a folder of its own, and runs of the probe (a
+// game stand-in) or of the sample host on it, each in a new process.
+
+#include "tests/support/TempFolder.h"
+
+#include <string>
+#include <vector>
+
+struct CProcessRun
+{
+    int m_Status = -1;
+    std::string m_Output;
+    std::string m_Errors;
+    // What the library wrote to the debugger output.
+    std::string m_DebugOutput;
+};
+
+class CTestInstall
+{
+public:
+    // game/ holds a copy of the library, host/ is the game's current folder and
+    // ProgramFiles/ is offered as the machine's program-files folder.
+    CTestInstall();
+
+    std::string Game() const { return m_Root.File("game"); }
+    std::string Game(const std::string& name) const { return Game() + "/" + name; }
+    std::string Host() const { return m_Root.File("host"); }
+    std::string ProgramFiles() const { return m_Root.File("ProgramFiles"); }
+    std::string Library() const { return Game("libZelmorantMolvix.so"); }
+    // Writes a file below the install's root; returns its path.
+    std::string WriteFile(const std::string& name, const std::string& contents) const
+    {
+        return m_Root.WriteFile(name, contents);
+    }
+
+    // The probe on the library with these commands, from the host folder.
+    CProcessRun RunProbe(const std::vector<std::string>& commands) const;
+    // Any program, from the host folder, with the library's debugger output captured.
+    CProcessRun Run(const std::vector<std::string>& argv) const;
+
+private:
+    CTestTempFolder m_Root;
+};
+
+// The registry of the running test (the probe reads the same hives).
+void SetMachineDword(const char* key, const char* name, uint32_t value);
+void SetUserDword(const char* key, const char* name, uint32_t value);
+void SetMachineString(const char* key, const char* name, const char* value);
+
+// What a message box of the library writes to standard error.
+std::string BoxText(const std::string& title, const std::string& text);
+// What a usage error writes to the debugger output.
+std::string UsageLine(const std::string& message);
+// A stored zip archive holding the entries (name, contents) in order.
+std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>& entries);

@@ -1,0 +1,269 @@
+// A game stand-in for the interface tests: loads the library from the path given
+// first, then makes the calls that the remaining arguments name, in order, and prints
+// one line per call. Each test runs it afresh, so every case starts with the state of
+// a newly started game.
+//
+//   zm-interface-probe LIBRARY COMMAND [ARGUMENTS] COMMAND [ARGUMENTS] ...
+//
+// Commands (a string argument "<null>" passes a null pointer):
+//   init ID NAME CHANNEL PRICE BUILT_WITH_DEBUG LIB_VERSION   -> init=CODE
+//   shutdown                                                  -> shutdown
+//   enter TYPE WIDTH HEIGHT                                   -> enter=CODE
+//   complete                                                  -> complete=0|1
+//   draw BUFFER_MODE DRAW_TYPE       (a buffer of its own)    -> draw
+//   draw-null BUFFER_MODE DRAW_TYPE                           -> draw
+//   rects                                                     -> rects=N
+//   rect INDEX                                                -> rect=L,T,R,B
+//   message ID WPARAM LPARAM                                  -> message=0|1
+//   palette | palette-null                                    -> palette
+//   string NAME DEFAULT                                       -> string=[TEXT]
+//   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
+//                                                             -> string-twice=[TEXT]
+//   int NAME DEFAULT                                          -> int=N
+//   float NAME DEFAULT                                        -> float=%.9g
+//   lasterror                                                 -> lasterror=TEXT
+//   version                                                   -> version=TEXT
+//   versionint                                                -> versionint=N
+//   update                                                    -> update=0|1
+//   cwd                                                       -> cwd=FOLDER
+//   chdir FOLDER                                              -> chdir
+//
+// After every call the current folder is compared with the one before it; a change
+// prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
+// library that does not load.
+
+#include "interface/ZelmorantMolvix.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CExports
+{
+    decltype(&zmdll_Initialize) Initialize;
+    decltype(&zmdll_ShutDown) ShutDown;
+    decltype(&zmdll_EnterMenuSession) EnterMenuSession;
+    decltype(&zmdll_IsTheMenuSessionComplete) IsTheMenuSessionComplete;
+    decltype(&zmdll_DrawNextFrameIntoBuffer) DrawNextFrameIntoBuffer;
+    decltype(&zmdll_GetNumberOfRectsToUpdate) GetNumberOfRectsToUpdate;
+    decltype(&zmdll_GetUpdateRect) GetUpdateRect;
+    decltype(&zmdll_HandleWindowsMessage) HandleWindowsMessage;
+    decltype(&zmdll_SetPalette) SetPalette;
+    decltype(&zmdll_GetValueAsString) GetValueAsString;
+    decltype(&zmdll_GetValueAsInt) GetValueAsInt;
+    decltype(&zmdll_GetValueAsFloat) GetValueAsFloat;
+    decltype(&zmdll_GetLastErrorInformation) GetLastErrorInformation;
+    decltype(&zmdll_GetDLLVersionAsString) GetDLLVersionAsString;
+    decltype(&zmdll_GetDLLVersionAsInt) GetDLLVersionAsInt;
+    decltype(&zmdll_IsASystemUpdateRequired) IsASystemUpdateRequired;
+};
+
+template <typename T>
+bool Resolve(void* library, const char* name, T* function)
+{
+    *function = reinterpret_cast<T>(dlsym(library, name));
+    if (!*function)
+        std::fprintf(stderr, "probe: no function %s\n", name);
+    return *function != nullptr;
+}
+
+bool ResolveAll(void* library, CExports* e)
+{
+    bool ok = true;
+    ok &= Resolve(library, "zmdll_Initialize", &e->Initialize);
+    ok &= Resolve(library, "zmdll_ShutDown", &e->ShutDown);
+    ok &= Resolve(library, "zmdll_EnterMenuSession", &e->EnterMenuSession);
+    ok &= Resolve(library, "zmdll_IsTheMenuSessionComplete", &e->IsTheMenuSessionComplete);
+    ok &= Resolve(library, "zmdll_DrawNextFrameIntoBuffer", &e->DrawNextFrameIntoBuffer);
+    ok &= Resolve(library, "zmdll_GetNumberOfRectsToUpdate", &e->GetNumberOfRectsToUpdate);
+    ok &= Resolve(library, "zmdll_GetUpdateRect", &e->GetUpdateRect);
+    ok &= Resolve(library, "zmdll_HandleWindowsMessage", &e->HandleWindowsMessage);
+    ok &= Resolve(library, "zmdll_SetPalette", &e->SetPalette);
+    ok &= Resolve(library, "zmdll_GetValueAsString", &e->GetValueAsString);
+    ok &= Resolve(library, "zmdll_GetValueAsInt", &e->GetValueAsInt);
+    ok &= Resolve(library, "zmdll_GetValueAsFloat", &e->GetValueAsFloat);
+    ok &= Resolve(library, "zmdll_GetLastErrorInformation", &e->GetLastErrorInformation);
+    ok &= Resolve(library, "zmdll_GetDLLVersionAsString", &e->GetDLLVersionAsString);
+    ok &= Resolve(library, "zmdll_GetDLLVersionAsInt", &e->GetDLLVersionAsInt);
+    ok &= Resolve(library, "zmdll_IsASystemUpdateRequired", &e->IsASystemUpdateRequired);
+    return ok;
+}
+
+std::string CurrentFolder()
+{
+    char buffer[PATH_MAX];
+    return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+class CArguments
+{
+public:
+    CArguments(int argc, char** argv) : m_Count(argc), m_pValues(argv) {}
+
+    bool AtEnd() const { return m_Next >= m_Count; }
+    bool Take(const char** value)
+    {
+        if (AtEnd())
+            return false;
+        *value = m_pValues[m_Next++];
+        return true;
+    }
+    bool TakeString(const char** value)
+    {
+        if (!Take(value))
+            return false;
+        if (std::strcmp(*value, "<null>") == 0)
+            *value = nullptr;
+        return true;
+    }
+    bool TakeInt(long long* value)
+    {
+        const char* text = nullptr;
+        if (!Take(&text))
+            return false;
+        char* end = nullptr;
+        *value = std::strtoll(text, &end, 0);
+        return end != text && *end == 0;
+    }
+    bool TakeFloat(float* value)
+    {
+        const char* text = nullptr;
+        if (!Take(&text))
+            return false;
+        char* end = nullptr;
+        *value = std::strtof(text, &end);
+        return end != text && *end == 0;
+    }
+
+private:
+    int m_Count;
+    char** m_pValues;
+    int m_Next = 2;
+};
+
+// The buffer of "draw": 64 rows of 256 bytes.
+std::vector<unsigned char>& DrawBuffer()
+{
+    static std::vector<unsigned char> buffer(64 * 256);
+    return buffer;
+}
+
+bool RunCommand(const CExports& e, const char* command, CArguments& args)
+{
+    long long a = 0, b = 0, c = 0, d = 0;
+    float x = 0.0f;
+    const char* s = nullptr;
+    const char* t = nullptr;
+    const char* u = nullptr;
+    if (std::strcmp(command, "init") == 0) {
+        if (!args.TakeInt(&a) || !args.TakeString(&s) || !args.TakeInt(&b) || !args.TakeFloat(&x) ||
+            !args.TakeInt(&c) || !args.TakeInt(&d))
+            return false;
+        std::printf("init=%u\n", unsigned(e.Initialize(int32_t(a), s, int32_t(b), x, uint16_t(c), int32_t(d))));
+    } else if (std::strcmp(command, "shutdown") == 0) {
+        e.ShutDown();
+        std::printf("shutdown\n");
+    } else if (std::strcmp(command, "enter") == 0) {
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || !args.TakeInt(&c))
+            return false;
+        std::printf("enter=%u\n", unsigned(e.EnterMenuSession(uint16_t(a), int32_t(b), int32_t(c))));
+    } else if (std::strcmp(command, "complete") == 0) {
+        std::printf("complete=%d\n", e.IsTheMenuSessionComplete() ? 1 : 0);
+    } else if (std::strcmp(command, "draw") == 0 || std::strcmp(command, "draw-null") == 0) {
+        if (!args.TakeInt(&a) || !args.TakeInt(&b))
+            return false;
+        void* buffer = std::strcmp(command, "draw") == 0 ? DrawBuffer().data() : nullptr;
+        e.DrawNextFrameIntoBuffer(buffer, 256, uint16_t(a), uint16_t(b), true, false);
+        std::printf("draw\n");
+    } else if (std::strcmp(command, "rects") == 0) {
+        std::printf("rects=%d\n", e.GetNumberOfRectsToUpdate());
+    } else if (std::strcmp(command, "rect") == 0) {
+        if (!args.TakeInt(&a))
+            return false;
+        const ZMIntRect r = e.GetUpdateRect(int32_t(a));
+        std::printf("rect=%d,%d,%d,%d\n", r.Left, r.Top, r.Right, r.Bottom);
+    } else if (std::strcmp(command, "message") == 0) {
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || !args.TakeInt(&c))
+            return false;
+        static int window;
+        std::printf("message=%d\n", e.HandleWindowsMessage(&window, uint32_t(a), uint32_t(b), uint32_t(c)) ? 1 : 0);
+    } else if (std::strcmp(command, "palette") == 0) {
+        static unsigned char palette[768];
+        e.SetPalette(palette);
+        std::printf("palette\n");
+    } else if (std::strcmp(command, "palette-null") == 0) {
+        e.SetPalette(nullptr);
+        std::printf("palette\n");
+    } else if (std::strcmp(command, "string") == 0) {
+        if (!args.TakeString(&s) || !args.TakeString(&t))
+            return false;
+        std::printf("string=[%s]\n", e.GetValueAsString(s, t));
+    } else if (std::strcmp(command, "string-twice") == 0) {
+        if (!args.TakeString(&s) || !args.TakeString(&t) || !args.TakeString(&u))
+            return false;
+        const char* first = e.GetValueAsString(s, u);
+        std::printf("string-twice=[%s]\n", e.GetValueAsString(t, first));
+    } else if (std::strcmp(command, "int") == 0) {
+        if (!args.TakeString(&s) || !args.TakeInt(&a))
+            return false;
+        std::printf("int=%d\n", e.GetValueAsInt(s, int32_t(a)));
+    } else if (std::strcmp(command, "float") == 0) {
+        if (!args.TakeString(&s) || !args.TakeFloat(&x))
+            return false;
+        std::printf("float=%.9g\n", double(e.GetValueAsFloat(s, x)));
+    } else if (std::strcmp(command, "lasterror") == 0) {
+        std::printf("lasterror=%s\n", e.GetLastErrorInformation());
+    } else if (std::strcmp(command, "version") == 0) {
+        std::printf("version=%s\n", e.GetDLLVersionAsString());
+    } else if (std::strcmp(command, "versionint") == 0) {
+        std::printf("versionint=%d\n", e.GetDLLVersionAsInt());
+    } else if (std::strcmp(command, "update") == 0) {
+        std::printf("update=%d\n", e.IsASystemUpdateRequired() ? 1 : 0);
+    } else if (std::strcmp(command, "cwd") == 0) {
+        std::printf("cwd=%s\n", CurrentFolder().c_str());
+    } else if (std::strcmp(command, "chdir") == 0) {
+        if (!args.Take(&s) || chdir(s) != 0)
+            return false;
+        std::printf("chdir\n");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: zm-interface-probe LIBRARY COMMAND [ARGUMENTS] ...\n");
+        return 1;
+    }
+    void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    CExports exports = {};
+    if (!library || !ResolveAll(library, &exports)) {
+        std::fprintf(stderr, "probe: %s\n", library ? "missing exports" : dlerror());
+        return 1;
+    }
+    CArguments args(argc, argv);
+    const char* command = nullptr;
+    while (args.Take(&command)) {
+        const std::string before = CurrentFolder();
+        if (!RunCommand(exports, command, args)) {
+            std::fprintf(stderr, "probe: bad command or arguments at %s\n", command);
+            return 1;
+        }
+        if (std::strcmp(command, "chdir") != 0 && CurrentFolder() != before)
+            std::printf("folder changed by %s\n", command);
+        std::fflush(stdout);
+    }
+    return 0;
+}

@@ -1,0 +1,353 @@
+#include "runtime/files/FileSystem.h"
+
+#include "runtime/files/ArchiveMountTable.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/FileList.h"
+#include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/ProgressReporter.h"
+#include "runtime/files/ScanSink.h"
+#include "runtime/files/ZipArchive.h"
+#include "runtime/os/FileServices.h"
+
+#include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/SinkRecorder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace zmtest;
+using V = std::vector<std::string>;
+
+Bytes Zip(const std::vector<std::pair<std::string, Bytes>>& files)
+{
+    std::vector<CZipEntrySpec> entries;
+    for (const auto& file : files) {
+        entries.push_back(CZipEntrySpec{});
+        entries.back().m_Name = file.first;
+        entries.back().m_Data = file.second;
+    }
+    return ZipBytes(entries);
+}
+
+class CRecordingReporter : public CProgressReporter
+{
+public:
+    int32_t Report(const char* text, int32_t a, int32_t b) override
+    {
+        m_Texts.push_back(text);
+        EXPECT_EQ(a, 1);
+        EXPECT_EQ(b, 0);
+        return 0;
+    }
+    V m_Texts;
+};
+
+class FileSystemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CFileSystem::Reset();
+        CFileSystem::SetLibraryPath(m_Dir.Path("libZelmorantMolvix.so").c_str());
+        CFileSystem::SetProgressReporter(&m_Reporter);
+    }
+    void TearDown() override
+    {
+        CFileSystem::Reset();
+        CFileSystem::SetLibraryPath(nullptr);
+        CFileSystem::SetProgressReporter(nullptr);
+    }
+
+    void Put(const std::string& name, const Bytes& bytes) { WriteFile(m_Dir.Path(name), bytes); }
+
+    // The library folder of the lookup-order tests.
+    void BuildLibraryFolder()
+    {
+        Put("libZelmorantMolvix.so", "\x7F" "ELF not an archive");
+        Put("Molvix.dat", Zip({{"shared.txt", "product"},
+                               {"product.txt", "product only"},
+                               {"Resources/both.txt", "archive both"},
+                               {"Resources/only.txt", "archive only"},
+                               {"Art/Icons.zip", Zip({{"i.txt", "nested icon"}})}}));
+        Put("b.zld", Zip({{"shared.txt", "b zld"}, {"zld.txt", "b"}}));
+        Put("A.zld", Zip({{"shared.txt", "a zld"}, {"zld.txt", "a"}, {"a-only.txt", "a"}}));
+        Put("Molvix/Data.zip", Zip({{"x.txt", "data x"}, {"y.txt", "data y"}, {"Sub/z.txt", "data z"}}));
+        Put("Molvix/Data/Sub.zip", Zip({{"x.txt", "sub x"}}));
+        Put("Molvix/Cache/c.zip", Zip({{"c.txt", "cache"}}));
+        Put("Molvix/Resources/both.txt", "disk both");
+        Put("Molvix/Resources/disk.txt", "disk");
+    }
+
+    static Bytes Read(const char* name, uint32_t flags = FILE_READ)
+    {
+        CFileBuf file;
+        if (!file.Open(name, flags))
+            return "<none>";
+        Bytes bytes(size_t(file.GetSize()), '\0');
+        file.Read(bytes.data(), int32_t(bytes.size()));
+        return bytes;
+    }
+
+    CTestEnvironmentVariable m_Zone{"TZ", "UTC0"};
+    CTempFolder m_Dir;
+    CRecordingReporter m_Reporter;
+};
+
+TEST_F(FileSystemTest, StartUpMountsAndTheirLookupOrder)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_TRUE(CFileSystem::AreArchivesMounted());
+    EXPECT_EQ(std::string(CFileSystem::GetDataRoot().GetText()), m_Dir.Path("Molvix"));
+    // The product archive, the two ".zld" files, and one root for the zips below the data root.
+    EXPECT_EQ(CArchiveMountTable::GetInstance().GetRootCount(), 4u);
+    EXPECT_EQ(m_Reporter.m_Texts, (V{"Enumerating Zip Files", "Opening Zip Files and Retreiving File Lists",
+                                     "Done Opening Zip Files and Retreiving File Lists"}));
+    struct Case { const char* name; Bytes content; };
+    const Case cases[] = {
+        {"shared.txt", "b zld"},          // the last ".zld" in name order is the newest mount
+        {"zld.txt", "b"},
+        {"a-only.txt", "a"},
+        {"product.txt", "product only"},
+        {"Data/x.txt", "data x"},
+        {"DATA/y.TXT", "data y"},
+        {"Data/Sub/x.txt", "sub x"},      // the deepest mount over the name
+        {"Data/Sub/z.txt", "<none>"},     // only Sub.zip is asked for Data/Sub/
+        {"Art/Icons/i.txt", "nested icon"}, // a zip inside the product archive
+        {"Resources/disk.txt", "disk"},
+        {"Resources/both.txt", "disk both"},
+        {"Cache/c/c.txt", "<none>"},
+        {"Data\\x.txt", "<none>"},        // '\' names reach only archives mounted at "/"
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Read(c.name), c.content) << c.name;
+}
+
+TEST_F(FileSystemTest, TheProductArchiveChain)
+{
+    struct Case { const char* what; std::vector<std::pair<std::string, Bytes>> files; Bytes product; bool mounted; };
+    const Bytes program = "\x7F" "ELF the library's own bytes";
+    const Case cases[] = {
+        {"appended to the library", {{"libZelmorantMolvix.so", program + Zip({{"p.txt", "library"}})},
+                                     {"Molvix.ZIP", Zip({{"p.txt", "zip"}})}}, "library", true},
+        {"the .ZIP before the .DAT", {{"Molvix.zip", Zip({{"p.txt", "zip"}})}, {"Molvix.DAT", Zip({{"p.txt", "dat"}})}},
+         "zip", true},
+        {"the .DAT in any case", {{"molvix.Dat", Zip({{"p.txt", "dat"}})}}, "dat", true},
+        {"none", {{"libZelmorantMolvix.so", program}}, "<none>", false},
+    };
+    for (const Case& c : cases) {
+        CTempFolder folder;
+        for (const auto& file : c.files)
+            WriteFile(folder.Path(file.first), file.second);
+        CFileSystem::Reset();
+        CFileSystem::SetLibraryPath(folder.Path("libZelmorantMolvix.so").c_str());
+        m_Reporter.m_Texts.clear();
+        CFileSystem::Init("Molvix", 2, false);
+        EXPECT_EQ(CFileSystem::AreArchivesMounted(), c.mounted) << c.what;
+        EXPECT_EQ(Read("p.txt"), c.product) << c.what;
+        if (!c.mounted) {
+            EXPECT_EQ(m_Reporter.m_Texts, (V{"Enumerating Zip Files", "No zip files found"}));
+        }
+    }
+}
+
+TEST_F(FileSystemTest, UpdateArchiveNamesUpTo79Characters)
+{
+    // "./" and the name: 79 characters mount.
+    const std::string name = std::string(73, 'u') + ".zld";
+    Put(name, Zip({{"long.txt", "long"}}));
+    CFileSystem::Init("Molvix", 0, true);
+    EXPECT_EQ(Read("long.txt"), "long");
+}
+
+TEST_F(FileSystemTest, AnUpdateArchiveNameOf80CharactersIsFatal)
+{
+    const std::string name = std::string(74, 'u') + ".zld";
+    Put(name, Zip({{"long.txt", "long"}}));
+    const std::string text = "\"./" + name + "\" is an illegal file name because it is more than 79 characters long";
+    ZM_EXPECT_FATAL_REPORT(CFileSystem::Init("Molvix", 0, true), "Illegal file name", text.c_str());
+}
+
+TEST_F(FileSystemTest, ASecondInitEndsTheProcess)
+{
+    CFileSystem::Init("Molvix", 1, true);
+    EXPECT_EXIT(CFileSystem::Init("Molvix", 1, true), ::testing::ExitedWithCode(255), "");
+}
+
+TEST_F(FileSystemTest, ListingsChooseTheSourceThatOpensLater)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    CFileSearchSpec spec;
+    spec.SetFolderAndExtension("Resources/", "txt");
+    CFileList list;
+    list.Fill(spec, 0);
+    // The disk comes first; each name once.
+    V names;
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetNameText(i));
+    EXPECT_EQ(names, (V{"Resources/both.txt", "Resources/disk.txt", "Resources/only.txt"}));
+    EXPECT_EQ(list.GetFileSize(2), 12u);
+    EXPECT_EQ(Read("Resources/both.txt"), "disk both");
+    EXPECT_EQ(Read("Resources/only.txt"), "archive only");
+    // The archive entry was not the listed source: with the disk file gone, the name
+    // falls through the disk to the archive.
+    std::filesystem::remove(m_Dir.Path("Molvix/Resources/both.txt"));
+    EXPECT_EQ(Read("Resources/both.txt"), "archive both");
+    EXPECT_EQ(Read("Resources/both.txt", FILE_READ | FILE_NO_DISK), "archive both");
+
+    CFileSearchSpec zips;
+    zips.SetFolderAndExtension("", "zip");
+    zips.SetMode(CFileSearchSpec::kModeAll);
+    list.Fill(zips, 0);
+    names.clear();
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetNameText(i));
+    EXPECT_EQ(names, (V{"Data.zip", "Data/Sub.zip", "Art/Icons.zip"}));
+
+    CFileSearchSpec folders;
+    folders.SetSubfolders("", false);
+    folders.SetMode(CFileSearchSpec::kModeAll);
+    list.Fill(folders, 0);
+    names.clear();
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        names.push_back(list.GetNameText(i));
+    EXPECT_EQ(names, (V{"Cache", "Data", "Resources", "Data/Sub", "Art", "Art/Icons"}));
+}
+
+TEST_F(FileSystemTest, ArchivesMountedLaterAreNotOpenedWhileNothingMountedAtStart)
+{
+    Put("Application.dat", Zip({{"app.txt", "application"}}));
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_FALSE(CFileSystem::AreArchivesMounted());
+    ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(m_Dir.Path("Application.dat").c_str(), true, false, "/", false,
+                                                          FILE_ABSOLUTE));
+    EXPECT_FALSE(CFileSystem::AreArchivesMounted());
+    EXPECT_EQ(Read("app.txt"), "<none>");
+    CFileSearchSpec spec;
+    spec.SetFolderAndExtension("", "txt");
+    CFileList list;
+    EXPECT_EQ(list.Fill(spec, 0), 0);
+    EXPECT_TRUE(CFileSystem::ArchiveFileExists("app.txt", 0));
+    EXPECT_EQ(CFileSystem::GetFileTime("app.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
+}
+
+TEST_F(FileSystemTest, OnlyTheNewestRootOverANameIsAskedForFacts)
+{
+    Put("Molvix.dat", Zip({{"old.txt", "old"}}));
+    Put("new.zld", Zip({{"new.txt", "new"}}));
+    CFileSystem::Init("Molvix", 0, true);
+    EXPECT_FALSE(CFileSystem::ArchiveFileExists("old.txt", 0));
+    // The time comes from the newest archive with a say: the archive file's own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("old.txt", 0, 4), ReadFileTime(m_Dir.Path("new.zld").c_str(), 4));
+    // Opening falls back to older roots.
+    EXPECT_EQ(Read("old.txt"), "old");
+    EXPECT_TRUE(CFileSystem::FileExists("OLD.TXT", 0));
+    EXPECT_FALSE(CFileSystem::FileExists("none.txt", 0));
+}
+
+TEST_F(FileSystemTest, WritesRewriteEntriesOfWritableArchivesOnly)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_TRUE(CFileSystem::CanWrite("Data/x.txt", 0));
+    EXPECT_FALSE(CFileSystem::CanWrite("shared.txt", 0)); // a read-only mount
+    EXPECT_TRUE(CFileSystem::CanWrite("Data/new.txt", 0)); // a disk file in an existing folder
+
+    CFileBuf file;
+    ASSERT_TRUE(file.Open("Data/x.txt", FILE_CREATE | FILE_WRITE));
+    file.WriteText("rewritten x");
+    EXPECT_TRUE(file.Close());
+    EXPECT_FALSE(Exists(m_Dir.Path("Molvix/Data/x.txt")));
+    EXPECT_EQ(Read("Data/x.txt"), "rewritten x");
+    EXPECT_EQ(RunTool({"unzip", "-tq", m_Dir.Path("Molvix/Data.zip")}), 0);
+
+    // Names the archives do not hold, and writes without create, go to the disk.
+    ASSERT_TRUE(file.Open("Data/new.txt", FILE_CREATE | FILE_WRITE));
+    file.WriteText("on disk");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile(m_Dir.Path("Molvix/Data/new.txt")), "on disk");
+    EXPECT_FALSE(file.Open("Data/y.txt", FILE_WRITE));
+    EXPECT_FALSE(file.Open("Data/none.txt", FILE_CREATE | FILE_WRITE | FILE_NO_DISK));
+    // A read-only archive's entry is written to the disk instead.
+    ASSERT_TRUE(file.Open("shared.txt", FILE_CREATE | FILE_WRITE));
+    file.WriteText("disk shared");
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(ReadFile(m_Dir.Path("Molvix/shared.txt")), "disk shared");
+}
+
+TEST_F(FileSystemTest, NamesTakenAsGivenNeverReachTheArchives)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_EQ(Read("/shared.txt"), "<none>");
+    EXPECT_EQ(Read("\\shared.txt"), "<none>");
+    EXPECT_EQ(Read("C:\\shared.txt"), "<none>");
+    EXPECT_EQ(Read("shared.txt", FILE_READ | FILE_ABSOLUTE), "<none>");
+    EXPECT_EQ(Read(m_Dir.Path("Molvix/Resources/disk.txt").c_str()), "disk");
+    EXPECT_EQ(CFileSystem::GetFileTime(m_Dir.Path("missing").c_str(), FILE_ABSOLUTE, 4), 0u);
+}
+
+TEST_F(FileSystemTest, DiskTimesAndRemoval)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    const uint64_t stamp = 132592839671234567ull;
+    ASSERT_TRUE(CFileSystem::SetFileTime("Resources/disk.txt", stamp, 0, 4));
+    EXPECT_EQ(CFileSystem::GetFileTime("Resources/disk.txt", 0, 4), stamp);
+    EXPECT_EQ(CFileSystem::GetFileTime("zld.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
+    // Only the newest archive over the name is asked: b.zld answers with its own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("Resources/only.txt", 0, 4), ReadFileTime(m_Dir.Path("b.zld").c_str(), 4));
+    EXPECT_FALSE(CFileSystem::SetFileTime("Resources/only.txt", stamp, 0, 4));
+    EXPECT_TRUE(CFileSystem::RemoveFile("Resources/disk.txt", 0));
+    EXPECT_FALSE(Exists(m_Dir.Path("Molvix/Resources/disk.txt")));
+    EXPECT_FALSE(CFileSystem::RemoveFile("Resources/only.txt", 0));
+    EXPECT_EQ(Read("Resources/only.txt"), "archive only");
+}
+
+TEST(ArchiveMountTable, FoldersFindTheirNodes)
+{
+    CArchiveMountTable& table = CArchiveMountTable::GetInstance();
+    table.UnmountAll();
+    CTempFolder dir;
+    WriteFile(dir.Path("a.zip"), Zip({{"x", "x"}}));
+    const std::string path = dir.Path("a.zip");
+    ASSERT_TRUE(table.Mount(path.c_str(), true, false, "Data/", true, FILE_ABSOLUTE));
+    ASSERT_TRUE(table.Mount(path.c_str(), false, false, "Data/Sub/", true, FILE_ABSOLUTE));
+    ASSERT_TRUE(table.Mount(path.c_str(), false, false, "Art/Icons/", true, FILE_ABSOLUTE));
+    // A failed mount in an existing root keeps its nodes; a new root goes.
+    EXPECT_FALSE(table.Mount(dir.Path("none.zip").c_str(), false, false, "Gone/", false, FILE_ABSOLUTE));
+    EXPECT_FALSE(table.Mount(dir.Path("none.zip").c_str(), true, false, "/", false, FILE_ABSOLUTE));
+    ASSERT_EQ(table.GetRootCount(), 1u);
+    CArchiveMountNode* root = table.GetRoot(0);
+    EXPECT_EQ(root->GetChildCount(), 3u);
+    struct Case { const char* folder; const char* archiveNode; const char* node; };
+    const Case cases[] = {
+        {"Data/Sub/", "Data/Sub", "Data/Sub"},
+        {"data/sub/deeper/", "Data/Sub", nullptr},
+        {"Data/", "Data", "Data"},
+        {"Data", nullptr, "<root>"},
+        {"", nullptr, "<root>"},
+        {"Art/", nullptr, "Art"},
+        {"Art/Icons/x/", "Art/Icons", nullptr},
+        {"Other/", nullptr, nullptr},
+        {"Data\\Sub\\", nullptr, "<root>"},
+    };
+    for (const Case& c : cases) {
+        CArchiveMountNode* archiveNode = CArchiveMountTable::FindArchiveNode(c.folder, root);
+        CArchiveMountNode* node = CArchiveMountTable::FindNode(c.folder, root);
+        EXPECT_EQ(archiveNode ? std::string(archiveNode->GetPath().GetText()) : "null",
+                  c.archiveNode ? c.archiveNode : "null")
+            << c.folder;
+        const std::string nodePath = !node ? "null" : node == root ? "<root>" : node->GetPath().GetText();
+        EXPECT_EQ(nodePath, c.node ? c.node : "null") << c.folder;
+    }
+    table.UnmountAll();
+}
+
+} // namespace
