@@ -121,14 +121,14 @@ void CResourceLibraryBase::Scan(const CStr& folderSpecification, uint32_t flags)
     CStr extension = DotExtension(m_Params.m_ScanExtension);
     Clear();
 
-    // Copies first: the specification may be one of the two folders.
-    const CStr specification(folderSpecification);
-    m_Folder = specification;
-    m_ListFolder = specification;
-    const int bar = specification.FindChar('|');
+    // Copies first: the text given may be one of the two folders.
+    const CStr folders(folderSpecification);
+    m_Folder = folders;
+    m_ListFolder = folders;
+    const int bar = folders.FindChar('|');
     if (bar >= 0) {
         m_ListFolder.SetAt(unsigned(bar), '/');
-        m_Folder.AssignLeft(specification, unsigned(bar));
+        m_Folder.AssignLeft(folders, unsigned(bar));
     }
     CStr listPath = FolderPath(m_ListFolder);
     CStr basePath = FolderPath(m_Folder);

@@ -54,7 +54,7 @@ constexpr CResourceLibraryParams LibraryOfFolders(const char* cacheExtension)
 // A rescan deletes every loaded object: pointers to items must not be kept across a
 // SetSource.
 //
-// A folder specification "A|B" lists the folder A/B and names its items relative to
+// A folder text "A|B" lists the folder A/B and names its items relative to
 // A ("B/Name"). Names that would leave the library's folder (see IsSafeDataName) are
 // not taken as items.
 //

@@ -26,7 +26,7 @@ public:
     CFileList() = default;
     ~CFileList() override;
 
-    // Deletes every item, then lists the spec through CFileSystem::ListFiles (disk
+    // Deletes every item, then lists the search through CFileSystem::ListFiles (disk
     // first, then the archives newest first; each name once); returns the count.
     int32_t Fill(const CFileSearchSpec& spec, uint32_t flags);
 

@@ -10,9 +10,9 @@ constexpr char kVersionNumberText[] = "1.0";
 constexpr int kBuildNumber = 3;
 
 // "Demo" is shown nowhere; it is declared so that translators see it.
-const CLocalisableString g_DemoWord("Demo", "As in: ZELMORANT MOLVIX DEMO VERSION 1.0 BUILD 3");
-const CLocalisableString g_VersionWord("Version", "As in: ZELMORANT MOLVIX DLL VERSION 1.0 BUILD 3");
-const CLocalisableString g_BuildWord("Build", "As in: ZELMORANT MOLVIX DLL VERSION 1.0 BUILD 3");
+const CLocalisableString g_DemoWord("Demo", "As in: BUBBLE GARDEN DEMO VERSION 2.4 BUILD 17");
+const CLocalisableString g_VersionWord("Version", "As in: BUBBLE GARDEN DEMO VERSION 2.4 BUILD 17");
+const CLocalisableString g_BuildWord("Build", "As in: BUBBLE GARDEN DEMO VERSION 2.4 BUILD 17");
 
 } // namespace
 

@@ -9,7 +9,7 @@
 namespace {
 
 // The redirect endpoint: the query of the link begins right after this text.
-const CLocalisableString g_RedirectEndpoint("https://www.zelmorant.com/cgi-bin/redirect.pl?", "ReDirect Url");
+const CLocalisableString g_RedirectEndpoint("http://www.zelmorant.com/cgi-bin/redirect.pl?", "ReDirect Url");
 
 bool IsKeptAsIs(uint8_t byte)
 {

@@ -46,9 +46,10 @@ class CWinInetTransfer : public CWebTransfer
 {
 public:
     static constexpr uint32_t kPieceSize = 1024;
-    // Bounds the work of one Poll, so a frame never waits on a fast download: 256
-    // pieces are 256 KiB, what the module holds before it pauses the connection.
-    static constexpr int32_t kMaxPiecesPerPoll = 256;
+    // Bounds the work of one Poll, so a frame never waits on a fast download: 128 KiB
+    // cost about 0.3 ms of copying and file writes here, and still move 7.5 MB/s at
+    // 60 frames a second (bench/WebTransfer.cpp).
+    static constexpr int32_t kMaxPiecesPerPoll = 128;
 
     enum ETransferState : int32_t
     {

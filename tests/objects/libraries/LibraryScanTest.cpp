@@ -118,7 +118,7 @@ TEST_F(LibraryScanTest, NamesFromDiskAndArchives)
 
 TEST_F(LibraryScanTest, TheSpecificationSetsTheFolders)
 {
-    struct Case { const char* specification; const char* folder; const char* listFolder; };
+    struct Case { const char* folders; const char* folder; const char* listFolder; };
     const Case cases[] = {
         {"Resources", "Resources", "Resources"},
         {"Resources|Forms", "Resources", "Resources/Forms"},
@@ -127,11 +127,11 @@ TEST_F(LibraryScanTest, TheSpecificationSetsTheFolders)
     };
     for (const Case& c : cases) {
         CRecordLibrary library(kRecordFiles);
-        library.SetSource(nullptr, c.specification, 0);
+        library.SetSource(nullptr, c.folders, 0);
         library.GetCount();
-        EXPECT_STREQ(library.GetFolder().GetText(), c.folder) << c.specification;
-        EXPECT_STREQ(library.GetListFolder().GetText(), c.listFolder) << c.specification;
-        EXPECT_STREQ(library.GetFolderName(), c.folder) << c.specification;
+        EXPECT_STREQ(library.GetFolder().GetText(), c.folder) << c.folders;
+        EXPECT_STREQ(library.GetListFolder().GetText(), c.listFolder) << c.folders;
+        EXPECT_STREQ(library.GetFolderName(), c.folder) << c.folders;
     }
 }
 

@@ -198,7 +198,7 @@ TEST_F(ResourceLibraryTest, AMissingItemIsReportedWithTheLibraryAndItsFolder)
 
 TEST_F(ResourceLibraryTest, ItemFileNames)
 {
-    struct Case { const char* what; CResourceLibraryParams params; const char* specification; const char* file;
+    struct Case { const char* what; CResourceLibraryParams params; const char* folders; const char* file;
                   const char* item; const char* itemFile; };
     const Case cases[] = {
         {"a file item", kRecordFiles, "Resources", "Resources/Sub/Name.gameinfo.txt", "Sub/Name",
@@ -218,7 +218,7 @@ TEST_F(ResourceLibraryTest, ItemFileNames)
         zmtest::fs::remove_all(OnDisk("Resources"));
         Put(c.file, RecordText("x"));
         CRecordLibrary library(c.params);
-        library.SetSource(nullptr, c.specification, 0);
+        library.SetSource(nullptr, c.folders, 0);
         ASSERT_EQ(ItemNames(library), (Names{c.item})) << c.what;
         CStr file;
         ASSERT_TRUE(library.GetItemFileName(0, file)) << c.what;

@@ -70,24 +70,43 @@ TEST(WebTransferLoopback, TheServiceFindsTheModuleByName)
     EXPECT_FALSE(service.AutoDial());
 }
 
-TEST(WebTransferLoopback, DownloadsAFewMegabytes)
+TEST(WebTransferLoopback, DownloadsAFewMegabytesWithProgress)
 {
     const struct
     {
         const char* query;
+        int32_t size;
         int32_t contentLength;
     } cases[] = {
-        {"/bytes?n=3145745", 3145745},
-        {"/bytes?n=2097152&chunked=1", -1},
+        {"/bytes?n=3145745", 3145745, 3145745},
+        {"/bytes?n=2097152&chunked=1", 2097152, -1},
     };
+    CWebTransfer& service = CWebTransfer::GetInstance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.query);
-        const CDownload result = Download(Url(c.query));
-        EXPECT_TRUE(result.succeeded);
-        EXPECT_EQ(result.contentLength, c.contentLength);
-        ASSERT_EQ(result.body.size(), size_t(result.bytesReceived));
-        EXPECT_TRUE(result.body == Pattern(0, result.body.size())) << "bytes lost or repeated";
-        EXPECT_TRUE(result.bytesReceived == 3145745 || result.bytesReceived == 2097152);
+        CTestOutputFile output;
+        ASSERT_TRUE(service.StartGet(Url(c.query).c_str(), output.File(), true, nullptr));
+        int progressPolls = 0;
+        int32_t last = 0;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!service.Poll() && std::chrono::steady_clock::now() < deadline) {
+            const int32_t received = service.GetBytesReceived();
+            EXPECT_GE(received, last);
+            EXPECT_LE(received - last, CWinInetTransfer::kMaxPiecesPerPoll * 1024) << "one poll's share";
+            if (received > 0 && received < c.size) {
+                ++progressPolls;
+                EXPECT_EQ(service.GetContentLength(), c.contentLength);
+            }
+            last = received;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_GT(progressPolls, 1);
+        EXPECT_TRUE(service.Succeeded());
+        EXPECT_EQ(service.GetContentLength(), c.contentLength);
+        EXPECT_EQ(service.GetBytesReceived(), c.size);
+        const std::string body = output.Contents();
+        EXPECT_EQ(body.size(), size_t(c.size));
+        EXPECT_TRUE(body == Pattern(0, body.size())) << "bytes lost or repeated";
     }
 }
 

@@ -267,10 +267,10 @@ TEST(WebTransferEscaping, RedirectLinkCarriesTheEscapedAddress)
 {
     CWinInetTransfer service(nullptr, nullptr);
     EXPECT_STREQ(service.BuildRedirectUrl("http://games.example/get?id=7&x=a b").GetText(),
-                 "https://www.zelmorant.com/cgi-bin/redirect.pl?dest_url="
+                 "http://www.zelmorant.com/cgi-bin/redirect.pl?dest_url="
                  "http%3A%2F%2Fgames%2Eexample%2Fget%3Fid%3D7%26x%3Da+b&handel=");
     EXPECT_STREQ(service.BuildRedirectUrl("").GetText(),
-                 "https://www.zelmorant.com/cgi-bin/redirect.pl?dest_url=&handel=");
+                 "http://www.zelmorant.com/cgi-bin/redirect.pl?dest_url=&handel=");
 }
 
 TEST(WebTransferForm, FieldsAreFormEncodedSoTypedTextCannotAddFields)

@@ -422,7 +422,7 @@ TEST(WebTransferStart, GetsTheRedirectLinkUnlessDirect)
     CTestOutputFile output;
     ASSERT_TRUE(service.StartGet("http://x.example/a?b=c", output.File(), false, nullptr));
     ASSERT_TRUE(service.StartGet("http://x.example/a?b=c", output.File(), true, nullptr));
-    EXPECT_EQ(fake.CountCalls("InternetOpenUrlA(https://www.zelmorant.com/cgi-bin/redirect.pl?dest_url="
+    EXPECT_EQ(fake.CountCalls("InternetOpenUrlA(http://www.zelmorant.com/cgi-bin/redirect.pl?dest_url="
                               "http%3A%2F%2Fx%2Eexample%2Fa%3Fb%3Dc&handel=,"),
               1);
     EXPECT_EQ(fake.CountCalls("InternetOpenUrlA(http://x.example/a?b=c,"), 1);
