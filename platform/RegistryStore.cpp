@@ -588,11 +588,27 @@ const char* HiveFileName(ERegistryHive hive)
 
 } // namespace
 
+namespace {
+
+// The process's folder when the library loaded: a relative registry folder is taken
+// from there, since the library switches the current folder during host calls.
+CStr LoadTimeFolder()
+{
+    char buffer[4096];
+    return getcwd(buffer, sizeof buffer) ? CStr(buffer) : CStr();
+}
+const CStr g_LoadTimeFolder = LoadTimeFolder();
+
+} // namespace
+
 bool CRegistryStore::GetFolder(CStr* folder)
 {
     const char* named = std::getenv("ZELMORANTMOLVIX_REGISTRY_DIR");
     if (named && *named) {
-        folder->Assign(named);
+        if (named[0] != '/' && g_LoadTimeFolder.IsNotEmpty())
+            folder->SetPath(g_LoadTimeFolder.GetText(), named);
+        else
+            folder->Assign(named);
         return true;
     }
     const char* home = std::getenv("HOME");

@@ -70,6 +70,21 @@ TEST(RegistryStore, FolderComesFromTheEnvironmentElseTheHomeFolder)
     EXPECT_EQ(std::string(folder.GetText()), std::string(std::getenv("HOME")) + "/.config/ZelmorantMolvix/registry");
 }
 
+TEST(RegistryStore, ARelativeFolderStaysWhereItWasWhenTheProgramStarted)
+{
+    // The library switches the current folder during host calls; a relative registry
+    // folder must not follow it.
+    const fs::path start = fs::current_path();
+    CTestEnvironmentVariable relative("ZELMORANTMOLVIX_REGISTRY_DIR", "relative/registry");
+    CTestTempFolder elsewhere;
+    fs::current_path(elsewhere.Path());
+    CStr folder;
+    const bool ok = CRegistryStore::GetFolder(&folder);
+    fs::current_path(start);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::string(folder.GetText()), (start / "relative/registry").string());
+}
+
 TEST(RegistryStore, NothingReadsFromAMissingFolderAndTheFirstWriteMakesIt)
 {
     bool ok = true;
