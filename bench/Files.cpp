@@ -10,6 +10,7 @@
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
+#include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,63 +28,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kNames = 10000;
-
-void Put16(std::string& out, uint32_t v)
-{
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-
-void Put32(std::string& out, uint32_t v)
-{
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-// A zip archive of stored entries; CRCs are left 0 (the engine never checks them).
-std::string BuildZip(const std::vector<std::pair<std::string, std::string>>& files)
-{
-    std::string out, directory;
-    for (const auto& file : files) {
-        const uint32_t offset = uint32_t(out.size());
-        out += "PK\x03\x04";
-        Put16(out, 10);
-        Put16(out, 0);
-        Put16(out, 0);
-        Put32(out, 0x5A216000);
-        Put32(out, 0);
-        Put32(out, uint32_t(file.second.size()));
-        Put32(out, uint32_t(file.second.size()));
-        Put16(out, uint32_t(file.first.size()));
-        Put16(out, 0);
-        out += file.first + file.second;
-        directory += "PK\x01\x02";
-        Put16(directory, 20);
-        Put16(directory, 10);
-        Put16(directory, 0);
-        Put16(directory, 0);
-        Put32(directory, 0x5A216000);
-        Put32(directory, 0);
-        Put32(directory, uint32_t(file.second.size()));
-        Put32(directory, uint32_t(file.second.size()));
-        Put16(directory, uint32_t(file.first.size()));
-        Put32(directory, 0);
-        Put32(directory, 0);
-        Put32(directory, 0);
-        Put32(directory, offset);
-        directory += file.first;
-    }
-    const uint32_t directoryOffset = uint32_t(out.size());
-    out += directory;
-    out += "PK\x05\x06";
-    Put32(out, 0);
-    Put16(out, uint32_t(files.size()));
-    Put16(out, uint32_t(files.size()));
-    Put32(out, uint32_t(directory.size()));
-    Put32(out, directoryOffset);
-    Put16(out, 0);
-    return out;
-}
 
 void WriteAll(const fs::path& path, const std::string& bytes)
 {
@@ -129,8 +73,8 @@ public:
         const std::string property = PropertyText();
         one.push_back({"Forms/Archived.txt", property});
         WriteAll(m_Root / "Molvix/Forms/Loose.txt", property);
-        WriteAll(m_Root / "one.zld", BuildZip(one));
-        WriteAll(m_Root / "two.zld", BuildZip(two));
+        WriteAll(m_Root / "one.zld", MakeStoredZip(one));
+        WriteAll(m_Root / "two.zld", MakeStoredZip(two));
         // Folders untouched for a while have their listings trusted.
         const uint64_t longAgo = kFileTimeOfUnixEpoch + uint64_t(1600000000) * 10000000;
         for (const char* folder : {"Molvix/Names", "Molvix/Cold", "Molvix/Forms", "Molvix", "."})

@@ -7,9 +7,9 @@
 #include "objects/libraries/ResourceLibrary.h"
 #include "objects/properties/PropertyDeclarer.h"
 #include "runtime/files/ArchiveMountTable.h"
-#include "runtime/files/BlockCompressor.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
+#include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
 
@@ -48,66 +48,13 @@ CClassDescriptor* CBenchRecord::GetStaticDescriptor() { return DescribeClass<CBe
 
 namespace {
 
-void PutU16(std::string& out, uint32_t v)
-{
-    out += char(v & 0xFF);
-    out += char((v >> 8) & 0xFF);
-}
-
-void PutU32(std::string& out, uint32_t v)
-{
-    PutU16(out, v & 0xFFFF);
-    PutU16(out, v >> 16);
-}
-
-// A zip archive of stored entries.
+// A zip archive holding data under every name.
 std::string ZipOf(const std::vector<std::string>& names, const std::string& data)
 {
-    std::string out;
-    std::vector<uint32_t> offsets;
-    const uint32_t crc = Crc32(data.data(), uint32_t(data.size()));
-    for (const std::string& name : names) {
-        offsets.push_back(uint32_t(out.size()));
-        out += "PK\x03\x04";
-        PutU16(out, 10);
-        PutU16(out, 0);
-        PutU16(out, 0);
-        PutU32(out, 0x5A216000);
-        PutU32(out, crc);
-        PutU32(out, uint32_t(data.size()));
-        PutU32(out, uint32_t(data.size()));
-        PutU16(out, uint32_t(name.size()));
-        PutU16(out, 0);
-        out += name;
-        out += data;
-    }
-    const uint32_t directory = uint32_t(out.size());
-    for (size_t i = 0; i < names.size(); ++i) {
-        out += "PK\x01\x02";
-        PutU16(out, 20);
-        PutU16(out, 10);
-        PutU16(out, 0);
-        PutU16(out, 0);
-        PutU32(out, 0x5A216000);
-        PutU32(out, crc);
-        PutU32(out, uint32_t(data.size()));
-        PutU32(out, uint32_t(data.size()));
-        PutU16(out, uint32_t(names[i].size()));
-        PutU32(out, 0);
-        PutU32(out, 0);
-        PutU32(out, 0);
-        PutU32(out, offsets[i]);
-        out += names[i];
-    }
-    const uint32_t directorySize = uint32_t(out.size()) - directory;
-    out += "PK\x05\x06";
-    PutU32(out, 0);
-    PutU16(out, uint32_t(names.size()));
-    PutU16(out, uint32_t(names.size()));
-    PutU32(out, directorySize);
-    PutU32(out, directory);
-    PutU16(out, 0);
-    return out;
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const std::string& name : names)
+        entries.emplace_back(name, data);
+    return MakeStoredZip(entries);
 }
 
 void WriteFile(const fs::path& path, const std::string& bytes)

@@ -1,6 +1,7 @@
 #include "objects/propertyfiles/PropertyFile.h"
 
 #include "objects/propertyfiles/ObjectReferenceTable.h"
+#include "runtime/files/LittleEndian.h"
 
 #include <cstring>
 
@@ -70,7 +71,8 @@ void CPropertyFile::LeaveNested()
 
 void CPropertyFile::WriteUInt32(uint32_t value)
 {
-    const uint8_t bytes[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t bytes[4];
+    PutLittle32(bytes, value);
     Write(bytes, 4);
 }
 
@@ -108,7 +110,7 @@ bool CPropertyFile::ReadUInt32(uint32_t& value)
     uint8_t bytes[4];
     if (Read(bytes, 4) != 4)
         return false;
-    value = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+    value = GetLittle32(bytes);
     return true;
 }
 

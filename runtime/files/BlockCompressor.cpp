@@ -1,6 +1,7 @@
 #include "runtime/files/BlockCompressor.h"
 
 #include "runtime/files/FileBuf.h"
+#include "runtime/files/LittleEndian.h"
 
 #include <zlib.h>
 
@@ -13,15 +14,6 @@ namespace {
 // damaged; 1032:1 is zlib's own limit for its streams.
 constexpr uint64_t kMaxInflateRatio = 1032;
 
-void PutU32(uint8_t* out, uint32_t v)
-{
-    out[0] = uint8_t(v);
-    out[1] = uint8_t(v >> 8);
-    out[2] = uint8_t(v >> 16);
-    out[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* in) { return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24; }
 
 } // namespace
 
@@ -46,8 +38,8 @@ bool CBlockCompressor::Write(CFileBuf& file, const void* data, uint32_t size, in
         return false;
     }
     scratch[0] = 1;
-    PutU32(scratch + 1, uint32_t(compressed));
-    PutU32(scratch + 5, size);
+    PutLittle32(scratch + 1, uint32_t(compressed));
+    PutLittle32(scratch + 5, size);
     const int32_t total = int32_t(compressed + 9);
     const bool ok = file.Write(scratch, total) == total;
     std::free(scratch);
@@ -62,8 +54,8 @@ void* CBlockCompressor::Read(CFileBuf& file, uint32_t* size)
     uint8_t header[8];
     if (file.Read(header, 8) != 8)
         return nullptr;
-    const uint32_t compressed = GetU32(header);
-    const uint32_t inflated = GetU32(header + 4);
+    const uint32_t compressed = GetLittle32(header);
+    const uint32_t inflated = GetLittle32(header + 4);
     const int64_t left = int64_t(file.GetSize()) - file.Tell();
     if (compressed == 0 || int64_t(compressed) > left || inflated > compressed * kMaxInflateRatio)
         return nullptr;

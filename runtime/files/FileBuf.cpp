@@ -4,6 +4,7 @@
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DiskFile.h"
 #include "runtime/files/FileSystem.h"
+#include "runtime/files/LittleEndian.h"
 #include "runtime/files/MemoryFile.h"
 #include "runtime/files/Stream.h"
 #include "runtime/files/ZipMemberWriter.h"
@@ -59,15 +60,6 @@ bool IsAbsoluteName(const char* name)
     return name[0] && name[1] && (name[0] == '/' || name[0] == '\\' || name[1] == ':');
 }
 
-void PutU32(uint8_t* out, uint32_t v)
-{
-    out[0] = uint8_t(v);
-    out[1] = uint8_t(v >> 8);
-    out[2] = uint8_t(v >> 16);
-    out[3] = uint8_t(v >> 24);
-}
-
-uint32_t GetU32(const uint8_t* in) { return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24; }
 
 } // namespace
 
@@ -250,7 +242,7 @@ void CFileBuf::Unindent()
 CFileBuf& CFileBuf::operator<<(int32_t value)
 {
     uint8_t bytes[4];
-    PutU32(bytes, uint32_t(value));
+    PutLittle32(bytes, uint32_t(value));
     Write(bytes, 4);
     return *this;
 }
@@ -309,7 +301,7 @@ CFileBuf& CFileBuf::operator>>(int32_t& value)
 {
     uint8_t bytes[4];
     if (Read(bytes, 4) == 4)
-        value = int32_t(GetU32(bytes));
+        value = int32_t(GetLittle32(bytes));
     return *this;
 }
 
@@ -331,7 +323,7 @@ bool CFileBuf::ReadCountedText(char* buffer, size_t size)
         errno = ERANGE;
         return false;
     }
-    const uint32_t length = GetU32(bytes);
+    const uint32_t length = GetLittle32(bytes);
     const int64_t left = int64_t(GetSize()) - Tell();
     if (!buffer || int64_t(length) > left || size_t(length) >= size) {
         errno = ERANGE;
@@ -357,7 +349,7 @@ bool CFileBuf::ReadString(char** text)
     uint8_t bytes[4];
     if (Read(bytes, 4) != 4)
         return false;
-    const uint32_t length = GetU32(bytes);
+    const uint32_t length = GetLittle32(bytes);
     if (int64_t(length) > int64_t(GetSize()) - Tell())
         return false;
     char* block = static_cast<char*>(std::malloc(size_t(length) + 1));

@@ -219,15 +219,15 @@ bool CZipArchive::ReadDirectoryNow()
     uint8_t end[kZipEndRecordSize];
     if (size >= kZipEndRecordSize) {
         walkStart = size - kZipEndRecordSize + 4;
-        if (ReadAt(file, size - kZipEndRecordSize, end, 4) && IsZipEndSignature(ZipU32(end))) {
+        if (ReadAt(file, size - kZipEndRecordSize, end, 4) && IsZipEndSignature(GetLittle32(end))) {
             if (file.Read(end + 4, kZipEndRecordSize - 4) != kZipEndRecordSize - 4) {
                 Close();
                 return false;
             }
-            m_EndSignature = ZipU32(end);
-            count = ZipU16(end + 10);
-            const uint32_t directorySize = ZipU32(end + 12);
-            const uint32_t offset = ZipU32(end + 16);
+            m_EndSignature = GetLittle32(end);
+            count = GetLittle16(end + 10);
+            const uint32_t directorySize = GetLittle32(end + 12);
+            const uint32_t offset = GetLittle32(end + 16);
             endPosition = size - kZipEndRecordSize;
             if (offset == 0xFFFFFFFFu) {
                 walkStart = size;
@@ -238,8 +238,8 @@ bool CZipArchive::ReadDirectoryNow()
                 // start: then its directory lies right before the end record.
                 uint8_t signature[4];
                 const int64_t actual = int64_t(endPosition) - directorySize;
-                if (count > 0 && !(ReadAt(file, directoryOffset, signature, 4) && ZipU32(signature) == kZipCentralSignature) &&
-                    actual > directoryOffset && ReadAt(file, actual, signature, 4) && ZipU32(signature) == kZipCentralSignature) {
+                if (count > 0 && !(ReadAt(file, directoryOffset, signature, 4) && GetLittle32(signature) == kZipCentralSignature) &&
+                    actual > directoryOffset && ReadAt(file, actual, signature, 4) && GetLittle32(signature) == kZipCentralSignature) {
                     m_DirectoryShift = int32_t(actual - directoryOffset);
                     directoryOffset = int32_t(actual);
                 }
@@ -272,11 +272,11 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
     for (;;) {
         if (!ReadAt(file, position, header, 4))
             return false;
-        const uint32_t signature = ZipU32(header);
+        const uint32_t signature = GetLittle32(header);
         if (signature == kZipLocalSignature) {
             if (!ReadAt(file, position + 4, header + 4, kZipLocalHeaderSize - 4))
                 return false;
-            position += kZipLocalHeaderSize + int64_t(ZipU16(header + 26)) + ZipU16(header + 28) + ZipU32(header + 18);
+            position += kZipLocalHeaderSize + int64_t(GetLittle16(header + 26)) + GetLittle16(header + 28) + GetLittle32(header + 18);
             if (position > fileSize)
                 return false;
             continue;
@@ -288,15 +288,15 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
         for (;;) {
             if (!ReadAt(file, position + 4, header + 4, kZipCentralHeaderSize - 4))
                 return false;
-            position += kZipCentralHeaderSize + int64_t(ZipU16(header + 28)) + ZipU16(header + 30) + ZipU16(header + 32);
+            position += kZipCentralHeaderSize + int64_t(GetLittle16(header + 28)) + GetLittle16(header + 30) + GetLittle16(header + 32);
             if (++count > kMaxWalkedEntries || !ReadAt(file, position, header, 4))
                 return false;
-            if (IsZipEndSignature(ZipU32(header))) {
+            if (IsZipEndSignature(GetLittle32(header))) {
                 endPosition = int32_t(position);
-                m_EndSignature = ZipU32(header);
+                m_EndSignature = GetLittle32(header);
                 return true;
             }
-            if (ZipU32(header) != kZipCentralSignature)
+            if (GetLittle32(header) != kZipCentralSignature)
                 return false;
         }
     }
@@ -316,8 +316,8 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
     const unsigned prefixLength = m_MountPrefix.GetLength();
     uint8_t header[kZipCentralHeaderSize - 4];
     CStr stored;
-    for (uint32_t read = 0; read < count && !IsZipEndSignature(ZipU32(signature)); ++read) {
-        if (ZipU32(signature) != kZipCentralSignature)
+    for (uint32_t read = 0; read < count && !IsZipEndSignature(GetLittle32(signature)); ++read) {
+        if (GetLittle32(signature) != kZipCentralSignature)
             return false;
         if (position + int64_t(sizeof header) > endPosition || file.Read(header, int32_t(sizeof header)) != int32_t(sizeof header))
             return false;
@@ -492,9 +492,9 @@ bool CZipArchive::FindDataOffset(CZipEntry& entry, CFileBuf& file)
     if (entry.m_DataOffset >= 0)
         return true;
     uint8_t header[kZipLocalHeaderSize];
-    if (!ReadAt(file, entry.m_LocalOffset, header, kZipLocalHeaderSize) || ZipU32(header) != kZipLocalSignature)
+    if (!ReadAt(file, entry.m_LocalOffset, header, kZipLocalHeaderSize) || GetLittle32(header) != kZipLocalSignature)
         return false;
-    const int64_t data = int64_t(entry.m_LocalOffset) + kZipLocalHeaderSize + ZipU16(header + 26) + ZipU16(header + 28);
+    const int64_t data = int64_t(entry.m_LocalOffset) + kZipLocalHeaderSize + GetLittle16(header + 26) + GetLittle16(header + 28);
     if (data + entry.m_Size > file.GetSize())
         return false;
     entry.m_DataOffset = int32_t(data);

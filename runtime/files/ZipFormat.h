@@ -21,6 +21,7 @@
 // Times and dates are MS-DOS words in local time. An entry's bytes start after its
 // local header's own name and extra field, which need not match the central header's.
 
+#include "runtime/files/LittleEndian.h"
 #include "runtime/strings/Str.h"
 
 #include <cstdint>
@@ -43,18 +44,6 @@ inline bool IsZipEndSignature(uint32_t signature)
     return signature == kZipEndSignature || signature == kZipVariantEndSignature;
 }
 
-inline uint16_t ZipU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-inline uint32_t ZipU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-inline void ZipPut16(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-inline void ZipPut32(uint8_t* p, uint32_t v)
-{
-    ZipPut16(p, v);
-    ZipPut16(p + 2, v >> 16);
-}
 
 // One entry of a central directory, decoded.
 struct CZipEntry

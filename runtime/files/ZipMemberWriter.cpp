@@ -19,13 +19,13 @@ bool CZipMemberWriter::Open(const char* archivePath, const char* memberName)
         return false;
     const int32_t size = m_File.GetSize();
     if (size < kZipEndRecordSize || !m_File.Seek(size - kZipEndRecordSize) ||
-        m_File.Read(m_EndRecord, kZipEndRecordSize) != kZipEndRecordSize || !IsZipEndSignature(ZipU32(m_EndRecord))) {
+        m_File.Read(m_EndRecord, kZipEndRecordSize) != kZipEndRecordSize || !IsZipEndSignature(GetLittle32(m_EndRecord))) {
         m_File.Close();
         return false;
     }
-    const uint32_t directorySize = ZipU32(m_EndRecord + 12);
-    const uint32_t directoryOffset = ZipU32(m_EndRecord + 16);
-    if (uint64_t(directoryOffset) + directorySize > uint64_t(size - kZipEndRecordSize) || ZipU16(m_EndRecord + 10) >= kZipMaxEntries) {
+    const uint32_t directorySize = GetLittle32(m_EndRecord + 12);
+    const uint32_t directoryOffset = GetLittle32(m_EndRecord + 16);
+    if (uint64_t(directoryOffset) + directorySize > uint64_t(size - kZipEndRecordSize) || GetLittle16(m_EndRecord + 10) >= kZipMaxEntries) {
         m_File.Close();
         return false;
     }
@@ -44,8 +44,8 @@ bool CZipMemberWriter::Close()
         return false;
     const int32_t size = m_Content.GetSize();
     const int32_t oldSize = m_File.GetSize();
-    const uint32_t directorySize = ZipU32(m_EndRecord + 12);
-    const uint32_t entries = ZipU16(m_EndRecord + 10) + 1u;
+    const uint32_t directorySize = GetLittle32(m_EndRecord + 12);
+    const uint32_t entries = GetLittle16(m_EndRecord + 10) + 1u;
 
     CZipEntry member;
     member.m_VersionMadeBy = 42;

@@ -3,6 +3,7 @@
 // An install of the built library in a folder of its own, and runs of the probe (a
 // game stand-in) or of the sample host on it, each in a new process.
 
+#include "tests/support/StoredZip.h"
 #include "tests/support/TempFolder.h"
 
 #include <string>
@@ -53,5 +54,3 @@ void SetMachineString(const char* key, const char* name, const char* value);
 std::string BoxText(const std::string& title, const std::string& text);
 // What a usage error writes to the debugger output.
 std::string UsageLine(const std::string& message);
-// A stored zip archive holding the entries (name, contents) in order.
-std::string MakeStoredZip(const std::vector<std::pair<std::string, std::string>>& entries);
