@@ -594,70 +594,62 @@ void CWinInetTransfer::ApplyStatus(const CWebStatusRecord& record)
     }
 }
 
+CWinInetTransfer::ECallResult CWinInetTransfer::CallOutcome(bool done) const
+{
+    if (done)
+        return ECallResult::Completed;
+    return LastError() == ERROR_IO_PENDING ? ECallResult::Pending : ECallResult::Failed;
+}
+
+CWinInetTransfer::ECallResult CWinInetTransfer::HandleOutcome(HINTERNET handle, HINTERNET& slot)
+{
+    if (handle) {
+        slot = handle;
+        return ECallResult::Completed;
+    }
+    if (LastError() != ERROR_IO_PENDING)
+        return ECallResult::Failed;
+    // The handle arrives with the completion.
+    m_pPendingSlot = &slot;
+    return ECallResult::Pending;
+}
+
 CWinInetTransfer::ECallResult CWinInetTransfer::IssueCall()
 {
     const auto context = reinterpret_cast<uintptr_t>(this);
     switch (m_State) {
-    case kOpenUrl: {
+    case kOpenUrl:
         m_CallIssued = true;
-        HINTERNET request = m_Api.InternetOpenUrlA(m_hSession, m_Url.GetText(), nullptr, 0, m_UrlOpenFlags, context);
-        if (request) {
-            m_hRequest = request;
-            return ECallResult::Completed;
-        }
-        if (LastError() != ERROR_IO_PENDING)
-            return ECallResult::Failed;
-        m_pPendingSlot = &m_hRequest;
-        return ECallResult::Pending;
-    }
+        return HandleOutcome(m_Api.InternetOpenUrlA(m_hSession, m_Url.GetText(), nullptr, 0, m_UrlOpenFlags, context),
+                             m_hRequest);
     case kConnect: {
         m_CallIssued = true;
         uint16_t port = 0;
         if (!ResolvePort(m_Port, m_Secure, port))
             return ECallResult::Failed;
-        HINTERNET connection = m_Api.InternetConnectA(m_hSession, m_Server.GetText(), port, nullptr, nullptr,
-                                                      INTERNET_SERVICE_HTTP, m_Secure ? INTERNET_FLAG_SECURE : 0,
-                                                      context);
-        if (connection) {
-            m_hConnection = connection;
-            return ECallResult::Completed;
-        }
-        if (LastError() != ERROR_IO_PENDING)
-            return ECallResult::Failed;
-        m_pPendingSlot = &m_hConnection;
-        return ECallResult::Pending;
+        return HandleOutcome(m_Api.InternetConnectA(m_hSession, m_Server.GetText(), port, nullptr, nullptr,
+                                                    INTERNET_SERVICE_HTTP, m_Secure ? INTERNET_FLAG_SECURE : 0,
+                                                    context),
+                             m_hConnection);
     }
-    case kOpenRequest: {
-        HINTERNET request = m_Api.HttpOpenRequestA(m_hConnection, "POST", m_Path.GetText(), nullptr, nullptr,
-                                                   kAcceptAnything, m_Secure ? INTERNET_FLAG_SECURE : 0, context);
-        if (request) {
-            m_hRequest = request;
-            return ECallResult::Completed;
-        }
-        if (LastError() != ERROR_IO_PENDING)
-            return ECallResult::Failed;
-        m_pPendingSlot = &m_hRequest;
-        return ECallResult::Pending;
-    }
+    case kOpenRequest:
+        return HandleOutcome(m_Api.HttpOpenRequestA(m_hConnection, "POST", m_Path.GetText(), nullptr, nullptr,
+                                                    kAcceptAnything, m_Secure ? INTERNET_FLAG_SECURE : 0, context),
+                             m_hRequest);
     case kSendRequest:
-        if (m_Api.HttpSendRequestA(m_hRequest, kFormContentType, kFormContentTypeLength, m_Body.GetText(),
-                                   m_Body.GetLength()))
-            return ECallResult::Completed;
-        return LastError() == ERROR_IO_PENDING ? ECallResult::Pending : ECallResult::Failed;
+        return CallOutcome(m_Api.HttpSendRequestA(m_hRequest, kFormContentType, kFormContentTypeLength,
+                                                  m_Body.GetText(), m_Body.GetLength()));
     case kQueryKeyBits: {
         uint32_t size = sizeof m_KeyBits;
         m_KeyBits = 0;
-        if (m_Api.InternetQueryOptionA(m_hRequest, INTERNET_OPTION_SECURITY_KEY_BITNESS, &m_KeyBits, &size))
-            return ECallResult::Completed;
-        return LastError() == ERROR_IO_PENDING ? ECallResult::Pending : ECallResult::Failed;
+        return CallOutcome(
+            m_Api.InternetQueryOptionA(m_hRequest, INTERNET_OPTION_SECURITY_KEY_BITNESS, &m_KeyBits, &size));
     }
     case kQueryCertificate: {
         uint32_t size = sizeof m_Certificate;
         m_Certificate = {};
-        if (m_Api.InternetQueryOptionA(m_hRequest, INTERNET_OPTION_SECURITY_CERTIFICATE_STRUCT, &m_Certificate,
-                                       &size))
-            return ECallResult::Completed;
-        return LastError() == ERROR_IO_PENDING ? ECallResult::Pending : ECallResult::Failed;
+        return CallOutcome(m_Api.InternetQueryOptionA(m_hRequest, INTERNET_OPTION_SECURITY_CERTIFICATE_STRUCT,
+                                                      &m_Certificate, &size));
     }
     case kReadBody:
         if (!m_pReadRecord->m_pBuffer) {
@@ -666,9 +658,8 @@ CWinInetTransfer::ECallResult CWinInetTransfer::IssueCall()
                 return ECallResult::Failed;
         }
         m_pReadRecord->m_Count = 0;
-        if (m_Api.InternetReadFile(m_hRequest, m_pReadRecord->m_pBuffer, kPieceSize, &m_pReadRecord->m_Count))
-            return ECallResult::Completed;
-        return LastError() == ERROR_IO_PENDING ? ECallResult::Pending : ECallResult::Failed;
+        return CallOutcome(
+            m_Api.InternetReadFile(m_hRequest, m_pReadRecord->m_pBuffer, kPieceSize, &m_pReadRecord->m_Count));
     }
     return ECallResult::Failed;
 }

@@ -112,6 +112,10 @@ private:
     // Runs the states until the transfer is done (true) or must wait (false).
     bool RunStates();
     ECallResult IssueCall();
+    // The outcome of a call that answers true or false.
+    ECallResult CallOutcome(bool done) const;
+    // The outcome of a call that opens a handle into slot, now or at its completion.
+    ECallResult HandleOutcome(InternetApi::HINTERNET handle, InternetApi::HINTERNET& slot);
     void FinishTransfer(bool aborted);
     void CloseHandles();
     bool RewindOutput();
