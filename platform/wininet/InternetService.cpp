@@ -290,6 +290,17 @@ CInternetService::CHandle* CInternetService::FindLocked(HINTERNET handle, uint32
     return found;
 }
 
+CInternetService::CHandle* CInternetService::FindKindLocked(HINTERNET handle, uint32_t& error, EHandleKind kind,
+                                                           EHandleKind other)
+{
+    CHandle* found = FindLocked(handle, error);
+    if (found && found->kind != kind && found->kind != other) {
+        error = ERROR_INTERNET_INCORRECT_HANDLE_TYPE;
+        return nullptr;
+    }
+    return found;
+}
+
 CInternetService::CHandle* CInternetService::FindLocked(uint64_t id)
 {
     auto found = m_Handles.find(id);
@@ -428,11 +439,9 @@ HINTERNET CInternetService::OpenUrl(HINTERNET session, const char* url, const ch
 
     std::unique_lock lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* owner = FindLocked(session, error);
+    CHandle* owner = FindKindLocked(session, error, EHandleKind::Session);
     if (!owner)
         return Fail<HINTERNET>(error, nullptr);
-    if (owner->kind != EHandleKind::Session)
-        return Fail<HINTERNET>(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, nullptr);
     if (!owner->async && t_OnWorker)
         return Fail<HINTERNET>(ERROR_INTERNET_INVALID_OPERATION, nullptr);
     std::string normalized;
@@ -477,11 +486,9 @@ HINTERNET CInternetService::Connect(HINTERNET session, const char* server, uint1
         return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
     std::lock_guard lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* owner = FindLocked(session, error);
+    CHandle* owner = FindKindLocked(session, error, EHandleKind::Session);
     if (!owner)
         return Fail<HINTERNET>(error, nullptr);
-    if (owner->kind != EHandleKind::Session)
-        return Fail<HINTERNET>(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, nullptr);
     auto handle = std::make_unique<CHandle>();
     handle->kind = EHandleKind::Connection;
     handle->parent = owner->id;
@@ -528,11 +535,9 @@ HINTERNET CInternetService::OpenRequest(HINTERNET connection, const char* verb,
 
     std::lock_guard lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* owner = FindLocked(connection, error);
+    CHandle* owner = FindKindLocked(connection, error, EHandleKind::Connection);
     if (!owner)
         return Fail<HINTERNET>(error, nullptr);
-    if (owner->kind != EHandleKind::Connection)
-        return Fail<HINTERNET>(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, nullptr);
     handle->parent = owner->id;
     handle->callback = owner->callback;
     handle->context = context;
@@ -551,11 +556,9 @@ bool CInternetService::SendRequest(HINTERNET request, const char* headers, uint3
 
     std::unique_lock lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* handle = FindLocked(request, error);
+    CHandle* handle = FindKindLocked(request, error, EHandleKind::Request);
     if (!handle)
         return Fail(error, false);
-    if (handle->kind != EHandleKind::Request)
-        return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
     if (handle->pTransfer)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, false);
     CHandle* connection = FindLocked(handle->parent);
@@ -607,11 +610,9 @@ bool CInternetService::ReadFile(HINTERNET file, void* buffer, uint32_t size, uin
 {
     std::unique_lock lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* handle = FindLocked(file, error);
+    CHandle* handle = FindKindLocked(file, error, EHandleKind::Request, EHandleKind::Url);
     if (!handle)
         return Fail(error, false);
-    if (handle->kind != EHandleKind::Request && handle->kind != EHandleKind::Url)
-        return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
     if (!count || !buffer || size == 0)
         return Fail(ERROR_INVALID_PARAMETER, false);
     *count = 0;
@@ -771,11 +772,9 @@ bool CInternetService::QueryInfo(HINTERNET request, uint32_t infoLevel, void* bu
         return Fail(ERROR_INVALID_PARAMETER, false);
     std::lock_guard lock(m_Mutex);
     uint32_t error = ERROR_SUCCESS;
-    CHandle* found = FindLocked(request, error);
+    CHandle* found = FindKindLocked(request, error, EHandleKind::Request, EHandleKind::Url);
     if (!found)
         return Fail(error, false);
-    if (found->kind != EHandleKind::Request && found->kind != EHandleKind::Url)
-        return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
     const CTransferState* transfer = found->pTransfer.get();
     if (!transfer || !transfer->headersIn)
         return Fail(ERROR_INTERNET_INCORRECT_HANDLE_STATE, false);

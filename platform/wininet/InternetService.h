@@ -66,6 +66,12 @@ private:
 
     CHandle* FindLocked(HINTERNET handle, uint32_t& error);
     CHandle* FindLocked(uint64_t id);
+    // As FindLocked, and of the kind (or the other kind): else the wrong-type error.
+    CHandle* FindKindLocked(HINTERNET handle, uint32_t& error, EHandleKind kind, EHandleKind other);
+    CHandle* FindKindLocked(HINTERNET handle, uint32_t& error, EHandleKind kind)
+    {
+        return FindKindLocked(handle, error, kind, kind);
+    }
     HINTERNET AddHandleLocked(std::unique_ptr<CHandle> handle);
     void FillRequestLocked(const CHandle& session, CTransferRequest& request) const;
     bool StartTransferLocked(std::unique_lock<std::mutex>& lock, CHandle& handle,
