@@ -109,15 +109,11 @@ bool ParseFloat(const char* text, float* value)
 
 CValueRequest MakeRequest(EValueKind kind, const char* text)
 {
-    CValueRequest request{kind, text, ""};
-    const size_t equals = request.m_Name.find('=');
-    if (equals != std::string::npos) {
-        request.m_Default = request.m_Name.substr(equals + 1);
-        request.m_Name.erase(equals);
-    } else if (kind != EValueKind::String) {
-        request.m_Default = "0";
-    }
-    return request;
+    const std::string whole(text);
+    const size_t equals = whole.find('=');
+    if (equals != std::string::npos)
+        return {kind, whole.substr(0, equals), whole.substr(equals + 1)};
+    return {kind, whole, std::string(kind == EValueKind::String ? "" : "0")};
 }
 
 void PrintUsage()

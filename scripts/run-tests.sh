@@ -5,7 +5,7 @@
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
 
-zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release
+zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 ctest --test-dir "$ZM_ROOT/build" -j "$ZM_JOBS" --output-on-failure
 
 if [ "${ZM_SKIP_SANITIZE:-0}" != "1" ]; then
