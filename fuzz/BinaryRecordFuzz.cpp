@@ -10,24 +10,6 @@
 
 namespace {
 
-std::string Record(const CObject& object)
-{
-    CPropertyFile file;
-    file.Attach(new CMemoryFile(), FILE_WRITE, true);
-    object.WriteBinary(file);
-    std::string bytes(size_t(file.GetSize()), '\0');
-    file.Seek(0);
-    file.Read(bytes.data(), int32_t(bytes.size()));
-    return bytes;
-}
-
-bool ReadRecord(CObject& object, const std::string& bytes)
-{
-    CPropertyFile file;
-    AttachText(file, bytes);
-    return object.ReadBinary(file);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

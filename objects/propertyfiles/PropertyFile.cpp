@@ -13,16 +13,21 @@ CPropertyFile::~CPropertyFile()
     delete m_pReferences;
 }
 
-bool CPropertyFile::Open(const char* name, uint32_t openFlags, bool plain)
+void CPropertyFile::Begin(uint32_t openFlags, bool plain)
 {
-    if (!CFileBuf::Open(name, openFlags))
-        return false;
     m_Plain = plain;
     m_ReferencesFinished = false;
     m_Nesting = 0;
     m_ReadFailed = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
+}
+
+bool CPropertyFile::Open(const char* name, uint32_t openFlags, bool plain)
+{
+    if (!CFileBuf::Open(name, openFlags))
+        return false;
+    Begin(openFlags, plain);
     return true;
 }
 
@@ -30,12 +35,7 @@ bool CPropertyFile::Attach(CStream* stream, uint32_t openFlags, bool plain)
 {
     if (!CFileBuf::Attach(stream, openFlags))
         return false;
-    m_Plain = plain;
-    m_ReferencesFinished = false;
-    m_Nesting = 0;
-    m_ReadFailed = false;
-    if (m_pReferences)
-        m_pReferences->Open(this, openFlags, plain);
+    Begin(openFlags, plain);
     return true;
 }
 

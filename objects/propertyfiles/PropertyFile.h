@@ -72,6 +72,8 @@ public:
     uint32_t GetBytesLeft();
 
 private:
+    // Fresh reading state once the handle is open.
+    void Begin(uint32_t openFlags, bool plain);
     CObjectReferenceTable* m_pReferences;
     bool m_Plain = true;
     bool m_ReferencesFinished = false;

@@ -165,6 +165,9 @@ private:
     void MakeWritableAs(unsigned n, bool wide);
     void MakeWritableAs(unsigned n, bool wide, unsigned length);
     void AssignBytes(const char* bytes, unsigned len);
+    // The format's estimate; aliases tells whether the format or a string argument
+    // lies in this string's own block.
+    unsigned EstimateForThis(const char* format, va_list args, bool* aliases) const;
     void AppendUnitsOf(const CStr& other, unsigned start, unsigned count);
     void SetLength(unsigned len);
     int FindImpl(const CStr& pattern, unsigned patternLen, unsigned start, bool noCase) const;

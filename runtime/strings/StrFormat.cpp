@@ -195,15 +195,23 @@ void CStr::Format(const char* format, ...)
     va_end(args);
 }
 
+unsigned CStr::EstimateForThis(const char* format, va_list args, bool* aliases) const
+{
+    va_list copy;
+    va_copy(copy, args);
+    *aliases = Contains(format);
+    const unsigned estimate =
+        EstimateArguments(format, copy, TextOf(m_pRep), TextOf(m_pRep) + m_pRep->m_Capacity, aliases);
+    va_end(copy);
+    return estimate;
+}
+
 void CStr::FormatV(const char* format, va_list args)
 {
     const CNumberLocaleScope numbers;
     va_list copy;
-    va_copy(copy, args);
-    bool aliases = Contains(format);
-    const unsigned estimate =
-        EstimateArguments(format, copy, TextOf(m_pRep), TextOf(m_pRep) + m_pRep->m_Capacity, &aliases);
-    va_end(copy);
+    bool aliases = false;
+    const unsigned estimate = EstimateForThis(format, args, &aliases);
     if (!*format) {
         Empty();
         return;
@@ -242,11 +250,8 @@ void CStr::AppendFormat(const char* format, ...)
     va_list args;
     va_start(args, format);
     va_list copy;
-    va_copy(copy, args);
-    bool aliases = Contains(format);
-    const unsigned estimate =
-        EstimateArguments(format, copy, TextOf(m_pRep), TextOf(m_pRep) + m_pRep->m_Capacity, &aliases);
-    va_end(copy);
+    bool aliases = false;
+    const unsigned estimate = EstimateForThis(format, args, &aliases);
     if (aliases || IsWide()) {
         CStr text;
         text.FormatV(format, args);

@@ -214,6 +214,26 @@ inline void AttachText(CPropertyFile& file, const std::string& text, EPropertySo
     file.SetSource(source);
 }
 
+// The object's binary record.
+inline std::string Record(const CObject& object)
+{
+    CPropertyFile file;
+    file.Attach(new CMemoryFile(), FILE_WRITE, true);
+    object.WriteBinary(file);
+    std::string bytes(size_t(file.GetSize()), '\0');
+    file.Seek(0);
+    file.Read(bytes.data(), int32_t(bytes.size()));
+    return bytes;
+}
+
+// Reads the object from a binary record; false when the read fails.
+inline bool ReadRecord(CObject& object, const std::string& bytes)
+{
+    CPropertyFile file;
+    AttachText(file, bytes);
+    return object.ReadBinary(file);
+}
+
 // Reads one object (class line first) from the text; null when the read fails.
 inline CObject* ReadObjectText(const std::string& text, EPropertySource source = EPropertySource::Own)
 {

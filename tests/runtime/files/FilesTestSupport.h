@@ -3,6 +3,7 @@
 // Helpers of the file tests: temporary folders, whole-file reads and writes, zip
 // archives built byte by byte, and outside tools run without a shell.
 
+#include "tests/support/StoredZip.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -107,16 +108,7 @@ inline uint32_t GetU16(const Bytes& in, size_t at) { return uint8_t(in[at]) | ui
 inline uint32_t GetU32(const Bytes& in, size_t at) { return GetU16(in, at) | GetU16(in, at + 2) << 16; }
 
 // The zip format's CRC-32, written out so that tests do not check the engine by itself.
-inline uint32_t ReferenceCrc32(const Bytes& bytes)
-{
-    uint32_t crc = 0xFFFFFFFFu;
-    for (unsigned char ch : bytes) {
-        crc ^= ch;
-        for (int i = 0; i < 8; ++i)
-            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
+inline uint32_t ReferenceCrc32(const Bytes& bytes) { return StoredZipDetail::Crc32(bytes); }
 
 // A zip archive of stored entries, built byte by byte; the fields a damaged-archive
 // test needs are open to change.
