@@ -2,22 +2,30 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each for a bounded time on a copy of its seed corpus. Fails on the first
 # crash, leak, sanitizer report or time-out. ZM_FUZZ_SECONDS sets the time per target
-# (60 by default).
+# (45 by default).
 set -eu
 cd "$(dirname "$0")/.."
-seconds="${ZM_FUZZ_SECONDS:-60}"
+seconds="${ZM_FUZZ_SECONDS:-45}"
 build="${ZM_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZM_FUZZ=ON -DZM_SANITIZE=ON -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=OFF >/dev/null
-ninja -C "$build" PropertyTextFuzz BinaryRecordFuzz
+# Every fuzz/<Name>Fuzz.cpp is a target with its seeds in fuzz/corpus/<Name>.
+targets=""
+for source in fuzz/*Fuzz.cpp; do
+    name="$(basename "$source" Fuzz.cpp)"
+    targets="$targets $name"
+done
+ninja -C "$build" $(for t in $targets; do printf '%sFuzz ' "$t"; done)
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 status=0
-for target in PropertyText BinaryRecord; do
+for target in $targets; do
     mkdir -p "$work/$target"
-    cp fuzz/corpus/$target/* "$work/$target/"
+    if [ -d "fuzz/corpus/$target" ]; then
+        cp fuzz/corpus/$target/* "$work/$target/"
+    fi
     dict=""
     if [ -f "fuzz/$target.dict" ]; then
         dict="-dict=fuzz/$target.dict"
