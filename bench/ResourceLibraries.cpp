@@ -3,8 +3,15 @@
 // another case), the sort and merge of the names, then a look-up of every item by
 // name (upper-cased, so folding is exercised). The peer of the look-up is
 // std::lower_bound over a sorted std::vector<std::string> in the same name order.
+// Then the save at shut-down of a library whose every item is loaded and marked
+// modified, its cost per item should not grow with the count: once with every file
+// in the read-only archives and no data folder on disk (the library's own work: each
+// item is found, its file named and refused as read-only), once over the mixed data
+// set (loose files that already hold the text the save would write, so the disk
+// layer's look-ups dominate).
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/ResourceLibrary.h"
+#include "objects/libraries/ResourceLibraryRegistry.h"
 #include "objects/properties/PropertyDeclarer.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileSystem.h"
@@ -22,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -48,6 +56,12 @@ CClassDescriptor* CBenchRecord::GetStaticDescriptor() { return DescribeClass<CBe
 
 namespace {
 
+const CClassRegistrar g_BenchRecordRegistrar(CBenchRecord::GetStaticDescriptor());
+
+} // namespace
+
+namespace {
+
 // A zip archive holding data under every name.
 std::string ZipOf(const std::vector<std::string>& names, const std::string& data)
 {
@@ -71,17 +85,20 @@ std::string Upper(std::string text)
 }
 
 // A data root with count distinct item names: a third loose, a third in each of two
-// archives, and one name in ten of the loose ones again in the first archive.
+// archives, and one name in ten of the loose ones again in the first archive. Or,
+// archived only, every name in one of the two archives and no data folder on disk.
 class CDataSet
 {
 public:
-    explicit CDataSet(int count)
+    CDataSet(int count, bool archivedOnly)
     {
-        m_Folder = fs::temp_directory_path() / ("zm-bench-libraries-" + std::to_string(count));
+        m_Folder = fs::temp_directory_path() /
+                   ("zm-bench-libraries-" + std::to_string(count) + (archivedOnly ? "-archived" : ""));
         std::error_code error;
         fs::remove_all(m_Folder, error);
         const fs::path root = m_Folder / "Molvix";
-        fs::create_directories(root / "Resources");
+        if (!archivedOnly)
+            fs::create_directories(root / "Resources");
         const std::string text = "CBenchRecord\r\n{\r\n\tTitle=x\r\n}\r\n";
         std::vector<std::string> archives[2];
         for (int i = 0; i < count; ++i) {
@@ -89,6 +106,10 @@ public:
             std::snprintf(item, sizeof item, "Folder%02d/Item%05d", i % 23, i);
             m_Items.push_back(item);
             const std::string file = std::string("Resources/") + item + ".gameinfo.txt";
+            if (archivedOnly) {
+                archives[i % 2].push_back(file);
+                continue;
+            }
             switch (i % 3) {
             case 0:
                 WriteFile(root / file, text);
@@ -139,12 +160,12 @@ private:
     std::vector<std::string> m_Queries;
 };
 
-const CDataSet& DataSet(int count)
+const CDataSet& DataSet(int count, bool archivedOnly = false)
 {
-    static std::map<int, std::unique_ptr<CDataSet>> s_Sets;
-    std::unique_ptr<CDataSet>& set = s_Sets[count];
+    static std::map<std::pair<int, bool>, std::unique_ptr<CDataSet>> s_Sets;
+    std::unique_ptr<CDataSet>& set = s_Sets[{count, archivedOnly}];
     if (!set)
-        set = std::make_unique<CDataSet>(count);
+        set = std::make_unique<CDataSet>(count, archivedOnly);
     set->Mount();
     return *set;
 }
@@ -212,9 +233,32 @@ void BM_PeerSortedVectorFind(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
+void SaveAtShutDown(benchmark::State& state, bool archivedOnly)
+{
+    const CDataSet& set = DataSet(int(state.range(0)), archivedOnly);
+    CResourceLibrary<CBenchRecord> library("Bench Records", "Resources", kFiles);
+    CResourceLibraryRegistry& registry = CResourceLibraryRegistry::GetInstance();
+    registry.OpenAll();
+    const uint32_t count = library.GetCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        library.GetItem(int32_t(i));
+        library.SetItemMarked(int32_t(i), true);
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(registry.SaveAllAtShutdown());
+    if (count != set.Items().size())
+        state.SkipWithError("the scan lost or duplicated names");
+    state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void BM_SaveAtShutDownFromArchives(benchmark::State& state) { SaveAtShutDown(state, true); }
+void BM_SaveAtShutDownMixed(benchmark::State& state) { SaveAtShutDown(state, false); }
+
 } // namespace
 
 BENCHMARK(BM_Scan)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanThenFindEveryItem)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindEveryItem)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeerSortedVectorFind)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAtShutDownFromArchives)->Arg(500)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAtShutDownMixed)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
