@@ -4,8 +4,8 @@
 
 // The use record of one library item: when it was last handed out, how often since
 // it was loaded and in all, how often it was loaded and unloaded, and three flags
-// that the libraries and their users set (marked, prepared, notified). A new record
-// is all zeros.
+// that the libraries and their users set: marked (the item was modified and is saved
+// at shut-down), prepared and notified. A new record is all zeros.
 class CLibraryItemState
 {
 public:

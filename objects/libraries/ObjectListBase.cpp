@@ -41,7 +41,7 @@ void CObjectListBase::UnloadAllItems()
             UnloadItem(int32_t(i));
 }
 
-uint32_t CObjectListBase::SaveLoadedItems()
+uint32_t CObjectListBase::SaveMarkedItems()
 {
     if (!IsUpToDate())
         return 0;
@@ -49,10 +49,15 @@ uint32_t CObjectListBase::SaveLoadedItems()
     const uint32_t count = GetCount();
     CStr fileName;
     for (uint32_t i = 0; i < count; ++i) {
-        const CObject* object = GetLoadedItem(int32_t(i));
+        // Items that were only used (forms hold their run-time state) stay as their
+        // files have them.
+        const int32_t index = int32_t(i);
+        const CObject* object = GetLoadedItem(index);
+        if (!object || !IsItemMarked(index))
+            continue;
         // An item without a file of its own (a frame without its property file) is
         // not given one here.
-        if (!object || !GetFileNameOfObject(object, fileName) || !CFileSystem::FileExists(fileName.GetText(), 0))
+        if (!GetItemFileName(index, fileName) || !CFileSystem::FileExists(fileName.GetText(), 0))
             continue;
         if (object->SaveToFile(fileName.GetText(), 0))
             ++saved;

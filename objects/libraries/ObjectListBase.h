@@ -44,10 +44,13 @@ public:
     // Takes the name and registers under it with the folder.
     virtual void Register(const char* name, const char* folderSpecification) = 0;
 
+    // The file the item is saved to; false for an index outside the list.
+    virtual bool GetItemFileName(int32_t index, CStr& fileName) = 0;
+
     // Unloads every loaded item, unless a rescan is pending. Nothing is saved.
     void UnloadAllItems();
-    // Saves every loaded item whose file exists back to that file, unless a rescan is
-    // pending; a file is written only when its text changes. Returns the number of
-    // items whose save succeeded.
-    uint32_t SaveLoadedItems();
+    // Saves every loaded item marked modified whose file exists back to that file,
+    // unless a rescan is pending; a file is written only when its text changes. Items
+    // stay loaded and marked. Returns the number of items whose save succeeded.
+    uint32_t SaveMarkedItems();
 };

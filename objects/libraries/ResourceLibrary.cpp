@@ -262,6 +262,50 @@ CStr CResourceLibraryBase::GetItemNameString(int32_t index)
     return entry ? entry->m_Name : CStr();
 }
 
+int32_t CResourceLibraryBase::FindItem(const CStr& name, int32_t hint)
+{
+    Rescan();
+    CStr storage;
+    const char* text = NarrowNameText(name, storage);
+    if (!text)
+        return -1;
+    int32_t index = FindExactName(text, hint);
+    if (index >= 0)
+        return index;
+    const CStr itemName = ItemNameOfPath(text);
+    index = FindExactName(itemName.GetText(), -1);
+    return index >= 0 ? index : FindByFileName(itemName.GetText());
+}
+
+int32_t CResourceLibraryBase::FindExactName(const char* name, int32_t hint)
+{
+    if (IsSorted())
+        return BinarySearch(name, hint);
+    const CResourceLibraryEntry* hinted = GetEntry(hint);
+    if (hinted && CompareItemNames(hinted->m_Name, name) == 0)
+        return hint;
+    for (uint32_t i = 0; i < m_Entries.GetCount(); ++i)
+        if (CompareItemNames(m_Entries[i]->m_Name, name) == 0)
+            return int32_t(i);
+    return -1;
+}
+
+CStr CResourceLibraryBase::ItemNameOfPath(const char* path) const
+{
+    CStr name(path);
+    name.ReplaceChar('\\', '/');
+    name.StripPrefixNoCase(FolderPath(m_Folder));
+    if (m_Params.m_Items == ELibraryItems::DashFolders) {
+        name.StripSuffixNoCase("/Properties.txt");
+    } else if (!name.StripSuffixNoCase(DotExtension(m_Params.m_ScanExtension))) {
+        name.StripSuffixNoCase(DotExtension(m_Params.m_ItemFileExtension));
+    }
+    const unsigned ownStart = unsigned(FileNamePart(name.GetText()) - name.GetText());
+    if (name.GetAt(ownStart) == '-')
+        name.Delete(ownStart, 1);
+    return name;
+}
+
 CFolderTree* CResourceLibraryBase::GetFolderTree()
 {
     Rescan();

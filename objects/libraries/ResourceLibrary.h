@@ -90,6 +90,11 @@ public:
     int32_t AddItem(const CStr& name) override;
     int32_t AddItem(const char*) override { return -1; }
     uint32_t GetCount() override;
+    // The item of that name; else the item whose file the name is, given as its path
+    // below the data root or the library's folder ("Resources/Buttons/-Close.TGA" or
+    // "Buttons/Close.TGA" for the item "Buttons/Close"); else the first item whose
+    // file-name part the name's is. -1 when none, with no report.
+    int32_t FindItem(const CStr& name, int32_t hint = -1);
 
     // Objects and their use records.
     CLibraryItemState* GetItemState(int32_t index) override;
@@ -119,7 +124,7 @@ public:
     // The file the item is saved to: "<folder>/<name>.<item-file extension>", or
     // "<folder>/<folders of the name>/-<last part>/Properties.txt" for item folders.
     // False for an index outside the list.
-    virtual bool GetItemFileName(int32_t index, CStr& fileName);
+    bool GetItemFileName(int32_t index, CStr& fileName) override;
     // Deletes every item with its object, last first. Never rescans.
     virtual void Clear();
 
@@ -146,6 +151,11 @@ protected:
 
 private:
     CResourceLibraryEntry* GetEntry(int32_t index) const;
+    // The item whose name equals the name ignoring case, without the file-name part
+    // fallback of Find.
+    int32_t FindExactName(const char* name, int32_t hint);
+    // The item name that a path of an item's file stands for.
+    CStr ItemNameOfPath(const char* path) const;
     // Item names from the listed names: the base path, the extension and a leading
     // '-' of the last part removed; names that would leave the folder dropped.
     void NameEntries(const CStr& basePath, const CStr& extension);

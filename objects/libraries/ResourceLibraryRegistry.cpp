@@ -78,7 +78,7 @@ uint32_t CResourceLibraryRegistry::SaveAllAtShutdown()
 {
     uint32_t saved = 0;
     for (uint32_t i = m_Entries.GetCount(); i-- > 0;)
-        saved += m_Entries[i].m_pLibrary->SaveLoadedItems();
+        saved += m_Entries[i].m_pLibrary->SaveMarkedItems();
     return saved;
 }
 

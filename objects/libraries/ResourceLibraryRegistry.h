@@ -13,10 +13,10 @@ class CObjectListBase;
 using FileNameHook = bool (*)(const CObject* object, CStr& fileName);
 
 // Every resource library, in order of registration: the libraries registered with a
-// folder are opened on it at initialisation, every library's loaded items are
-// unloaded (or saved) at shut-down, the last registered first, and the file of any
-// library object is found by asking the libraries in registration order. The
-// libraries are not owned; one that goes away unregisters itself.
+// folder are opened on it at initialisation, at shut-down every library saves the
+// items marked modified and unloads its items (the last registered first), and the
+// file of any library object is found by asking the libraries in registration order.
+// The libraries are not owned; one that goes away unregisters itself.
 class CResourceLibraryRegistry : public CNamedList
 {
 public:
@@ -38,10 +38,10 @@ public:
     // Unloads the loaded items of every library, the last registered first; a library
     // with a rescan pending is skipped. Nothing is saved.
     void ShutDownAll();
-    // Saves the loaded items of every library back to their files, the last
-    // registered first; a file is written only when its text changes, and an item
-    // without a file of its own gets none. Items stay loaded. Returns the number of
-    // items saved.
+    // Saves the loaded items marked modified of every library back to their files,
+    // the last registered first; a file is written only when its text changes, and an
+    // item without a file of its own gets none. Items stay loaded. Returns the number
+    // of items saved.
     uint32_t SaveAllAtShutdown();
 
     // Hooks are asked in the order they were added.

@@ -93,11 +93,12 @@ TEST_F(ResourceLibraryRegistryTest, ShutDownUnloadsTheLastRegisteredFirstAndSave
     EXPECT_EQ(a.GetCount(), 2u);
 }
 
-TEST_F(ResourceLibraryRegistryTest, SavingAtShutDownWritesOnlyChangedItemsThatHaveFiles)
+TEST_F(ResourceLibraryRegistryTest, SavingAtShutDownWritesOnlyTheMarkedItemsThatChanged)
 {
     Put("Resources/Changed.gameinfo.txt", RecordText("Changed"));
     Put("Resources/Same.gameinfo.txt", RecordText("Same"));
     Put("Resources/Gone.gameinfo.txt", RecordText("Gone"));
+    Put("Resources/Used.gameinfo.txt", RecordText("Used"));
     Put("Pending/Item.gameinfo.txt", RecordText("Pending"));
     CRecordLibrary library("Records", "Resources", kRecordFiles);
     CRecordLibrary pending("Pending", "Pending", kRecordFiles);
@@ -105,9 +106,14 @@ TEST_F(ResourceLibraryRegistryTest, SavingAtShutDownWritesOnlyChangedItemsThatHa
     for (uint32_t i = 0; i < library.GetCount(); ++i)
         ASSERT_NE(library.GetItem(int32_t(i)), nullptr);
     pending.GetItem(0)->m_Count = 50;
+    pending.SetItemMarked(0, true);
     pending.SetSource(nullptr, "Pending", 0);
+    for (const char* name : {"Changed", "Same", "Gone"})
+        library.SetItemMarked(library.Find(name), true);
     library.GetItem(library.Find("Changed"))->m_Count = 42;
     library.GetItem(library.Find("Gone"))->m_Count = 43;
+    // Changed while in use, as a form's run-time state, but not marked.
+    library.GetItem(library.Find("Used"))->m_Count = 44;
     zmtest::fs::remove(OnDisk("Resources/Gone.gameinfo.txt"));
     const auto sameTime = zmtest::fs::last_write_time(OnDisk("Resources/Same.gameinfo.txt"));
 
@@ -115,8 +121,10 @@ TEST_F(ResourceLibraryRegistryTest, SavingAtShutDownWritesOnlyChangedItemsThatHa
     EXPECT_EQ(zmtest::ReadFile(OnDisk("Resources/Changed.gameinfo.txt")), RecordText("Changed", 42));
     EXPECT_EQ(zmtest::fs::last_write_time(OnDisk("Resources/Same.gameinfo.txt")), sameTime);
     EXPECT_FALSE(zmtest::Exists(OnDisk("Resources/Gone.gameinfo.txt")));
+    EXPECT_EQ(zmtest::ReadFile(OnDisk("Resources/Used.gameinfo.txt")), RecordText("Used"));
     EXPECT_EQ(zmtest::ReadFile(OnDisk("Pending/Item.gameinfo.txt")), RecordText("Pending"));
     EXPECT_TRUE(library.IsItemLoaded(0));
+    EXPECT_TRUE(library.IsItemMarked(library.Find("Changed")));
 }
 
 // Answers for one object only.

@@ -249,6 +249,55 @@ TEST_F(ResourceLibraryTest, FolderItemsReadTheirPropertiesFile)
     EXPECT_STREQ(wait->m_Title.GetText(), "Wait");
 }
 
+TEST_F(ResourceLibraryTest, FindItemTakesANameThenAFilePathThenAFileNamePart)
+{
+    for (const char* file : {"Resources/A/Close.TGA", "Resources/B/Close.TGA", "Resources/Logo.TGA",
+                             "Resources/-Intro.TGA"})
+        Put(file);
+    CRecordLibrary library(LibraryOfFiles("TGA", "txt", "FRAME"));
+    library.SetSource(nullptr, "Resources", 0);
+    ASSERT_EQ(ItemNames(library), (Names{"A/Close", "B/Close", "Intro", "Logo"}));
+
+    struct Case { const char* name; int32_t index; };
+    const Case cases[] = {
+        {"Logo", 3},
+        {"LOGO", 3},
+        {"b/close", 1},
+        {"Resources/B/Close.TGA", 1},
+        {"Resources\\B\\close.tga", 1},
+        {"B/Close.txt", 1},
+        // The path is tried before the file-name part, which would give A/Close.
+        {"Resources/B/Close", 1},
+        {"Resources/-Intro.TGA", 2},
+        {"Close", 0},
+        {"Other/Logo.TGA", 3},
+        {"Missing", -1},
+        {"Resources/Missing.TGA", -1},
+        {"Resources/", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(library.FindItem(c.name), c.index) << c.name;
+        EXPECT_EQ(library.FindItem(c.name, 3), c.index) << c.name << " with a hint";
+        EXPECT_EQ(library.FindItem(c.name, 99), c.index) << c.name << " with a stale hint";
+    }
+
+    // Unsorted after AddItem: the same answers by linear search.
+    ASSERT_EQ(library.AddItem(CStr("New")), 4);
+    ASSERT_FALSE(library.IsSorted());
+    EXPECT_EQ(library.FindItem("Resources/New.txt"), 4);
+    EXPECT_EQ(library.FindItem("Resources/B/Close"), 1);
+    EXPECT_EQ(library.FindItem("Missing"), -1);
+
+    CRecordLibrary folders(LibraryOfFolders("SEQUENCE"));
+    Put("Resources/Cursors/-Wait/Properties.txt", RecordText("Wait"));
+    folders.SetSource(nullptr, "Resources", 0);
+    ASSERT_EQ(ItemNames(folders), (Names{"Cursors/Wait"}));
+    for (const char* name : {"Cursors/Wait", "Resources/Cursors/-Wait/Properties.txt", "Cursors/-Wait", "Wait"})
+        EXPECT_EQ(folders.FindItem(name), 0) << name;
+    EXPECT_EQ(folders.FindItem("Resources/Cursors/-Busy/Properties.txt"), -1);
+}
+
 TEST_F(ResourceLibraryTest, ObjectsAreFoundOnlyWhileNoRescanIsPending)
 {
     Put("Resources/Held.gameinfo.txt", RecordText("Held"));
