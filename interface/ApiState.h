@@ -53,6 +53,9 @@ public:
     bool m_SessionEverEntered = false;
     bool m_InsideInitialise = false;
     bool m_SessionRunning = false;
+    // The last zmdll_Initialize succeeded and zmdll_ShutDown has not run since: the
+    // data archives are mounted and the libraries open.
+    bool m_DataReady = false;
 
     // Menu geometry: the game's size, the scale of the 1024 by 768 design into it and
     // where the scaled menu starts.

@@ -10,8 +10,10 @@ CConfigValueStore& CConfigValueStore::GetInstance()
     return store;
 }
 
-CConfigValueStore::CConfigValueStore()
+void CConfigValueStore::Build()
 {
+    Clear();
+    m_Built = true;
     CResourceLibrary<CNameValuePairList>& library = GetNameValuePairListLibrary();
     for (const char* listName : {"Application", "Channel", "Molvix"}) {
         const int32_t index = library.Find(listName);
@@ -25,6 +27,13 @@ CConfigValueStore::CConfigValueStore()
                 AddPair(*pair);
         }
     }
+}
+
+void CConfigValueStore::Clear()
+{
+    m_Names.FreeStorage();
+    m_Values.FreeStorage();
+    m_Built = false;
 }
 
 void CConfigValueStore::AddPair(const CNameValuePair& pair)

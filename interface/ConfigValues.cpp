@@ -1,6 +1,7 @@
 #include "interface/ConfigValues.h"
 
 #include "interface/ApiCallFrame.h"
+#include "interface/ApiState.h"
 #include "interface/ConfigValueStore.h"
 #include "runtime/strings/Str.h"
 
@@ -11,10 +12,17 @@ namespace {
 
 char* g_pValueStringResult = nullptr;
 
-// The value stored under the name; wide text in its narrow notation.
+// The value stored under the name; wide text in its narrow notation. Only the data
+// of a successful initialisation is read: after a failed one the libraries hold
+// nothing yet, and a store built then would hide the lists of the next.
 bool LookupValue(const char* name, CStr* value)
 {
-    if (!CConfigValueStore::GetInstance().Lookup(CStr(name), value))
+    if (!CApiState::GetInstance().m_DataReady)
+        return false;
+    CConfigValueStore& store = CConfigValueStore::GetInstance();
+    if (!store.IsBuilt())
+        store.Build();
+    if (!store.Lookup(CStr(name), value))
         return false;
     if (value->IsWide())
         *value = value->ToNarrowText();
@@ -42,8 +50,6 @@ const char* ZM_GetValueAsString(const char* name, const char* defaultValue)
     ReportApiUsageError(defaultValue != nullptr, "ZM_GetValueAsString: Invalid 'DefaultValue' parameter.");
     const bool initialised = CheckApiInitialised("ZM_GetValueAsString");
     const char* fallback = defaultValue ? defaultValue : "";
-    // Before initialisation nothing is mounted: the store is not built then, and the
-    // default answers.
     CStr value;
     if (!name || !initialised || !LookupValue(name, &value))
         return KeepValueString(fallback);
@@ -69,6 +75,8 @@ float ZM_GetValueAsFloat(const char* name, float defaultValue)
         return defaultValue;
     return float(value.ToFloat());
 }
+
+void ForgetConfigValues() { CConfigValueStore::GetInstance().Clear(); }
 
 void FreeValueStringResult()
 {

@@ -11,6 +11,8 @@
 #include "interface/SharedFolderSync.h"
 #include "interface/ZelmorantMolvix.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
+#include "platform/DiskFiles.h"
+#include "platform/MessageBox.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
@@ -37,8 +39,20 @@ constexpr uint32_t kWriteTestFlags = FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE;
 constexpr char kDataRoot[] = "Molvix";
 constexpr char kApplicationArchive[] = "Application.dat";
 constexpr char kChannelArchive[] = "Channel.dat";
+// What the file system tries for the product archive after the library file itself.
+constexpr const char* kProductArchives[] = {"Molvix.ZIP", "Molvix.DAT"};
 
 bool g_FileSystemStarted = false;
+
+// An archive mounted over everything else while the library is initialised.
+struct COverrideArchive
+{
+    const char* m_Name;
+    const CArchiveMountNode* m_pRoot;
+};
+
+COverrideArchive g_ApplicationOverride = {kApplicationArchive, nullptr};
+COverrideArchive g_ChannelOverride = {kChannelArchive, nullptr};
 
 uint16_t Fail(CApiState& state, uint16_t code, const char* text)
 {
@@ -67,9 +81,58 @@ bool IsCurrentFolderWritable()
 
 // A read-only root of its own at "/", searched before everything mounted earlier. A
 // missing archive mounts nothing.
-void MountOverrideArchive(const char* name)
+void MountOverrideArchive(COverrideArchive& archive)
 {
-    CArchiveMountTable::GetInstance().Mount(name, true, false, "/", false, FILE_ABSOLUTE);
+    CArchiveMountTable& table = CArchiveMountTable::GetInstance();
+    if (table.Mount(archive.m_Name, true, false, "/", false, FILE_ABSOLUTE))
+        archive.m_pRoot = table.GetRoot(table.GetRootCount() - 1);
+}
+
+// Each initialisation mounts the override archives afresh and each shut-down lets them
+// go, so that repeated cycles keep no file open and no stale root.
+void UnmountOverrideArchives()
+{
+    for (COverrideArchive* archive : {&g_ChannelOverride, &g_ApplicationOverride}) {
+        if (archive->m_pRoot)
+            CArchiveMountTable::GetInstance().Unmount(archive->m_pRoot);
+        archive->m_pRoot = nullptr;
+    }
+}
+
+// When nothing mounted at start-up, the file system reads no archive at all, so the
+// override archives stay unread too. One debugger-output line says so and why, or a
+// studio would see only default values.
+void ReportUnreadOverrideArchives()
+{
+    if (CFileSystem::AreArchivesMounted())
+        return;
+    CStr unread;
+    for (const COverrideArchive* archive : {&g_ApplicationOverride, &g_ChannelOverride}) {
+        if (!archive->m_pRoot)
+            continue;
+        if (unread.IsNotEmpty())
+            unread += " and ";
+        unread += archive->m_Name;
+    }
+    if (unread.IsEmpty())
+        return;
+    const char* verb = g_ApplicationOverride.m_pRoot && g_ChannelOverride.m_pRoot ? "are" : "is";
+    CStr line;
+    for (const char* product : kProductArchives) {
+        CStr path, folder, name;
+        if (PlatformResolvePath(CFileSystem::GetLibraryPathOf(product).GetText(), path)) {
+            CStr::SplitPath(path, &folder, &name);
+            line.Format("ZelmorantMolvix: %s %s not read: the product archive %s is damaged (no readable zip "
+                        "directory), and no other archive mounted at start-up.\n",
+                        unread.GetText(), verb, name.GetText());
+            break;
+        }
+    }
+    if (line.IsEmpty())
+        line.Format("ZelmorantMolvix: %s %s not read: no product archive was found (%s, %s or a zip appended to "
+                    "the library), and no other archive mounted at start-up.\n",
+                    unread.GetText(), verb, kProductArchives[0], kProductArchives[1]);
+    PlatformDebugOutput(line.GetText());
 }
 
 } // namespace
@@ -80,6 +143,8 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     CApiState& state = CApiState::GetInstance();
     ClearLastErrorText();
     state.m_InsideInitialise = true;
+    state.m_DataReady = false;
+    ForgetConfigValues();
 
     state.m_LibVersion = libVersionNumber;
     if (libVersionNumber < kOldestLibVersion) {
@@ -130,14 +195,18 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     }
     StartUpResourceLibraries();
     CResourceLibraryRegistry::GetInstance().OpenAll();
-    MountOverrideArchive(kApplicationArchive);
+    // A second initialisation without a shut-down replaces the mounts of the first.
+    UnmountOverrideArchives();
+    MountOverrideArchive(g_ApplicationOverride);
     CopyChannelArchiveFromSharedFolder();
-    MountOverrideArchive(kChannelArchive);
+    MountOverrideArchive(g_ChannelOverride);
+    ReportUnreadOverrideArchives();
 
     SetDisplayDepth(16);
     // Not yet here: the class descriptors of the alpha window theme and the bitmap font.
 
     state.m_InsideInitialise = false;
+    state.m_DataReady = true;
     return ZM_ERROR_CODE_NONE;
 }
 
@@ -158,6 +227,11 @@ void ZM_ShutDown()
     state.m_Initialised = false;
     state.m_InSession = false;
     state.m_RectsAskedSinceDraw = false;
-    CResourceLibraryRegistry::GetInstance().SaveAllAtShutdown();
+    state.m_DataReady = false;
+    CResourceLibraryRegistry& libraries = CResourceLibraryRegistry::GetInstance();
+    libraries.SaveAllAtShutdown();
+    libraries.ShutDownAll();
+    ForgetConfigValues();
+    UnmountOverrideArchives();
     FreeValueStringResult();
 }

@@ -10,6 +10,7 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
                        float applicationPrice, uint16_t builtWithDebug, int32_t libVersionNumber);
 
 // Reports the update-rectangle calls a session never made, lets the resource libraries
-// save what changed and frees the last string value. A running session, the screen and
-// the root window stay.
+// save the items marked modified and unloads every item, lets the archives mounted by
+// ZM_Initialize go, and frees the configuration values and the last string value. A
+// running session, the screen and the root window stay.
 void ZM_ShutDown();

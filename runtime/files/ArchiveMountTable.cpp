@@ -105,6 +105,19 @@ CArchiveMountTable& CArchiveMountTable::GetInstance()
 
 CArchiveMountTable::~CArchiveMountTable() { UnmountAll(); }
 
+bool CArchiveMountTable::Unmount(const CArchiveMountNode* root)
+{
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
+        if (m_Roots[i] != root)
+            continue;
+        CArchiveMountNode* node = m_Roots[i];
+        m_Roots.RemoveAt(i);
+        delete node;
+        return true;
+    }
+    return false;
+}
+
 void CArchiveMountTable::UnmountAll()
 {
     for (uint32_t i = m_Roots.GetCount(); i-- > 0;)

@@ -52,6 +52,10 @@ public:
     // '/'), under a new root or the most recent one. A failed mount leaves nothing of
     // a new root behind.
     bool Mount(const char* archivePath, bool newRoot, bool writable, const char* mountPath, bool lazy, uint32_t openFlags);
+    // Removes the root with its tree and closes its archives (streams still open on
+    // them stay safe to use and to close); the other roots keep their order. False
+    // when the root is not in the table.
+    bool Unmount(const CArchiveMountNode* root);
     void UnmountAll();
 
     // The first stream that a root's archive for the name's folder gives.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,6 +145,117 @@ TEST_F(ConfigValues, LooseListsBelowTheDataRootCount)
     fs::remove(m_Install.Game("Application.dat"));
     const CProcessRun run = Ask({"string", "Loose", "no", "int", "Volume", "0"});
     EXPECT_EQ(run.m_Output, "init=0\nstring=[yes]\nint=3\n");
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> Cycles(int count)
+{
+    std::vector<std::string> commands;
+    for (int i = 0; i < count; ++i) {
+        commands.insert(commands.end(), kInit.begin(), kInit.end());
+        commands.push_back("shutdown");
+    }
+    return commands;
+}
+
+TEST_F(ConfigValues, RepeatedInitialisationsKeepNoArchiveOpen)
+{
+    // One cycle first, so that what the first start opens for good is open already.
+    std::vector<std::string> commands = Concat(Cycles(1), {"fds"});
+    commands = Concat(commands, Cycles(49));
+    commands = Concat(commands, {"fds"});
+    commands = Concat(commands, kInit);
+    commands = Concat(commands, {"int", "Volume", "0"});
+    const CProcessRun run = m_Install.RunProbe(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    std::vector<std::string> counts;
+    std::istringstream lines(run.m_Output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("fds=", 0) == 0)
+            counts.push_back(line);
+    ASSERT_EQ(counts.size(), 2u);
+    EXPECT_EQ(counts[1], counts[0]);
+    EXPECT_TRUE(run.m_Output.ends_with("\ninit=0\nint=3\n")) << run.m_Output;
+}
+
+TEST_F(ConfigValues, AnArchiveRemovedBetweenCyclesIsNoLongerRead)
+{
+    const std::string moved = m_Install.Host() + "/Channel.dat";
+    const CProcessRun run = Ask({"int", "Volume", "0", "shutdown", "rename", m_Install.Game("Channel.dat"), moved,
+                                 "init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "int", "Volume", "0"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=0\nint=3\nshutdown\nrename\ninit=0\nint=5\n");
+}
+
+TEST_F(ConfigValues, AreReadAfreshAfterEachInitialisation)
+{
+    const std::string next = m_Install.WriteFile(
+        "Channel.dat", MakeStoredZip({{"Resources/Channel.nameval.txt", NameValueText({{"Volume", "4"}})}}));
+    const CProcessRun run = Ask({"int", "Volume", "0", "shutdown", "rename", next, m_Install.Game("Channel.dat"),
+                                 "init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "int", "Volume", "0"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=0\nint=3\nshutdown\nrename\ninit=0\nint=4\n");
+}
+
+TEST_F(ConfigValues, AValueAskedAfterAFailedInitialisationDoesNotHideTheNextOne)
+{
+    const std::string obstacle = m_Install.Game("TestDestinationReadibility.txt");
+    fs::create_directory(obstacle);
+    const CProcessRun run = Ask({"int", "Volume", "11", "rename", obstacle, m_Install.Host() + "/obstacle", "init",
+                                 "1001", "Bubble Harbour", "3", "9.95", "0", "6", "int", "Volume", "11"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=6\nint=11\nrename\ninit=0\nint=3\n");
+}
+
+struct CUnreadCase
+{
+    const char* m_Name;
+    const char* m_ProductFile; // null: none
+    const char* m_Line;
+};
+
+class UnreadOverrideArchives : public ConfigValues, public ::testing::WithParamInterface<CUnreadCase>
+{
+};
+
+TEST_P(UnreadOverrideArchives, OneDebugLineSaysWhy)
+{
+    const CUnreadCase& c = GetParam();
+    fs::remove(m_Install.Game("Molvix.dat"));
+    if (c.m_ProductFile)
+        m_Install.WriteFile(std::string("game/") + c.m_ProductFile, "PK\x03\x04 not a whole zip archive");
+    const CProcessRun run = Ask({"int", "Volume", "11", "shutdown", "init", "1001", "Bubble Harbour", "3", "9.95",
+                                 "0", "6", "string", "Shared", "none"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=0\nint=11\nshutdown\ninit=0\nstring=[none]\n");
+    const std::string line = std::string("ZelmorantMolvix: Application.dat and Channel.dat are not read: ") +
+                             c.m_Line + ", and no other archive mounted at start-up.\n";
+    EXPECT_EQ(run.m_DebugOutput, line + line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadOverrideArchives,
+    ::testing::Values(
+        CUnreadCase{"ADamagedProductArchive", "Molvix.dat",
+                    "the product archive Molvix.dat is damaged (no readable zip directory)"},
+        CUnreadCase{"ADamagedZipProductArchive", "molvix.zip",
+                    "the product archive molvix.zip is damaged (no readable zip directory)"},
+        CUnreadCase{"NoProductArchive", nullptr,
+                    "no product archive was found (Molvix.ZIP, Molvix.DAT or a zip appended to the library)"}),
+    [](const ::testing::TestParamInfo<CUnreadCase>& info) { return std::string(info.param.m_Name); });
+
+TEST_F(ConfigValues, OnlyTheArchivesPresentAreNamedAsUnread)
+{
+    fs::remove(m_Install.Game("Molvix.dat"));
+    fs::remove(m_Install.Game("Channel.dat"));
+    const CProcessRun run = Ask({});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_DebugOutput, "ZelmorantMolvix: Application.dat is not read: no product archive was found "
+                                 "(Molvix.ZIP, Molvix.DAT or a zip appended to the library), and no other archive "
+                                 "mounted at start-up.\n");
 }
 
 } // namespace

@@ -27,6 +27,8 @@
 //   update                                                    -> update=0|1
 //   cwd                                                       -> cwd=FOLDER
 //   chdir FOLDER                                              -> chdir
+//   rename FROM TO                   (files of the test)      -> rename
+//   fds                    (descriptors open in the probe)    -> fds=N
 //
 // After every call the current folder is compared with the one before it; a change
 // prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
@@ -34,6 +36,7 @@
 
 #include "interface/ZelmorantMolvix.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -101,6 +104,19 @@ std::string CurrentFolder()
 {
     char buffer[PATH_MAX];
     return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
+// The descriptors open in this process, the one that lists them not counted.
+int OpenDescriptorCount()
+{
+    DIR* folder = opendir("/proc/self/fd");
+    if (!folder)
+        return -1;
+    int count = 0;
+    while (const dirent* entry = readdir(folder))
+        count += entry->d_name[0] != '.';
+    closedir(folder);
+    return count - 1;
 }
 
 class CArguments
@@ -229,6 +245,12 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         std::printf("update=%d\n", e.IsASystemUpdateRequired() ? 1 : 0);
     } else if (std::strcmp(command, "cwd") == 0) {
         std::printf("cwd=%s\n", CurrentFolder().c_str());
+    } else if (std::strcmp(command, "rename") == 0) {
+        if (!args.Take(&s) || !args.Take(&t) || std::rename(s, t) != 0)
+            return false;
+        std::printf("rename\n");
+    } else if (std::strcmp(command, "fds") == 0) {
+        std::printf("fds=%d\n", OpenDescriptorCount());
     } else if (std::strcmp(command, "chdir") == 0) {
         if (!args.Take(&s) || chdir(s) != 0)
             return false;
