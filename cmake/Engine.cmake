@@ -16,11 +16,13 @@ find_package(ZLIB REQUIRED)
 find_package(JPEG REQUIRED)
 find_package(Freetype REQUIRED)
 find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 
 add_library(zm_engine OBJECT ${ZM_ENGINE_SOURCES})
 target_include_directories(zm_engine PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(zm_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
-target_link_libraries(zm_engine PUBLIC ZLIB::ZLIB JPEG::JPEG Freetype::Freetype Threads::Threads ${CMAKE_DL_LIBS})
+target_link_libraries(zm_engine PUBLIC ZLIB::ZLIB JPEG::JPEG Freetype::Freetype PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
 
 # Modules append their shared-library targets to ZM_RUNTIME_MODULES (PARENT_SCOPE)
 # so that tests which dlopen them depend on them.

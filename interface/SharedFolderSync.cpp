@@ -1,29 +1,324 @@
 #include "interface/SharedFolderSync.h"
 
 #include "interface/ApiState.h"
+#include "interface/AssetVersionInfo.h"
 #include "interface/InstallFolders.h"
+#include "interface/UpdateStaging.h"
+#include "objects/propertyfiles/PropertyFile.h"
+#include "objects/propertyfiles/PropertyText.h"
+#include "runtime/files/FileList.h"
+#include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
-#include "runtime/files/OpenFlags.h"
-#include "runtime/strings/Str.h"
+#include "runtime/files/MemoryFile.h"
+#include "runtime/files/Stream.h"
+#include "runtime/files/ZipArchive.h"
+
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
-constexpr char kChannelArchive[] = "Channel.dat";
+// A version record is a few lines; a larger entry is not one.
+constexpr int32_t kMaxVersionRecordBytes = 64 * 1024;
 
-// Copies take their paths as given, create the target's missing folders and replace an
-// existing target.
-constexpr uint32_t kCopySourceFlags = FILE_ABSOLUTE;
-constexpr uint32_t kCopyTargetFlags = FILE_CREATE | FILE_WRITE | FILE_CREATE_FOLDERS | FILE_ABSOLUTE;
+struct CSetFiles
+{
+    CStr m_Names[2];
+    uint32_t m_Count = 0;
+};
+
+// The installed files of a data set, in copy order.
+CSetFiles FilesOf(const char* dataSet)
+{
+    CSetFiles files;
+    if (CompareUpdateNames(dataSet, kProductDataSet) == 0)
+        files.m_Names[files.m_Count++] = GetLibraryFileName();
+    files.m_Names[files.m_Count++] = GetArchiveName(dataSet);
+    return files;
+}
+
+CStr PathIn(const CStr& folder, const CStr& name) { return JoinUpdatePath(folder, name.GetText()); }
+
+// A manifest that lists exactly the set's files.
+bool ListsTheSet(const CUpdateManifest& manifest, const CSetFiles& files)
+{
+    if (manifest.m_FileCount != files.m_Count)
+        return false;
+    for (uint32_t i = 0; i < files.m_Count; ++i)
+        if (!manifest.Find(files.m_Names[i].GetText()))
+            return false;
+    return true;
+}
+
+void ReportSetProblem(const char* dataSet, const CStr& folder, const char* what)
+{
+    CStr text;
+    text.Format("the %s set in %s %s; nothing of it is used.", dataSet, folder.GetText(), what);
+    ReportUpdateProblem(text);
+}
+
+// The shared copy of a set: its signed manifest when that is valid and lists exactly
+// the set's files, with the version that counts for the comparison (0 otherwise).
+struct CSharedSet
+{
+    CStr m_Folder;
+    CSignedManifest m_Signed;
+    bool m_Valid = false;
+
+    int32_t GetVersion() const { return m_Valid ? m_Signed.m_Manifest.m_Version : 0; }
+};
+
+EManifestState ReadSharedSet(const char* dataSet, const CStr& folder, const uint8_t* key, CSharedSet& shared)
+{
+    shared.m_Folder = folder;
+    CStr problem;
+    const EManifestState state = ReadSignedManifest(folder, dataSet, key, shared.m_Signed, &problem);
+    if (state == EManifestState::Invalid) {
+        CStr what;
+        what.Format("has a manifest that %s", problem.GetText());
+        ReportSetProblem(dataSet, folder, what.GetText());
+    } else if (state == EManifestState::Valid && !ListsTheSet(shared.m_Signed.m_Manifest, FilesOf(dataSet))) {
+        ReportSetProblem(dataSet, folder, "has a manifest that does not list exactly the set's files");
+    } else {
+        shared.m_Valid = state == EManifestState::Valid;
+    }
+    return state;
+}
+
+// Copies the files of a valid shared set into "Update/"; the record receives what was
+// written. On failure nothing of the set stays in "Update/".
+bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManifest& record)
+{
+    record = CUpdateManifest();
+    record.SetDataSet(dataSet);
+    record.m_Version = shared.m_Signed.m_Manifest.m_Version;
+    const CSetFiles files = FilesOf(dataSet);
+    const CStr update(kUpdateFolder);
+    bool ok = true;
+    bool asSigned = true;
+    for (uint32_t i = 0; i < files.m_Count && ok; ++i) {
+        const CUpdateManifestFile* expected = shared.m_Signed.m_Manifest.Find(files.m_Names[i].GetText());
+        const ECopyResult result =
+            CopyCheckedFile(PathIn(shared.m_Folder, files.m_Names[i]).GetText(), PathIn(update, files.m_Names[i]).GetText(),
+                            expected, &record, files.m_Names[i].GetText());
+        ok = result == ECopyResult::Copied;
+        asSigned = result != ECopyResult::NotAsSigned;
+    }
+    if (ok)
+        return true;
+    RemoveStagedSet(dataSet);
+    if (!asSigned) {
+        RememberRejectedManifest(shared.m_Signed);
+        ReportSetProblem(dataSet, shared.m_Folder, "has a file that is not the one its manifest signs");
+    }
+    return false;
+}
+
+void RemoveSharedSet(const char* dataSet, const CStr& folder)
+{
+    RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText());
+    RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
+    const CSetFiles files = FilesOf(dataSet);
+    for (uint32_t i = 0; i < files.m_Count; ++i)
+        RemoveUpdateFile(folder, files.m_Names[i].GetText());
+}
+
+enum class EPublishResult
+{
+    Published,
+    NotARelease, // the installed set is not one signed release: nothing is published
+    Failed,
+};
+
+// Replaces the shared copy of a set with the installed one. The shared manifest goes
+// first and comes back last, so a reader never finds a manifest over files that are
+// not yet the ones it signs. A failure removes the shared copies.
+EPublishResult PublishInstalledSet(const char* dataSet, const CStr& folder, const uint8_t* key)
+{
+    CSignedManifest installed;
+    const CSetFiles files = FilesOf(dataSet);
+    if (ReadSignedManifest(CStr(), dataSet, key, installed, nullptr) != EManifestState::Valid ||
+        !ListsTheSet(installed.m_Manifest, files)) {
+        CStr text;
+        text.Format("the installed %s set is not published to %s: it is no signed release.", dataSet, folder.GetText());
+        ReportUpdateProblem(text);
+        return EPublishResult::NotARelease;
+    }
+    bool ok = RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText()) &&
+              RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
+    for (uint32_t i = 0; i < files.m_Count; ++i) {
+        const CUpdateManifestFile* expected = installed.m_Manifest.Find(files.m_Names[i].GetText());
+        ok = CopyCheckedFile(files.m_Names[i].GetText(), PathIn(folder, files.m_Names[i]).GetText(), expected) ==
+                 ECopyResult::Copied &&
+             ok;
+    }
+    ok = ok && WriteSignedManifest(folder, installed);
+    if (ok)
+        return EPublishResult::Published;
+    RemoveSharedSet(dataSet, folder);
+    return EPublishResult::Failed;
+}
+
+// A newer valid shared set that has not been found wanting before.
+bool IsWorthStaging(const CSharedSet& shared, int32_t installedVersion)
+{
+    return shared.m_Valid && shared.GetVersion() > installedVersion && !WasManifestRejected(shared.m_Signed);
+}
+
+void RemoveSyncStagedSets()
+{
+    RemoveStagedSet(kProductDataSet);
+    RemoveStagedSet(kChannelDataSet);
+}
+
+bool CopyToBackup(const CStr& name)
+{
+    return CopyCheckedFile(name.GetText(), PathIn(CStr(kBackupFolder), name).GetText(), nullptr) == ECopyResult::Copied;
+}
 
 } // namespace
 
+int32_t ReadArchiveVersion(const char* archivePath, const char* entryName)
+{
+    CZipArchive archive;
+    if (!AttachUntrustedArchive(archive, archivePath))
+        return 0;
+    CFileBuf entry;
+    if (!entry.Attach(archive.OpenEntry(entryName, FILE_READ), FILE_READ))
+        return 0;
+    const int32_t size = entry.GetSize();
+    if (size <= 0 || size > kMaxVersionRecordBytes)
+        return 0;
+    void* block = std::malloc(size_t(size));
+    if (!block)
+        return 0;
+    if (entry.Read(block, size) != size) {
+        std::free(block);
+        return 0;
+    }
+    CPropertyFile file;
+    file.SetSource(EPropertySource::Untrusted);
+    file.Attach(new CMemoryFile(block, unsigned(size)), FILE_READ, true);
+    std::unique_ptr<CObject> object(ReadObjectFromPropertyFile(file));
+    if (!object || !object->IsKindOf(CAssetVersionInfo::GetStaticDescriptor()))
+        return 0;
+    return int32_t(static_cast<CAssetVersionInfo*>(object.get())->m_VersionNumber);
+}
+
+void DeleteFilesInFolder(const CStr& folder)
+{
+    CFileSearchSpec spec;
+    CStr listed(folder);
+    listed += '/';
+    spec.SetFolderAndExtension(listed.GetText(), "");
+    spec.SetMode(CFileSearchSpec::kModeFlat);
+    CFileList files;
+    files.Fill(spec, FILE_ABSOLUTE);
+    for (uint32_t i = 0; i < files.GetCount(); ++i)
+        CFileSystem::RemoveFile(files.GetNameText(i), FILE_ABSOLUTE);
+}
+
+bool BackupInstalledFiles()
+{
+    const CStr backup(kBackupFolder);
+    DeleteFilesInFolder(backup);
+    const CSetFiles product = FilesOf(kProductDataSet);
+    bool ok = true;
+    for (uint32_t i = 0; i < product.m_Count; ++i)
+        ok = CopyToBackup(product.m_Names[i]) && ok;
+    // The installed manifests go with their files, so a restored backup keeps the
+    // versions it had.
+    for (const char* dataSet : {kProductDataSet, kApplicationDataSet, kChannelDataSet}) {
+        const bool required = CompareUpdateNames(dataSet, kProductDataSet) == 0;
+        if (!required) {
+            const CStr archive = GetArchiveName(dataSet);
+            if (CFileSystem::FileExists(archive.GetText(), FILE_ABSOLUTE))
+                ok = CopyToBackup(archive) && ok;
+        }
+        for (const char* suffix : {kSignatureSuffix, kManifestSuffix}) {
+            const CStr name = GetDataSetFileName(dataSet, suffix);
+            if (CFileSystem::FileExists(name.GetText(), FILE_ABSOLUTE))
+                ok = CopyToBackup(name) && ok;
+        }
+    }
+    if (!ok)
+        DeleteFilesInFolder(backup);
+    return ok;
+}
+
+bool SyncWithSharedInstallFolder()
+{
+    // What this process staged stays until the game restarts: the game has not yet
+    // applied it.
+    if (IsUpdateStagedInThisProcess())
+        return true;
+    uint8_t key[kUpdatePublicKeyBytes];
+    if (!LoadUpdateKey(key))
+        return false;
+    // A set staged before and not applied is discarded; a download into "Update/" and
+    // what a package left there stay.
+    RemoveSyncStagedSets();
+
+    CSharedSet product;
+    ReadSharedSet(kProductDataSet, GetSharedProductFolder(), key, product);
+    const int32_t installedProduct = GetInstalledSignedVersion(kProductDataSet, key);
+    CUpdateManifest productRecord;
+    bool productStaged = false;
+    if (IsWorthStaging(product, installedProduct)) {
+        if (!StageSharedSet(kProductDataSet, product, productRecord))
+            return false;
+        productStaged = true;
+    } else if (product.GetVersion() < installedProduct &&
+               PublishInstalledSet(kProductDataSet, product.m_Folder, key) == EPublishResult::Failed) {
+        return false;
+    }
+
+    CSharedSet channel;
+    ReadSharedSet(kChannelDataSet, GetSharedChannelFolder(CApiState::GetInstance().m_ChannelID), key, channel);
+    const int32_t installedChannel = GetInstalledSignedVersion(kChannelDataSet, key);
+    CUpdateManifest channelRecord;
+    bool channelStaged = false;
+    if (IsWorthStaging(channel, installedChannel))
+        channelStaged = StageSharedSet(kChannelDataSet, channel, channelRecord);
+    else if (channel.GetVersion() < installedChannel)
+        PublishInstalledSet(kChannelDataSet, channel.m_Folder, key);
+    if (!productStaged && !channelStaged)
+        return false;
+
+    // Each staged set becomes one only with its record, written after the backup.
+    bool ok = BackupInstalledFiles();
+    ok = ok && (!productStaged || CommitStagedSet(product.m_Signed, productRecord));
+    ok = ok && (!channelStaged || CommitStagedSet(channel.m_Signed, channelRecord));
+    if (!ok) {
+        RemoveSyncStagedSets();
+        return false;
+    }
+    SetUpdateStagedInThisProcess(true);
+    return true;
+}
+
 void CopyChannelArchiveFromSharedFolder()
 {
-    if (CFileSystem::FileExists(kChannelArchive, FILE_ABSOLUTE))
+    const CStr archive = GetArchiveName(kChannelDataSet);
+    if (CFileSystem::FileExists(archive.GetText(), FILE_ABSOLUTE))
         return;
-    CStr shared = GetSharedChannelFolder(CApiState::GetInstance().m_ChannelID);
-    shared += '/';
-    shared += kChannelArchive;
-    if (CFileSystem::FileExists(shared.GetText(), FILE_ABSOLUTE))
-        CFileSystem::CopyFile(shared.GetText(), kCopySourceFlags, kChannelArchive, kCopyTargetFlags);
+    const CStr folder = GetSharedChannelFolder(CApiState::GetInstance().m_ChannelID);
+    if (!CFileSystem::FileExists(PathIn(folder, archive).GetText(), FILE_ABSOLUTE))
+        return;
+    uint8_t key[kUpdatePublicKeyBytes];
+    if (!LoadUpdateKey(key))
+        return;
+    CSharedSet shared;
+    if (ReadSharedSet(kChannelDataSet, folder, key, shared) == EManifestState::Missing)
+        ReportSetProblem(kChannelDataSet, folder, "has no manifest");
+    if (!shared.m_Valid)
+        return;
+    const ECopyResult copied = CopyCheckedFile(PathIn(folder, archive).GetText(), archive.GetText(),
+                                               shared.m_Signed.m_Manifest.Find(archive.GetText()));
+    if (copied == ECopyResult::NotAsSigned)
+        ReportSetProblem(kChannelDataSet, folder, "has a file that is not the one its manifest signs");
+    if (copied != ECopyResult::Copied)
+        return;
+    // The installed set's manifest follows its file, so its version is the signed one.
+    WriteSignedManifest(CStr(), shared.m_Signed);
 }

@@ -10,6 +10,12 @@ and a registry folder of its own, all below one output folder.
                              when the library first starts
   OUT/registry/              the registry hives (ZELMORANTMOLVIX_REGISTRY_DIR); the
                              machine's "ProgramFilesDir" names OUT/ProgramFiles
+  OUT/keys/                  the sample update key pair, made afresh by each build
+
+With --sign, the release sets are signed with the sample key as a release would be:
+the product (the library and Molvix.dat) and Application.dat in the game folder, the
+shared Channel.dat in its channel folder, each at the version of its archive's version
+record; the game folder gets the public key as ZelmorantMolvix.pubkey.
 
 Each archive is a stored zip of one folder of archives/, entry names relative to that
 folder. Property files get CR LF line ends, as the engine writes them.
@@ -18,6 +24,7 @@ folder. Property files get CR LF line ends, as the engine writes them.
 import argparse
 import os
 import shutil
+import subprocess
 import zipfile
 
 CHANNEL = 7
@@ -50,6 +57,20 @@ def copy_loose(folder, target):
                 f.write(property_text(path))
 
 
+def sign_release(tool, out, game, channel, library):
+    keys = os.path.join(out, "keys")
+    os.makedirs(keys)
+    secret = os.path.join(keys, "sample.secretkey")
+    public = os.path.join(keys, "sample.pubkey")
+    subprocess.run([tool, "keygen", secret, public], check=True, stdout=subprocess.DEVNULL)
+    shutil.copy(public, os.path.join(game, "ZelmorantMolvix.pubkey"))
+    for folder, data_set, files in ((game, "Molvix", [library, "Molvix.dat"]),
+                                    (game, "Application", ["Application.dat"]),
+                                    (channel, "Channel", ["Channel.dat"])):
+        subprocess.run([tool, "sign", secret, folder, data_set, "archive"] + files, check=True,
+                       stdout=subprocess.DEVNULL)
+
+
 def registry_string(text):
     return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
 
@@ -60,6 +81,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--stamp", required=True)
+    parser.add_argument("--sign", help="the signing tool zm-sign")
     args = parser.parse_args()
 
     out = os.path.abspath(args.out)
@@ -78,6 +100,8 @@ def main():
     make_archive(os.path.join(archives, "Application"), os.path.join(game, "Application.dat"))
     make_archive(os.path.join(archives, "Channel"), os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
+    if args.sign:
+        sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))
 
     with open(os.path.join(registry, "LocalMachine.reg"), "w") as f:
         f.write("ZelmorantMolvix registry 1\n")

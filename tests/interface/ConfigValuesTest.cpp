@@ -1,4 +1,5 @@
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/support/SignedRelease.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,9 @@ TEST_F(ConfigValues, TheChannelArchiveFromTheSharedFolderIsMounted)
     const std::string shared = m_Install.ProgramFiles() + "/ZelmorantMolvix/Channels/3";
     fs::create_directories(shared);
     fs::rename(m_Install.Game("Channel.dat"), shared + "/Channel.dat");
+    const CTestSigningKey key;
+    WriteUpdateKey(key, m_Install.Game());
+    SignSet(key, shared, "Channel", 1, {"Channel.dat"});
     const CProcessRun run = Ask({"int", "Volume", "0"});
     EXPECT_EQ(run.m_Output, "init=0\nint=3\n");
     EXPECT_TRUE(fs::exists(m_Install.Game("Channel.dat")));

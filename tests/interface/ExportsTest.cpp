@@ -1,4 +1,5 @@
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/support/SignedRelease.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
@@ -488,9 +489,13 @@ TEST_P(ChannelArchive, IsCopiedFromTheSharedFolderOfTheChannelInUseWhenMissing)
 {
     const CChannelCase& c = GetParam();
     CTestInstall install;
-    for (const char* channel : {"3", "7"})
-        install.WriteFile(std::string("ProgramFiles/ZelmorantMolvix/Channels/") + channel + "/Channel.dat",
-                          MakeStoredZip({{std::string("channel") + channel + ".txt", channel}}));
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    for (const char* channel : {"3", "7"}) {
+        const std::string archive = install.WriteFile(std::string("ProgramFiles/ZelmorantMolvix/Channels/") + channel + "/Channel.dat",
+                                                      MakeStoredZip({{std::string("channel") + channel + ".txt", channel}}));
+        SignSet(key, fs::path(archive).parent_path(), "Channel", 1, {"Channel.dat"});
+    }
     if (c.m_RegistryChannel)
         SetMachineDword("SOFTWARE\\ZelmorantMolvix\\1001", "ChannelID", *c.m_RegistryChannel);
     const std::string local = MakeStoredZip({{"local.txt", "local"}});
@@ -543,9 +548,11 @@ TEST(SampleHost, ReadsTheConfigurationOfTheSampleInstall)
     for (const char* archive : {"Molvix.dat", "Application.dat"})
         fs::copy_file(sample / "game" / archive, install.Game(archive));
     fs::copy(sample / "game" / "Molvix", install.Game("Molvix"), fs::copy_options::recursive);
+    fs::copy_file(sample / "game" / "ZelmorantMolvix.pubkey", install.Game("ZelmorantMolvix.pubkey"));
     fs::create_directories(install.ProgramFiles() + "/ZelmorantMolvix/Channels/7");
-    fs::copy_file(sample / "ProgramFiles/ZelmorantMolvix/Channels/7/Channel.dat",
-                  install.ProgramFiles() + "/ZelmorantMolvix/Channels/7/Channel.dat");
+    for (const char* name : {"Channel.dat", "Channel.manifest", "Channel.manifest.sig"})
+        fs::copy_file(sample / "ProgramFiles/ZelmorantMolvix/Channels/7" / name,
+                      install.ProgramFiles() + "/ZelmorantMolvix/Channels/7/" + name);
     const CProcessRun run = install.Run({ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
                                          "Bubble Harbour", "--channel", "7", "--string", "Game Title=(none)",
                                          "--string", "Channel Name=(none)", "--int", "Volume=0", "--int",

@@ -1,0 +1,290 @@
+// zm-sign: signs releases and update packages for the library's updates, and checks
+// them. A release set is a folder's files with the manifest D.manifest and its
+// signature D.manifest.sig beside them (layout in interface/UpdateManifest.h); an
+// update package is a zip of nested packages D.upd, each with its signed manifest.
+//
+//   zm-sign keygen SECRET_KEY PUBLIC_KEY
+//   zm-sign sign SECRET_KEY FOLDER DATASET VERSION FILE...
+//   zm-sign package SECRET_KEY PACKAGE DATASET VERSION NESTED [DATASET VERSION NESTED]...
+//   zm-sign verify PUBLIC_KEY FOLDER DATASET
+//
+// VERSION "archive" takes the version record of FOLDER/DATASET.dat
+// ("Resources/DATASET.version.txt"). The public key file is what a game installs
+// beside the library as "ZelmorantMolvix.pubkey"; the secret key never leaves the
+// release machine. Exit status 0 on success, 1 for a bad command line, 2 when a step
+// fails.
+
+#include "interface/SharedFolderSync.h"
+#include "interface/UpdateManifest.h"
+#include "interface/UpdateSignature.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/OpenFlags.h"
+#include "runtime/files/StoredZipWriter.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: zm-sign keygen SECRET_KEY PUBLIC_KEY\n"
+                         "       zm-sign sign SECRET_KEY FOLDER DATASET VERSION|archive FILE...\n"
+                         "       zm-sign package SECRET_KEY PACKAGE DATASET VERSION NESTED [DATASET VERSION NESTED]...\n"
+                         "       zm-sign verify PUBLIC_KEY FOLDER DATASET\n");
+    return 1;
+}
+
+int Fail(const std::string& text)
+{
+    std::fprintf(stderr, "zm-sign: %s\n", text.c_str());
+    return 2;
+}
+
+bool ReadWhole(const std::string& path, std::string& contents)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    contents = buffer.str();
+    return !in.bad();
+}
+
+bool WriteWhole(const std::string& path, const std::string& contents, mode_t mode = 0644)
+{
+    const std::string temp = path + ".zm-sign";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out || !out.write(contents.data(), std::streamsize(contents.size())) || !out.flush())
+            return false;
+    }
+    return chmod(temp.c_str(), mode) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
+}
+
+std::string HexText(const uint8_t* bytes, size_t count)
+{
+    std::string text(2 * count + 2, '\0');
+    FormatUpdateHexText(bytes, count, text.data());
+    text.resize(2 * count + 1);
+    return text;
+}
+
+bool ReadHexFile(const std::string& path, uint8_t* bytes, size_t count)
+{
+    std::string text;
+    return ReadWhole(path, text) && ParseUpdateHexText(text.data(), text.size(), bytes, count);
+}
+
+bool ParseVersion(const std::string& text, int32_t& version)
+{
+    char* end = nullptr;
+    const long long value = std::strtoll(text.c_str(), &end, 10);
+    if (text.empty() || *end || value < INT32_MIN || value > INT32_MAX)
+        return false;
+    version = int32_t(value);
+    return true;
+}
+
+// A manifest of the data set over named contents, with its signature.
+bool SignManifest(const uint8_t* secretKey, const std::string& dataSet, int32_t version,
+                  const std::vector<std::pair<std::string, std::string>>& files, std::string& manifest,
+                  std::string& signature, std::string& problem)
+{
+    auto parsed = std::make_unique<CUpdateManifest>();
+    if (!parsed->SetDataSet(dataSet.c_str())) {
+        problem = "not a data set name: " + dataSet;
+        return false;
+    }
+    parsed->m_Version = version;
+    for (const auto& [name, contents] : files) {
+        uint8_t digest[kSha256Bytes];
+        Sha256(contents.data(), contents.size(), digest);
+        if (contents.size() > uint32_t(INT32_MAX) || !parsed->AddFile(name.c_str(), uint32_t(contents.size()), digest)) {
+            problem = "cannot list " + name;
+            return false;
+        }
+    }
+    manifest.assign(kMaxUpdateManifestBytes + 1, '\0');
+    manifest.resize(FormatUpdateManifest(*parsed, manifest.data(), manifest.size()));
+    uint8_t bytes[kUpdateSignatureBytes];
+    if (manifest.empty() || !SignUpdate(manifest.data(), manifest.size(), secretKey, bytes)) {
+        problem = "cannot sign the manifest of " + dataSet;
+        return false;
+    }
+    signature = HexText(bytes, kUpdateSignatureBytes);
+    return true;
+}
+
+int KeyGen(const std::vector<std::string>& args)
+{
+    if (args.size() != 2)
+        return Usage();
+    uint8_t publicKey[kUpdatePublicKeyBytes];
+    uint8_t secretKey[kUpdateSecretKeyBytes];
+    if (!MakeUpdateKeyPair(publicKey, secretKey))
+        return Fail("cannot make a key pair");
+    if (!WriteWhole(args[0], HexText(secretKey, kUpdateSecretKeyBytes), 0600) ||
+        !WriteWhole(args[1], HexText(publicKey, kUpdatePublicKeyBytes)))
+        return Fail("cannot write the key files");
+    return 0;
+}
+
+int Sign(const std::vector<std::string>& args)
+{
+    if (args.size() < 5)
+        return Usage();
+    uint8_t secretKey[kUpdateSecretKeyBytes];
+    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes))
+        return Fail("no readable secret key in " + args[0]);
+    const std::string& folder = args[1];
+    const std::string& dataSet = args[2];
+    int32_t version = 0;
+    if (args[3] == "archive") {
+        const std::string archive = folder + "/" + dataSet + ".dat";
+        const std::string entry = "Resources/" + dataSet + ".version.txt";
+        version = ReadArchiveVersion(archive.c_str(), entry.c_str());
+        if (version == 0)
+            return Fail("no version record " + entry + " in " + archive);
+    } else if (!ParseVersion(args[3], version)) {
+        return Usage();
+    }
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 4; i < args.size(); ++i) {
+        std::string contents;
+        if (!ReadWhole(folder + "/" + args[i], contents))
+            return Fail("cannot read " + folder + "/" + args[i]);
+        files.emplace_back(args[i], std::move(contents));
+    }
+    std::string manifest, signature, problem;
+    if (!SignManifest(secretKey, dataSet, version, files, manifest, signature, problem))
+        return Fail(problem);
+    if (!WriteWhole(folder + "/" + dataSet + ".manifest.sig", signature) ||
+        !WriteWhole(folder + "/" + dataSet + ".manifest", manifest))
+        return Fail("cannot write the manifest in " + folder);
+    std::printf("signed %s version %d: %zu files\n", dataSet.c_str(), version, files.size());
+    return 0;
+}
+
+// The members of a package, written as a stored zip.
+bool WritePackage(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
+{
+    CFileBuf output;
+    if (!output.Open(path.c_str(), FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE))
+        return false;
+    const uint64_t now = uint64_t(std::time(nullptr)) * 10000000ull + kFileTimeOfUnixEpoch;
+    std::vector<uint32_t> offsets, crcs;
+    bool ok = true;
+    for (const auto& [name, contents] : members) {
+        uint32_t crc = 0;
+        offsets.push_back(uint32_t(output.Tell()));
+        ok = ok && WriteZipLocalRecord(output, name.c_str(), contents.data(), uint32_t(contents.size()), now, crc);
+        crcs.push_back(crc);
+    }
+    const uint32_t directory = uint32_t(output.Tell());
+    for (size_t i = 0; ok && i < members.size(); ++i)
+        ok = WriteZipCentralEntry(output, CStr(), CStr(members[i].first.c_str()), uint32_t(members[i].second.size()),
+                                  now, offsets[i], crcs[i]);
+    ok = ok && WriteZipEndRecord(output, uint32_t(members.size()), directory, false);
+    if (!ok) {
+        output.Discard();
+        return false;
+    }
+    return output.Close();
+}
+
+int Package(const std::vector<std::string>& args)
+{
+    if (args.size() < 5 || (args.size() - 2) % 3 != 0)
+        return Usage();
+    uint8_t secretKey[kUpdateSecretKeyBytes];
+    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes))
+        return Fail("no readable secret key in " + args[0]);
+    std::vector<std::pair<std::string, std::string>> members;
+    for (size_t i = 2; i < args.size(); i += 3) {
+        const std::string& dataSet = args[i];
+        int32_t version = 0;
+        if (!ParseVersion(args[i + 1], version))
+            return Usage();
+        std::string nested;
+        if (!ReadWhole(args[i + 2], nested))
+            return Fail("cannot read " + args[i + 2]);
+        const std::string nestedName = dataSet + ".upd";
+        std::string manifest, signature, problem;
+        if (!SignManifest(secretKey, dataSet, version, {{nestedName, nested}}, manifest, signature, problem))
+            return Fail(problem);
+        members.emplace_back(nestedName, std::move(nested));
+        members.emplace_back(dataSet + ".manifest", manifest);
+        members.emplace_back(dataSet + ".manifest.sig", signature);
+    }
+    if (!WritePackage(args[1], members))
+        return Fail("cannot write " + args[1]);
+    std::printf("packaged %zu nested packages into %s\n", members.size() / 3, args[1].c_str());
+    return 0;
+}
+
+int Verify(const std::vector<std::string>& args)
+{
+    if (args.size() != 3)
+        return Usage();
+    uint8_t publicKey[kUpdatePublicKeyBytes];
+    if (!ReadHexFile(args[0], publicKey, kUpdatePublicKeyBytes))
+        return Fail("no readable public key in " + args[0]);
+    const std::string& folder = args[1];
+    const std::string& dataSet = args[2];
+    std::string manifest, signature;
+    uint8_t bytes[kUpdateSignatureBytes];
+    auto parsed = std::make_unique<CUpdateManifest>();
+    if (!ReadWhole(folder + "/" + dataSet + ".manifest", manifest) ||
+        !ParseUpdateManifest(manifest.data(), manifest.size(), *parsed))
+        return Fail("no readable manifest for " + dataSet + " in " + folder);
+    if (!ReadWhole(folder + "/" + dataSet + ".manifest.sig", signature) ||
+        !ParseUpdateHexText(signature.data(), signature.size(), bytes, kUpdateSignatureBytes) ||
+        !VerifyUpdateSignature(manifest.data(), manifest.size(), bytes, publicKey))
+        return Fail("the manifest of " + dataSet + " is not signed with this key");
+    if (CompareUpdateNames(parsed->m_DataSet, dataSet.c_str()) != 0)
+        return Fail(std::string("the manifest is signed for the data set ") + parsed->m_DataSet);
+    for (uint32_t i = 0; i < parsed->m_FileCount; ++i) {
+        const CUpdateManifestFile& file = parsed->m_Files[i];
+        std::string contents;
+        uint8_t digest[kSha256Bytes];
+        if (!ReadWhole(folder + "/" + file.m_Name, contents))
+            return Fail(std::string("missing: ") + file.m_Name);
+        Sha256(contents.data(), contents.size(), digest);
+        if (!MatchesUpdateFile(file, contents.size(), digest))
+            return Fail(std::string("not as signed: ") + file.m_Name);
+    }
+    std::printf("%s version %d: %u files as signed\n", parsed->m_DataSet, parsed->m_Version, parsed->m_FileCount);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "keygen")
+        return KeyGen(args);
+    if (command == "sign")
+        return Sign(args);
+    if (command == "package")
+        return Package(args);
+    if (command == "verify")
+        return Verify(args);
+    return Usage();
+}

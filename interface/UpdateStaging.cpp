@@ -1,0 +1,344 @@
+#include "interface/UpdateStaging.h"
+
+#include "platform/MessageBox.h"
+#include "runtime/files/ArchiveMountTable.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/FileSystem.h"
+#include "runtime/files/ZipArchive.h"
+#include "runtime/strings/GrowArray.h"
+
+#include <cstring>
+
+namespace {
+
+// Copies move this much at a time, so no file is ever read whole to be copied.
+constexpr int32_t kCopyPieceBytes = 256 * 1024;
+// Distinct problems remembered for the once-only reports.
+constexpr uint32_t kMaxRememberedProblems = 64;
+
+struct CUpdateProcessState
+{
+    bool m_StagedInThisProcess = false;
+    bool m_ReportedNoKey = false;
+    CGrowArray<CStr> m_ReportedProblems;
+    CGrowArray<CStr> m_RejectedManifests; // digests as hex text
+};
+
+CUpdateProcessState& ProcessState()
+{
+    static CUpdateProcessState state;
+    return state;
+}
+
+} // namespace
+
+CStr JoinUpdatePath(const CStr& folder, const char* name)
+{
+    CStr path(folder);
+    if (path.IsNotEmpty())
+        path += '/';
+    path += name;
+    return path;
+}
+
+CStr GetDataSetFileName(const char* dataSet, const char* suffix)
+{
+    CStr name(dataSet);
+    name += suffix;
+    return name;
+}
+
+CStr GetLibraryFileName()
+{
+    CStr folder, name;
+    CStr::SplitPath(CFileSystem::GetLibraryPath(), &folder, &name);
+    return name;
+}
+
+CStr GetArchiveName(const char* dataSet) { return GetDataSetFileName(dataSet, ".dat"); }
+
+bool IsGetDataSetFileName(const char* dataSet, const char* name)
+{
+    if (CompareUpdateNames(name, GetArchiveName(dataSet).GetText()) == 0)
+        return true;
+    return CompareUpdateNames(dataSet, kProductDataSet) == 0 && CompareUpdateNames(name, GetLibraryFileName().GetText()) == 0;
+}
+
+bool LoadUpdateKey(uint8_t key[kUpdatePublicKeyBytes])
+{
+    char text[kMaxUpdateHexFileBytes];
+    size_t size = 0;
+    const CStr path = CFileSystem::GetLibraryPathOf(kUpdateKeyFile);
+    if (ReadSmallFile(path.GetText(), text, sizeof text, size) && ParseUpdateHexText(text, size, key, kUpdatePublicKeyBytes))
+        return true;
+    CUpdateProcessState& state = ProcessState();
+    if (!state.m_ReportedNoKey) {
+        state.m_ReportedNoKey = true;
+        CStr line;
+        line.Format("ZelmorantMolvix: updates are off: no readable update key %s beside the library.\n", kUpdateKeyFile);
+        PlatformDebugOutput(line.GetText());
+    }
+    return false;
+}
+
+EManifestState CheckSignedManifest(const void* text, size_t textSize, const void* signature, size_t signatureSize,
+                                   const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes],
+                                   CSignedManifest& signedManifest, CStr* problem)
+{
+    CStr reason;
+    if (textSize > kMaxUpdateManifestBytes || !ParseUpdateManifest(text, textSize, signedManifest.m_Manifest))
+        reason = "is damaged";
+    else if (!ParseUpdateHexText(signature, signatureSize, signedManifest.m_Signature, kUpdateSignatureBytes))
+        reason = "has no readable signature";
+    else if (!VerifyUpdateSignature(text, textSize, signedManifest.m_Signature, key))
+        reason = "is not signed with the update key";
+    else if (CompareUpdateNames(signedManifest.m_Manifest.m_DataSet, dataSet) != 0)
+        reason.Format("is signed for the data set %s", signedManifest.m_Manifest.m_DataSet);
+    if (reason.IsNotEmpty()) {
+        if (problem)
+            *problem = reason;
+        signedManifest.m_Manifest = CUpdateManifest();
+        return EManifestState::Invalid;
+    }
+    std::memcpy(signedManifest.m_Text, text, textSize);
+    signedManifest.m_Text[textSize] = 0;
+    signedManifest.m_TextSize = textSize;
+    return EManifestState::Valid;
+}
+
+EManifestState ReadSignedManifest(const CStr& folder, const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes],
+                                  CSignedManifest& signedManifest, CStr* problem)
+{
+    const CStr manifestPath = JoinUpdatePath(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText());
+    if (!CFileSystem::FileExists(manifestPath.GetText(), FILE_ABSOLUTE))
+        return EManifestState::Missing;
+    // One more byte than a manifest may have tells a long one from one that fits.
+    char text[kMaxUpdateManifestBytes + 1];
+    char signature[kMaxUpdateHexFileBytes];
+    size_t textSize = 0, signatureSize = 0;
+    const CStr signaturePath = JoinUpdatePath(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
+    if (!ReadSmallFile(manifestPath.GetText(), text, sizeof text, textSize))
+        textSize = sizeof text;
+    if (!ReadSmallFile(signaturePath.GetText(), signature, sizeof signature, signatureSize))
+        signatureSize = 0;
+    return CheckSignedManifest(text, textSize, signature, signatureSize, dataSet, key, signedManifest, problem);
+}
+
+int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes])
+{
+    CSignedManifest installed;
+    return ReadSignedManifest(CStr(), dataSet, key, installed, nullptr) == EManifestState::Valid
+               ? installed.m_Manifest.m_Version
+               : 0;
+}
+
+bool ReadSmallFile(const char* path, void* buffer, size_t limit, size_t& size)
+{
+    size = 0;
+    CFileBuf file;
+    if (!file.Open(path, kUpdateReadFlags))
+        return false;
+    const int32_t length = file.GetSize();
+    if (length < 0 || size_t(length) > limit)
+        return false;
+    if (length > 0 && file.Read(buffer, length) != length)
+        return false;
+    size = size_t(length);
+    return true;
+}
+
+ECopyResult CopyCheckedFile(const char* source, const char* target, const CUpdateManifestFile* expected,
+                            CUpdateManifest* record, const char* recordName)
+{
+    CFileBuf from;
+    if (!from.Open(source, kUpdateReadFlags)) {
+        CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
+        return ECopyResult::Failed;
+    }
+    return CopyCheckedStream(from, target, expected, record, recordName);
+}
+
+ECopyResult CopyCheckedStream(CFileBuf& from, const char* target, const CUpdateManifestFile* expected,
+                              CUpdateManifest* record, const char* recordName)
+{
+    const int32_t start = from.Tell();
+    const int32_t size = start >= 0 ? from.GetSize() - start : -1;
+    // The expected size is known before a byte is copied.
+    bool asSigned = size < 0 || !expected || uint32_t(size) == expected->m_Size;
+    bool ok = size >= 0 && asSigned;
+    CFileBuf to;
+    ok = ok && to.Open(target, kUpdateWriteFlags);
+    CSha256 hash;
+    uint8_t* piece = ok ? new uint8_t[kCopyPieceBytes] : nullptr;
+    ok = ok && piece;
+    for (int32_t done = 0; ok && done < size;) {
+        const int32_t count = size - done < kCopyPieceBytes ? size - done : kCopyPieceBytes;
+        ok = from.Read(piece, count) == count && to.Write(piece, count) == count;
+        hash.Update(piece, size_t(count));
+        done += count;
+    }
+    delete[] piece;
+    uint8_t digest[kSha256Bytes];
+    hash.Finish(digest);
+    // The source may have grown while it was copied.
+    uint8_t extra = 0;
+    ok = ok && from.Read(&extra, 1) == 0;
+    if (ok && expected && !MatchesUpdateFile(*expected, uint64_t(size), digest)) {
+        asSigned = false;
+        ok = false;
+    }
+    if (ok) {
+        ok = to.Close();
+    } else if (to.IsOpen()) {
+        to.Discard();
+    }
+    if (ok && record)
+        ok = record->AddFile(recordName ? recordName : target, uint32_t(size), digest);
+    if (ok)
+        return ECopyResult::Copied;
+    CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
+    return asSigned ? ECopyResult::Failed : ECopyResult::NotAsSigned;
+}
+
+bool DigestFile(const char* path, uint32_t& size, uint8_t digest[kSha256Bytes])
+{
+    CFileBuf file;
+    if (!file.Open(path, kUpdateReadFlags))
+        return false;
+    const int32_t length = file.GetSize();
+    uint8_t* piece = length >= 0 ? new uint8_t[kCopyPieceBytes] : nullptr;
+    bool ok = piece != nullptr;
+    CSha256 hash;
+    for (int32_t done = 0; ok && done < length;) {
+        const int32_t count = length - done < kCopyPieceBytes ? length - done : kCopyPieceBytes;
+        ok = file.Read(piece, count) == count;
+        hash.Update(piece, size_t(count));
+        done += count;
+    }
+    delete[] piece;
+    hash.Finish(digest);
+    size = uint32_t(length);
+    return ok;
+}
+
+bool WriteWholeFile(const char* target, const void* data, size_t size)
+{
+    CFileBuf to;
+    bool ok = size <= size_t(INT32_MAX) && to.Open(target, kUpdateWriteFlags) &&
+              (size == 0 || to.Write(data, int32_t(size)) == int32_t(size));
+    if (ok)
+        ok = to.Close();
+    else if (to.IsOpen())
+        to.Discard();
+    if (!ok)
+        CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
+    return ok;
+}
+
+bool RemoveUpdateFile(const CStr& folder, const char* name)
+{
+    const CStr path = JoinUpdatePath(folder, name);
+    CFileSystem::RemoveFile(path.GetText(), FILE_ABSOLUTE);
+    return !CFileSystem::FileExists(path.GetText(), FILE_ABSOLUTE);
+}
+
+void RemoveStagedSet(const char* dataSet)
+{
+    const CStr folder(kUpdateFolder);
+    RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kStagedRecordSuffix).GetText());
+    RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText());
+    RemoveUpdateFile(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
+    RemoveUpdateFile(folder, GetArchiveName(dataSet).GetText());
+    if (CompareUpdateNames(dataSet, kProductDataSet) == 0)
+        RemoveUpdateFile(folder, GetLibraryFileName().GetText());
+}
+
+bool WriteSignedManifest(const CStr& folder, const CSignedManifest& signedManifest)
+{
+    const char* dataSet = signedManifest.m_Manifest.m_DataSet;
+    char signature[2 * kUpdateSignatureBytes + 2];
+    FormatUpdateHexText(signedManifest.m_Signature, kUpdateSignatureBytes, signature);
+    return WriteWholeFile(JoinUpdatePath(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText()).GetText(),
+                          signature, 2 * kUpdateSignatureBytes + 1) &&
+           WriteWholeFile(JoinUpdatePath(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText()).GetText(),
+                          signedManifest.m_Text, signedManifest.m_TextSize);
+}
+
+bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& stagedFiles)
+{
+    const CStr folder(kUpdateFolder);
+    char record[kMaxUpdateManifestBytes + 1];
+    const size_t recordSize = FormatUpdateManifest(stagedFiles, record, sizeof record);
+    const CStr recordName = GetDataSetFileName(authority.m_Manifest.m_DataSet, kStagedRecordSuffix);
+    return recordSize > 0 && WriteSignedManifest(folder, authority) &&
+           WriteWholeFile(JoinUpdatePath(folder, recordName.GetText()).GetText(), record, recordSize);
+}
+
+bool IsUpdateStagedInThisProcess() { return ProcessState().m_StagedInThisProcess; }
+
+void SetUpdateStagedInThisProcess(bool staged) { ProcessState().m_StagedInThisProcess = staged; }
+
+void ReportUpdateProblem(const CStr& text)
+{
+    CUpdateProcessState& state = ProcessState();
+    for (const CStr& reported : state.m_ReportedProblems)
+        if (reported.Compare(text) == 0)
+            return;
+    if (state.m_ReportedProblems.GetCount() < kMaxRememberedProblems)
+        state.m_ReportedProblems.Add(text);
+    CStr line("ZelmorantMolvix: ");
+    line += text;
+    line += '\n';
+    PlatformDebugOutput(line.GetText());
+}
+
+namespace {
+
+CStr ManifestDigestText(const CSignedManifest& signedManifest)
+{
+    uint8_t digest[kSha256Bytes];
+    Sha256(signedManifest.m_Text, signedManifest.m_TextSize, digest);
+    char text[2 * kSha256Bytes + 2];
+    FormatUpdateHexText(digest, kSha256Bytes, text);
+    return CStr(text, 2 * kSha256Bytes);
+}
+
+} // namespace
+
+bool WasManifestRejected(const CSignedManifest& signedManifest)
+{
+    const CStr digest = ManifestDigestText(signedManifest);
+    for (const CStr& rejected : ProcessState().m_RejectedManifests)
+        if (rejected.Compare(digest) == 0)
+            return true;
+    return false;
+}
+
+void RememberRejectedManifest(const CSignedManifest& signedManifest)
+{
+    CUpdateProcessState& state = ProcessState();
+    if (!WasManifestRejected(signedManifest) && state.m_RejectedManifests.GetCount() < kMaxRememberedProblems)
+        state.m_RejectedManifests.Add(ManifestDigestText(signedManifest));
+}
+
+bool AttachUntrustedArchive(CZipArchive& archive, const char* path)
+{
+    return archive.Attach(path, false, "", false, FILE_ABSOLUTE);
+}
+
+const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath)
+{
+    CArchiveMountTable& table = CArchiveMountTable::GetInstance();
+    if (!table.Mount(path, true, false, mountPath, false, FILE_ABSOLUTE))
+        return nullptr;
+    return table.GetRoot(table.GetRootCount() - 1);
+}
+
+void ForgetUpdateState()
+{
+    CUpdateProcessState& state = ProcessState();
+    state.m_StagedInThisProcess = false;
+    state.m_ReportedNoKey = false;
+    state.m_ReportedProblems.FreeStorage();
+    state.m_RejectedManifests.FreeStorage();
+}
