@@ -1,7 +1,9 @@
 // zm-host: a game's side of the library. It loads libZelmorantMolvix.so from an install
 // folder by name, as a game does, initialises it with an identity from the command
 // line, prints the version, the last error and the configuration values asked for,
-// and shuts it down. It links nothing of the engine.
+// and shuts it down. Before it loads the library it applies what the library staged in
+// "Update/" at the last run (StagedUpdate.h), one line per staged set. It links
+// nothing of the engine but the manifest and signature code.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
 //           [--built-with-debug] [--lib-version N]
@@ -10,6 +12,7 @@
 // Exit status: 0 when the library initialised, 1 for a bad command line or a library
 // that does not load, 2 when initialisation failed.
 
+#include "host/StagedUpdate.h"
 #include "interface/ZelmorantMolvix.h"
 
 #include <dlfcn.h>
@@ -204,6 +207,12 @@ int main(int argc, char** argv)
         PrintUsage();
         return 1;
     }
+
+    // What the library staged at the last run takes its place before it loads.
+    std::vector<std::string> updates;
+    ApplyStagedSets(options.m_Install, updates);
+    for (const std::string& line : updates)
+        std::printf("%s\n", line.c_str());
 
     const std::string path = options.m_Install + "/" + kLibraryName;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -215,7 +215,8 @@ void DeleteFilesInFolder(const CStr& folder)
     CFileList files;
     files.Fill(spec, FILE_ABSOLUTE);
     for (uint32_t i = 0; i < files.GetCount(); ++i)
-        CFileSystem::RemoveFile(files.GetNameText(i), FILE_ABSOLUTE);
+        if (CFileSystem::RemoveFile(files.GetNameText(i), FILE_ABSOLUTE))
+            RunUpdateStepHook();
 }
 
 bool BackupInstalledFiles()

@@ -178,9 +178,11 @@ bool WriteMergedArchive(CFileBuf& output, const CMergeSources& sources, CFileLis
     uint32_t* offsets = new uint32_t[count > 0 ? count : 1];
     uint32_t* crcs = new uint32_t[count > 0 ? count : 1];
     bool ok = offsets && crcs;
+    // The library is no member of the archive: it is staged beside it.
+    auto isMember = [&](uint32_t i) { return library.IsEmpty() || files.GetName(i).CompareNoCase(library) != 0; };
     uint32_t written = 0;
     for (uint32_t i = 0; ok && i < count; ++i) {
-        if (files.GetName(i).CompareNoCase(library) == 0)
+        if (!isMember(i))
             continue;
         const int32_t offset = output.Tell();
         uint8_t* data = offset >= 0 ? ReadListedFile(sources, files.GetName(i), files.GetFileSize(i)) : nullptr;
@@ -193,7 +195,7 @@ bool WriteMergedArchive(CFileBuf& output, const CMergeSources& sources, CFileLis
     const int32_t directory = output.Tell();
     ok = ok && directory >= 0;
     for (uint32_t i = 0; ok && i < count; ++i)
-        if (files.GetName(i).CompareNoCase(library) != 0)
+        if (isMember(i))
             ok = WriteZipCentralEntry(output, sources.m_MountPath, files.GetName(i), files.GetFileSize(i),
                                       files.GetFileTime(i), offsets[i], crcs[i]);
     ok = ok && WriteZipEndRecord(output, written, uint32_t(directory), false);
@@ -270,17 +272,20 @@ bool MergeUpdateArchive(const CStr& dataSet, bool takeLibrary, CUpdateManifest& 
     CFileBuf output;
     if (!output.Open(target.GetText(), kUpdateWriteFlags))
         return false;
-    if (!WriteMergedArchive(output, sources, files, takeLibrary ? library : CStr()) || !output.Close()) {
+    const bool written = WriteMergedArchive(output, sources, files, takeLibrary ? library : CStr());
+    RunUpdateStepHook();
+    if (!written || !output.Close()) {
         if (output.IsOpen())
             output.Discard();
         CFileSystem::RemoveFile(target.GetText(), FILE_ABSOLUTE);
         return false;
     }
+    RunUpdateStepHook();
     uint32_t size = 0;
     uint8_t digest[kSha256Bytes];
     if (!DigestFile(target.GetText(), size, digest) || !record.AddFile(archiveName.GetText(), size, digest))
         return false;
-    CFileSystem::RemoveFile(extracted.GetText(), FILE_ABSOLUTE);
+    RemoveUpdateFile(CStr(), extracted.GetText());
     return true;
 }
 

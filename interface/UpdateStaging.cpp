@@ -24,6 +24,8 @@ struct CUpdateProcessState
     CGrowArray<CStr> m_RejectedManifests; // digests as hex text
 };
 
+UpdateStepHook g_StepHook = nullptr;
+
 CUpdateProcessState& ProcessState()
 {
     static CUpdateProcessState state;
@@ -187,11 +189,13 @@ ECopyResult CopyCheckedStream(CFileBuf& from, const char* target, const CUpdateM
         asSigned = false;
         ok = false;
     }
+    RunUpdateStepHook();
     if (ok) {
         ok = to.Close();
     } else if (to.IsOpen()) {
         to.Discard();
     }
+    RunUpdateStepHook();
     if (ok && record)
         ok = record->AddFile(recordName ? recordName : target, uint32_t(size), digest);
     if (ok)
@@ -230,6 +234,7 @@ bool WriteWholeFile(const char* target, const void* data, size_t size)
         ok = to.Close();
     else if (to.IsOpen())
         to.Discard();
+    RunUpdateStepHook();
     if (!ok)
         CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
     return ok;
@@ -238,7 +243,8 @@ bool WriteWholeFile(const char* target, const void* data, size_t size)
 bool RemoveUpdateFile(const CStr& folder, const char* name)
 {
     const CStr path = JoinUpdatePath(folder, name);
-    CFileSystem::RemoveFile(path.GetText(), FILE_ABSOLUTE);
+    if (CFileSystem::RemoveFile(path.GetText(), FILE_ABSOLUTE))
+        RunUpdateStepHook();
     return !CFileSystem::FileExists(path.GetText(), FILE_ABSOLUTE);
 }
 
@@ -332,6 +338,14 @@ const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mou
     if (!table.Mount(path, true, false, mountPath, false, FILE_ABSOLUTE))
         return nullptr;
     return table.GetRoot(table.GetRootCount() - 1);
+}
+
+void SetUpdateStepHook(UpdateStepHook hook) { g_StepHook = hook; }
+
+void RunUpdateStepHook()
+{
+    if (g_StepHook)
+        g_StepHook();
 }
 
 void ForgetUpdateState()

@@ -141,5 +141,12 @@ void ReportUpdateProblem(const CStr& text);
 bool WasManifestRejected(const CSignedManifest& signedManifest);
 void RememberRejectedManifest(const CSignedManifest& signedManifest);
 
+// Called at every step of the update paths that changes a file: before and after a
+// copy takes its target's place, after each write and removal. Tests stop the process
+// there; null (the default) does nothing.
+using UpdateStepHook = void (*)();
+void SetUpdateStepHook(UpdateStepHook hook);
+void RunUpdateStepHook();
+
 // Forgets what the process remembers of updates (tests).
 void ForgetUpdateState();

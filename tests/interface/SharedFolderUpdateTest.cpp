@@ -1,0 +1,250 @@
+#include "host/StagedUpdate.h"
+#include "interface/SharedFolderSync.h"
+#include "interface/UpdateStaging.h"
+#include "tests/interface/UpdateTestSupport.h"
+#include "tests/support/SinkRecorder.h"
+#include "tests/support/StoredZip.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using CNames = std::vector<std::string>;
+
+const CNames kNothing = {};
+const CNames kStagedProduct = {"Molvix.dat", "Molvix.manifest", "Molvix.manifest.sig", "Molvix.staged",
+                               kTestLibraryName};
+const CNames kStagedChannel = {"Channel.dat", "Channel.manifest", "Channel.manifest.sig", "Channel.staged"};
+const CNames kStagedBoth = {"Channel.dat",  "Channel.manifest",    "Channel.manifest.sig",
+                            "Channel.staged", "Molvix.dat",        "Molvix.manifest",
+                            "Molvix.manifest.sig", "Molvix.staged", kTestLibraryName};
+const CNames kBackupAll = {"Application.dat",     "Application.manifest", "Application.manifest.sig",
+                           "Channel.dat",         "Channel.manifest",     "Channel.manifest.sig",
+                           "Molvix.dat",          "Molvix.manifest",      "Molvix.manifest.sig",
+                           kTestLibraryName};
+const CNames kBackupWithoutApplication = {"Channel.dat", "Channel.manifest",    "Channel.manifest.sig",
+                                          "Molvix.dat",  "Molvix.manifest",     "Molvix.manifest.sig",
+                                          kTestLibraryName};
+
+struct CSyncCase
+{
+    const char* m_Name;
+    int32_t m_SharedProduct; // 0: no shared product set
+    int32_t m_LocalProduct;
+    int32_t m_SharedChannel; // 0: no shared channel set
+    int32_t m_LocalChannel;
+    bool m_Application;
+    bool m_SharedWritable;
+    ESigning m_SharedSigning; // of the shared product set
+    int32_t m_SharedArchived; // the version the shared product archive claims inside; -1: its signed one
+    bool m_Result;
+    CNames m_Update;
+    CNames m_Backup;
+    int32_t m_SharedProductAfter; // signed version in the shared product folder afterwards; 0: none
+    int32_t m_SharedChannelAfter;
+    const char* m_DebugLine; // part of a debugger-output line the call must write; empty: none asked
+};
+
+class SharedFolderSync : public ::testing::TestWithParam<CSyncCase>
+{
+};
+
+TEST_P(SharedFolderSync, StagesOnlyNewerSignedSetsAndPublishesOlderOnes)
+{
+    const CSyncCase& c = GetParam();
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", c.m_LocalProduct);
+    folders.WriteSet(folders.Game(), "Channel", c.m_LocalChannel);
+    if (c.m_Application)
+        folders.WriteSet(folders.Game(), "Application", 2);
+    if (!c.m_SharedWritable) {
+        // A file where the shared install folder should be: nothing can be made there.
+        fs::create_directories(folders.ProgramFiles());
+        std::ofstream(folders.ProgramFiles() + "/ZelmorantMolvix") << "not a folder";
+    }
+    if (c.m_SharedProduct)
+        folders.WriteSet(folders.SharedProduct(), "Molvix", c.m_SharedProduct, c.m_SharedSigning, c.m_SharedArchived);
+    if (c.m_SharedChannel)
+        folders.WriteSet(folders.SharedChannel(), "Channel", c.m_SharedChannel);
+    const auto installed = folders.Snapshot();
+
+    EXPECT_EQ(SyncWithSharedInstallFolder(), c.m_Result);
+
+    EXPECT_EQ(folders.FilesIn("Update"), c.m_Update);
+    EXPECT_EQ(folders.FilesIn("Backup"), c.m_Backup);
+    EXPECT_EQ(folders.ManifestVersion(folders.SharedProduct(), "Molvix"), c.m_SharedProductAfter);
+    EXPECT_EQ(folders.ManifestVersion(folders.SharedChannel(), "Channel"), c.m_SharedChannelAfter);
+    EXPECT_EQ(folders.Snapshot(), installed) << "the installed files never change";
+    for (const char* dataSet : {"Molvix", "Channel"}) {
+        std::string problem;
+        const EStagedSetState state = CheckStagedSet(folders.Game(), dataSet, &problem);
+        EXPECT_NE(state, EStagedSetState::Broken) << problem;
+    }
+    if (*c.m_DebugLine) {
+        EXPECT_EQ(CountDebugLinesWith(c.m_DebugLine), 1) << c.m_DebugLine;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedFolderSync,
+    ::testing::Values(
+        CSyncCase{"ANewerSharedProductIsStagedAndTheInstallBackedUp", 5, 4, 1, 1, true, true, ESigning::Valid, -1, true,
+                  kStagedProduct, kBackupAll, 5, 1, ""},
+        CSyncCase{"AnOlderSharedProductIsReplacedByTheInstalledOne", 3, 4, 1, 1, true, true, ESigning::Valid, -1, false,
+                  kNothing, kNothing, 4, 1, ""},
+        CSyncCase{"ANewerSharedChannelAloneIsStaged", 4, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedChannel,
+                  kBackupAll, 4, 2, ""},
+        CSyncCase{"BothNewerAreStagedTogether", 5, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedBoth,
+                  kBackupAll, 5, 2, ""},
+        CSyncCase{"WithoutApplicationDatTheBackupNeedsTheRest", 5, 4, 1, 1, false, true, ESigning::Valid, -1, true,
+                  kStagedProduct, kBackupWithoutApplication, 5, 1, ""},
+        CSyncCase{"AnEmptySharedFolderReceivesTheInstalledSets", 0, 4, 0, 1, true, true, ESigning::Valid, -1, false,
+                  kNothing, kNothing, 4, 1, ""},
+        CSyncCase{"AnOlderChannelIsPublishedWhileTheProductIsStaged", 5, 4, 1, 3, true, true, ESigning::Valid, -1, true,
+                  kStagedProduct, kBackupAll, 5, 3, ""},
+        CSyncCase{"ASharedFolderThatCannotBeWrittenStagesNothing", 0, 4, 0, 1, true, false, ESigning::Valid, -1, false,
+                  kNothing, kNothing, 0, 0, ""},
+        CSyncCase{"AnUnsignedSharedProductIsReplaced", 5, 4, 1, 1, true, true, ESigning::Missing, -1, false, kNothing,
+                  kNothing, 4, 1, ""},
+        CSyncCase{"ASharedProductOfAnotherKeyIsReplaced", 5, 4, 1, 1, true, true, ESigning::WrongKey, -1, false,
+                  kNothing, kNothing, 4, 1, "is not signed with the update key"},
+        CSyncCase{"ATamperedSharedFileStagesNothing", 5, 4, 1, 1, true, true, ESigning::Tampered, -1, false, kNothing,
+                  kNothing, 5, 1, "is not the one its manifest signs"},
+        CSyncCase{"AnOlderSignedVersionCountsNotTheArchivesText", 3, 4, 1, 1, true, true, ESigning::Valid, 9, false,
+                  kNothing, kNothing, 4, 1, ""}),
+    [](const ::testing::TestParamInfo<CSyncCase>& info) { return std::string(info.param.m_Name); });
+
+TEST(SharedFolderSync, WithoutTheKeyNothingIsStagedOrPublishedAndItSaysSoOnce)
+{
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    fs::remove(folders.Game("ZelmorantMolvix.pubkey"));
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(folders.FilesIn("Update"), kNothing);
+    EXPECT_EQ(folders.ManifestVersion(folders.SharedProduct(), "Molvix"), 5);
+    ASSERT_EQ(ZmDebugOutput().size(), 1u);
+    EXPECT_EQ(ZmDebugOutput()[0],
+              "ZelmorantMolvix: updates are off: no readable update key ZelmorantMolvix.pubkey beside the library.\n");
+}
+
+TEST(SharedFolderSync, ASetStagedEarlierInTheProcessStaysAndADownloadIsLeftAlone)
+{
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    ASSERT_TRUE(SyncWithSharedInstallFolder());
+    const std::string download = folders.Game("Update/Update.zld");
+    std::ofstream(download) << "half a download";
+    // The shared set goes away; the staged one must not.
+    fs::remove_all(folders.SharedProduct());
+    EXPECT_TRUE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(CheckStagedSet(folders.Game(), "Molvix", nullptr), EStagedSetState::Complete);
+    EXPECT_TRUE(fs::exists(download));
+
+    // In a new process a stale set is discarded, and the download still stays.
+    ForgetUpdateState();
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(folders.FilesIn("Update"), CNames{"Update.zld"});
+}
+
+TEST(SharedFolderSync, ATamperedSharedSetIsCheckedOnceAndReportedOnce)
+{
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5, ESigning::Tampered);
+    for (int frame = 0; frame < 3; ++frame)
+        EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(CountDebugLinesWith("is not the one its manifest signs"), 1);
+}
+
+TEST(SharedFolderSync, AStagedSetIsAppliedByTheNextStart)
+{
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    ASSERT_TRUE(SyncWithSharedInstallFolder());
+    std::vector<std::string> log;
+    ApplyStagedSets(folders.Game(), log);
+    EXPECT_EQ(log, CNames{"Update applied: Molvix version 5"});
+    EXPECT_EQ(ZmReadFile(folders.Game(kTestLibraryName)), "library Molvix 5 from Molvix");
+    EXPECT_EQ(folders.ManifestVersion(folders.Game(), "Molvix"), 5);
+    EXPECT_EQ(folders.FilesIn("Update"), kNothing);
+    // Now the installed set is the shared one: nothing more to do.
+    ForgetUpdateState();
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(folders.FilesIn("Update"), kNothing);
+}
+
+struct CChannelCopyCase
+{
+    const char* m_Name;
+    ESigning m_Signing;
+    bool m_Copied;
+};
+
+class ChannelArchiveCopy : public ::testing::TestWithParam<CChannelCopyCase>
+{
+};
+
+TEST_P(ChannelArchiveCopy, TakesOnlyASignedSharedCopy)
+{
+    const CChannelCopyCase& c = GetParam();
+    CUpdateFolders folders;
+    folders.WriteSet(folders.SharedChannel(), "Channel", 3, c.m_Signing);
+    CopyChannelArchiveFromSharedFolder();
+    EXPECT_EQ(fs::exists(folders.Game("Channel.dat")), c.m_Copied);
+    EXPECT_EQ(folders.ManifestVersion(folders.Game(), "Channel"), c.m_Copied ? 3 : 0);
+    // A copy that was refused is tried again at the next start, never kept.
+    const CNames copied = {"Channel.dat", "Channel.manifest", "Channel.manifest.sig", "ZelmorantMolvix.pubkey"};
+    const CNames refused = {"ZelmorantMolvix.pubkey"};
+    EXPECT_EQ(folders.FilesIn(""), c.m_Copied ? copied : refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChannelArchiveCopy,
+                         ::testing::Values(CChannelCopyCase{"Signed", ESigning::Valid, true},
+                                           CChannelCopyCase{"Unsigned", ESigning::Missing, false},
+                                           CChannelCopyCase{"OfAnotherKey", ESigning::WrongKey, false},
+                                           CChannelCopyCase{"Tampered", ESigning::Tampered, false}),
+                         [](const ::testing::TestParamInfo<CChannelCopyCase>& info) {
+                             return std::string(info.param.m_Name);
+                         });
+
+TEST(ReadArchiveVersion, ReadsTheRecordAndGivesZeroForAnythingElse)
+{
+    CTestTempFolder folder;
+    const std::string archive = folder.WriteFile("Molvix.dat", ArchiveOf("Molvix", 12));
+    const std::string damaged = folder.WriteFile("Damaged.dat", ArchiveOf("Molvix", 12).substr(0, 40));
+    const std::string notRecord = folder.WriteFile(
+        "Other.dat", MakeStoredZip({{"Resources/Molvix.version.txt", "CNoSuchClassHere\r\n{\r\n}\r\n"}}));
+    EXPECT_EQ(ReadArchiveVersion(archive.c_str(), "Resources/Molvix.version.txt"), 12);
+    EXPECT_EQ(ReadArchiveVersion(archive.c_str(), "resources\\MOLVIX.version.txt"), 12);
+    EXPECT_EQ(ReadArchiveVersion(archive.c_str(), "Resources/Channel.version.txt"), 0);
+    EXPECT_EQ(ReadArchiveVersion(folder.File("Missing.dat").c_str(), "Resources/Molvix.version.txt"), 0);
+    EXPECT_EQ(ReadArchiveVersion(damaged.c_str(), "Resources/Molvix.version.txt"), 0);
+    ZmAllowDebugOutput();
+    EXPECT_EQ(ReadArchiveVersion(notRecord.c_str(), "Resources/Molvix.version.txt"), 0);
+}
+
+TEST(DeleteFilesInFolder, RemovesTheFilesAndKeepsSubFolders)
+{
+    CUpdateFolders folders;
+    std::ofstream(folders.Game("Update/a.txt")) << "a";
+    fs::create_directories(folders.Game("Update/Sub"));
+    std::ofstream(folders.Game("Update/b.dat")) << "b";
+    std::ofstream(folders.Game("Update/Sub/c.txt")) << "c";
+    DeleteFilesInFolder(CStr("Update"));
+    EXPECT_EQ(folders.FilesIn("Update"), kNothing);
+    EXPECT_TRUE(fs::exists(folders.Game("Update/Sub/c.txt")));
+}
+
+} // namespace

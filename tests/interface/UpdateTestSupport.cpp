@@ -1,0 +1,142 @@
+#include "tests/interface/UpdateTestSupport.h"
+
+#include "interface/ApiState.h"
+#include "interface/UpdateManifest.h"
+#include "interface/UpdateStaging.h"
+#include "platform/RegistryStore.h"
+#include "runtime/files/FileSystem.h"
+#include "tests/support/SinkRecorder.h"
+#include "tests/support/StoredZip.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void WriteText(const std::string& path, const std::string& text)
+{
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+} // namespace
+
+std::string VersionRecordText(int32_t version)
+{
+    return "CAssetVersionInfo\r\n{\r\n\tVersion Number=" + std::to_string(version) + "\r\n}\r\n";
+}
+
+std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
+                      const std::vector<std::pair<std::string, std::string>>& more)
+{
+    std::vector<std::pair<std::string, std::string>> entries = {
+        {"Resources/" + dataSet + ".version.txt", VersionRecordText(archivedVersion)}};
+    entries.insert(entries.end(), more.begin(), more.end());
+    return MakeStoredZip(entries);
+}
+
+int CountDebugLinesWith(const std::string& text)
+{
+    int count = 0;
+    for (const std::string& line : ZmDebugOutput())
+        count += line.find(text) != std::string::npos;
+    return count;
+}
+
+CUpdateFolders::CUpdateFolders()
+{
+    char buffer[PATH_MAX];
+    m_PreviousFolder = getcwd(buffer, sizeof buffer) ? buffer : "";
+    fs::create_directories(Game());
+    EXPECT_EQ(chdir(Game().c_str()), 0);
+    CFileSystem::SetLibraryPath(Game(kTestLibraryName).c_str());
+    EXPECT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                            "ProgramFilesDir", ProgramFiles().c_str()));
+    CApiState::GetInstance().m_ChannelID = kTestChannel;
+    CApiState::GetInstance().m_SystemUpdateRequired = false;
+    ForgetUpdateState();
+    WriteUpdateKey(m_Key, Game());
+    ZmAllowDebugOutput();
+}
+
+CUpdateFolders::~CUpdateFolders()
+{
+    ForgetUpdateState();
+    CFileSystem::SetLibraryPath("");
+    if (!m_PreviousFolder.empty()) {
+        EXPECT_EQ(chdir(m_PreviousFolder.c_str()), 0);
+    }
+}
+
+std::string CUpdateFolders::SharedChannel() const
+{
+    return m_Root.File("ProgramFiles/ZelmorantMolvix/Channels/" + std::to_string(kTestChannel));
+}
+
+void CUpdateFolders::WriteSet(const std::string& folder, const std::string& dataSet, int32_t version, ESigning signing,
+                              int32_t archivedVersion, size_t padding) const
+{
+    const std::string tag = dataSet + " " + std::to_string(version) + " from " + fs::path(folder).filename().string();
+    std::vector<std::string> files;
+    if (dataSet == "Molvix") {
+        WriteText(folder + "/" + kTestLibraryName, "library " + tag + std::string(padding, 'L'));
+        files.push_back(kTestLibraryName);
+    }
+    WriteText(folder + "/" + dataSet + ".dat",
+              ArchiveOf(dataSet, archivedVersion < 0 ? version : archivedVersion,
+                        {{"Resources/Tag.txt", tag}, {"Resources/Padding.bin", std::string(padding, 'P')}}));
+    files.push_back(dataSet + ".dat");
+    switch (signing) {
+    case ESigning::Valid:
+        SignSet(m_Key, folder, dataSet, version, files);
+        break;
+    case ESigning::Missing:
+        break;
+    case ESigning::WrongKey:
+        SignSet(CTestSigningKey(), folder, dataSet, version, files);
+        break;
+    case ESigning::Tampered:
+        SignSet(m_Key, folder, dataSet, version, files);
+        WriteText(folder + "/" + files.back(), ZmReadFile(folder + "/" + files.back()) + "tampered");
+        break;
+    }
+}
+
+std::vector<std::string> CUpdateFolders::FilesIn(const std::string& folder) const
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Game(folder), error))
+        if (entry.is_regular_file())
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int32_t CUpdateFolders::ManifestVersion(const std::string& folder, const std::string& dataSet) const
+{
+    CSignedManifest signedManifest;
+    return ReadSignedManifest(CStr(folder.c_str()), dataSet.c_str(), m_Key.m_Public, signedManifest, nullptr) ==
+                   EManifestState::Valid
+               ? signedManifest.m_Manifest.m_Version
+               : 0;
+}
+
+std::map<std::string, std::string> CUpdateFolders::Snapshot() const
+{
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(Game()))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = ZmReadFile(entry.path().string());
+    return files;
+}
