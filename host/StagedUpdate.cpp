@@ -3,6 +3,9 @@
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateSignature.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -71,12 +74,25 @@ bool ReadKey(const fs::path& game, uint8_t key[kUpdatePublicKeyBytes])
            ParseUpdateHexText(text.data(), text.size(), key, kUpdatePublicKeyBytes);
 }
 
+// Hands a file's or folder's bytes to the disk.
+bool Sync(const fs::path& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
 // Replaces the target with a copy of the source through a temporary beside it.
 bool CopyInto(const fs::path& source, const fs::path& target)
 {
     std::error_code error;
     const fs::path temp = target.string() + ".applying";
     fs::copy_file(source, temp, fs::copy_options::overwrite_existing, error);
+    if (!error && !Sync(temp))
+        error = std::make_error_code(std::errc::io_error);
     if (!error)
         fs::rename(temp, target, error);
     if (error)
@@ -92,6 +108,17 @@ void RemoveStaged(const fs::path& update, const std::string& dataSet, const CUpd
         fs::remove(update / record->m_Files[i].m_Name, error);
     fs::remove(update / (dataSet + ".manifest"), error);
     fs::remove(update / (dataSet + ".manifest.sig"), error);
+}
+
+// A staged file never replaces the key or a set's records.
+bool IsApplicableName(const std::string& name)
+{
+    auto endsWith = [&](const std::string& suffix) {
+        return name.size() >= suffix.size() &&
+               CompareUpdateNames(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0;
+    };
+    return CompareUpdateNames(name.c_str(), "ZelmorantMolvix.pubkey") != 0 && !endsWith(".manifest") &&
+           !endsWith(".manifest.sig") && !endsWith(".staged");
 }
 
 // The check shared by CheckStagedSet and ApplyStagedSets.
@@ -125,6 +152,8 @@ EStagedSetState Check(const fs::path& game, const std::string& dataSet, CUpdateM
         return fail("not newer than the installed set");
     for (uint32_t i = 0; i < record.m_FileCount; ++i) {
         const CUpdateManifestFile& file = record.m_Files[i];
+        if (!IsApplicableName(file.m_Name))
+            return fail(std::string("not a file of a set: ") + file.m_Name);
         if (!IsAsRecorded(update / file.m_Name, file) && !IsAsRecorded(game / file.m_Name, file))
             return fail(std::string("not as recorded: ") + file.m_Name);
     }
@@ -169,6 +198,8 @@ void ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& lo
             log.push_back("Update interrupted: " + name + " (the next start goes on)");
             continue;
         }
+        // The renames reach the disk before the record goes.
+        Sync(game);
         RemoveStaged(update, dataSet, nullptr);
         log.push_back("Update applied: " + name + " version " + std::to_string(record->m_Version));
     }

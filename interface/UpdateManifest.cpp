@@ -82,9 +82,10 @@ bool TakeField(const char* line, size_t length, const char* key, const char*& va
     return true;
 }
 
+// A name without a NUL inside it (the checks of names stop at the first).
 bool CopyName(const char* text, size_t length, char* out, size_t capacity)
 {
-    if (length == 0 || length >= capacity)
+    if (length == 0 || length >= capacity || std::memchr(text, 0, length))
         return false;
     std::memcpy(out, text, length);
     out[length] = 0;

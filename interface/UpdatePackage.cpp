@@ -252,39 +252,46 @@ bool MergeUpdateArchive(const CStr& dataSet, bool takeLibrary, CUpdateManifest& 
     record.SetDataSet(dataSet.GetText());
 
     const CStr libraryName = GetLibraryFileName();
+    const CStr stagedLibrary = JoinUpdatePath(update, libraryName.GetText());
+    const CStr archiveName = GetArchiveName(dataSet.GetText());
+    const CStr target = JoinUpdatePath(update, archiveName.GetText());
+    // Nothing of a merge that fails stays behind.
+    auto fail = [&]() {
+        CFileSystem::RemoveFile(target.GetText(), FILE_ABSOLUTE);
+        if (record.Find(libraryName.GetText()))
+            CFileSystem::RemoveFile(stagedLibrary.GetText(), FILE_ABSOLUTE);
+        return false;
+    };
     CStr library(sources.m_MountPath);
     library += libraryName;
     if (takeLibrary) {
         CFileBuf stream;
         if (stream.Attach(sources.Open(library), FILE_READ) &&
-            CopyCheckedStream(stream, JoinUpdatePath(update, libraryName.GetText()).GetText(), nullptr, &record,
-                              libraryName.GetText()) != ECopyResult::Copied)
-            return false;
+            CopyCheckedStream(stream, stagedLibrary.GetText(), nullptr, &record, libraryName.GetText()) !=
+                ECopyResult::Copied)
+            return fail();
     }
 
     CFileList files;
     ListMountedFiles(sources.m_pPackage, sources.m_MountPath, files);
     ListMountedFiles(sources.m_pInstalled, sources.m_MountPath, files);
     if (!IsMergeable(files))
-        return false;
-    const CStr archiveName = GetArchiveName(dataSet.GetText());
-    const CStr target = JoinUpdatePath(update, archiveName.GetText());
+        return fail();
     CFileBuf output;
     if (!output.Open(target.GetText(), kUpdateWriteFlags))
-        return false;
+        return fail();
     const bool written = WriteMergedArchive(output, sources, files, takeLibrary ? library : CStr());
     RunUpdateStepHook();
     if (!written || !output.Close()) {
         if (output.IsOpen())
             output.Discard();
-        CFileSystem::RemoveFile(target.GetText(), FILE_ABSOLUTE);
-        return false;
+        return fail();
     }
     RunUpdateStepHook();
     uint32_t size = 0;
     uint8_t digest[kSha256Bytes];
     if (!DigestFile(target.GetText(), size, digest) || !record.AddFile(archiveName.GetText(), size, digest))
-        return false;
+        return fail();
     RemoveUpdateFile(CStr(), extracted.GetText());
     return true;
 }

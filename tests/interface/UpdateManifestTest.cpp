@@ -84,6 +84,8 @@ INSTANTIATE_TEST_SUITE_P(
         CTextCase{"AHiddenName", Replaced("Molvix.dat", ".Molvix.dat")},
         CTextCase{"ANameEndingInABlank", Replaced("Molvix.dat", "Molvix.dat ")},
         CTextCase{"AControlCharacter", Replaced("Molvix.dat", "Molvix\t.dat")},
+        CTextCase{"ANulInsideAName", Replaced("Molvix.dat", std::string("Molvix.dat\0x", 12))},
+        CTextCase{"ANulInsideTheDataSet", Replaced("DataSet Molvix", std::string("DataSet Molvix\0x", 16))},
         CTextCase{"TheSameNameInAnotherCase", Replaced("Molvix.dat", "LIBZELMORANTMOLVIX.SO")},
         CTextCase{"AnUnknownLine", kGood + "Extra line\n"}),
     [](const ::testing::TestParamInfo<CTextCase>& info) { return std::string(info.param.m_Name); });
