@@ -256,9 +256,11 @@ bool SyncWithSharedInstallFolder()
     uint8_t key[kUpdatePublicKeyBytes];
     if (!LoadUpdateKey(key))
         return false;
-    // A set staged before and not applied is discarded; a download into "Update/" and
-    // what a package left there stay.
-    RemoveSyncStagedSets();
+    // A set staged by an earlier run and not applied is discarded, once: every later
+    // set is this process's, held above or removed where it failed. A download into
+    // "Update/" and what a package left there stay.
+    if (DiscardStaleStagedSetsOnce())
+        RemoveSyncStagedSets();
 
     CSharedSet product;
     ReadSharedSet(kProductDataSet, GetSharedProductFolder(), key, product);

@@ -22,6 +22,10 @@ struct CUpdateProcessState
     bool m_ReportedNoKey = false;
     CGrowArray<CStr> m_ReportedProblems;
     CGrowArray<CStr> m_RejectedManifests; // digests as hex text
+    // Digests of (key, signature, manifest) that verified: the check of every frame
+    // meets the same few manifests again and needs no second verification.
+    CGrowArray<CStr> m_VerifiedSignatures;
+    bool m_DiscardedStaleSets = false;
 };
 
 UpdateStepHook g_StepHook = nullptr;
@@ -30,6 +34,50 @@ CUpdateProcessState& ProcessState()
 {
     static CUpdateProcessState state;
     return state;
+}
+
+} // namespace
+
+namespace {
+
+CStr DigestText(const uint8_t digest[kSha256Bytes])
+{
+    char text[2 * kSha256Bytes + 2];
+    FormatUpdateHexText(digest, kSha256Bytes, text);
+    return CStr(text, 2 * kSha256Bytes);
+}
+
+bool Remembers(const CGrowArray<CStr>& list, const CStr& digest)
+{
+    for (const CStr& entry : list)
+        if (entry.Compare(digest) == 0)
+            return true;
+    return false;
+}
+
+void Remember(CGrowArray<CStr>& list, const CStr& digest)
+{
+    if (!Remembers(list, digest) && list.GetCount() < kMaxRememberedProblems)
+        list.Add(digest);
+}
+
+bool IsVerifiedSignature(const void* text, size_t size, const uint8_t signature[kUpdateSignatureBytes],
+                         const uint8_t key[kUpdatePublicKeyBytes])
+{
+    CSha256 hash;
+    hash.Update(key, kUpdatePublicKeyBytes);
+    hash.Update(signature, kUpdateSignatureBytes);
+    hash.Update(text, size);
+    uint8_t digest[kSha256Bytes];
+    hash.Finish(digest);
+    const CStr digestText = DigestText(digest);
+    CGrowArray<CStr>& verified = ProcessState().m_VerifiedSignatures;
+    if (Remembers(verified, digestText))
+        return true;
+    if (!VerifyUpdateSignature(text, size, signature, key))
+        return false;
+    Remember(verified, digestText);
+    return true;
 }
 
 } // namespace
@@ -92,7 +140,7 @@ EManifestState CheckSignedManifest(const void* text, size_t textSize, const void
         reason = "is damaged";
     else if (!ParseUpdateHexText(signature, signatureSize, signedManifest.m_Signature, kUpdateSignatureBytes))
         reason = "has no readable signature";
-    else if (!VerifyUpdateSignature(text, textSize, signedManifest.m_Signature, key))
+    else if (!IsVerifiedSignature(text, textSize, signedManifest.m_Signature, key))
         reason = "is not signed with the update key";
     else if (CompareUpdateNames(signedManifest.m_Manifest.m_DataSet, dataSet) != 0)
         reason.Format("is signed for the data set %s", signedManifest.m_Manifest.m_DataSet);
@@ -112,15 +160,16 @@ EManifestState ReadSignedManifest(const CStr& folder, const char* dataSet, const
                                   CSignedManifest& signedManifest, CStr* problem)
 {
     const CStr manifestPath = JoinUpdatePath(folder, GetDataSetFileName(dataSet, kManifestSuffix).GetText());
-    if (!CFileSystem::FileExists(manifestPath.GetText(), FILE_ABSOLUTE))
-        return EManifestState::Missing;
     // One more byte than a manifest may have tells a long one from one that fits.
     char text[kMaxUpdateManifestBytes + 1];
     char signature[kMaxUpdateHexFileBytes];
     size_t textSize = 0, signatureSize = 0;
-    const CStr signaturePath = JoinUpdatePath(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
-    if (!ReadSmallFile(manifestPath.GetText(), text, sizeof text, textSize))
+    if (!ReadSmallFile(manifestPath.GetText(), text, sizeof text, textSize)) {
+        if (!CFileSystem::FileExists(manifestPath.GetText(), FILE_ABSOLUTE))
+            return EManifestState::Missing;
         textSize = sizeof text;
+    }
+    const CStr signaturePath = JoinUpdatePath(folder, GetDataSetFileName(dataSet, kSignatureSuffix).GetText());
     if (!ReadSmallFile(signaturePath.GetText(), signature, sizeof signature, signatureSize))
         signatureSize = 0;
     return CheckSignedManifest(text, textSize, signature, signatureSize, dataSet, key, signedManifest, problem);
@@ -304,27 +353,27 @@ CStr ManifestDigestText(const CSignedManifest& signedManifest)
 {
     uint8_t digest[kSha256Bytes];
     Sha256(signedManifest.m_Text, signedManifest.m_TextSize, digest);
-    char text[2 * kSha256Bytes + 2];
-    FormatUpdateHexText(digest, kSha256Bytes, text);
-    return CStr(text, 2 * kSha256Bytes);
+    return DigestText(digest);
 }
 
 } // namespace
 
 bool WasManifestRejected(const CSignedManifest& signedManifest)
 {
-    const CStr digest = ManifestDigestText(signedManifest);
-    for (const CStr& rejected : ProcessState().m_RejectedManifests)
-        if (rejected.Compare(digest) == 0)
-            return true;
-    return false;
+    return Remembers(ProcessState().m_RejectedManifests, ManifestDigestText(signedManifest));
 }
 
 void RememberRejectedManifest(const CSignedManifest& signedManifest)
 {
+    Remember(ProcessState().m_RejectedManifests, ManifestDigestText(signedManifest));
+}
+
+bool DiscardStaleStagedSetsOnce()
+{
     CUpdateProcessState& state = ProcessState();
-    if (!WasManifestRejected(signedManifest) && state.m_RejectedManifests.GetCount() < kMaxRememberedProblems)
-        state.m_RejectedManifests.Add(ManifestDigestText(signedManifest));
+    const bool first = !state.m_DiscardedStaleSets;
+    state.m_DiscardedStaleSets = true;
+    return first;
 }
 
 bool AttachUntrustedArchive(CZipArchive& archive, const char* path)
@@ -355,4 +404,6 @@ void ForgetUpdateState()
     state.m_ReportedNoKey = false;
     state.m_ReportedProblems.FreeStorage();
     state.m_RejectedManifests.FreeStorage();
+    state.m_VerifiedSignatures.FreeStorage();
+    state.m_DiscardedStaleSets = false;
 }

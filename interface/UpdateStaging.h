@@ -141,6 +141,10 @@ void ReportUpdateProblem(const CStr& text);
 bool WasManifestRejected(const CSignedManifest& signedManifest);
 void RememberRejectedManifest(const CSignedManifest& signedManifest);
 
+// True for the first call of the process: the update paths then discard what an
+// earlier run left in "Update/" without applying it. Later sets are this process's own.
+bool DiscardStaleStagedSetsOnce();
+
 // Called at every step of the update paths that changes a file: before and after a
 // copy takes its target's place, after each write and removal. Tests stop the process
 // there; null (the default) does nothing.

@@ -156,6 +156,19 @@ TEST(SharedFolderSync, ASetStagedEarlierInTheProcessStaysAndADownloadIsLeftAlone
     EXPECT_EQ(folders.FilesIn("Update"), CNames{"Update.zld"});
 }
 
+TEST(SharedFolderSync, ArchiveNamesMatchIgnoringCase)
+{
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    fs::rename(folders.Game("Molvix.dat"), folders.Game("MOLVIX.DAT"));
+    fs::rename(folders.SharedProduct() + "/Molvix.dat", folders.SharedProduct() + "/molvix.Dat");
+    EXPECT_TRUE(SyncWithSharedInstallFolder());
+    EXPECT_EQ(CheckStagedSet(folders.Game(), "Molvix", nullptr), EStagedSetState::Complete);
+    EXPECT_EQ(ZmReadFile(folders.Game("Backup/Molvix.dat")), ZmReadFile(folders.Game("MOLVIX.DAT")));
+}
+
 TEST(SharedFolderSync, ATamperedSharedSetIsCheckedOnceAndReportedOnce)
 {
     CUpdateFolders folders;

@@ -1,5 +1,6 @@
 #include "host/StagedUpdate.h"
 #include "interface/ApiState.h"
+#include "interface/SharedFolderSync.h"
 #include "interface/UpdatePackage.h"
 #include "interface/UpdateStaging.h"
 #include "runtime/files/ArchiveMountTable.h"
@@ -221,6 +222,14 @@ CEntries UnreadableMember(const CTestSigningKey& key)
     return NestedSet(key, "Channel", 2, nested);
 }
 
+CEntries TooManyEntries(const CTestSigningKey& key)
+{
+    CEntries members = NestedSet(key, "Channel", 2, ChannelNested());
+    for (int i = 0; members.size() < 65; ++i)
+        members.push_back({"Note" + std::to_string(i) + ".txt", "note"});
+    return members;
+}
+
 class RefusedPackage : public UpdatePackage, public ::testing::WithParamInterface<CRefusedCase>
 {
 };
@@ -245,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusedCase{"NotNewerThanTheInstall", NotNewer, "not above the installed version 1"},
                       CRefusedCase{"SignedForAnotherDataSet", SignedForAnotherSet, "signed for the data set Application"},
                       CRefusedCase{"ASignedSetThatIsNoArchive", DamagedButSigned, ""},
-                      CRefusedCase{"AMemberThatDoesNotRead", UnreadableMember, ""}),
+                      CRefusedCase{"AMemberThatDoesNotRead", UnreadableMember, ""},
+                      CRefusedCase{"MoreEntriesThanAPackageHas", TooManyEntries, ""}),
     [](const ::testing::TestParamInfo<CRefusedCase>& info) { return std::string(info.param.m_Name); });
 
 TEST_F(UpdatePackage, APackageThatIsNoArchiveIsRemoved)
@@ -266,6 +276,16 @@ TEST_F(UpdatePackage, WithoutTheKeyNothingIsStaged)
     ExpectNothingStagedAndInstallUntouched(installed);
     ASSERT_EQ(ZmDebugOutput().size(), 1u);
     EXPECT_NE(ZmDebugOutput()[0].find("updates are off"), std::string::npos);
+}
+
+TEST_F(UpdatePackage, ASetItStagedOutlivesTheSyncOfLaterFrames)
+{
+    WritePackage(NestedSet(m_Folders.Key(), "Molvix", 5, ProductPackage()));
+    ASSERT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Staged);
+    const CNames staged = m_Folders.FilesIn("Update");
+    EXPECT_TRUE(SyncWithSharedInstallFolder()) << "the staged update still waits for a restart";
+    EXPECT_EQ(m_Folders.FilesIn("Update"), staged);
+    EXPECT_EQ(CheckStagedSet(m_Folders.Game(), "Molvix", nullptr), EStagedSetState::Complete);
 }
 
 TEST_F(UpdatePackage, AFailedPackageTakesAnEarlierStagedSetWithIt)
