@@ -15,7 +15,10 @@ namespace {
 
 // Body bytes held per transfer before the connection is paused; large enough
 // for any single piece libcurl hands over, so an empty buffer always takes one.
-constexpr size_t kBodyBufferLimit = 256 * 1024;
+// A reader that polls once a frame takes what arrived since the last frame: at
+// 60 frames a second this buffer, not the network, would otherwise cap a
+// download (256 KiB gave 18 MB/s on loopback; bench/WebTransfer.cpp).
+constexpr size_t kBodyBufferLimit = 2 * 1024 * 1024;
 constexpr size_t kResumeBelow = kBodyBufferLimit / 2;
 constexpr size_t kCompactAfter = 64 * 1024;
 constexpr long kDefaultConnectTimeoutSeconds = 30;

@@ -1,5 +1,6 @@
 #include "runtime/web/WinInetTransfer.h"
 
+#include "platform/Clock.h"
 #include "platform/ProcessPaths.h"
 #include "platform/SharedLibrary.h"
 #include "runtime/files/FileBuf.h"
@@ -475,6 +476,7 @@ CWinInetTransfer::ETransferPhase CWinInetTransfer::NextPhase(ETransferPhase phas
 
 void CWinInetTransfer::Step(bool abort)
 {
+    const int64_t stepStart = PlatformClockNanoseconds();
     DrainStatusQueue();
 
     if (m_Phase == ETransferPhase::Opening && !OpenSession()) {
@@ -488,7 +490,7 @@ void CWinInetTransfer::Step(bool abort)
     if (m_Phase == ETransferPhase::Waiting)
         return;
 
-    switch (RunStates()) {
+    switch (RunStates(stepStart)) {
     case ERunResult::Pending:
     case ERunResult::Yielded:
         break;
@@ -682,10 +684,9 @@ CWinInetTransfer::ECallResult CWinInetTransfer::IssueCall()
     return ECallResult::Failed;
 }
 
-CWinInetTransfer::ERunResult CWinInetTransfer::RunStates()
+CWinInetTransfer::ERunResult CWinInetTransfer::RunStates(int64_t stepStart)
 {
     const bool queriesSecurity = m_pSecurity && m_Api.InternetQueryOptionA;
-    int32_t pieces = 0;
     for (;;) {
         bool callSucceeded = true;
         if (m_Phase == ETransferPhase::Calling) {
@@ -745,7 +746,7 @@ CWinInetTransfer::ERunResult CWinInetTransfer::RunStates()
                 return ERunResult::Failed;
             m_BytesReceived += int32_t(count);
             // The rest waits for the next poll; no call is pending meanwhile.
-            if (++pieces >= kMaxPiecesPerPoll)
+            if (PlatformClockNanoseconds() - stepStart >= kPollBudgetNanoseconds)
                 return ERunResult::Yielded;
             break;
         }

@@ -46,10 +46,11 @@ class CWinInetTransfer : public CWebTransfer
 {
 public:
     static constexpr uint32_t kPieceSize = 1024;
-    // Bounds the work of one Poll, so a frame never waits on a fast download: 128 KiB
-    // cost about 0.3 ms of copying and file writes here, and still move 7.5 MB/s at
-    // 60 frames a second (bench/WebTransfer.cpp).
-    static constexpr int32_t kMaxPiecesPerPoll = 128;
+    // Bounds the work of one Poll by the platform clock, so a frame never waits long
+    // on a fast download: pieces are read until one pends, the body ends or this much
+    // time has passed since the poll began (one piece at least). Time rather than a
+    // count of pieces lets a fast machine move what it can (bench/WebTransfer.cpp).
+    static constexpr int64_t kPollBudgetNanoseconds = 2'000'000;
 
     // The call sequence of a transfer: a GET begins at kOpenUrl, a POST at kConnect.
     enum ETransferState : int32_t
@@ -133,7 +134,9 @@ private:
     void DrainStatusQueue();
     void ApplyStatus(const CWebStatusRecord& record);
     void ApplyCompletion(const CWebStatusRecord& record);
-    ERunResult RunStates();
+    // Runs the states until a call pends, the transfer ends or the poll that began
+    // at stepStart (platform clock) has used its budget.
+    ERunResult RunStates(int64_t stepStart);
     ECallResult IssueCall();
     // The outcome of a call that answers true or false.
     ECallResult CallOutcome(bool done) const;

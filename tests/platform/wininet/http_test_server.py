@@ -15,7 +15,8 @@ Routes (query arguments in brackets):
   /loop [i]                  redirects to /loop?i=i+1 forever
   /stall-headers             reads the request and never answers
   /stall [n, after]          announces n bytes, sends "after" of them, waits
-  /trickle [n, first, delay] sends "first" bytes, waits delay ms, sends the rest
+  /trickle [n, first, delay, chunked]
+                             sends "first" bytes, waits delay ms, sends the rest
   /drop [n, send]            announces n bytes, sends "send" of them, drops the connection
   /drop-chunked [send]       one chunk of "send" bytes, then drops the connection
 """
@@ -107,29 +108,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
-    def bytes_route(self):
-        n = self.number("n", 1024)
-        if self.query.get("chunked"):
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            offset = 0
-            while offset < n:
-                piece = pattern(offset, min(65536, n - offset))
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                offset += len(piece)
-            self.wfile.write(b"0\r\n\r\n")
-            return
+    def start_body(self, n, chunked):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(n))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(n))
         self.end_headers()
-        offset = 0
-        while offset < n:
-            piece = pattern(offset, min(65536, n - offset))
-            self.wfile.write(piece)
+
+    def send_pattern(self, offset, end, chunked):
+        while offset < end:
+            piece = pattern(offset, min(65536, end - offset))
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
             offset += len(piece)
+
+    def bytes_route(self):
+        n = self.number("n", 1024)
+        chunked = bool(self.query.get("chunked"))
+        self.start_body(n, chunked)
+        self.send_pattern(0, n, chunked)
+        if chunked:
+            self.wfile.write(b"0\r\n\r\n")
 
     def echo_route(self):
         lines = [b"method " + self.command.encode(), b"path " + self.path.encode()]
@@ -177,14 +177,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def trickle_route(self):
         n = self.number("n", 10000)
         first = self.number("first", 1000)
-        self.send_response(200)
-        self.send_header("Content-Length", str(n))
-        self.end_headers()
-        self.wfile.write(pattern(0, first))
+        chunked = bool(self.query.get("chunked"))
+        self.start_body(n, chunked)
+        self.send_pattern(0, first, chunked)
         self.wfile.flush()
         time.sleep(self.number("delay", 200) / 1000.0)
         try:
-            self.wfile.write(pattern(first, n - first))
+            self.send_pattern(first, n, chunked)
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
         except OSError:
             self.close_connection = True
 

@@ -78,8 +78,10 @@ TEST(WebTransferLoopback, DownloadsAFewMegabytesWithProgress)
         int32_t size;
         int32_t contentLength;
     } cases[] = {
-        {"/bytes?n=3145745", 3145745, 3145745},
-        {"/bytes?n=2097152&chunked=1", 2097152, -1},
+        // The pause in the middle shows the progress between polls however fast
+        // one poll reads.
+        {"/trickle?n=3145745&first=1048576&delay=100", 3145745, 3145745},
+        {"/trickle?n=2097152&first=1048576&delay=100&chunked=1", 2097152, -1},
     };
     CWebTransfer& service = CWebTransfer::GetInstance();
     for (const auto& c : cases) {
@@ -92,7 +94,6 @@ TEST(WebTransferLoopback, DownloadsAFewMegabytesWithProgress)
         while (!service.Poll() && std::chrono::steady_clock::now() < deadline) {
             const int32_t received = service.GetBytesReceived();
             EXPECT_GE(received, last);
-            EXPECT_LE(received - last, CWinInetTransfer::kMaxPiecesPerPoll * 1024) << "one poll's share";
             if (received > 0 && received < c.size) {
                 ++progressPolls;
                 EXPECT_EQ(service.GetContentLength(), c.contentLength);
