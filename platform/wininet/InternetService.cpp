@@ -137,6 +137,21 @@ bool ParseCount(std::string_view text, uint32_t& value)
 
 // Text answers of the query calls: the length without terminator on success,
 // the room needed with it when the buffer is missing or short.
+// A record of fixed size: on success *length is its size; with no or too small a
+// buffer ERROR_INSUFFICIENT_BUFFER and the size needed.
+bool CopyRecord(const void* record, uint32_t size, void* buffer, uint32_t* length)
+{
+    if (!buffer || *length < size) {
+        *length = size;
+        SetLastInternetError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    std::memcpy(buffer, record, size);
+    *length = size;
+    SetLastInternetError(ERROR_SUCCESS);
+    return true;
+}
+
 bool CopyText(const std::string& text, void* buffer, uint32_t* length)
 {
     const size_t need = text.size() + 1;
@@ -748,21 +763,21 @@ bool CInternetService::QueryOption(HINTERNET handle, uint32_t option, void* buff
             return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
         if (!transfer || !transfer->headersIn || transfer->head.certSubject.empty())
             return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
-        if (!buffer || *bufferLength < sizeof(INTERNET_CERTIFICATE_INFO)) {
-            *bufferLength = sizeof(INTERNET_CERTIFICATE_INFO);
-            return Fail(ERROR_INSUFFICIENT_BUFFER, false);
-        }
         INTERNET_CERTIFICATE_INFO& info = transfer->certificate;
         info = INTERNET_CERTIFICATE_INFO{};
         info.lpszSubjectInfo = transfer->head.certSubject.data();
         info.lpszIssuerInfo = transfer->head.certIssuer.data();
-        std::memcpy(buffer, &info, sizeof info);
-        *bufferLength = sizeof info;
-        SetLastInternetError(ERROR_SUCCESS);
-        return true;
+        return CopyRecord(&info, sizeof info, buffer, bufferLength);
     }
-    case INTERNET_OPTION_SECURITY_KEY_BITNESS:
-        return Fail(isRequest ? ERROR_INTERNET_INVALID_OPERATION : ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
+    case INTERNET_OPTION_SECURITY_KEY_BITNESS: {
+        if (!isRequest)
+            return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
+        // Plain http, and TLS whose cipher the transport cannot name, have no answer.
+        if (!transfer || !transfer->headersIn || transfer->head.keyBits == 0)
+            return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
+        const uint32_t keyBits = transfer->head.keyBits;
+        return CopyRecord(&keyBits, sizeof keyBits, buffer, bufferLength);
+    }
     default:
         return Fail(ERROR_INTERNET_INVALID_OPTION, false);
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """HTTP server for the HTTP module's tests.
 
-Listens on 127.0.0.1 on two free ports, plain and TLS (certificate and key
-given as arguments), prints "<http port> <https port>" and serves until its
-standard input closes, so it never outlives the test process.
+Listens on 127.0.0.1 on three free ports: plain, TLS (certificate and key
+given as arguments) and TLS 1.2 with only a 128-bit cipher; prints
+"<http port> <https port> <https 128-bit port>" and serves until its standard
+input closes, so it never outlives the test process.
 
 Routes (query arguments in brackets):
   /bytes [n, chunked]        n bytes of the test pattern
@@ -228,16 +229,26 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # refused handshakes and dropped clients are what several tests do
 
 
-def main():
-    certificate, key = sys.argv[1], sys.argv[2]
-    plain = Server(("127.0.0.1", 0), Handler)
-    secure = Server(("127.0.0.1", 0), Handler)
+def secure_server(certificate, key, cipher=None):
+    server = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(certificate, key)
-    secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
-    for server in (plain, secure):
+    if cipher:
+        # TLS 1.3 suites cannot be narrowed from here; 1.2 takes a cipher list.
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        context.set_ciphers(cipher)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    return server
+
+
+def main():
+    certificate, key = sys.argv[1], sys.argv[2]
+    servers = (Server(("127.0.0.1", 0), Handler),
+               secure_server(certificate, key),
+               secure_server(certificate, key, "ECDHE-RSA-AES128-GCM-SHA256"))
+    for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(plain.server_address[1], secure.server_address[1], flush=True)
+    print(*(server.server_address[1] for server in servers), flush=True)
     while sys.stdin.buffer.read(4096):
         pass
     os._exit(0)
