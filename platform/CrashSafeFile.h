@@ -62,7 +62,8 @@ private:
 // Helpers of the stores' text.
 constexpr bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-// Calls visit with each line of the text, without its LF; a CR before the LF stays.
+// Calls visit with each line of the text, without its LF (a CR before the LF stays),
+// while it answers true.
 template <typename Visit>
 void ForEachLine(std::string_view text, Visit visit)
 {
@@ -70,7 +71,8 @@ void ForEachLine(std::string_view text, Visit visit)
         size_t end = text.find('\n', p);
         if (end == std::string_view::npos)
             end = text.size();
-        visit(text.substr(p, end - p));
+        if (!visit(text.substr(p, end - p)))
+            return;
         p = end + 1;
     }
 }

@@ -122,6 +122,7 @@ void ParseLines(std::string_view text, CIniLines* lines)
         line.m_Raw.assign(raw);
         ParseLine(insideSection, &line);
         insideSection = insideSection || line.m_Kind == ELineKind::Section;
+        return true;
     });
 }
 

@@ -155,15 +155,18 @@ public:
             return false;
         out->clear();
         while (m_p != m_pEnd) {
+            // The bytes up to the next one that means more than itself go at once.
+            const char* run = m_p;
+            while (m_p != m_pEnd && *m_p != '"' && *m_p != '\\' && *m_p != 0)
+                ++m_p;
+            out->append(run, size_t(m_p - run));
+            if (m_p == m_pEnd)
+                return false;
             const char c = *m_p++;
             if (c == '"')
                 return true;
             if (c == 0)
                 return false;
-            if (c != '\\') {
-                *out += c;
-                continue;
-            }
             if (m_p == m_pEnd)
                 return false;
             const char e = *m_p++;
@@ -276,11 +279,12 @@ void ParseHive(std::string_view text, CHive* hive)
     ForEachLine(text, [&](std::string_view raw) {
         const bool header = first && WithoutCr(raw) == kHeaderLine;
         first = false;
-        if (header)
-            return;
-        hive->emplace_back();
-        ParseLine(raw, insideKey, &hive->back());
-        insideKey = insideKey || hive->back().m_Kind == ELineKind::Key;
+        if (!header) {
+            hive->emplace_back();
+            ParseLine(raw, insideKey, &hive->back());
+            insideKey = insideKey || hive->back().m_Kind == ELineKind::Key;
+        }
+        return true;
     });
 }
 
@@ -295,6 +299,57 @@ EFileRead LoadHive(const CStr& path, CHive* hive)
 
 // ---------------------------------------------------------------------------
 // Lookup
+
+EFileRead ReadHiveText(ERegistryHive which, std::string* text)
+{
+    CStr path;
+    if (!CRegistryStore::GetHivePath(which, &path))
+        return EFileRead::Failed;
+    return ReadRegularFile(path.GetText(), kMaxHiveBytes, text);
+}
+
+// Reads look through the text without keeping its lines: only key lines and the
+// value lines of the key's sections are parsed, as ParseHive parses them.
+//
+// The first value of the name in any section of the key; false when there is none.
+bool ScanForValue(std::string_view text, std::string_view key, std::string_view name, CHiveLine* value)
+{
+    bool inKey = false;
+    bool found = false;
+    CHiveLine line;
+    ForEachLine(text, [&](std::string_view raw) {
+        const std::string_view t = WithoutCr(raw);
+        if (t.empty())
+            return true;
+        if (t[0] == '[' && ParseKeyLine(t, &line)) {
+            inKey = SameNoCase(line.m_Text, key);
+            return true;
+        }
+        found = inKey && (t[0] == '"' || t[0] == '@') && ParseValueLine(t, &line) && SameNoCase(line.m_Text, name);
+        return !found;
+    });
+    if (found)
+        *value = std::move(line);
+    return found;
+}
+
+// Whether the key or a key below it has a key line.
+bool ScanForKey(std::string_view text, std::string_view key)
+{
+    bool found = false;
+    CHiveLine line;
+    ForEachLine(text, [&](std::string_view raw) {
+        const std::string_view t = WithoutCr(raw);
+        if (t.empty() || t[0] != '[' || !ParseKeyLine(t, &line))
+            return true;
+        const std::string_view path = line.m_Text;
+        // The key itself, or a key below it: the path, then '\'.
+        found = key.empty() || SameNoCase(path, key) ||
+                (path.size() > key.size() && path[key.size()] == '\\' && SameNoCase(path.substr(0, key.size()), key));
+        return !found;
+    });
+    return found;
+}
 
 bool IsKeyLine(const CHiveLine& line, std::string_view key)
 {
@@ -333,36 +388,44 @@ ptrdiff_t FindSectionEnd(const CHive& hive, std::string_view key)
     return -1;
 }
 
-bool ReadHive(ERegistryHive which, CHive* hive)
-{
-    CStr path;
-    if (!CRegistryStore::GetHivePath(which, &path))
-        return false;
-    return LoadHive(path, hive) == EFileRead::Read;
-}
-
 // The value line, copied out; false when the hive, key or value is missing.
 bool ReadValue(ERegistryHive which, const char* keyPath, const char* valueName, CHiveLine* value)
 {
-    std::string key;
-    CHive hive;
-    if (!NormaliseKeyPath(keyPath, &key) || !ReadHive(which, &hive))
-        return false;
-    const ptrdiff_t index = FindValue(hive, key, ValueNameOf(valueName));
-    if (index < 0)
-        return false;
-    *value = std::move(hive[size_t(index)]);
-    return true;
+    std::string key, text;
+    return NormaliseKeyPath(keyPath, &key) && ReadHiveText(which, &text) == EFileRead::Read &&
+           ScanForValue(text, key, ValueNameOf(valueName), value);
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
+// The bytes that a quoted string writes as an escape.
+struct CEscapeTable
+{
+    bool m_Needed[256] = {};
+    constexpr CEscapeTable()
+    {
+        for (unsigned c = 0; c < 256; ++c)
+            m_Needed[c] = c == '\\' || c == '"' || IsControlByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr CEscapeTable kEscapes;
+
+bool NeedsEscape(unsigned char c) { return kEscapes.m_Needed[c]; }
+
 void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (const char byte : text) {
-        const unsigned char c = static_cast<unsigned char>(byte);
+    size_t i = 0;
+    while (i < text.size()) {
+        // The bytes that stand for themselves go at once.
+        const size_t run = i;
+        while (i < text.size() && !NeedsEscape(static_cast<unsigned char>(text[i])))
+            ++i;
+        out.append(text.substr(run, i - run));
+        if (i == text.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(text[i++]);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -370,13 +433,9 @@ void AppendQuoted(std::string& out, std::string_view text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (IsControlByte(c)) {
-                out += "\\x";
-                out += g_HexDigits[c >> 4];
-                out += g_HexDigits[c & 15];
-            } else {
-                out += byte;
-            }
+            out += "\\x";
+            out += g_HexDigits[c >> 4];
+            out += g_HexDigits[c & 15];
         }
     }
     out += '"';
@@ -581,21 +640,9 @@ bool CRegistryStore::GetHivePath(ERegistryHive hive, CStr* path)
 bool CRegistryStore::KeyExists(ERegistryHive which, const char* keyPath)
 {
     return WithoutThrowing([&] {
-        std::string key;
-        CHive hive;
-        if (!NormaliseKeyPath(keyPath, &key) || !ReadHive(which, &hive))
-            return false;
-        for (const CHiveLine& line : hive) {
-            if (line.m_Kind != ELineKind::Key)
-                continue;
-            if (key.empty() || SameNoCase(line.m_Text, key))
-                return true;
-            // A key below it: the path, then '\'.
-            if (line.m_Text.size() > key.size() && line.m_Text[key.size()] == '\\' &&
-                SameNoCase(std::string_view(line.m_Text).substr(0, key.size()), key))
-                return true;
-        }
-        return false;
+        std::string key, text;
+        return NormaliseKeyPath(keyPath, &key) && ReadHiveText(which, &text) == EFileRead::Read &&
+               ScanForKey(text, key);
     });
 }
 
@@ -663,14 +710,12 @@ bool CRegistryStore::DeleteValue(ERegistryHive which, const char* keyPath, const
         if (!NormaliseKeyPath(keyPath, &key))
             return false;
         const std::string_view name = ValueNameOf(valueName);
-        CHive current;
-        CStr path;
         // Nothing to delete leaves the hive (and a missing folder) as it is.
-        if (GetHivePath(which, &path)) {
-            const EFileRead loaded = LoadHive(path, &current);
-            if (loaded == EFileRead::Missing || (loaded == EFileRead::Read && FindValue(current, key, name) < 0))
-                return true;
-        }
+        std::string text;
+        CHiveLine line;
+        const EFileRead read = ReadHiveText(which, &text);
+        if (read == EFileRead::Missing || (read == EFileRead::Read && !ScanForValue(text, key, name, &line)))
+            return true;
         return EditHive(which, [&](CHive& hive, bool* changed) {
             // Every copy in every section of the key goes.
             bool inKey = false;
