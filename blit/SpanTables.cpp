@@ -8,6 +8,7 @@
 #include "graphics/frames/ColorTable.h"
 
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -23,6 +24,25 @@ template <uint32_t N>
 constexpr uint32_t SpanLength(uint32_t count)
 {
     return N == kLoop ? count : N;
+}
+
+// The loop routine of a family runs blocks of 16 pixels and one shorter rest, each
+// through the entry made for its length: the compiler turns a loop of known length
+// into straight-line vector code, which it does not do for a loop of unknown length.
+// The entries stay out of line (they are called through the tables anyway) so that
+// each keeps that code.
+constexpr uint32_t kBlock = 16;
+
+template <typename Spans, typename Call>
+void RunInBlocks(uint32_t count, Call call)
+{
+    static constexpr auto kRests = []<size_t... Length>(std::index_sequence<Length...>) {
+        return std::array{&Spans::template Run<uint32_t(Length)>...};
+    }(std::make_index_sequence<kBlock>{});
+    uint32_t first = 0;
+    for (; first + kBlock <= count; first += kBlock)
+        call(first, &Spans::template Run<kBlock>, kBlock);
+    call(first, kRests[count - first], count - first);
 }
 
 // Pixels inside byte streams, read and written through memcpy.
@@ -78,13 +98,19 @@ template <typename Source, typename Destination, typename Op>
 struct TCopySpans
 {
     template <uint32_t N>
-    static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source, uint32_t count)
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source,
+                                      uint32_t count)
     {
-        const auto state = Op::Begin();
-        const uint32_t n = SpanLength<N>(count);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* d = destination + i * Destination::kBytes;
-            Destination::Store(d, Op::Apply(state, Destination::Load(d), Source::Load(source + i * Source::kBytes)));
+        if constexpr (N == kLoop) {
+            RunInBlocks<TCopySpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, source + first * Source::kBytes, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), Source::Load(source + i * Source::kBytes)));
+            }
         }
     }
 };
@@ -93,14 +119,19 @@ template <typename Source, typename Destination, typename Op>
 struct TFillSpans
 {
     template <uint32_t N>
-    static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t count)
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t count)
     {
-        const auto state = Op::Begin();
-        const uint32_t s = Source::FromColor(color);
-        const uint32_t n = SpanLength<N>(count);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* d = destination + i * Destination::kBytes;
-            Destination::Store(d, Op::Apply(state, Destination::Load(d), s));
+        if constexpr (N == kLoop) {
+            RunInBlocks<TFillSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, color, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            const uint32_t s = Source::FromColor(color);
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s));
+            }
         }
     }
 };
@@ -109,15 +140,21 @@ template <typename Source, typename Destination, typename Op>
 struct TCopyAlphaSpans
 {
     template <uint32_t N>
-    static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source,
-                    const uint8_t* __restrict alpha, uint32_t count)
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source,
+                                      const uint8_t* __restrict alpha, uint32_t count)
     {
-        const auto state = Op::Begin();
-        const uint32_t n = SpanLength<N>(count);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* d = destination + i * Destination::kBytes;
-            Destination::Store(
-                d, Op::Apply(state, Destination::Load(d), Source::Load(source + i * Source::kBytes), alpha[i]));
+        if constexpr (N == kLoop) {
+            RunInBlocks<TCopyAlphaSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, source + first * Source::kBytes, alpha + first,
+                      length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                const uint32_t s = Source::Load(source + i * Source::kBytes);
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s, alpha[i]));
+            }
         }
     }
 };
@@ -126,14 +163,20 @@ template <typename Source, typename Destination, typename Op>
 struct TFillAlphaSpans
 {
     template <uint32_t N>
-    static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t alpha, uint32_t count)
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t alpha,
+                                      uint32_t count)
     {
-        const auto state = Op::Begin();
-        const uint32_t s = Source::FromColor(color);
-        const uint32_t n = SpanLength<N>(count);
-        for (uint32_t i = 0; i < n; ++i) {
-            uint8_t* d = destination + i * Destination::kBytes;
-            Destination::Store(d, Op::Apply(state, Destination::Load(d), s, alpha & 255));
+        if constexpr (N == kLoop) {
+            RunInBlocks<TFillAlphaSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, color, alpha, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            const uint32_t s = Source::FromColor(color);
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s, alpha & 255));
+            }
         }
     }
 };
