@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -807,6 +808,43 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
 
 bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
 
+namespace {
+
+std::atomic<uint64_t> g_SyncCount{0};
+
+} // namespace
+
+bool PlatformSyncFile(CDiskHandle* file)
+{
+    if (!file || !file->Flush())
+        return false;
+    ++g_SyncCount;
+    while (fdatasync(file->m_Fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
+bool PlatformSyncFolder(const char* path)
+{
+    CStr resolved;
+    const CStr normalized = Normalized(path && *path ? path : ".");
+    if (!Resolve(normalized, resolved))
+        return false;
+    const int fd = open(resolved.GetText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ++g_SyncCount;
+    bool ok = true;
+    while (fsync(fd) != 0)
+        if (errno != EINTR) {
+            ok = false;
+            break;
+        }
+    close(fd);
+    return ok;
+}
+
 bool PlatformCloseFile(CDiskHandle* file)
 {
     if (!file)
@@ -977,3 +1015,5 @@ bool PlatformFileTimeToUtcTime(uint64_t fileTime, CCalendarTime& utc)
 void PlatformForgetFolderListings() { Listings().ForgetAll(); }
 
 uint64_t PlatformGetFolderScanCount() { return Listings().GetScanCount(); }
+
+uint64_t PlatformGetSyncCount() { return g_SyncCount; }

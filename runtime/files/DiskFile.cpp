@@ -108,6 +108,8 @@ void CDiskFile::SetSize(int32_t size)
 
 bool CDiskFile::Flush() { return !m_pFile || PlatformFlushFile(m_pFile); }
 
+bool CDiskFile::Sync() { return !m_pFile || PlatformSyncFile(m_pFile); }
+
 void CDiskFile::Discard()
 {
     if (m_pFile && m_OwnsFile)
