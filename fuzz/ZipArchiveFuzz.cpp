@@ -23,16 +23,31 @@ namespace {
 namespace fs = std::filesystem;
 
 // A folder of this process's own, in memory where the machine has one, since every
-// rewrite syncs the file.
+// rewrite syncs the file; removed at exit.
+class CFuzzFolder
+{
+public:
+    CFuzzFolder()
+    {
+        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        m_Folder = base / ("zm-zip-fuzz-" + std::to_string(std::random_device()()));
+        fs::create_directories(m_Folder);
+        m_ArchivePath = (m_Folder / "input.zip").string();
+    }
+    ~CFuzzFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_Folder, ignored);
+    }
+
+    fs::path m_Folder;
+    std::string m_ArchivePath;
+};
+
 const std::string& ArchivePath()
 {
-    static const std::string path = [] {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        const fs::path folder = base / ("zm-zip-fuzz-" + std::to_string(std::random_device()()));
-        fs::create_directories(folder);
-        return (folder / "input.zip").string();
-    }();
-    return path;
+    static CFuzzFolder folder;
+    return folder.m_ArchivePath;
 }
 
 using CContents = std::map<std::string, std::string>;

@@ -1,5 +1,6 @@
 #include "platform/DiskFiles.h"
 
+#include "platform/DiskSync.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/TextHelpers.h"
 
@@ -9,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -808,43 +808,6 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
 
 bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
 
-namespace {
-
-std::atomic<uint64_t> g_SyncCount{0};
-
-} // namespace
-
-bool PlatformSyncFile(CDiskHandle* file)
-{
-    if (!file || !file->Flush())
-        return false;
-    ++g_SyncCount;
-    while (fdatasync(file->m_Fd) != 0)
-        if (errno != EINTR)
-            return false;
-    return true;
-}
-
-bool PlatformSyncFolder(const char* path)
-{
-    CStr resolved;
-    const CStr normalized = Normalized(path && *path ? path : ".");
-    if (!Resolve(normalized, resolved))
-        return false;
-    const int fd = open(resolved.GetText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    ++g_SyncCount;
-    bool ok = true;
-    while (fsync(fd) != 0)
-        if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    close(fd);
-    return ok;
-}
-
 bool PlatformCloseFile(CDiskHandle* file)
 {
     if (!file)
@@ -1016,4 +979,14 @@ void PlatformForgetFolderListings() { Listings().ForgetAll(); }
 
 uint64_t PlatformGetFolderScanCount() { return Listings().GetScanCount(); }
 
-uint64_t PlatformGetSyncCount() { return g_SyncCount; }
+// Syncing a handle needs its descriptor, so it lives with the handles (see DiskSync.h).
+bool PlatformSyncFile(CDiskHandle* file)
+{
+    if (!file || !file->Flush())
+        return false;
+    PlatformCountSync();
+    while (fdatasync(file->m_Fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}

@@ -93,19 +93,12 @@ int64_t PlatformGetFileSize(CDiskHandle* file);
 bool PlatformSetFileSize(CDiskHandle* file, int64_t size);
 // False when written bytes could not be handed to the disk.
 bool PlatformFlushFile(CDiskHandle* file);
-// Flushes, then waits until the file's bytes (and its size) are on the storage
-// device, so they survive a power loss. A file opened with CreateWrite is synced
-// where it is written, beside its target.
-bool PlatformSyncFile(CDiskHandle* file);
 // Closes and frees the handle; a file opened with CreateWrite replaces its target
 // only now. False when any write failed (the target is then left as it was).
 bool PlatformCloseFile(CDiskHandle* file);
 // Closes and frees the handle; a file opened with CreateWrite leaves its target as it
 // was.
 void PlatformDiscardFile(CDiskHandle* file);
-
-// Waits until the folder's entries (a file renamed into it) are on the storage device.
-bool PlatformSyncFolder(const char* path);
 
 // True when this call created the folder; false when it exists (in any case) or
 // cannot be made. The folder above must exist.
@@ -142,5 +135,3 @@ bool PlatformFileTimeToUtcTime(uint64_t fileTime, CCalendarTime& utc);
 void PlatformForgetFolderListings();
 // Number of folder scans made so far (tests and benchmarks).
 uint64_t PlatformGetFolderScanCount();
-// Number of files and folders synced so far (tests).
-uint64_t PlatformGetSyncCount();

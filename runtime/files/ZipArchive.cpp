@@ -1,6 +1,7 @@
 #include "runtime/files/ZipArchive.h"
 
 #include "platform/DiskFiles.h"
+#include "platform/DiskSync.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DataName.h"
 #include "runtime/files/FileBuf.h"
@@ -195,6 +196,13 @@ bool CZipArchive::Fail(EFailure failure, const char* reason)
     return false;
 }
 
+bool CZipArchive::FailRecord(EFailure failure, const char* format, uint32_t record, unsigned detail)
+{
+    CStr reason;
+    reason.Format(format, record + 1, detail);
+    return Fail(failure, reason.GetText());
+}
+
 bool CZipArchive::ReadDirectory(uint32_t extraFlags)
 {
     m_Loaded = false;
@@ -351,7 +359,6 @@ bool CZipArchive::ReadDirectoryFrom(CFileBuf& file)
     m_DirectoryOffset = directoryOffset;
     m_FileSize = size;
     m_Loaded = true;
-    DropLaterDuplicates();
     SortAndIndex();
     return true;
 }
@@ -411,40 +418,34 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
     const unsigned prefixLength = m_MountPrefix.GetLength();
     uint8_t header[kZipCentralHeaderSize - 4];
     CStr stored;
-    CStr reason;
     for (uint32_t read = 0; read < count && !IsZipEndSignature(GetLittle32(signature)); ++read) {
-        reason.Format("directory record %u is damaged", read + 1);
         if (GetLittle32(signature) != kZipCentralSignature)
-            return Fail(EFailure::Damaged, reason.GetText());
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         if (position + int64_t(sizeof header) > endPosition || file.Read(header, int32_t(sizeof header)) != int32_t(sizeof header))
-            return Fail(EFailure::Damaged, reason.GetText());
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         CZipEntry entry;
         DecodeZipCentralHeader(header, entry);
         position += int64_t(sizeof header);
         const int64_t recordEnd = position + entry.m_NameLength + entry.m_ExtraLength + entry.m_CommentLength;
         if (recordEnd > endPosition)
-            return Fail(EFailure::Damaged, reason.GetText());
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         char* nameBuffer = stored.GetEmptyBuffer(entry.m_NameLength);
         if (entry.m_NameLength > 0 && file.Read(nameBuffer, entry.m_NameLength) != entry.m_NameLength)
-            return Fail(EFailure::Damaged, reason.GetText());
-        if (entry.m_Method != 0) {
-            reason.Format("entry %u is compressed (method %u)", read + 1, unsigned(entry.m_Method));
-            return Fail(EFailure::Compressed, reason.GetText());
-        }
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
+        if (entry.m_Method != 0)
+            return FailRecord(EFailure::Compressed, "entry %u is compressed (method %u)", read, entry.m_Method);
         const bool safeName = IsSafeDataName(nameBuffer, entry.m_NameLength);
         stored.ReleaseBuffer(entry.m_NameLength);
         // Stored bytes lie whole before the directory.
         const int64_t localOffset = int64_t(entry.m_LocalOffset) + m_DirectoryShift;
         if (entry.m_CompressedSize != entry.m_Size || entry.m_Size > uint32_t(INT32_MAX) ||
-            localOffset + kZipLocalHeaderSize + entry.m_NameLength + int64_t(entry.m_Size) > directoryOffset) {
-            reason.Format("entry %u lies outside the archive's data", read + 1);
-            return Fail(EFailure::Damaged, reason.GetText());
-        }
+            localOffset + kZipLocalHeaderSize + entry.m_NameLength + int64_t(entry.m_Size) > directoryOffset)
+            return FailRecord(EFailure::Damaged, "entry %u lies outside the archive's data", read);
         entry.m_LocalOffset = uint32_t(localOffset);
         if (localOffset < m_PrefixSize)
             m_PrefixSize = int32_t(localOffset);
         if (!ReadAt(file, recordEnd, signature, 4))
-            return Fail(EFailure::Damaged, reason.GetText());
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         position = recordEnd + 4;
         if (!safeName)
             continue;
@@ -458,57 +459,88 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
     return true;
 }
 
-// The entries are in directory order: of each name only the first stays.
-void CZipArchive::DropLaterDuplicates()
-{
-    const uint32_t count = m_Entries.GetCount();
-    if (count < 2)
-        return;
-    CGrowArray<int32_t> byName;
-    byName.SetCapacity(count);
-    for (uint32_t i = 0; i < count; ++i)
-        byName.Add(int32_t(i));
-    const CZipEntry* entries = m_Entries.GetData();
-    std::sort(byName.begin(), byName.end(), [entries](int32_t a, int32_t b) {
-        const int order = CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText());
-        return order != 0 ? order < 0 : a < b;
-    });
-    CGrowArray<uint8_t> dropped;
-    dropped.SetCapacity(count);
-    for (uint32_t i = 0; i < count; ++i)
-        dropped.Add(0);
-    bool any = false;
-    for (uint32_t i = 1; i < count; ++i) {
-        if (CompareZipNames(entries[byName[i - 1]].m_Name.GetText(), entries[byName[i]].m_Name.GetText()) == 0) {
-            dropped[uint32_t(byName[i])] = 1;
-            any = true;
-        }
-    }
-    if (!any)
-        return;
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < count; ++i)
-        if (!dropped[i]) {
-            if (kept != i)
-                std::swap(m_Entries[kept], m_Entries[i]);
-            ++kept;
-        }
-    while (m_Entries.GetCount() > kept)
-        m_Entries.RemoveAt(m_Entries.GetCount() - 1);
-}
-
+// The entries arrive in directory order. They end up by local header offset with the
+// name index over them, and of each name only the first in the directory stays.
 void CZipArchive::SortAndIndex()
 {
-    std::stable_sort(m_Entries.begin(), m_Entries.end(),
-                     [](const CZipEntry& a, const CZipEntry& b) { return a.m_LocalOffset < b.m_LocalOffset; });
+    const uint32_t count = m_Entries.GetCount();
+    // Places in the directory, by offset (most archives have them in that order).
+    CGrowArray<int32_t> byOffset;
+    byOffset.SetCapacity(count);
+    bool inOrder = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        byOffset.Add(int32_t(i));
+        inOrder = inOrder && (i == 0 || m_Entries[i - 1].m_LocalOffset <= m_Entries[i].m_LocalOffset);
+    }
+    if (!inOrder) {
+        const CZipEntry* entries = m_Entries.GetData();
+        std::stable_sort(byOffset.begin(), byOffset.end(),
+                         [entries](int32_t a, int32_t b) { return entries[a].m_LocalOffset < entries[b].m_LocalOffset; });
+    }
+    // The name index over directory places; equal names keep directory order.
     m_NameIndex.FreeStorage();
-    m_NameIndex.SetCapacity(m_Entries.GetCount());
-    for (uint32_t i = 0; i < m_Entries.GetCount(); ++i)
+    m_NameIndex.SetCapacity(count);
+    for (uint32_t i = 0; i < count; ++i)
         m_NameIndex.Add(int32_t(i));
     const CZipEntry* entries = m_Entries.GetData();
     std::sort(m_NameIndex.begin(), m_NameIndex.end(), [entries](int32_t a, int32_t b) {
-        return CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText()) < 0;
+        const int order = CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText());
+        return order != 0 ? order < 0 : a < b;
     });
+    // Directory place -> place by offset, -1 for a later copy of a name.
+    CGrowArray<int32_t> placeOf;
+    placeOf.SetCapacity(count);
+    for (uint32_t i = 0; i < count; ++i)
+        placeOf.Add(0);
+    for (uint32_t i = 1; i < count; ++i)
+        if (CompareZipNames(entries[m_NameIndex[i - 1]].m_Name.GetText(), entries[m_NameIndex[i]].m_Name.GetText()) == 0)
+            placeOf[uint32_t(m_NameIndex[i])] = -1;
+    int32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (placeOf[uint32_t(byOffset[i])] >= 0)
+            placeOf[uint32_t(byOffset[i])] = kept++;
+    if (!inOrder || kept != int32_t(count)) {
+        CGrowArray<CZipEntry> sorted;
+        sorted.SetCapacity(uint32_t(kept));
+        for (uint32_t i = 0; i < count; ++i)
+            if (placeOf[uint32_t(byOffset[i])] >= 0)
+                sorted.Add(CZipEntry());
+        for (uint32_t i = 0; i < count; ++i)
+            if (placeOf[i] >= 0)
+                std::swap(sorted[uint32_t(placeOf[i])], m_Entries[i]);
+        m_Entries.FreeStorage();
+        m_Entries.SetCapacity(sorted.GetCount());
+        for (CZipEntry& entry : sorted) {
+            m_Entries.Add(CZipEntry());
+            std::swap(m_Entries[m_Entries.GetCount() - 1], entry);
+        }
+    }
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (placeOf[uint32_t(m_NameIndex[i])] >= 0)
+            m_NameIndex[at++] = placeOf[uint32_t(m_NameIndex[i])];
+    while (m_NameIndex.GetCount() > at)
+        m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
+    ++m_Generation;
+}
+
+// A commit removed the entry at `removed` (-1: none) and appended one, last by offset.
+void CZipArchive::IndexAfterCommit(int32_t removed)
+{
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < m_NameIndex.GetCount(); ++i) {
+        const int32_t position = m_NameIndex[i];
+        if (position != removed)
+            m_NameIndex[at++] = removed >= 0 && position > removed ? position - 1 : position;
+    }
+    while (m_NameIndex.GetCount() > at)
+        m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
+    const int32_t added = int32_t(m_Entries.GetCount()) - 1;
+    int32_t place = 0;
+    FindEntry(m_Entries[uint32_t(added)].m_Name.GetText(), &place);
+    m_NameIndex.Add(added);
+    for (uint32_t i = m_NameIndex.GetCount() - 1; i > uint32_t(place); --i)
+        std::swap(m_NameIndex[i], m_NameIndex[i - 1]);
     ++m_Generation;
 }
 
@@ -845,9 +877,11 @@ bool CZipArchive::CommitEntry(CZipEntry added, const uint8_t* data, int32_t size
 
     // The archive in memory follows: the directory was written without extra fields
     // and comments, with every offset counted from the start of the file.
-    for (uint32_t i = m_Entries.GetCount(); i-- > 0;)
-        if (CompareZipNames(m_Entries[i].m_Name.GetText(), added.m_Name.GetText()) == 0)
-            m_Entries.RemoveAt(i);
+    int32_t removed = -1;
+    if (const CZipEntry* replaced = FindEntry(added.m_Name.GetText())) {
+        removed = int32_t(replaced - m_Entries.GetData());
+        m_Entries.RemoveAt(uint32_t(removed));
+    }
     for (CZipEntry& entry : m_Entries) {
         entry.m_ExtraLength = 0;
         entry.m_CommentLength = 0;
@@ -858,7 +892,7 @@ bool CZipArchive::CommitEntry(CZipEntry added, const uint8_t* data, int32_t size
     m_DirectoryOffset = int32_t(directoryOffset);
     m_DirectoryShift = 0;
     m_FileSize = m_pFile->GetSize();
-    SortAndIndex();
+    IndexAfterCommit(removed);
     m_CompactionDue = 2 * (m_FileSize - GetLiveSize()) > m_FileSize;
     return true;
 }

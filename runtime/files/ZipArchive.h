@@ -109,12 +109,14 @@ private:
     bool ReadDirectoryFrom(CFileBuf& file);
     bool Reload(uint32_t extraFlags);
     bool Fail(EFailure failure, const char* reason);
+    // The reason formatted with the record's number (from 1) and a detail.
+    bool FailRecord(EFailure failure, const char* format, uint32_t record, unsigned detail = 0);
     bool HandleLoadFailure(const CStr& path);
     bool ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int32_t directoryOffset, uint32_t count);
     bool LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t start, int32_t& directoryOffset, uint32_t& count,
                          int32_t& endPosition);
-    void DropLaterDuplicates();
     void SortAndIndex();
+    void IndexAfterCommit(int32_t removed);
     bool PassesFolderTest(const char* name) const;
     CFileBuf* OpenArchiveFile(uint32_t extraFlags);
     bool OpenSharedFile(uint32_t extraFlags);

@@ -1,6 +1,6 @@
 #include "runtime/files/ZipArchive.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/DiskSync.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
