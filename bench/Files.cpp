@@ -1,15 +1,23 @@
-// Opening names through the virtual file system, and reading a property-sized file.
+// Opening names through the virtual file system, reading a property-sized file, and
+// writing into archives.
 //
 // The data: 10,000 names in one folder, a third of them loose on disk and a third in
 // each of two archives mounted at "/" (as ".zld" files). Opens are measured for hits
 // after a listing chose each name's source (as resource libraries do), hits that no
-// listing reported, hits spelled in another case, and misses. A 4 KB property file is
-// read line by line from disk and from an archive, directly and loaded into memory.
+// listing reported, hits spelled in another case, and misses; and for archive members
+// alone, listed and not. A 4 KB property file is read line by line from disk and from
+// an archive, directly and loaded into memory.
+//
+// Writing: 100 rewrites of one 19-byte entry of a small archive, and 300 members
+// appended to an empty one; the counters give the file's size afterwards and the bytes
+// its directory still refers to (live).
 #include "platform/DiskFiles.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
+#include "runtime/files/Stream.h"
+#include "runtime/files/ZipArchive.h"
 #include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +78,12 @@ public:
                     (i % 3 == 1 ? one : two).push_back({name, content});
             }
         }
+        // Members in folders that do not exist on disk at all.
+        for (int i = 0; i < kNames / 3; ++i) {
+            const std::string name = NameOf("Art/Skins/Blue/Icons", i);
+            two.push_back({name, "icon\r\n"});
+            m_DeepMembers.push_back(name);
+        }
         const std::string property = PropertyText();
         one.push_back({"Forms/Archived.txt", property});
         WriteAll(m_Root / "Molvix/Forms/Loose.txt", property);
@@ -96,6 +110,10 @@ public:
                 ch = char(std::toupper(static_cast<unsigned char>(ch)));
             m_OtherCase.push_back(upper);
             m_Missing.push_back(NameOf("Names", kNames + i));
+            if (i % 3 != 0) {
+                m_ListedMembers.push_back(NameOf("Names", i));
+                m_UnlistedMembers.push_back(NameOf("Cold", i));
+            }
         }
     }
     ~CBenchData()
@@ -106,6 +124,8 @@ public:
 
     fs::path m_Root;
     std::vector<std::string> m_Listed, m_Unlisted, m_OtherCase, m_Missing;
+    // Names that only an archive holds.
+    std::vector<std::string> m_ListedMembers, m_UnlistedMembers, m_DeepMembers;
 };
 
 CBenchData& Data()
@@ -140,6 +160,15 @@ BENCHMARK(BM_Open10000_HitsInAnotherCase)->Unit(benchmark::kMillisecond);
 void BM_Open10000_Misses(benchmark::State& state) { OpenAll(state, Data().m_Missing, false); }
 BENCHMARK(BM_Open10000_Misses)->Unit(benchmark::kMillisecond);
 
+void BM_OpenArchiveMembers_Listed(benchmark::State& state) { OpenAll(state, Data().m_ListedMembers, true); }
+BENCHMARK(BM_OpenArchiveMembers_Listed)->Unit(benchmark::kMillisecond);
+
+void BM_OpenArchiveMembers_NoListingReported(benchmark::State& state) { OpenAll(state, Data().m_UnlistedMembers, true); }
+BENCHMARK(BM_OpenArchiveMembers_NoListingReported)->Unit(benchmark::kMillisecond);
+
+void BM_OpenArchiveMembers_NoListingReportedDeep(benchmark::State& state) { OpenAll(state, Data().m_DeepMembers, true); }
+BENCHMARK(BM_OpenArchiveMembers_NoListingReportedDeep)->Unit(benchmark::kMillisecond);
+
 // Reads the property file line by line, from an archive entry or from disk, directly
 // or loaded into memory first.
 void BM_ReadPropertyFile(benchmark::State& state)
@@ -168,5 +197,99 @@ BENCHMARK(BM_ReadPropertyFile)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1});
+
+// The bytes an archive's directory refers to: each entry's local header, name and
+// data, the directory and the end record.
+int64_t LiveBytes(CZipArchive& archive)
+{
+    int64_t live = kZipEndRecordSize;
+    for (uint32_t i = 0; i < archive.GetLoadedEntryCount(); ++i) {
+        const CZipEntry& entry = archive.GetEntry(i);
+        live += kZipLocalHeaderSize + kZipCentralHeaderSize + 2 * int64_t(entry.m_NameLength) + entry.m_Size;
+    }
+    return live;
+}
+
+int64_t FileSize(const fs::path& path)
+{
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    return error ? -1 : int64_t(size);
+}
+
+// Restores the archive, then times `count` writes into it; the counters report its
+// size before and after and the bytes its directory still refers to.
+template <typename WriteOne>
+void TimeArchiveWrites(benchmark::State& state, const fs::path& path, const std::string& original, int count,
+                       WriteOne writeOne)
+{
+    int64_t before = 0, after = 0, live = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        WriteAll(path, original);
+        before = FileSize(path);
+        state.ResumeTiming();
+        for (int i = 0; i < count; ++i) {
+            if (!writeOne(i)) {
+                state.SkipWithError("a write into the archive failed");
+                return;
+            }
+        }
+        state.PauseTiming();
+        after = FileSize(path);
+        CZipArchive written;
+        if (!written.Attach(path.string().c_str(), false, "", false, FILE_ABSOLUTE)) {
+            state.SkipWithError("the archive written did not read back");
+            return;
+        }
+        live = LiveBytes(written);
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["bytes_before"] = double(before);
+    state.counters["bytes_after"] = double(after);
+    state.counters["live_bytes"] = double(live);
+}
+
+fs::path BenchFolder(const char* name)
+{
+    const fs::path folder = Data().m_Root / name;
+    fs::create_directories(folder);
+    return folder;
+}
+
+// 100 rewrites of a 19-byte entry in an archive of about 4 KB.
+void BM_Rewrite100Times(benchmark::State& state)
+{
+    const fs::path path = BenchFolder("rewrite") / "Settings.zip";
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (int i = 0; i < 8; ++i)
+        entries.push_back({"Forms/Form_" + std::to_string(i) + ".txt", std::string(400, char('a' + i))});
+    entries.push_back({"Settings.txt", "Volume = 5\r\nx = 1\r\n"});
+    CZipArchive archive;
+    TimeArchiveWrites(state, path, MakeStoredZip(entries), 100, [&](int i) {
+        if (i == 0 && !archive.Attach(path.string().c_str(), true, "", true, FILE_ABSOLUTE))
+            return false;
+        CStream* stream = archive.OpenEntry("Settings.txt", FILE_CREATE | FILE_WRITE);
+        const bool ok = stream && stream->Write("Volume = 6\r\nx = 2\r\n", 19) == 19 && stream->Close();
+        delete stream;
+        return ok;
+    });
+}
+BENCHMARK(BM_Rewrite100Times)->Unit(benchmark::kMillisecond);
+
+// 300 members of 137 bytes appended to an empty archive.
+void BM_Append300Members(benchmark::State& state)
+{
+    const fs::path path = BenchFolder("append") / "Members.zip";
+    const std::string member(137, 'm');
+    TimeArchiveWrites(state, path, MakeStoredZip({}), 300, [&](int i) {
+        CFileBuf file;
+        const std::string name = "Update/Member_" + std::to_string(i) + ".txt";
+        return file.OpenArchiveMember(path.string().c_str(), name.c_str()) &&
+               file.Write(member.data(), int32_t(member.size())) == int32_t(member.size()) && file.Close();
+    });
+}
+BENCHMARK(BM_Append300Members)->Unit(benchmark::kMillisecond);
 
 } // namespace

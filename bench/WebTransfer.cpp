@@ -1,6 +1,6 @@
-// Frame cost of an asynchronous download: the time one Poll takes while a 50 MB body
-// streams in from a server on 127.0.0.1, polled as a game's frame loop would (busy,
-// 1 ms and 16.7 ms frames). The peer is the blocking Get of the same body, which
+// Frame cost and throughput of an asynchronous download: the time one Poll takes
+// and the bytes a second that arrive while a 50 MB body streams in from a server on
+// 127.0.0.1, polled as a game's frame loop would (busy, 1000 and 60 frames a second). The peer is the blocking Get of the same body, which
 // holds its caller for the whole transfer.
 //
 // The server is a small HTTP/1.1 responder on a thread of this program; the HTTP
@@ -148,6 +148,7 @@ void BM_PollWhileDownloading50MB(benchmark::State& state)
         const std::string path = OutputPath();
         output.Open(path.c_str(), FILE_CREATE | FILE_WRITE);
         const auto start = std::chrono::steady_clock::now();
+        auto nextFrame = start;
         service.StartGet(BodyUrl().c_str(), output, true, nullptr);
         for (;;) {
             const auto before = std::chrono::steady_clock::now();
@@ -155,8 +156,11 @@ void BM_PollWhileDownloading50MB(benchmark::State& state)
             polls.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - before).count());
             if (done)
                 break;
-            if (frame.count())
-                std::this_thread::sleep_for(frame);
+            // Frames start on a fixed cadence, so the poll's own time does not slow it.
+            if (frame.count()) {
+                nextFrame += frame;
+                std::this_thread::sleep_until(nextFrame);
+            }
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         succeeded = succeeded && service.Succeeded() && service.GetBytesReceived() == kBodySize;
@@ -174,6 +178,7 @@ void BM_PollWhileDownloading50MB(benchmark::State& state)
     state.counters["mean_poll_us"] = total / double(polls.size());
     state.counters["polls"] = double(polls.size());
     state.counters["MB_per_s"] = double(kBodySize) * double(state.iterations()) / seconds / 1e6;
+    state.counters["polls_per_s"] = double(polls.size()) / seconds;
 }
 
 void BM_BlockingGet50MB(benchmark::State& state)

@@ -309,8 +309,13 @@ EUpdatePackageResult ProcessUpdatePackage()
     {
         CZipArchive package;
         int32_t count = 0;
-        if (!AttachUntrustedArchive(package, kPackagePath) || !package.GetEntryCount(count)) {
+        CStr reason;
+        if (!AttachUntrustedArchive(package, kPackagePath, &reason) || !package.GetEntryCount(count)) {
             package.Close();
+            CStr text;
+            text.Format("the update package %s does not read (%s); nothing of it is staged.", kPackagePath,
+                        reason.GetText());
+            ReportUpdateProblem(text);
             RemovePackageFiles();
             return EUpdatePackageResult::Failed;
         }

@@ -376,15 +376,15 @@ bool DiscardStaleStagedSetsOnce()
     return first;
 }
 
-bool AttachUntrustedArchive(CZipArchive& archive, const char* path)
+bool AttachUntrustedArchive(CZipArchive& archive, const char* path, CStr* reason)
 {
-    return archive.Attach(path, false, "", false, FILE_ABSOLUTE);
+    return archive.AttachUntrusted(path, false, "", FILE_ABSOLUTE, reason);
 }
 
 const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath)
 {
     CArchiveMountTable& table = CArchiveMountTable::GetInstance();
-    if (!table.Mount(path, true, false, mountPath, false, FILE_ABSOLUTE))
+    if (!table.Mount(path, true, false, mountPath, false, FILE_ABSOLUTE | FILE_UNTRUSTED_ARCHIVE))
         return nullptr;
     return table.GetRoot(table.GetRootCount() - 1);
 }

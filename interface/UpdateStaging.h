@@ -124,8 +124,9 @@ bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& st
 
 // Archives from outside (the shared folder, downloads) open through these, so that a
 // damaged one is a failed update and never the end of the game: an unmounted archive
-// object, or a new mount root (null when the archive does not mount).
-bool AttachUntrustedArchive(CZipArchive& archive, const char* path);
+// object (with the reason when it does not read), or a new mount root (null when the
+// archive does not mount).
+bool AttachUntrustedArchive(CZipArchive& archive, const char* path, CStr* reason = nullptr);
 const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath);
 
 // A set staged by this process stays until the game restarts.

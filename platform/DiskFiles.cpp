@@ -1,5 +1,6 @@
 #include "platform/DiskFiles.h"
 
+#include "platform/DiskSync.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/TextHelpers.h"
 
@@ -977,3 +978,15 @@ bool PlatformFileTimeToUtcTime(uint64_t fileTime, CCalendarTime& utc)
 void PlatformForgetFolderListings() { Listings().ForgetAll(); }
 
 uint64_t PlatformGetFolderScanCount() { return Listings().GetScanCount(); }
+
+// Syncing a handle needs its descriptor, so it lives with the handles (see DiskSync.h).
+bool PlatformSyncFile(CDiskHandle* file)
+{
+    if (!file || !file->Flush())
+        return false;
+    PlatformCountSync();
+    while (fdatasync(file->m_Fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}

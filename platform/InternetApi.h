@@ -179,10 +179,14 @@ using InternetGetConnectedStateFn = int32_t (*)(uint32_t* flags, uint32_t reserv
 // Not exported: there is no dial-up here, so callers take their "no autodial"
 // path.
 using InternetAutodialFn = int32_t (*)(uint32_t flags, uintptr_t parentWindow);
-// InternetQueryOptionA: INTERNET_OPTION_URL (the final URL after redirects)
-// and INTERNET_OPTION_SECURITY_CERTIFICATE_STRUCT on an https request whose
-// headers are in. INTERNET_OPTION_SECURITY_KEY_BITNESS is not known here and
-// fails with ERROR_INTERNET_INVALID_OPERATION.
+// InternetQueryOptionA: INTERNET_OPTION_URL (the final URL after redirects);
+// INTERNET_OPTION_SECURITY_CERTIFICATE_STRUCT and
+// INTERNET_OPTION_SECURITY_KEY_BITNESS (a uint32_t: the secret bits of the
+// cipher the connection negotiated, such as 128 or 256) on an https request
+// whose headers are in. On plain http, and before the headers, the two
+// security options fail with ERROR_INTERNET_INVALID_OPERATION. Fixed-size
+// answers follow the rule of text ones: with no or too small a buffer
+// ERROR_INSUFFICIENT_BUFFER and the size needed.
 using InternetQueryOptionAFn = int32_t (*)(HINTERNET handle, uint32_t option, void* buffer,
                                            uint32_t* bufferLength);
 // HttpQueryInfoA: a header of the final response, once its headers are in

@@ -19,13 +19,12 @@
 
 #include "platform/RegistryStore.h"
 
-#include "runtime/strings/GrowArray.h"
+#include "platform/CrashSafeFile.h"
 #include "runtime/strings/Str.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,14 +32,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-// A hive is a few kilobytes; anything near this size is not ours to rewrite.
+// A hive is a few kilobytes; anything above this size is not ours to read or write.
 constexpr uint32_t kMaxHiveBytes = 4u << 20;
 constexpr char kHeaderLine[] = "ZelmorantMolvix registry 1";
 constexpr char kOverrideWord[] = "override";
+constexpr char kLockFileName[] = ".lock";
 
 enum class ELineKind : uint8_t
 {
@@ -55,45 +57,62 @@ enum class EValueType : uint8_t
     String,
 };
 
+// Lines are held as bytes, not as engine strings: a line the reader does not
+// understand may hold any byte, zero included, and goes back into the file exactly
+// as it came.
 struct CHiveLine
 {
     ELineKind m_Kind = ELineKind::Other;
-    // Other: the line as read; Key: the key's normalised path; Value: the value name.
-    CStr m_Text;
+    // Other: the line's bytes as read (a CR before its LF included); Key: the key's
+    // normalised path; Value: the value name.
+    std::string m_Text;
     EValueType m_Type = EValueType::Dword;
     uint32_t m_Dword = 0;
-    CStr m_String;
+    std::string m_String;
     bool m_Override = false;
 };
 
-using CHive = CGrowArray<CHiveLine>;
+using CHive = std::vector<CHiveLine>;
 
-bool IsControlByte(unsigned char c) { return c < 0x20 || c == 0x7F; }
+// Strict: only 0-9, a-f and A-F are digits.
+int HexDigit(unsigned char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 // The path's keys joined by single '\' (empty keys dropped); false for a path with
 // control characters, which no key line could hold.
-bool NormaliseKeyPath(const char* path, CStr* out)
+bool NormaliseKeyPath(std::string_view path, std::string* out)
 {
-    out->Empty();
-    if (!path)
-        return true;
-    const char* p = path;
-    while (*p) {
-        while (*p == '\\')
-            ++p;
-        const char* start = p;
-        while (*p && *p != '\\') {
-            if (IsControlByte(static_cast<unsigned char>(*p)))
+    out->clear();
+    size_t i = 0;
+    while (i < path.size()) {
+        while (i < path.size() && path[i] == '\\')
+            ++i;
+        const size_t start = i;
+        while (i < path.size() && path[i] != '\\') {
+            if (IsControlByte(static_cast<unsigned char>(path[i])))
                 return false;
-            ++p;
+            ++i;
         }
-        if (p > start) {
-            if (out->IsNotEmpty())
+        if (i > start) {
+            if (!out->empty())
                 *out += '\\';
-            out->Append(start, unsigned(p - start));
+            out->append(path.substr(start, i - start));
         }
     }
     return true;
+}
+
+bool NormaliseKeyPath(const char* path, std::string* out)
+{
+    return NormaliseKeyPath(std::string_view(path ? path : ""), out);
 }
 
 const char* ValueNameOf(const char* name) { return name ? name : ""; }
@@ -104,7 +123,7 @@ const char* ValueNameOf(const char* name) { return name ? name : ""; }
 class CLineReader
 {
 public:
-    CLineReader(const char* text, unsigned length) : m_p(text), m_pEnd(text + length) {}
+    explicit CLineReader(std::string_view text) : m_p(text.data()), m_pEnd(text.data() + text.size()) {}
 
     bool AtEnd() const { return m_p == m_pEnd; }
     bool Take(char c)
@@ -128,20 +147,26 @@ public:
             ++m_p;
     }
 
-    // A string in double quotes with its escapes resolved.
-    bool TakeQuoted(CStr* out)
+    // A string in double quotes with its escapes resolved. A zero byte, raw or
+    // escaped, is no part of a string.
+    bool TakeQuoted(std::string* out)
     {
         if (!Take('"'))
             return false;
-        out->Empty();
+        out->clear();
         while (m_p != m_pEnd) {
+            // The bytes up to the next one that means more than itself go at once.
+            const char* run = m_p;
+            while (m_p != m_pEnd && *m_p != '"' && *m_p != '\\' && *m_p != 0)
+                ++m_p;
+            out->append(run, size_t(m_p - run));
+            if (m_p == m_pEnd)
+                return false;
             const char c = *m_p++;
             if (c == '"')
                 return true;
-            if (c != '\\') {
-                *out += c;
-                continue;
-            }
+            if (c == 0)
+                return false;
             if (m_p == m_pEnd)
                 return false;
             const char e = *m_p++;
@@ -154,9 +179,8 @@ public:
             case 'x': {
                 if (m_pEnd - m_p < 2)
                     return false;
-                const int high = HexDigitValue(static_cast<unsigned char>(m_p[0]));
-                const int low = HexDigitValue(static_cast<unsigned char>(m_p[1]));
-                // A zero byte would end the string early.
+                const int high = HexDigit(static_cast<unsigned char>(m_p[0]));
+                const int low = HexDigit(static_cast<unsigned char>(m_p[1]));
                 if (high < 0 || low < 0 || (high | low) == 0)
                     return false;
                 *out += char(high * 16 + low);
@@ -174,7 +198,7 @@ public:
         uint32_t v = 0;
         int digits = 0;
         while (m_p != m_pEnd && digits < 9) {
-            const int d = HexDigitValue(static_cast<unsigned char>(*m_p));
+            const int d = HexDigit(static_cast<unsigned char>(*m_p));
             if (d < 0)
                 break;
             v = v * 16 + uint32_t(d);
@@ -190,11 +214,11 @@ private:
     const char* m_pEnd;
 };
 
-bool ParseValueLine(const char* text, unsigned length, CHiveLine* line)
+bool ParseValueLine(std::string_view text, CHiveLine* line)
 {
-    CLineReader reader(text, length);
+    CLineReader reader(text);
     if (reader.Take('@'))
-        line->m_Text.Empty();
+        line->m_Text.clear();
     else if (!reader.TakeQuoted(&line->m_Text))
         return false;
     if (!reader.Take('='))
@@ -217,169 +241,191 @@ bool ParseValueLine(const char* text, unsigned length, CHiveLine* line)
     return true;
 }
 
-void ParseLine(const char* text, unsigned length, bool insideKey, CHiveLine* line)
+bool ParseKeyLine(std::string_view text, CHiveLine* line)
 {
-    line->m_Kind = ELineKind::Other;
-    if (length >= 2 && text[0] == '[') {
-        const char* close = text + length;
-        while (close > text + 1 && close[-1] != ']')
-            --close;
-        if (close > text + 1) {
-            const CStr path(text + 1, unsigned(close - 1 - (text + 1)));
-            // Only blanks may follow the closing bracket.
-            bool rest = true;
-            for (const char* p = close; p < text + length; ++p)
-                rest = rest && (*p == ' ' || *p == '\t');
-            if (rest && NormaliseKeyPath(path.GetText(), &line->m_Text)) {
-                line->m_Kind = ELineKind::Key;
-                return;
-            }
-        }
+    if (text.size() < 2 || text[0] != '[')
+        return false;
+    const size_t close = text.rfind(']');
+    if (close == std::string_view::npos || close == 0)
+        return false;
+    // Only blanks may follow the closing bracket.
+    for (size_t i = close + 1; i < text.size(); ++i) {
+        if (text[i] != ' ' && text[i] != '\t')
+            return false;
     }
-    if (insideKey && length > 0 && (text[0] == '"' || text[0] == '@') && ParseValueLine(text, length, line))
-        return;
-    line->m_Kind = ELineKind::Other;
-    line->m_Text.Assign(text, length);
-}
-
-bool AddLine(CHive& hive, const CHiveLine& line)
-{
-    const uint32_t count = hive.GetCount();
-    hive.Add(line);
-    return hive.GetCount() == count + 1;
-}
-
-bool ParseHive(const char* text, unsigned length, CHive* hive)
-{
-    bool insideKey = false;
-    bool first = true;
-    const char* p = text;
-    const char* end = text + length;
-    while (p < end) {
-        const char* lineEnd = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
-        if (!lineEnd)
-            lineEnd = end;
-        unsigned n = unsigned(lineEnd - p);
-        if (n > 0 && p[n - 1] == '\r')
-            --n;
-        const bool header = first && n == sizeof kHeaderLine - 1 && std::memcmp(p, kHeaderLine, n) == 0;
-        first = false;
-        if (!header) {
-            CHiveLine line;
-            ParseLine(p, n, insideKey, &line);
-            insideKey = insideKey || line.m_Kind == ELineKind::Key;
-            if (!AddLine(*hive, line))
-                return false;
-        }
-        p = lineEnd < end ? lineEnd + 1 : end;
-    }
+    if (!NormaliseKeyPath(text.substr(1, close - 1), &line->m_Text))
+        return false;
+    line->m_Kind = ELineKind::Key;
     return true;
 }
 
-enum class ELoadResult
+// raw is the line without its LF; a CR before the LF is no part of what it says.
+void ParseLine(std::string_view raw, bool insideKey, CHiveLine* line)
 {
-    Loaded,
-    Missing,
-    Failed,
-};
+    const std::string_view text = WithoutCr(raw);
+    if (ParseKeyLine(text, line))
+        return;
+    if (insideKey && !text.empty() && (text[0] == '"' || text[0] == '@') && ParseValueLine(text, line))
+        return;
+    line->m_Kind = ELineKind::Other;
+    line->m_Text.assign(raw);
+    line->m_String.clear();
+}
 
-ELoadResult LoadHive(const CStr& path, CHive* hive)
+void ParseHive(std::string_view text, CHive* hive)
 {
-    const int fd = open(path.GetText(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ELoadResult::Missing : ELoadResult::Failed;
-    struct stat status = {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > off_t(kMaxHiveBytes)) {
-        close(fd);
-        return ELoadResult::Failed;
-    }
-    const unsigned size = unsigned(status.st_size);
-    CStr text;
-    char* buffer = text.GetEmptyBuffer(size);
-    unsigned got = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += unsigned(n);
-    }
-    close(fd);
-    if (got != size)
-        return ELoadResult::Failed;
-    return ParseHive(buffer, size, hive) ? ELoadResult::Loaded : ELoadResult::Failed;
+    bool insideKey = false;
+    bool first = true;
+    ForEachLine(text, [&](std::string_view raw) {
+        const bool header = first && WithoutCr(raw) == kHeaderLine;
+        first = false;
+        if (!header) {
+            hive->emplace_back();
+            ParseLine(raw, insideKey, &hive->back());
+            insideKey = insideKey || hive->back().m_Kind == ELineKind::Key;
+        }
+        return true;
+    });
+}
+
+EFileRead LoadHive(const CStr& path, CHive* hive)
+{
+    std::string text;
+    const EFileRead read = ReadRegularFile(path.GetText(), kMaxHiveBytes, &text);
+    if (read == EFileRead::Read)
+        ParseHive(text, hive);
+    return read;
 }
 
 // ---------------------------------------------------------------------------
 // Lookup
 
-bool IsKeyLine(const CHiveLine& line, const CStr& key)
+EFileRead ReadHiveText(ERegistryHive which, std::string* text)
 {
-    return line.m_Kind == ELineKind::Key && line.m_Text.CompareNoCase(key) == 0;
+    CStr path;
+    if (!CRegistryStore::GetHivePath(which, &path))
+        return EFileRead::Failed;
+    return ReadRegularFile(path.GetText(), kMaxHiveBytes, text);
+}
+
+// Reads look through the text without keeping its lines: only key lines and the
+// value lines of the key's sections are parsed, as ParseHive parses them.
+//
+// The first value of the name in any section of the key; false when there is none.
+bool ScanForValue(std::string_view text, std::string_view key, std::string_view name, CHiveLine* value)
+{
+    bool inKey = false;
+    bool found = false;
+    CHiveLine line;
+    ForEachLine(text, [&](std::string_view raw) {
+        const std::string_view t = WithoutCr(raw);
+        if (t.empty())
+            return true;
+        if (t[0] == '[' && ParseKeyLine(t, &line)) {
+            inKey = SameNoCase(line.m_Text, key);
+            return true;
+        }
+        found = inKey && (t[0] == '"' || t[0] == '@') && ParseValueLine(t, &line) && SameNoCase(line.m_Text, name);
+        return !found;
+    });
+    if (found)
+        *value = std::move(line);
+    return found;
+}
+
+// Whether the key or a key below it has a key line.
+bool ScanForKey(std::string_view text, std::string_view key)
+{
+    bool found = false;
+    CHiveLine line;
+    ForEachLine(text, [&](std::string_view raw) {
+        const std::string_view t = WithoutCr(raw);
+        if (t.empty() || t[0] != '[' || !ParseKeyLine(t, &line))
+            return true;
+        const std::string_view path = line.m_Text;
+        // The key itself, or a key below it: the path, then '\'.
+        found = key.empty() || SameNoCase(path, key) ||
+                (path.size() > key.size() && path[key.size()] == '\\' && SameNoCase(path.substr(0, key.size()), key));
+        return !found;
+    });
+    return found;
+}
+
+bool IsKeyLine(const CHiveLine& line, std::string_view key)
+{
+    return line.m_Kind == ELineKind::Key && SameNoCase(line.m_Text, key);
 }
 
 // Index of the first value of that name in any section of the key; -1 when none.
-int FindValue(const CHive& hive, const CStr& key, const char* name)
+ptrdiff_t FindValue(const CHive& hive, std::string_view key, std::string_view name)
 {
     bool inKey = false;
-    for (uint32_t i = 0; i < hive.GetCount(); ++i) {
+    for (size_t i = 0; i < hive.size(); ++i) {
         const CHiveLine& line = hive[i];
         if (line.m_Kind == ELineKind::Key)
             inKey = IsKeyLine(line, key);
-        else if (inKey && line.m_Kind == ELineKind::Value && line.m_Text.CompareNoCase(name) == 0)
-            return int(i);
+        else if (inKey && line.m_Kind == ELineKind::Value && SameNoCase(line.m_Text, name))
+            return ptrdiff_t(i);
     }
     return -1;
 }
 
 // Index just past the first section of the key; -1 when the key has none.
-int FindSectionEnd(const CHive& hive, const CStr& key)
+ptrdiff_t FindSectionEnd(const CHive& hive, std::string_view key)
 {
-    for (uint32_t i = 0; i < hive.GetCount(); ++i) {
+    for (size_t i = 0; i < hive.size(); ++i) {
         if (!IsKeyLine(hive[i], key))
             continue;
-        uint32_t end = i + 1;
-        while (end < hive.GetCount() && hive[end].m_Kind != ELineKind::Key)
+        size_t end = i + 1;
+        while (end < hive.size() && hive[end].m_Kind != ELineKind::Key)
             ++end;
         // New values go after the section's last value, before trailing blank lines.
-        while (end > i + 1 && hive[end - 1].m_Kind == ELineKind::Other && hive[end - 1].m_Text.IsEmpty())
+        while (end > i + 1 && hive[end - 1].m_Kind == ELineKind::Other &&
+               (hive[end - 1].m_Text.empty() || hive[end - 1].m_Text == "\r"))
             --end;
-        return int(end);
+        return ptrdiff_t(end);
     }
     return -1;
-}
-
-bool ReadHive(ERegistryHive which, CHive* hive)
-{
-    CStr path;
-    if (!CRegistryStore::GetHivePath(which, &path))
-        return false;
-    return LoadHive(path, hive) == ELoadResult::Loaded;
 }
 
 // The value line, copied out; false when the hive, key or value is missing.
 bool ReadValue(ERegistryHive which, const char* keyPath, const char* valueName, CHiveLine* value)
 {
-    CStr key;
-    CHive hive;
-    if (!NormaliseKeyPath(keyPath, &key) || !ReadHive(which, &hive))
-        return false;
-    const int index = FindValue(hive, key, ValueNameOf(valueName));
-    if (index < 0)
-        return false;
-    *value = hive[uint32_t(index)];
-    return true;
+    std::string key, text;
+    return NormaliseKeyPath(keyPath, &key) && ReadHiveText(which, &text) == EFileRead::Read &&
+           ScanForValue(text, key, ValueNameOf(valueName), value);
 }
 
 // ---------------------------------------------------------------------------
 // Writing
 
-void AppendQuoted(CStr& out, const CStr& text)
+// The bytes that a quoted string writes as an escape.
+struct CEscapeTable
+{
+    bool m_Needed[256] = {};
+    constexpr CEscapeTable()
+    {
+        for (unsigned c = 0; c < 256; ++c)
+            m_Needed[c] = c == '\\' || c == '"' || IsControlByte(static_cast<unsigned char>(c));
+    }
+};
+constexpr CEscapeTable kEscapes;
+
+bool NeedsEscape(unsigned char c) { return kEscapes.m_Needed[c]; }
+
+void AppendQuoted(std::string& out, std::string_view text)
 {
     out += '"';
-    for (unsigned i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text.GetByteAt(i));
+    size_t i = 0;
+    while (i < text.size()) {
+        // The bytes that stand for themselves go at once.
+        const size_t run = i;
+        while (i < text.size() && !NeedsEscape(static_cast<unsigned char>(text[i])))
+            ++i;
+        out.append(text.substr(run, i - run));
+        if (i == text.size())
+            break;
+        const unsigned char c = static_cast<unsigned char>(text[i++]);
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '"': out += "\\\""; break;
@@ -387,19 +433,24 @@ void AppendQuoted(CStr& out, const CStr& text)
         case '\r': out += "\\r"; break;
         case '\t': out += "\\t"; break;
         default:
-            if (IsControlByte(c))
-                out.AppendFormat("\\x%02X", c);
-            else
-                out += char(c);
+            out += "\\x";
+            out += g_HexDigits[c >> 4];
+            out += g_HexDigits[c & 15];
         }
     }
     out += '"';
 }
 
-void SerialiseHive(const CHive& hive, CStr& out)
+void SerialiseHive(const CHive& hive, std::string& out)
 {
-    out = kHeaderLine;
+    size_t estimate = sizeof kHeaderLine;
+    for (const CHiveLine& line : hive)
+        estimate += line.m_Text.size() + line.m_String.size() + 32;
+    out.clear();
+    out.reserve(estimate);
+    out += kHeaderLine;
     out += '\n';
+    char number[16];
     for (const CHiveLine& line : hive) {
         switch (line.m_Kind) {
         case ELineKind::Other: out += line.m_Text; break;
@@ -409,15 +460,17 @@ void SerialiseHive(const CHive& hive, CStr& out)
             out += ']';
             break;
         case ELineKind::Value:
-            if (line.m_Text.IsEmpty())
+            if (line.m_Text.empty())
                 out += '@';
             else
                 AppendQuoted(out, line.m_Text);
             out += '=';
-            if (line.m_Type == EValueType::Dword)
-                out.AppendFormat("dword:%08X", unsigned(line.m_Dword));
-            else
+            if (line.m_Type == EValueType::Dword) {
+                std::snprintf(number, sizeof number, "dword:%08X", unsigned(line.m_Dword));
+                out += number;
+            } else {
                 AppendQuoted(out, line.m_String);
+            }
             if (line.m_Override) {
                 out += ' ';
                 out += kOverrideWord;
@@ -428,20 +481,12 @@ void SerialiseHive(const CHive& hive, CStr& out)
     }
 }
 
-bool InsertLine(CHive& hive, uint32_t index, const CHiveLine& line)
-{
-    if (!AddLine(hive, line))
-        return false;
-    for (uint32_t i = hive.GetCount() - 1; i > index; --i)
-        std::swap(hive[i], hive[i - 1]);
-    return true;
-}
-
 bool MakeFolders(const CStr& folder)
 {
     CStr partial;
     const char* text = folder.GetText();
-    for (unsigned i = 1; i <= folder.GetLength(); ++i) {
+    const unsigned length = folder.GetLength();
+    for (unsigned i = 1; i <= length; ++i) {
         if (text[i] != '/' && text[i] != 0)
             continue;
         partial.Assign(text, i);
@@ -452,79 +497,25 @@ bool MakeFolders(const CStr& folder)
     return stat(text, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-bool WriteAll(int fd, const char* data, unsigned size)
-{
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= unsigned(n);
-    }
-    return true;
-}
-
-// Writes the text beside the hive and renames it over the hive, so a reader sees the
-// old file or the new one and a crash leaves the old one.
-bool ReplaceHiveFile(const CStr& path, const CStr& text, mode_t mode)
-{
-    CStr temporary(path);
-    temporary += ".XXXXXX";
-    char* name = temporary.GetBuffer(temporary.GetLength());
-    const int fd = mkostemp(name, O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = WriteAll(fd, text.GetText(), text.GetLength()) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || std::rename(name, path.GetText()) != 0) {
-        unlink(name);
-        return false;
-    }
-    return true;
-}
-
-// Holds an exclusive lock on the folder's lock file, so two processes changing hives
-// at once do not lose each other's changes.
-class CFolderLock
-{
-public:
-    explicit CFolderLock(const CStr& folder)
-    {
-        CStr path(folder);
-        path += "/.lock";
-        m_Fd = open(path.GetText(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (m_Fd >= 0 && flock(m_Fd, LOCK_EX) != 0) {
-            close(m_Fd);
-            m_Fd = -1;
-        }
-    }
-    ~CFolderLock()
-    {
-        if (m_Fd >= 0)
-            close(m_Fd);
-    }
-    CFolderLock(const CFolderLock&) = delete;
-    CFolderLock& operator=(const CFolderLock&) = delete;
-
-    bool IsHeld() const { return m_Fd >= 0; }
-
-private:
-    int m_Fd = -1;
-};
+void RemoveStaleHiveTemporaries(const CStr& folder);
 
 // Loads the hive, lets the edit change it (the edit reports whether it did) and
-// writes it back. Fails without touching the file when it cannot be read whole.
+// writes it back. Fails without touching the file when it cannot be read whole, or
+// when the new hive would be too large to be read again.
 template <typename Edit>
 bool EditHive(ERegistryHive which, Edit edit)
 {
     CStr folder, path;
     if (!CRegistryStore::GetFolder(&folder) || !CRegistryStore::GetHivePath(which, &path) || !MakeFolders(folder))
         return false;
-    CFolderLock lock(folder);
+    CStr lockPath;
+    lockPath.SetPath(folder.GetText(), kLockFileName);
+    CLockFile lock(lockPath.GetText());
     if (!lock.IsHeld())
         return false;
+    // Holding the folder's lock, no writer of this store is between creating and
+    // renaming a temporary.
+    RemoveStaleHiveTemporaries(folder);
     mode_t mode = 0600;
     struct stat status = {};
     if (stat(path.GetText(), &status) == 0) {
@@ -535,44 +526,50 @@ bool EditHive(ERegistryHive which, Edit edit)
         return false;
     }
     CHive hive;
-    if (LoadHive(path, &hive) == ELoadResult::Failed)
+    if (LoadHive(path, &hive) == EFileRead::Failed)
         return false;
     bool changed = false;
     if (!edit(hive, &changed))
         return false;
     if (!changed)
         return true;
-    CStr text;
+    std::string text;
     SerialiseHive(hive, text);
-    return ReplaceHiveFile(path, text, mode);
+    if (text.size() > kMaxHiveBytes)
+        return false;
+    return ReplaceFileContents(path.GetText(), text.data(), text.size(), mode);
 }
 
-bool SetValue(ERegistryHive which, const char* keyPath, const char* valueName, const CHiveLine& value)
+bool SetValue(ERegistryHive which, const char* keyPath, const char* valueName, CHiveLine&& value)
 {
-    CStr key;
+    std::string key;
     if (!NormaliseKeyPath(keyPath, &key))
         return false;
+    const std::string_view name = ValueNameOf(valueName);
     return EditHive(which, [&](CHive& hive, bool* changed) {
         *changed = true;
-        const int index = FindValue(hive, key, ValueNameOf(valueName));
+        const ptrdiff_t index = FindValue(hive, key, name);
         if (index >= 0) {
-            CHiveLine& line = hive[uint32_t(index)];
+            CHiveLine& line = hive[size_t(index)];
             line.m_Type = value.m_Type;
             line.m_Dword = value.m_Dword;
-            line.m_String = value.m_String;
+            line.m_String = std::move(value.m_String);
             line.m_Override = value.m_Override;
             return true;
         }
-        CHiveLine line(value);
-        line.m_Kind = ELineKind::Value;
-        line.m_Text = ValueNameOf(valueName);
-        const int end = FindSectionEnd(hive, key);
-        if (end >= 0)
-            return InsertLine(hive, uint32_t(end), line);
+        value.m_Kind = ELineKind::Value;
+        value.m_Text.assign(name);
+        const ptrdiff_t end = FindSectionEnd(hive, key);
+        if (end >= 0) {
+            hive.insert(hive.begin() + end, std::move(value));
+            return true;
+        }
         CHiveLine keyLine;
         keyLine.m_Kind = ELineKind::Key;
         keyLine.m_Text = key;
-        return AddLine(hive, keyLine) && AddLine(hive, line);
+        hive.push_back(std::move(keyLine));
+        hive.push_back(std::move(value));
+        return true;
     });
 }
 
@@ -584,6 +581,15 @@ const char* HiveFileName(ERegistryHive hive)
     case ERegistryHive::LocalMachine: return "LocalMachine.reg";
     }
     return "Unknown.reg";
+}
+
+void RemoveStaleHiveTemporaries(const CStr& folder)
+{
+    for (const ERegistryHive hive : {ERegistryHive::ClassesRoot, ERegistryHive::CurrentUser, ERegistryHive::LocalMachine}) {
+        CStr path;
+        path.SetPath(folder.GetText(), HiveFileName(hive));
+        RemoveStaleTemporaries(path.GetText());
+    }
 }
 
 } // namespace
@@ -633,91 +639,100 @@ bool CRegistryStore::GetHivePath(ERegistryHive hive, CStr* path)
 
 bool CRegistryStore::KeyExists(ERegistryHive which, const char* keyPath)
 {
-    CStr key;
-    CHive hive;
-    if (!NormaliseKeyPath(keyPath, &key) || !ReadHive(which, &hive))
-        return false;
-    for (const CHiveLine& line : hive) {
-        if (line.m_Kind != ELineKind::Key)
-            continue;
-        if (key.IsEmpty() || line.m_Text.CompareNoCase(key) == 0)
-            return true;
-        // A key below it: the path, then '\'.
-        if (line.m_Text.GetLength() > key.GetLength() && line.m_Text.GetAt(key.GetLength()) == '\\' &&
-            line.m_Text.CompareNoCase(key, key.GetLength()) == 0)
-            return true;
-    }
-    return false;
+    return WithoutThrowing([&] {
+        std::string key, text;
+        return NormaliseKeyPath(keyPath, &key) && ReadHiveText(which, &text) == EFileRead::Read &&
+               ScanForKey(text, key);
+    });
 }
 
 bool CRegistryStore::ReadDword(ERegistryHive hive, const char* keyPath, const char* valueName, uint32_t* value,
                                bool* isOverride)
 {
-    CHiveLine line;
-    if (!ReadValue(hive, keyPath, valueName, &line))
-        return false;
-    uint32_t result = line.m_Dword;
-    if (line.m_Type == EValueType::String) {
-        // The string's bytes with their terminator, as a 4-byte read takes them.
-        const unsigned length = line.m_String.GetLength();
-        if (length + 1 > 4)
+    return WithoutThrowing([&] {
+        CHiveLine line;
+        if (!ReadValue(hive, keyPath, valueName, &line))
             return false;
-        result = 0;
-        for (unsigned i = 0; i < length; ++i)
-            result |= uint32_t(line.m_String.GetByteAt(i)) << (8 * i);
-    }
-    *value = result;
-    if (isOverride)
-        *isOverride = line.m_Override;
-    return true;
+        uint32_t result = line.m_Dword;
+        if (line.m_Type == EValueType::String) {
+            // The string's bytes with their terminator, as a 4-byte read takes them.
+            const size_t length = line.m_String.size();
+            if (length + 1 > 4)
+                return false;
+            result = 0;
+            for (size_t i = 0; i < length; ++i)
+                result |= uint32_t(static_cast<unsigned char>(line.m_String[i])) << (8 * i);
+        }
+        *value = result;
+        if (isOverride)
+            *isOverride = line.m_Override;
+        return true;
+    });
 }
 
 bool CRegistryStore::ReadString(ERegistryHive hive, const char* keyPath, const char* valueName, CStr* text)
 {
-    CHiveLine line;
-    if (!ReadValue(hive, keyPath, valueName, &line) || line.m_Type != EValueType::String)
-        return false;
-    *text = line.m_String;
-    return true;
+    return WithoutThrowing([&] {
+        CHiveLine line;
+        if (!ReadValue(hive, keyPath, valueName, &line) || line.m_Type != EValueType::String)
+            return false;
+        text->Assign(line.m_String.data(), unsigned(line.m_String.size()));
+        return true;
+    });
 }
 
 bool CRegistryStore::WriteDword(ERegistryHive hive, const char* keyPath, const char* valueName, uint32_t value,
                                 bool isOverride)
 {
-    CHiveLine line;
-    line.m_Type = EValueType::Dword;
-    line.m_Dword = value;
-    line.m_Override = isOverride;
-    return SetValue(hive, keyPath, valueName, line);
+    return WithoutThrowing([&] {
+        CHiveLine line;
+        line.m_Type = EValueType::Dword;
+        line.m_Dword = value;
+        line.m_Override = isOverride;
+        return SetValue(hive, keyPath, valueName, std::move(line));
+    });
 }
 
 bool CRegistryStore::WriteString(ERegistryHive hive, const char* keyPath, const char* valueName, const char* text)
 {
-    CHiveLine line;
-    line.m_Type = EValueType::String;
-    line.m_String = text;
-    return SetValue(hive, keyPath, valueName, line);
+    return WithoutThrowing([&] {
+        CHiveLine line;
+        line.m_Type = EValueType::String;
+        line.m_String = text ? text : "";
+        return SetValue(hive, keyPath, valueName, std::move(line));
+    });
 }
 
 bool CRegistryStore::DeleteValue(ERegistryHive which, const char* keyPath, const char* valueName)
 {
-    CStr key;
-    if (!NormaliseKeyPath(keyPath, &key))
-        return false;
-    CHive current;
-    CStr path;
-    // Nothing to delete leaves the hive (and a missing folder) as it is.
-    if (GetHivePath(which, &path)) {
-        const ELoadResult loaded = LoadHive(path, &current);
-        if (loaded == ELoadResult::Missing ||
-            (loaded == ELoadResult::Loaded && FindValue(current, key, ValueNameOf(valueName)) < 0))
+    return WithoutThrowing([&] {
+        std::string key;
+        if (!NormaliseKeyPath(keyPath, &key))
+            return false;
+        const std::string_view name = ValueNameOf(valueName);
+        // Nothing to delete leaves the hive (and a missing folder) as it is.
+        std::string text;
+        CHiveLine line;
+        const EFileRead read = ReadHiveText(which, &text);
+        if (read == EFileRead::Missing || (read == EFileRead::Read && !ScanForValue(text, key, name, &line)))
             return true;
-    }
-    return EditHive(which, [&](CHive& hive, bool* changed) {
-        for (int index; (index = FindValue(hive, key, ValueNameOf(valueName))) >= 0;) {
-            hive.RemoveAt(uint32_t(index));
-            *changed = true;
-        }
-        return true;
+        return EditHive(which, [&](CHive& hive, bool* changed) {
+            // Every copy in every section of the key goes.
+            bool inKey = false;
+            size_t kept = 0;
+            for (size_t i = 0; i < hive.size(); ++i) {
+                CHiveLine& line = hive[i];
+                if (line.m_Kind == ELineKind::Key)
+                    inKey = IsKeyLine(line, key);
+                else if (inKey && line.m_Kind == ELineKind::Value && SameNoCase(line.m_Text, name))
+                    continue;
+                if (kept != i)
+                    hive[kept] = std::move(line);
+                ++kept;
+            }
+            *changed = kept != hive.size();
+            hive.resize(kept);
+            return true;
+        });
     });
 }

@@ -13,7 +13,8 @@ class CStr;
 //
 // The hives live in the folder named by ZELMORANTMOLVIX_REGISTRY_DIR, by default
 // $HOME/.config/ZelmorantMolvix/registry. A hive file whose owner-write permission is
-// cleared is read-only (also for root): writes to it fail.
+// cleared is read-only (also for root): writes to it fail. Anything but a regular file
+// in the place of a hive (a FIFO, a device, a folder) is neither read nor written.
 enum class ERegistryHive : uint8_t
 {
     ClassesRoot,

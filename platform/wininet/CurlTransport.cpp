@@ -3,6 +3,7 @@
 #include "platform/InternetApi.h"
 
 #include <curl/curl.h>
+#include <openssl/ssl.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -32,6 +33,19 @@ bool GlobalInit()
 {
     std::call_once(g_GlobalInitOnce, [] { g_GlobalInitDone = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     return g_GlobalInitDone;
+}
+
+// The strength of the cipher the connection negotiated, from the TLS session
+// libcurl runs; 0 on plain http and with a TLS library other than OpenSSL.
+uint32_t NegotiatedKeyBits(CURL* easy)
+{
+    curl_tlssessioninfo* session = nullptr;
+    if (curl_easy_getinfo(easy, CURLINFO_TLS_SSL_PTR, &session) != CURLE_OK || !session ||
+        session->backend != CURLSSLBACKEND_OPENSSL || !session->internals)
+        return 0;
+    const SSL_CIPHER* cipher = SSL_get_current_cipher(static_cast<const SSL*>(session->internals));
+    const int bits = cipher ? SSL_CIPHER_get_bits(cipher, nullptr) : 0;
+    return bits > 0 ? static_cast<uint32_t>(bits) : 0;
 }
 
 uint32_t ErrorFromCurl(CURLcode code)
@@ -358,6 +372,7 @@ struct CCurlTransport::CEasy {
                     head.certIssuer = std::string(Trim(entry.substr(7)));
             }
         }
+        head.keyBits = NegotiatedKeyBits(pEasy);
         return Sink().OnResponse(id, std::move(head));
     }
 };

@@ -21,6 +21,7 @@ struct CResponseHead {
     std::string effectiveUrl; // after redirects
     std::string certSubject;  // https only, empty when unknown
     std::string certIssuer;
+    uint32_t keyBits = 0;     // https only: the negotiated cipher's secret bits, 0 when unknown
 };
 
 enum class EProxyMode : uint8_t { Environment, None, Given };

@@ -15,7 +15,10 @@ namespace {
 
 // Body bytes held per transfer before the connection is paused; large enough
 // for any single piece libcurl hands over, so an empty buffer always takes one.
-constexpr size_t kBodyBufferLimit = 256 * 1024;
+// A reader that polls once a frame takes what arrived since the last frame: at
+// 60 frames a second this buffer, not the network, would otherwise cap a
+// download (256 KiB gave 18 MB/s on loopback; bench/WebTransfer.cpp).
+constexpr size_t kBodyBufferLimit = 2 * 1024 * 1024;
 constexpr size_t kResumeBelow = kBodyBufferLimit / 2;
 constexpr size_t kCompactAfter = 64 * 1024;
 constexpr long kDefaultConnectTimeoutSeconds = 30;
@@ -134,6 +137,21 @@ bool ParseCount(std::string_view text, uint32_t& value)
 
 // Text answers of the query calls: the length without terminator on success,
 // the room needed with it when the buffer is missing or short.
+// A record of fixed size: on success *length is its size; with no or too small a
+// buffer ERROR_INSUFFICIENT_BUFFER and the size needed.
+bool CopyRecord(const void* record, uint32_t size, void* buffer, uint32_t* length)
+{
+    if (!buffer || *length < size) {
+        *length = size;
+        SetLastInternetError(ERROR_INSUFFICIENT_BUFFER);
+        return false;
+    }
+    std::memcpy(buffer, record, size);
+    *length = size;
+    SetLastInternetError(ERROR_SUCCESS);
+    return true;
+}
+
 bool CopyText(const std::string& text, void* buffer, uint32_t* length)
 {
     const size_t need = text.size() + 1;
@@ -745,21 +763,21 @@ bool CInternetService::QueryOption(HINTERNET handle, uint32_t option, void* buff
             return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
         if (!transfer || !transfer->headersIn || transfer->head.certSubject.empty())
             return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
-        if (!buffer || *bufferLength < sizeof(INTERNET_CERTIFICATE_INFO)) {
-            *bufferLength = sizeof(INTERNET_CERTIFICATE_INFO);
-            return Fail(ERROR_INSUFFICIENT_BUFFER, false);
-        }
         INTERNET_CERTIFICATE_INFO& info = transfer->certificate;
         info = INTERNET_CERTIFICATE_INFO{};
         info.lpszSubjectInfo = transfer->head.certSubject.data();
         info.lpszIssuerInfo = transfer->head.certIssuer.data();
-        std::memcpy(buffer, &info, sizeof info);
-        *bufferLength = sizeof info;
-        SetLastInternetError(ERROR_SUCCESS);
-        return true;
+        return CopyRecord(&info, sizeof info, buffer, bufferLength);
     }
-    case INTERNET_OPTION_SECURITY_KEY_BITNESS:
-        return Fail(isRequest ? ERROR_INTERNET_INVALID_OPERATION : ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
+    case INTERNET_OPTION_SECURITY_KEY_BITNESS: {
+        if (!isRequest)
+            return Fail(ERROR_INTERNET_INCORRECT_HANDLE_TYPE, false);
+        // Plain http, and TLS whose cipher the transport cannot name, have no answer.
+        if (!transfer || !transfer->headersIn || transfer->head.keyBits == 0)
+            return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
+        const uint32_t keyBits = transfer->head.keyBits;
+        return CopyRecord(&keyBits, sizeof keyBits, buffer, bufferLength);
+    }
     default:
         return Fail(ERROR_INTERNET_INVALID_OPTION, false);
     }

@@ -19,7 +19,7 @@ constexpr uint64_t kMaxInflateRatio = 1032;
 
 bool CBlockCompressor::Write(CFileBuf& file, const void* data, uint32_t size, int level)
 {
-    if (!data && size != 0)
+    if ((!data && size != 0) || size > kMaxInflatedSize)
         return false;
     // The engine's scratch size, (n x 101) / 100 + 12, never below zlib's own bound.
     uLongf bound = uLongf((uint64_t(size) * 101) / 100 + 12);
@@ -54,12 +54,14 @@ void* CBlockCompressor::Read(CFileBuf& file, uint32_t* size)
     uint8_t header[8];
     if (file.Read(header, 8) != 8)
         return nullptr;
-    const uint32_t compressed = GetLittle32(header);
-    const uint32_t inflated = GetLittle32(header + 4);
+    const uint64_t compressed = GetLittle32(header);
+    const uint64_t inflated = GetLittle32(header + 4);
     const int64_t left = int64_t(file.GetSize()) - file.Tell();
-    if (compressed == 0 || int64_t(compressed) > left || inflated > compressed * kMaxInflateRatio)
+    // Every size in 64 bits, checked before anything is allocated.
+    if (compressed == 0 || int64_t(compressed) > left || compressed > compressBound(kMaxInflatedSize) ||
+        inflated > kMaxInflatedSize || inflated > compressed * kMaxInflateRatio)
         return nullptr;
-    auto* source = static_cast<uint8_t*>(std::malloc(compressed));
+    auto* source = static_cast<uint8_t*>(std::malloc(size_t(compressed)));
     if (!source)
         return nullptr;
     if (file.Read(source, int32_t(compressed)) != int32_t(compressed)) {
@@ -80,7 +82,7 @@ void* CBlockCompressor::Read(CFileBuf& file, uint32_t* size)
         return nullptr;
     }
     if (size)
-        *size = inflated;
+        *size = uint32_t(inflated);
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "runtime/files/DiskFile.h"
 
 #include "platform/DiskFiles.h"
+#include "platform/DiskSync.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/os/FileServices.h"
@@ -107,6 +108,8 @@ void CDiskFile::SetSize(int32_t size)
 }
 
 bool CDiskFile::Flush() { return !m_pFile || PlatformFlushFile(m_pFile); }
+
+bool CDiskFile::Sync() { return !m_pFile || PlatformSyncFile(m_pFile); }
 
 void CDiskFile::Discard()
 {

@@ -32,6 +32,7 @@ public:
     bool Close() override;
     void Discard() override;
     bool Flush() override;
+    bool Sync() override;
 
 private:
     CDiskHandle* m_pFile = nullptr;

@@ -380,6 +380,8 @@ void CFileBuf::SetSize(int32_t size)
 
 bool CFileBuf::Flush() { return m_pStream && m_pStream->Flush(); }
 
+bool CFileBuf::Sync() { return m_pStream && m_pStream->Sync(); }
+
 void* CFileBuf::TakeDirect(int32_t count) { return m_pStream ? m_pStream->TakeDirect(count) : nullptr; }
 
 void* CFileBuf::DetachBuffer() { return m_pStream ? m_pStream->DetachBuffer() : nullptr; }

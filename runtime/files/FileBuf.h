@@ -100,6 +100,8 @@ public:
     void SetSize(int32_t size);
     // False without a stream or when written bytes could not be handed on.
     bool Flush();
+    // Flush, and for a disk file wait until its bytes are on the storage device.
+    bool Sync();
     void* TakeDirect(int32_t count);
     void* DetachBuffer();
     CStr GetName() const { return m_Name; }

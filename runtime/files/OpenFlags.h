@@ -16,3 +16,4 @@ constexpr uint32_t FILE_ARCHIVE_FILE = 0x400;       // added by the zip reader w
 constexpr uint32_t FILE_COMPRESSED = 0x800;         // the file on disk is one compressed block
 constexpr uint32_t FILE_CLEAR_READ_ONLY = 0x1000;   // clear the read-only attribute before writing
 constexpr uint32_t FILE_LISTED_ONLY = 0x8000;       // an archive entry counts only when the last listing chose it
+constexpr uint32_t FILE_UNTRUSTED_ARCHIVE = 0x10000; // an archive attached with it never ends the process (see CZipArchive)

@@ -34,6 +34,9 @@ public:
     virtual void Discard() { Close(); }
     // False when bytes written so far could not be handed on.
     virtual bool Flush() { return true; }
+    // Like Flush, and for a file on disk waits until its bytes are on the storage
+    // device.
+    virtual bool Sync() { return Flush(); }
     virtual bool HasDirectBuffer() const { return false; }
     // The next count bytes in place, the position advanced past them; null where the
     // stream has no memory of its own or fewer bytes remain.

@@ -1,6 +1,7 @@
 #include "runtime/files/ZipArchive.h"
 
 #include "platform/DiskFiles.h"
+#include "platform/DiskSync.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DataName.h"
 #include "runtime/files/FileBuf.h"
@@ -95,6 +96,24 @@ bool ReadAt(CFileBuf& file, int64_t position, void* buffer, int32_t count)
     ReportFatalError("Compressed Zip File Found", text.GetText());
 }
 
+bool WriteMemory(CFileBuf& to, const CMemoryFile& memory)
+{
+    return memory.GetContentSize() == 0 || to.Write(memory.GetData(), memory.GetContentSize()) == memory.GetContentSize();
+}
+
+// The folder part of a path, for syncing it after a file was renamed into it.
+CStr FolderOfPath(const CStr& path)
+{
+    int last = -1;
+    for (unsigned i = 0; i < path.GetLength(); ++i)
+        if (path.GetByteAt(i) == '/' || path.GetByteAt(i) == '\\')
+            last = int(i);
+    return last < 0 ? CStr(".") : last == 0 ? CStr("/") : path.Mid(0, unsigned(last));
+}
+
+// Data descriptors are not copied, so their flag goes too.
+constexpr uint16_t kZipFlagDataDescriptor = 0x0008;
+
 uint64_t EntryTime(const CZipEntry& entry) { return DosTimeToFileTime(entry.m_Date, entry.m_Time); }
 
 } // namespace
@@ -131,29 +150,95 @@ void CZipArchive::Close()
     m_Loaded = false;
     m_Writing = false;
     m_KeepOpen = false;
+    m_CompactionDue = false;
     m_EndSignature = kZipEndSignature;
     m_DirectoryShift = 0;
+    m_DirectoryOffset = 0;
+    m_PrefixSize = 0;
+    m_FileSize = 0;
+    m_EndAtEnd = false;
 }
 
 bool CZipArchive::Attach(const char* archivePath, bool writable, const char* mountPath, bool lazy, uint32_t openFlags)
 {
     Close();
+    m_Untrusted = (openFlags & FILE_UNTRUSTED_ARCHIVE) != 0;
+    m_Failure = EFailure::None;
+    m_FailureReason.Empty();
     m_Writable = writable;
-    m_OpenFlags = openFlags;
+    m_OpenFlags = openFlags & ~FILE_UNTRUSTED_ARCHIVE;
     m_ArchivePath = archivePath ? archivePath : "";
     m_MountPrefix = mountPath && mountPath[0] != '/' ? mountPath : "";
     if (lazy)
         return true;
     m_KeepOpen = true;
-    return ReadDirectory();
+    const CStr path(m_ArchivePath);
+    if (ReadDirectory(0))
+        return true;
+    if (m_Failure == EFailure::Compressed && !m_Untrusted)
+        ReportCompressedArchive(path);
+    return false;
 }
 
-bool CZipArchive::ReadDirectory()
+bool CZipArchive::AttachUntrusted(const char* archivePath, bool writable, const char* mountPath, uint32_t openFlags,
+                                  CStr* reason)
 {
-    m_Loading = true;
-    const bool ok = ReadDirectoryNow();
-    m_Loading = false;
+    const bool ok = Attach(archivePath, writable, mountPath, false, openFlags | FILE_UNTRUSTED_ARCHIVE);
+    if (!ok && reason)
+        *reason = m_FailureReason;
     return ok;
+}
+
+bool CZipArchive::Fail(EFailure failure, const char* reason)
+{
+    m_Failure = failure;
+    m_FailureReason = reason;
+    return false;
+}
+
+bool CZipArchive::FailRecord(EFailure failure, const char* format, uint32_t record, unsigned detail)
+{
+    CStr reason;
+    reason.Format(format, record + 1, detail);
+    return Fail(failure, reason.GetText());
+}
+
+bool CZipArchive::ReadDirectory(uint32_t extraFlags)
+{
+    m_Loaded = false;
+    bool ok = OpenSharedFile(extraFlags);
+    if (!ok)
+        Fail(EFailure::Damaged, "the archive file does not open");
+    if (ok) {
+        m_Loading = true;
+        ok = ReadDirectoryFrom(*m_pFile);
+        m_Loading = false;
+    }
+    if (!ok) {
+        Close();
+        return false;
+    }
+    if (!m_KeepOpen && m_SharedStreams == 0)
+        CloseSharedFile();
+    return true;
+}
+
+bool CZipArchive::HandleLoadFailure(const CStr& path)
+{
+    if (m_Untrusted)
+        return false;
+    if (m_Failure == EFailure::Compressed)
+        ReportCompressedArchive(path);
+    ReportDamagedArchive(path);
+}
+
+bool CZipArchive::Reload(uint32_t extraFlags)
+{
+    if (m_SharedStreams > 0 || m_Writing)
+        return false; // streams read the layout that was loaded
+    CloseSharedFile();
+    const CStr path(m_ArchivePath);
+    return ReadDirectory(extraFlags) || HandleLoadFailure(path);
 }
 
 bool CZipArchive::GetEntryCount(int32_t& count) const
@@ -166,28 +251,43 @@ bool CZipArchive::GetEntryCount(int32_t& count) const
 
 bool CZipArchive::EnsureLoaded()
 {
+    if (m_Loading)
+        return false; // a lookup of the archive's own file
     if (m_Loaded)
         return true;
-    if (m_ArchivePath.IsEmpty() || m_Loading)
-        return false; // nothing attached, or a lookup of the archive's own file
+    if (m_ArchivePath.IsEmpty())
+        return false;
     const CStr path(m_ArchivePath);
-    if (!ReadDirectory())
-        ReportDamagedArchive(path);
-    return true;
+    return ReadDirectory(0) || HandleLoadFailure(path);
+}
+
+CFileBuf* CZipArchive::OpenArchiveFile(uint32_t extraFlags)
+{
+    CFileBuf* file = new CFileBuf;
+    if (!file)
+        return nullptr;
+    // The open policy may ask the mount table, which must not find this archive.
+    const bool loading = m_Loading;
+    m_Loading = true;
+    const bool ok = file->Open(m_ArchivePath.GetText(), m_OpenFlags | FILE_READ | FILE_ARCHIVE_FILE | extraFlags);
+    m_Loading = loading;
+    if (!ok) {
+        delete file;
+        return nullptr;
+    }
+    return file;
 }
 
 bool CZipArchive::OpenSharedFile(uint32_t extraFlags)
 {
     if (m_pFile)
         return true;
-    CFileBuf* file = new CFileBuf;
-    if (!file)
+    m_pFile = OpenArchiveFile(extraFlags);
+    if (!m_pFile)
         return false;
-    if (!file->Open(m_ArchivePath.GetText(), m_OpenFlags | FILE_READ | FILE_ARCHIVE_FILE | extraFlags)) {
-        delete file;
-        return false;
-    }
-    m_pFile = file;
+    // Another size: another writer changed the file since its directory was read.
+    if (m_Loaded && m_pFile->GetSize() != m_FileSize)
+        return Reload(extraFlags) && (m_pFile || OpenSharedFile(extraFlags));
     return true;
 }
 
@@ -197,19 +297,23 @@ void CZipArchive::CloseSharedFile()
     m_pFile = nullptr;
 }
 
+bool CZipArchive::OpenForWriting()
+{
+    // Opened again even when open, so that its size shows any change since the
+    // directory was read.
+    CloseSharedFile();
+    return OpenSharedFile(FILE_WRITE) && (m_pFile->GetOpenFlags() & FILE_WRITE) && m_EndAtEnd;
+}
+
 // The trust boundary of the archive: every offset, count and length is checked
 // against the bytes of the file before it is used.
-bool CZipArchive::ReadDirectoryNow()
+bool CZipArchive::ReadDirectoryFrom(CFileBuf& file)
 {
     m_Loaded = false;
     m_DirectoryShift = 0;
+    m_EndAtEnd = false;
     m_Entries.FreeStorage();
     m_NameIndex.FreeStorage();
-    if (!OpenSharedFile(0)) {
-        Close();
-        return false;
-    }
-    CFileBuf& file = *m_pFile;
     const int32_t size = file.GetSize();
     int32_t directoryOffset = 0;
     int32_t endPosition = 0;
@@ -220,10 +324,8 @@ bool CZipArchive::ReadDirectoryNow()
     if (size >= kZipEndRecordSize) {
         walkStart = size - kZipEndRecordSize + 4;
         if (ReadAt(file, size - kZipEndRecordSize, end, 4) && IsZipEndSignature(GetLittle32(end))) {
-            if (file.Read(end + 4, kZipEndRecordSize - 4) != kZipEndRecordSize - 4) {
-                Close();
-                return false;
-            }
+            if (file.Read(end + 4, kZipEndRecordSize - 4) != kZipEndRecordSize - 4)
+                return Fail(EFailure::Damaged, "the end record cannot be read");
             m_EndSignature = GetLittle32(end);
             count = GetLittle16(end + 10);
             const uint32_t directorySize = GetLittle32(end + 12);
@@ -243,24 +345,21 @@ bool CZipArchive::ReadDirectoryNow()
                     m_DirectoryShift = int32_t(actual - directoryOffset);
                     directoryOffset = int32_t(actual);
                 }
+                m_EndAtEnd = true;
+                std::memcpy(m_EndRecord, end, kZipEndRecordSize);
             } else {
-                Close();
-                return false;
+                return Fail(EFailure::Damaged, "the directory lies outside the file");
             }
         }
     }
-    if (!located && !LocateByWalking(file, size, walkStart, directoryOffset, count, endPosition)) {
-        Close();
+    if (!located && !LocateByWalking(file, size, walkStart, directoryOffset, count, endPosition))
+        return m_Failure != EFailure::None ? false : Fail(EFailure::Damaged, "no end record in the last 22 bytes");
+    if (!ReadDirectoryRecords(file, endPosition, directoryOffset, count))
         return false;
-    }
-    if (!ReadDirectoryRecords(file, endPosition, directoryOffset, count)) {
-        Close();
-        return false;
-    }
+    m_DirectoryOffset = directoryOffset;
+    m_FileSize = size;
     m_Loaded = true;
     SortAndIndex();
-    if (!m_KeepOpen && m_SharedStreams == 0)
-        CloseSharedFile();
     return true;
 }
 
@@ -289,7 +388,9 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
             if (!ReadAt(file, position + 4, header + 4, kZipCentralHeaderSize - 4))
                 return false;
             position += kZipCentralHeaderSize + int64_t(GetLittle16(header + 28)) + GetLittle16(header + 30) + GetLittle16(header + 32);
-            if (++count > kMaxWalkedEntries || !ReadAt(file, position, header, 4))
+            if (++count > kMaxWalkedEntries)
+                return Fail(EFailure::Damaged, "more central headers than a directory can count");
+            if (!ReadAt(file, position, header, 4))
                 return false;
             if (IsZipEndSignature(GetLittle32(header))) {
                 endPosition = int32_t(position);
@@ -304,6 +405,7 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
 
 bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int32_t directoryOffset, uint32_t count)
 {
+    m_PrefixSize = directoryOffset;
     if (count == 0)
         return true;
     // Fewer records than the count may follow; never reserve more than the bytes hold.
@@ -311,37 +413,39 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
     m_Entries.SetCapacity(count < fit ? count : fit);
     uint8_t signature[4];
     if (!ReadAt(file, directoryOffset, signature, 4))
-        return false;
+        return Fail(EFailure::Damaged, "the directory cannot be read");
     int64_t position = int64_t(directoryOffset) + 4;
     const unsigned prefixLength = m_MountPrefix.GetLength();
     uint8_t header[kZipCentralHeaderSize - 4];
     CStr stored;
     for (uint32_t read = 0; read < count && !IsZipEndSignature(GetLittle32(signature)); ++read) {
         if (GetLittle32(signature) != kZipCentralSignature)
-            return false;
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         if (position + int64_t(sizeof header) > endPosition || file.Read(header, int32_t(sizeof header)) != int32_t(sizeof header))
-            return false;
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         CZipEntry entry;
         DecodeZipCentralHeader(header, entry);
         position += int64_t(sizeof header);
         const int64_t recordEnd = position + entry.m_NameLength + entry.m_ExtraLength + entry.m_CommentLength;
         if (recordEnd > endPosition)
-            return false;
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         char* nameBuffer = stored.GetEmptyBuffer(entry.m_NameLength);
         if (entry.m_NameLength > 0 && file.Read(nameBuffer, entry.m_NameLength) != entry.m_NameLength)
-            return false;
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         if (entry.m_Method != 0)
-            ReportCompressedArchive(m_ArchivePath);
+            return FailRecord(EFailure::Compressed, "entry %u is compressed (method %u)", read, entry.m_Method);
         const bool safeName = IsSafeDataName(nameBuffer, entry.m_NameLength);
         stored.ReleaseBuffer(entry.m_NameLength);
         // Stored bytes lie whole before the directory.
         const int64_t localOffset = int64_t(entry.m_LocalOffset) + m_DirectoryShift;
         if (entry.m_CompressedSize != entry.m_Size || entry.m_Size > uint32_t(INT32_MAX) ||
             localOffset + kZipLocalHeaderSize + entry.m_NameLength + int64_t(entry.m_Size) > directoryOffset)
-            return false;
+            return FailRecord(EFailure::Damaged, "entry %u lies outside the archive's data", read);
         entry.m_LocalOffset = uint32_t(localOffset);
+        if (localOffset < m_PrefixSize)
+            m_PrefixSize = int32_t(localOffset);
         if (!ReadAt(file, recordEnd, signature, 4))
-            return false;
+            return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         position = recordEnd + 4;
         if (!safeName)
             continue;
@@ -350,23 +454,94 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
         entry.m_Name += stored;
         const uint32_t at = m_Entries.GetCount();
         if (m_Entries.Add(entry) != at)
-            return false;
+            return Fail(EFailure::Damaged, "out of memory for the directory");
     }
     return true;
 }
 
+// The entries arrive in directory order. They end up by local header offset with the
+// name index over them, and of each name only the first in the directory stays.
 void CZipArchive::SortAndIndex()
 {
-    std::stable_sort(m_Entries.begin(), m_Entries.end(),
-                     [](const CZipEntry& a, const CZipEntry& b) { return a.m_LocalOffset < b.m_LocalOffset; });
+    const uint32_t count = m_Entries.GetCount();
+    // Places in the directory, by offset (most archives have them in that order).
+    CGrowArray<int32_t> byOffset;
+    byOffset.SetCapacity(count);
+    bool inOrder = true;
+    for (uint32_t i = 0; i < count; ++i) {
+        byOffset.Add(int32_t(i));
+        inOrder = inOrder && (i == 0 || m_Entries[i - 1].m_LocalOffset <= m_Entries[i].m_LocalOffset);
+    }
+    if (!inOrder) {
+        const CZipEntry* entries = m_Entries.GetData();
+        std::stable_sort(byOffset.begin(), byOffset.end(),
+                         [entries](int32_t a, int32_t b) { return entries[a].m_LocalOffset < entries[b].m_LocalOffset; });
+    }
+    // The name index over directory places; equal names keep directory order.
     m_NameIndex.FreeStorage();
-    m_NameIndex.SetCapacity(m_Entries.GetCount());
-    for (uint32_t i = 0; i < m_Entries.GetCount(); ++i)
+    m_NameIndex.SetCapacity(count);
+    for (uint32_t i = 0; i < count; ++i)
         m_NameIndex.Add(int32_t(i));
     const CZipEntry* entries = m_Entries.GetData();
-    std::stable_sort(m_NameIndex.begin(), m_NameIndex.end(), [entries](int32_t a, int32_t b) {
-        return CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText()) < 0;
+    std::sort(m_NameIndex.begin(), m_NameIndex.end(), [entries](int32_t a, int32_t b) {
+        const int order = CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText());
+        return order != 0 ? order < 0 : a < b;
     });
+    // Directory place -> place by offset, -1 for a later copy of a name.
+    CGrowArray<int32_t> placeOf;
+    placeOf.SetCapacity(count);
+    for (uint32_t i = 0; i < count; ++i)
+        placeOf.Add(0);
+    for (uint32_t i = 1; i < count; ++i)
+        if (CompareZipNames(entries[m_NameIndex[i - 1]].m_Name.GetText(), entries[m_NameIndex[i]].m_Name.GetText()) == 0)
+            placeOf[uint32_t(m_NameIndex[i])] = -1;
+    int32_t kept = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (placeOf[uint32_t(byOffset[i])] >= 0)
+            placeOf[uint32_t(byOffset[i])] = kept++;
+    if (!inOrder || kept != int32_t(count)) {
+        CGrowArray<CZipEntry> sorted;
+        sorted.SetCapacity(uint32_t(kept));
+        for (uint32_t i = 0; i < count; ++i)
+            if (placeOf[uint32_t(byOffset[i])] >= 0)
+                sorted.Add(CZipEntry());
+        for (uint32_t i = 0; i < count; ++i)
+            if (placeOf[i] >= 0)
+                std::swap(sorted[uint32_t(placeOf[i])], m_Entries[i]);
+        m_Entries.FreeStorage();
+        m_Entries.SetCapacity(sorted.GetCount());
+        for (CZipEntry& entry : sorted) {
+            m_Entries.Add(CZipEntry());
+            std::swap(m_Entries[m_Entries.GetCount() - 1], entry);
+        }
+    }
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < count; ++i)
+        if (placeOf[uint32_t(m_NameIndex[i])] >= 0)
+            m_NameIndex[at++] = placeOf[uint32_t(m_NameIndex[i])];
+    while (m_NameIndex.GetCount() > at)
+        m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
+    ++m_Generation;
+}
+
+// A commit removed the entry at `removed` (-1: none) and appended one, last by offset.
+void CZipArchive::IndexAfterCommit(int32_t removed)
+{
+    uint32_t at = 0;
+    for (uint32_t i = 0; i < m_NameIndex.GetCount(); ++i) {
+        const int32_t position = m_NameIndex[i];
+        if (position != removed)
+            m_NameIndex[at++] = removed >= 0 && position > removed ? position - 1 : position;
+    }
+    while (m_NameIndex.GetCount() > at)
+        m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
+    const int32_t added = int32_t(m_Entries.GetCount()) - 1;
+    int32_t place = 0;
+    FindEntry(m_Entries[uint32_t(added)].m_Name.GetText(), &place);
+    m_NameIndex.Add(added);
+    for (uint32_t i = m_NameIndex.GetCount() - 1; i > uint32_t(place); --i)
+        std::swap(m_NameIndex[i], m_NameIndex[i - 1]);
+    ++m_Generation;
 }
 
 const CZipEntry* CZipArchive::FindEntry(const char* name, int32_t* firstNotBelow)
@@ -487,18 +662,27 @@ void CZipArchive::List(CScanSink& sink, const CFileSearchSpec& spec)
     }
 }
 
-bool CZipArchive::FindDataOffset(CZipEntry& entry, CFileBuf& file)
+bool CZipArchive::ReadLocalHeader(CZipEntry& entry, CFileBuf& file, uint8_t* header)
 {
-    if (entry.m_DataOffset >= 0)
+    uint8_t own[kZipLocalHeaderSize];
+    uint8_t* h = header ? header : own;
+    if (entry.m_DataOffset >= 0 && !header)
         return true;
-    uint8_t header[kZipLocalHeaderSize];
-    if (!ReadAt(file, entry.m_LocalOffset, header, kZipLocalHeaderSize) || GetLittle32(header) != kZipLocalSignature)
+    if (!ReadAt(file, entry.m_LocalOffset, h, kZipLocalHeaderSize) || GetLittle32(h) != kZipLocalSignature)
         return false;
-    const int64_t data = int64_t(entry.m_LocalOffset) + kZipLocalHeaderSize + GetLittle16(header + 26) + GetLittle16(header + 28);
-    if (data + entry.m_Size > file.GetSize())
+    // The bytes start after the local header's own name and extra field, and lie
+    // whole before the directory.
+    const int64_t data = int64_t(entry.m_LocalOffset) + kZipLocalHeaderSize + GetLittle16(h + 26) + GetLittle16(h + 28);
+    if (data + entry.m_Size > m_DirectoryOffset)
         return false;
     entry.m_DataOffset = int32_t(data);
     return true;
+}
+
+CZipEntry* CZipArchive::FindForReading(const char* name, uint32_t flags)
+{
+    CZipEntry* entry = const_cast<CZipEntry*>(FindEntry(name));
+    return entry && (!(flags & FILE_LISTED_ONLY) || entry->m_Listed) ? entry : nullptr;
 }
 
 CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
@@ -507,24 +691,32 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
         return OpenForRewrite(name);
     if (!PassesFolderTest(name) || !EnsureLoaded() || m_Entries.GetCount() == 0 || !*name)
         return nullptr;
-    CZipEntry* entry = const_cast<CZipEntry*>(FindEntry(name));
-    if (!entry || ((flags & FILE_LISTED_ONLY) && !entry->m_Listed))
+    // Looked up before any file is opened: opening the archive's file may ask the
+    // mount table for the archive's own name.
+    CZipEntry* entry = FindForReading(name, flags);
+    if (!entry)
         return nullptr;
+    const uint32_t generation = m_Generation;
     const bool own = (flags & FILE_OWN_ARCHIVE_HANDLE) != 0;
     CFileBuf* file = nullptr;
     if (own) {
-        file = new CFileBuf;
-        if (!file || !file->Open(m_ArchivePath.GetText(), m_OpenFlags | FILE_READ | FILE_ARCHIVE_FILE)) {
+        file = OpenArchiveFile(0);
+        if (file && file->GetSize() != m_FileSize) {
+            // Changed by another writer: its directory is read again first.
             delete file;
-            return nullptr;
+            file = Reload(0) ? OpenArchiveFile(0) : nullptr;
+            if (file && file->GetSize() != m_FileSize) {
+                delete file;
+                file = nullptr;
+            }
         }
-    } else {
-        if (!OpenSharedFile(0))
-            return nullptr;
+    } else if (OpenSharedFile(0)) {
         file = m_pFile;
     }
+    if (file && m_Generation != generation)
+        entry = FindForReading(name, flags);
     CZipEntryStream* stream = nullptr;
-    if (FindDataOffset(*entry, *file))
+    if (file && entry && ReadLocalHeader(*entry, *file, nullptr))
         stream = new CZipEntryStream(this, file, own, entry->m_DataOffset, int32_t(entry->m_Size));
     if (!stream) {
         if (own)
@@ -539,15 +731,15 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
 
 CStream* CZipArchive::OpenForRewrite(const char* name)
 {
-    if (!PassesFolderTest(name) || !EnsureLoaded())
+    if (!PassesFolderTest(name) || !EnsureLoaded() || !FindEntry(name))
         return nullptr;
-    const CZipEntry* entry = FindEntry(name);
-    if (!entry || !m_Writable || m_OpenStreams > 0 || m_Writing)
+    if (!m_Writable || m_OpenStreams > 0 || m_Writing)
         return nullptr;
-    if (!m_pFile || !(m_pFile->GetOpenFlags() & FILE_WRITE)) {
-        CloseSharedFile();
-        if (!OpenSharedFile(FILE_WRITE))
-            return nullptr;
+    const CZipEntry* entry = OpenForWriting() ? FindEntry(name) : nullptr;
+    if (!entry) {
+        if (!m_KeepOpen)
+            CloseSharedFile();
+        return nullptr;
     }
     CZipEntry pending = *entry;
     pending.m_Size = 0;
@@ -594,51 +786,206 @@ void CZipArchive::RemoveStream(CZipArchiveStream* stream, bool shared)
     --m_OpenStreams;
     if (shared)
         --m_SharedStreams;
-    if (m_SharedStreams == 0 && !m_KeepOpen && !m_Writing)
-        CloseSharedFile();
+    if (m_SharedStreams == 0 && !m_Writing) {
+        CompactWhenDue();
+        if (!m_KeepOpen)
+            CloseSharedFile();
+    }
 }
 
 bool CZipArchive::FinishRewrite(CZipEntryWriter* writer, const CZipEntry& pending, const CMemoryFile& content)
 {
     bool ok = false;
-    CZipEntry* entry = const_cast<CZipEntry*>(FindEntry(pending.m_Name.GetText()));
-    if (entry && m_pFile && (m_pFile->GetOpenFlags() & FILE_WRITE)) {
+    if (FindEntry(pending.m_Name.GetText())) {
         const int32_t size = content.GetContentSize();
-        const int32_t oldSize = m_pFile->GetSize();
-        const unsigned prefixLength = m_MountPrefix.GetLength();
         CZipEntry updated = pending;
         updated.m_Size = uint32_t(size);
         updated.m_CompressedSize = uint32_t(size);
         updated.m_Crc = Crc32(content.GetData(), uint32_t(size));
-        updated.m_LocalOffset = uint32_t(oldSize);
-        const CStr stored = updated.m_Name.Mid(prefixLength);
-        updated.m_NameLength = uint16_t(stored.GetLength());
-        updated.m_DataOffset = oldSize + kZipLocalHeaderSize + int32_t(stored.GetLength());
-
-        // The tail: the entry, then the whole new directory with it last by offset,
-        // then the end record.
-        CMemoryFile tail;
-        ok = AppendZipLocalHeader(tail, updated, stored.GetText()) && (size == 0 || tail.Write(content.GetData(), size) == size);
-        const int64_t directoryOffset = int64_t(oldSize) + tail.GetSize();
-        for (uint32_t i = 0; ok && i < m_Entries.GetCount(); ++i)
-            if (&m_Entries[i] != entry)
-                ok = AppendZipCentralHeader(tail, m_Entries[i], m_Entries[i].m_Name.GetText() + prefixLength);
-        ok = ok && AppendZipCentralHeader(tail, updated, stored.GetText());
-        const int64_t directorySize = int64_t(oldSize) + tail.GetSize() - directoryOffset;
-        ok = ok && m_Entries.GetCount() <= kZipMaxEntries && directoryOffset + directorySize + kZipEndRecordSize <= INT32_MAX &&
-             AppendZipEndRecord(tail, m_EndSignature, m_Entries.GetCount(), uint32_t(directorySize), uint32_t(directoryOffset)) &&
-             CommitZipTail(*m_pFile, oldSize, tail.GetData(), tail.GetSize());
-        if (ok) {
-            *entry = updated;
-            // The new directory carries no extra fields or comments.
-            for (CZipEntry& e : m_Entries) {
-                e.m_ExtraLength = 0;
-                e.m_CommentLength = 0;
-            }
-            SortAndIndex();
-        }
+        // The local header's version field carries the version made by.
+        ok = CommitEntry(updated, content.GetData(), size, updated.m_VersionMadeBy, m_EndSignature);
     }
     m_Writing = false;
     RemoveStream(writer, true);
     return ok;
+}
+
+bool CZipArchive::AddMember(const char* storedName, const uint8_t* data, int32_t size)
+{
+    if (!storedName || !IsSafeDataName(storedName) || std::strlen(storedName) > kZipMaxNameLength || size < 0 ||
+        (size > 0 && !data) || !EnsureLoaded() || !m_Writable || m_OpenStreams > 0 || m_Writing)
+        return false;
+    bool ok = OpenForWriting();
+    if (ok) {
+        CZipEntry member;
+        member.m_Name = m_MountPrefix;
+        member.m_Name += storedName;
+        member.m_VersionMadeBy = 42;
+        member.m_VersionNeeded = 10;
+        member.m_Size = uint32_t(size);
+        member.m_CompressedSize = uint32_t(size);
+        member.m_Crc = Crc32(data, uint32_t(size));
+        ok = CommitEntry(member, data, size, 10, kZipVariantEndSignature);
+        CompactWhenDue();
+    }
+    if (!m_KeepOpen)
+        CloseSharedFile();
+    return ok;
+}
+
+bool CZipArchive::CommitEntry(CZipEntry added, const uint8_t* data, int32_t size, uint16_t localVersion,
+                              uint32_t endSignature)
+{
+    if (!m_pFile || !(m_pFile->GetOpenFlags() & FILE_WRITE) || !m_EndAtEnd || size < 0)
+        return false;
+    const unsigned prefixLength = m_MountPrefix.GetLength();
+    const CStr stored = added.m_Name.Mid(prefixLength);
+    const int32_t at = m_DirectoryOffset;
+    added.m_NameLength = uint16_t(stored.GetLength());
+    added.m_ExtraLength = 0;
+    added.m_CommentLength = 0;
+    added.m_LocalOffset = uint32_t(at);
+    added.m_DataOffset = at + kZipLocalHeaderSize + int32_t(stored.GetLength());
+    added.m_Listed = false;
+
+    CMemoryFile header;
+    CZipEntry local = added;
+    local.m_VersionMadeBy = localVersion;
+    bool ok = AppendZipLocalHeader(header, local, stored.GetText());
+    const int64_t directoryOffset = int64_t(added.m_DataOffset) + size;
+    // The new directory: every other entry as it lies, then the new one, last by offset.
+    CMemoryFile directory;
+    uint32_t count = 0;
+    for (uint32_t i = 0; ok && i < m_Entries.GetCount(); ++i) {
+        const CZipEntry& entry = m_Entries[i];
+        if (CompareZipNames(entry.m_Name.GetText(), added.m_Name.GetText()) == 0) {
+            added.m_Listed = entry.m_Listed;
+            continue;
+        }
+        ok = AppendZipCentralHeader(directory, entry, entry.m_Name.GetText() + prefixLength);
+        ++count;
+    }
+    ok = ok && AppendZipCentralHeader(directory, added, stored.GetText());
+    ++count;
+    const int64_t directorySize = directory.GetContentSize();
+    ok = ok && count <= kZipMaxEntries && directoryOffset + directorySize + kZipEndRecordSize <= INT32_MAX &&
+         AppendZipEndRecord(directory, endSignature, count, uint32_t(directorySize), uint32_t(directoryOffset));
+    const CZipTailPiece pieces[] = {
+        {header.GetData(), header.GetContentSize()}, {data, size}, {directory.GetData(), directory.GetContentSize()}};
+    if (!ok || !ReplaceZipTail(*m_pFile, at, m_EndRecord, m_DirectoryShift, pieces, 3))
+        return false;
+
+    // The archive in memory follows: the directory was written without extra fields
+    // and comments, with every offset counted from the start of the file.
+    int32_t removed = -1;
+    if (const CZipEntry* replaced = FindEntry(added.m_Name.GetText())) {
+        removed = int32_t(replaced - m_Entries.GetData());
+        m_Entries.RemoveAt(uint32_t(removed));
+    }
+    for (CZipEntry& entry : m_Entries) {
+        entry.m_ExtraLength = 0;
+        entry.m_CommentLength = 0;
+    }
+    m_Entries.Add(added);
+    std::memcpy(m_EndRecord, directory.GetData() + directorySize, kZipEndRecordSize);
+    m_EndSignature = endSignature;
+    m_DirectoryOffset = int32_t(directoryOffset);
+    m_DirectoryShift = 0;
+    m_FileSize = m_pFile->GetSize();
+    IndexAfterCommit(removed);
+    m_CompactionDue = 2 * (m_FileSize - GetLiveSize()) > m_FileSize;
+    return true;
+}
+
+int64_t CZipArchive::GetLiveSize() const
+{
+    int64_t live = int64_t(m_PrefixSize) + m_FileSize - m_DirectoryOffset;
+    for (const CZipEntry& entry : m_Entries)
+        live += kZipLocalHeaderSize + int64_t(entry.m_NameLength) + entry.m_Size;
+    return live;
+}
+
+void CZipArchive::CompactWhenDue()
+{
+    if (!m_CompactionDue || m_SharedStreams > 0 || m_Writing)
+        return;
+    m_CompactionDue = false;
+    Compact();
+}
+
+// Writes the live bytes into a new file beside the archive, syncs it, renames it into
+// place and syncs the folder. Streams with their own handle go on reading the old file.
+bool CZipArchive::Compact()
+{
+    if (!m_Loaded || !m_EndAtEnd || m_SharedStreams > 0 || m_Writing)
+        return false;
+    const bool writing = m_pFile && (m_pFile->GetOpenFlags() & FILE_WRITE);
+    if (!OpenSharedFile(0))
+        return false;
+    CFileBuf& from = *m_pFile;
+    // The new file replaces the disk file of the archive's name, which must be the file
+    // that was read.
+    const CStr diskPath = CFileSystem::GetDiskPath(m_ArchivePath.GetText(), m_OpenFlags);
+    {
+        CFileBuf check;
+        uint8_t end[kZipEndRecordSize];
+        if (!check.Open(diskPath.GetText(), FILE_ABSOLUTE | FILE_READ) || check.GetSize() != m_FileSize ||
+            !ReadAt(check, int64_t(m_FileSize) - kZipEndRecordSize, end, kZipEndRecordSize) ||
+            std::memcmp(end, m_EndRecord, kZipEndRecordSize) != 0)
+            return false;
+    }
+    CFileBuf to;
+    if (!to.Open(diskPath.GetText(), FILE_ABSOLUTE | FILE_CREATE | FILE_WRITE))
+        return false;
+    // Whatever stood before the first entry (a program the archive is appended to).
+    bool ok = CopyZipBytes(from, 0, to, 0, m_PrefixSize);
+    const unsigned prefixLength = m_MountPrefix.GetLength();
+    CGrowArray<CZipEntry> moved;
+    moved.SetCapacity(m_Entries.GetCount());
+    CMemoryFile header;
+    for (uint32_t i = 0; ok && i < m_Entries.GetCount(); ++i) {
+        CZipEntry& entry = m_Entries[i];
+        uint8_t local[kZipLocalHeaderSize];
+        ok = ReadLocalHeader(entry, from, local);
+        if (!ok)
+            break;
+        CZipEntry copy = entry;
+        copy.m_Flags = uint16_t(copy.m_Flags & ~kZipFlagDataDescriptor);
+        copy.m_ExtraLength = 0;
+        copy.m_CommentLength = 0;
+        copy.m_LocalOffset = uint32_t(to.Tell());
+        copy.m_DataOffset = int32_t(copy.m_LocalOffset) + kZipLocalHeaderSize + copy.m_NameLength;
+        CZipEntry withVersion = copy;
+        withVersion.m_VersionMadeBy = GetLittle16(local + 4);
+        header.Clear();
+        ok = AppendZipLocalHeader(header, withVersion, copy.m_Name.GetText() + prefixLength) && WriteMemory(to, header) &&
+             CopyZipBytes(from, entry.m_DataOffset, to, to.Tell(), int32_t(entry.m_Size)) && moved.Add(copy) == i;
+    }
+    const int32_t directoryOffset = to.Tell();
+    CMemoryFile directory;
+    for (uint32_t i = 0; ok && i < moved.GetCount(); ++i)
+        ok = AppendZipCentralHeader(directory, moved[i], moved[i].m_Name.GetText() + prefixLength);
+    const int32_t directorySize = directory.GetContentSize();
+    ok = ok && directoryOffset >= 0 &&
+         AppendZipEndRecord(directory, m_EndSignature, moved.GetCount(), uint32_t(directorySize), uint32_t(directoryOffset)) &&
+         WriteMemory(to, directory) && to.Sync();
+    if (!ok) {
+        to.Discard();
+        return false;
+    }
+    // The rename: from now on the name is the new file.
+    if (!to.Close())
+        return false;
+    PlatformSyncFolder(FolderOfPath(diskPath).GetText());
+    for (uint32_t i = 0; i < moved.GetCount(); ++i)
+        std::swap(m_Entries[i], moved[i]);
+    std::memcpy(m_EndRecord, directory.GetData() + directorySize, kZipEndRecordSize);
+    m_DirectoryOffset = directoryOffset;
+    m_DirectoryShift = 0;
+    m_FileSize = directoryOffset + directorySize + kZipEndRecordSize;
+    ++m_Generation;
+    CloseSharedFile();
+    if (writing || m_KeepOpen)
+        OpenSharedFile(writing ? FILE_WRITE : 0);
+    return true;
 }

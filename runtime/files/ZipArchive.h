@@ -21,8 +21,21 @@ class CZipEntryWriter;
 //
 // The directory is checked as it is read: every count, offset and size against the
 // bytes of the archive. Entries whose names would leave their folder (see
-// IsSafeDataName) are left out. An archive that proves damaged is refused: an eager
-// Attach answers false, and a lazy one ends the process when first used.
+// IsSafeDataName) are left out, and of entries that share a name the first in the
+// directory is the one kept. An archive that proves damaged is refused: an eager
+// Attach answers false (a compressed entry ends the process), and a lazy one ends the
+// process when first used. An archive attached with FILE_UNTRUSTED_ARCHIVE (see
+// AttachUntrusted) never ends the process: any failure answers false and gives its
+// reason.
+//
+// Writing (rewriting an entry, adding a member) puts the new entry where the
+// directory stood and a new directory after it; see ReplaceZipTail. Copies that no
+// directory names any more are dead bytes; once they make up more than half the
+// file, the archive is written anew beside itself, synced and renamed into place,
+// as soon as no stream reads it through the shared file (streams with a handle of
+// their own keep reading the old file). The archive file's size is remembered: a
+// file found with another size when it is opened again was changed by another
+// writer, and its directory is read again.
 class CZipArchive : public CEngineAllocated
 {
 public:
@@ -33,8 +46,14 @@ public:
 
     // Closes what the archive held. Lazy attaching reads the directory on first use;
     // otherwise it is read now and the archive file kept open. A mount path that
-    // begins with '/' gives an empty mount prefix.
+    // begins with '/' gives an empty mount prefix. FILE_UNTRUSTED_ARCHIVE in the open
+    // flags makes every failure a plain answer (see GetFailureReason).
     bool Attach(const char* archivePath, bool writable, const char* mountPath, bool lazy, uint32_t openFlags);
+    // An eager attach of an archive from outside (a downloaded package, a file of the
+    // shared folder): false, with the reason, for a file that does not open, a
+    // damaged directory, a hostile count or a compressed entry.
+    bool AttachUntrusted(const char* archivePath, bool writable, const char* mountPath, uint32_t openFlags,
+                         CStr* reason = nullptr);
     // Forgets everything; streams still open on the archive read nothing more.
     void Close();
 
@@ -54,9 +73,15 @@ public:
     // rewritten (its new content committed when the stream closes); null when the
     // archive is not writable, a stream is open on it, or it cannot be written.
     CStream* OpenEntry(const char* name, uint32_t flags);
+    // Adds a stored member of that name (without the mount prefix) with the bytes,
+    // replacing every entry of the name, in a writable archive that no stream reads:
+    // version made by 42, version needed 10, no time, and the end signature "ZL" 5 6.
+    bool AddMember(const char* storedName, const uint8_t* data, int32_t size);
 
     const CStr& GetArchivePath() const { return m_ArchivePath; }
     const CStr& GetMountPrefix() const { return m_MountPrefix; }
+    // Why the directory could not be read, for archives that are not ended by it.
+    const CStr& GetFailureReason() const { return m_FailureReason; }
     bool IsLoaded() const { return m_Loaded; }
     bool IsWritable() const { return m_Writable; }
     uint32_t GetEndSignature() const { return m_EndSignature; }
@@ -64,37 +89,66 @@ public:
     // Entries in the order of their local headers.
     uint32_t GetLoadedEntryCount() const { return m_Entries.GetCount(); }
     const CZipEntry& GetEntry(uint32_t index) const { return m_Entries[index]; }
+    // The bytes the directory refers to: what stood before the first entry, each
+    // entry's local header, name and bytes, the directory and the end record.
+    int64_t GetLiveSize() const;
 
 private:
     friend class CZipEntryStream;
     friend class CZipEntryWriter;
 
+    enum class EFailure
+    {
+        None,
+        Damaged,
+        Compressed,
+    };
+
     bool EnsureLoaded();
-    bool ReadDirectory();
-    bool ReadDirectoryNow();
-    bool ReadDirectoryRecords(CFileBuf& file, int32_t fileSize, int32_t directoryOffset, uint32_t count);
+    bool ReadDirectory(uint32_t extraFlags);
+    bool ReadDirectoryFrom(CFileBuf& file);
+    bool Reload(uint32_t extraFlags);
+    bool Fail(EFailure failure, const char* reason);
+    // The reason formatted with the record's number (from 1) and a detail.
+    bool FailRecord(EFailure failure, const char* format, uint32_t record, unsigned detail = 0);
+    bool HandleLoadFailure(const CStr& path);
+    bool ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int32_t directoryOffset, uint32_t count);
     bool LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t start, int32_t& directoryOffset, uint32_t& count,
                          int32_t& endPosition);
     void SortAndIndex();
+    void IndexAfterCommit(int32_t removed);
     bool PassesFolderTest(const char* name) const;
+    CFileBuf* OpenArchiveFile(uint32_t extraFlags);
     bool OpenSharedFile(uint32_t extraFlags);
     void CloseSharedFile();
-    bool FindDataOffset(CZipEntry& entry, CFileBuf& file);
+    // Reads the entry's local header (into header when given) and finds where its
+    // bytes start; false when they do not lie whole before the directory.
+    bool ReadLocalHeader(CZipEntry& entry, CFileBuf& file, uint8_t* header);
+    CZipEntry* FindForReading(const char* name, uint32_t flags);
     CStream* OpenForRewrite(const char* name);
+    bool OpenForWriting();
 
     void AddStream(CZipArchiveStream* stream, bool shared);
     void RemoveStream(CZipArchiveStream* stream, bool shared);
     bool FinishRewrite(CZipEntryWriter* writer, const CZipEntry& pending, const CMemoryFile& content);
+    bool CommitEntry(CZipEntry added, const uint8_t* data, int32_t size, uint16_t localVersion, uint32_t endSignature);
+    void CompactWhenDue();
+    bool Compact();
 
     bool m_Loaded = false;
     bool m_Loading = false; // reading the directory: lookups that lead back here find nothing
     bool m_Writing = false;
     bool m_KeepOpen = false;
+    bool m_Untrusted = false;
+    bool m_CompactionDue = false; // dead bytes passed half while streams read the file
     CFileBuf* m_pFile = nullptr;
     CStr m_ArchivePath;
     CStr m_MountPrefix;
+    CStr m_FailureReason;
+    EFailure m_Failure = EFailure::None;
     CGrowArray<CZipEntry> m_Entries;  // by local header offset
     CGrowArray<int32_t> m_NameIndex; // entry positions by folded name
+    uint32_t m_Generation = 0;       // changes whenever the records may have moved
     int32_t m_OpenStreams = 0;
     int32_t m_SharedStreams = 0;
     uint32_t m_OpenFlags = 0;
@@ -102,6 +156,15 @@ private:
     // Added to stored offsets of an archive whose offsets count from its own start
     // (one appended to a program).
     int32_t m_DirectoryShift = 0;
+    // The layout read: where the directory starts, the file's size, and its end record
+    // when that fills the last 22 bytes (writing needs it).
+    int32_t m_DirectoryOffset = 0;
+    int32_t m_FileSize = 0;
+    // What stood before the first entry when the directory was read (a program the
+    // archive is appended to); kept as it is.
+    int32_t m_PrefixSize = 0;
+    bool m_EndAtEnd = false;
+    uint8_t m_EndRecord[kZipEndRecordSize] = {};
     bool m_Writable = false;
     CZipArchiveStream* m_pStreams = nullptr;
 };

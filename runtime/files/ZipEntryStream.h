@@ -54,8 +54,8 @@ private:
 };
 
 // The new content of an entry being rewritten. It is kept in memory while the stream
-// is open and committed to the archive when the stream closes: written after
-// everything the archive held, with a new directory committed last, so the archive
+// is open and committed to the archive when the stream closes: written where the
+// directory stood, with a new directory after it (see ReplaceZipTail), so the archive
 // has a whole directory at every moment.
 class CZipEntryWriter : public CZipArchiveStream
 {

@@ -82,10 +82,32 @@ bool AppendZipCentralHeader(CMemoryFile& out, const CZipEntry& entry, const char
 bool AppendZipEndRecord(CMemoryFile& out, uint32_t signature, uint32_t entries, uint32_t directorySize,
                         uint32_t directoryOffset);
 
-// Commits a new tail to an archive so that the file ends in a valid end record at
-// every moment: the tail (its last 22 bytes its end record) is to follow the
-// oldSize bytes that the file has. First the old end record is copied to where the
-// new one goes, then the tail's other bytes are written behind the old content, and
-// last the new end record replaces the copy. On failure the file is cut back to
-// oldSize. Nothing before oldSize is ever written.
-bool CommitZipTail(CFileBuf& file, int32_t oldSize, const uint8_t* tail, int32_t tailSize);
+// One run of bytes of a new archive tail.
+struct CZipTailPiece
+{
+    const uint8_t* m_pData;
+    int32_t m_Size;
+};
+
+// Replaces everything from directoryOffset on (the old directory and the end record,
+// the last 22 bytes, which must still equal oldEnd) with the pieces, whose last 22
+// bytes are the new end record. The file ends in an end record that names a whole
+// directory at every moment, and each step is synced before the next one overwrites
+// what the last one named, so a crash or a power loss leaves the old archive or the
+// new one:
+//   1. the old directory is copied past both the old and the new end, with a copy of
+//      the old end record behind it (which still names the old directory);
+//   2. that end record is rewritten to name the copy;
+//   3. the pieces are written where the old directory stood;
+//   4. the file is cut after them.
+// shift is what the archive's stored offsets lack (an archive appended to a program
+// whose offsets count from its own start). On failure the old bytes are put back and
+// the file is cut to its old size where that can be done; it is a valid archive of
+// the old content in any case. A file system that makes a file's new length durable
+// before the bytes written there is not supported (ext4, XFS and btrfs never do).
+bool ReplaceZipTail(CFileBuf& file, int32_t directoryOffset, const uint8_t* oldEnd, int32_t shift,
+                    const CZipTailPiece* pieces, int32_t pieceCount);
+
+// Copies count bytes at `from` of the source to `to` of the target, which may be the
+// same file when the two runs do not overlap.
+bool CopyZipBytes(CFileBuf& source, int32_t from, CFileBuf& target, int32_t to, int32_t count);

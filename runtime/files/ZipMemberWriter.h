@@ -1,26 +1,28 @@
 #pragma once
 
-#include "runtime/files/FileBuf.h"
 #include "runtime/files/MemoryFile.h"
 #include "runtime/files/Stream.h"
 #include "runtime/strings/Str.h"
 
 #include <cstdint>
 
-// Appends one stored member to an existing archive on disk. The member's bytes are
-// kept in memory while the stream is open; Close writes them after everything the
-// archive held, followed by the old directory with the member's central header
-// added and an end record with the variant signature "ZL" 5 6. The archive has a
-// whole directory at every moment and ends right after the new end record.
+class CZipArchive;
+
+// Adds one stored member to an existing archive on disk. The archive's directory is
+// read and checked as one from outside (see CZipArchive::AttachUntrusted); the
+// member's bytes are kept in memory while the stream is open, and Close writes them
+// where the directory stood, followed by the directory with the member's central
+// header last and an end record with the variant signature "ZL" 5 6. Entries of the
+// member's name are replaced. The archive has a whole directory at every moment.
 class CZipMemberWriter : public CStream
 {
 public:
     CZipMemberWriter() = default;
     ~CZipMemberWriter() override;
 
-    // False for a path that does not open for reading and writing, a file whose last
-    // 22 bytes are no end record or whose directory does not fit before it, and a
-    // member name that is unsafe (see IsSafeDataName) or longer than 255 characters.
+    // False for a path that does not open for reading and writing, a file that is no
+    // archive of stored entries whose end record fills its last 22 bytes, and a member
+    // name that is unsafe (see IsSafeDataName) or longer than 255 characters.
     bool Open(const char* archivePath, const char* memberName);
 
     int32_t Write(const void* data, int32_t count) override { return m_Content.Write(data, count); }
@@ -35,10 +37,12 @@ public:
     bool Close() override;
     void Discard() override;
 
+    // Why Open refused the archive.
+    const CStr& GetFailureReason() const { return m_FailureReason; }
+
 private:
-    CFileBuf m_File;
+    CZipArchive* m_pArchive = nullptr;
     CStr m_MemberName;
-    uint8_t* m_pOldDirectory = nullptr;
-    uint8_t m_EndRecord[22] = {};
+    CStr m_FailureReason;
     CMemoryFile m_Content;
 };

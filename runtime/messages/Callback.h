@@ -20,6 +20,8 @@ public:
     virtual bool IsEnabled() { return true; }
     // True when IsEnabled asks a test rather than answering true.
     virtual bool HasEnabledTest() { return false; }
+    // The fifth operation of every callback; no callback class answers other than 0.
+    virtual int32_t UnusedQuery() { return 0; }
 };
 
 // Calls a function with a user value.
@@ -50,6 +52,8 @@ public:
     CMemberCallback(T* object, Method method, Test test = nullptr) : m_pObject(object), m_Method(method), m_Test(test) {}
 
     int32_t Invoke() override { return m_pObject && m_Method ? (m_pObject->*m_Method)() : 0; }
+    // The method's result, or 1 when there is no method (or no object) to call.
+    int32_t InvokeIfSet() { return m_pObject && m_Method ? (m_pObject->*m_Method)() : 1; }
     bool IsEnabled() override { return m_Test && m_pObject ? (m_pObject->*m_Test)() : true; }
     bool HasEnabledTest() override { return m_Test != nullptr; }
 

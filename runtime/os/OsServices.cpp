@@ -1,6 +1,8 @@
 #include "runtime/os/OsServices.h"
 
 #include "platform/Clock.h"
+#include "platform/DiskFiles.h"
+#include "platform/IniFile.h"
 #include "platform/MemoryProbe.h"
 #include "platform/ProcessPaths.h"
 #include "platform/RegistryStore.h"
@@ -11,6 +13,8 @@
 #include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
+
+WindowHandle g_EngineWindowHandle = kNoWindow;
 
 namespace {
 
@@ -186,6 +190,38 @@ bool WriteRegistryDword(const char* keyPath, const char* valueName, uint32_t val
     if (CRegistryStore::ReadDword(ERegistryHive::CurrentUser, keyPath, valueName, &standIn, &overrides) && overrides)
         return CRegistryStore::DeleteValue(ERegistryHive::CurrentUser, keyPath, valueName);
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Settings files
+
+namespace {
+
+// The file as the disk spells it; a missing file keeps the spelling it is given.
+CStr SettingsFilePath(const char* file)
+{
+    CStr resolved;
+    PlatformResolvePath(file, resolved);
+    return resolved;
+}
+
+} // namespace
+
+bool WriteIniInt(const char* file, const char* section, const char* key, int32_t value)
+{
+    if (!file)
+        return false;
+    CStr text;
+    text.Format("%d", value);
+    return CIniFile::WriteValue(SettingsFilePath(file).GetText(), section, key, text.GetText());
+}
+
+int32_t ReadIniInt(const char* file, const char* section, const char* key, int32_t defaultValue)
+{
+    CStr text;
+    if (!file || !CIniFile::ReadValue(SettingsFilePath(file).GetText(), section, key, &text) || text.IsEmpty())
+        return defaultValue;
+    return ParseIntText(text.GetText());
 }
 
 // ---------------------------------------------------------------------------

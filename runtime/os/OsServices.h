@@ -1,13 +1,30 @@
 #pragma once
 
+#include "platform/WindowState.h"
+
 #include <cstdint>
+#include <functional>
 
 class CStr;
 
 // Services of the operating system that the engine and the interface layer use: the
-// library's folder and the current folder, registry numbers, the shell and the
-// browser, timers, a multiply-divide and a pointer probe. Failures show only in the
-// results. Paths are 8-bit text in which '\' and '/' both separate folders.
+// library's folder and the current folder, registry numbers, settings files, the shell
+// and the browser, timers, a multiply-divide and a pointer probe. Failures show only
+// in the results. Paths are 8-bit text in which '\' and '/' both separate folders.
+
+// The engine's window: the owner of its message boxes and the window whose client
+// coordinates the pointer is placed in. Nothing sets it yet, so it stays kNoWindow.
+extern WindowHandle g_EngineWindowHandle;
+
+// Calls the function with the object as its target (a member function of it, or a
+// function taking it) and returns the object; load-time registration hooks of static
+// objects run through it.
+template <typename T, typename Function>
+T* RunInitializer(T* object, Function function)
+{
+    std::invoke(function, object);
+    return object;
+}
 
 // Module folder and current folder.
 void SetModulePath(const char* path);
@@ -29,6 +46,16 @@ uint32_t ReadRegistryDword(const char* keyPath, const char* valueName, bool* fou
 // Writes to the machine's hive, else to the current user's; true when a write was
 // made (and will be what reads return).
 bool WriteRegistryDword(const char* keyPath, const char* valueName, uint32_t value);
+
+// Settings files: INI text of "[Section]" and "Key=Value" lines; sections and keys
+// ignore case, and the file's name is found in any case. Writes the value printed
+// with "%d" under the key of the section, making the file, the section and the key as
+// needed; a read-only file is made writable first. True when the value was written.
+bool WriteIniInt(const char* file, const char* section, const char* key, int32_t value);
+// The key's value read as a decimal integer (blanks, a sign, digits; 0 without
+// digits), or defaultValue when the file, the section or the key is missing or the
+// value is empty.
+int32_t ReadIniInt(const char* file, const char* section, const char* key, int32_t defaultValue);
 
 // Shell.
 void BringDesktopToFront();

@@ -1,5 +1,6 @@
 #include "runtime/web/WinInetTransfer.h"
 
+#include "platform/Clock.h"
 #include "platform/ProcessPaths.h"
 #include "platform/SharedLibrary.h"
 #include "runtime/files/FileBuf.h"
@@ -135,10 +136,8 @@ CWinInetTransfer::CWinInetTransfer(InternetSymbolLookup lookup, void* source) { 
 
 CWinInetTransfer::~CWinInetTransfer()
 {
-    if (m_pReadRecord || m_hSession || m_hConnection || m_hRequest) {
-        m_Succeeded = false;
-        FinishTransfer(true);
-    }
+    if (IsActive())
+        FinishTransfer(false, false);
 }
 
 void CWinInetTransfer::Bind(InternetSymbolLookup lookup, void* source)
@@ -381,16 +380,10 @@ bool CWinInetTransfer::StartGet(const CStr& url, CFileBuf& output, bool direct, 
     const CStr target = NarrowCopy(direct ? url : BuildRedirectUrl(url));
     if (!Poll())
         return false;
-    m_Url = target;
-    m_Server.Empty();
-    m_Path.Empty();
-    m_Body.Empty();
-    m_Port = 0;
-    m_Secure = false;
+    RecordGet(target);
     m_pOutput = &output;
     m_pSecurity = security;
     m_OutputStart = output.Tell();
-    m_State = kOpenUrl;
     BeginTransfer(false);
     return true;
 }
@@ -416,17 +409,25 @@ bool CWinInetTransfer::StartPost(const CStr& server, int32_t port, bool secure, 
     return true;
 }
 
+void CWinInetTransfer::RecordGet(const CStr& url)
+{
+    m_Url = url;
+    m_Server.Empty();
+    m_Path.Empty();
+    m_Body.Empty();
+    m_Port = 0;
+    m_Secure = false;
+    m_State = kOpenUrl;
+}
+
 void CWinInetTransfer::BeginTransfer(bool restart)
 {
     m_IsRestart = restart;
-    m_CallIssued = false;
-    m_CallMade = false;
-    m_CallPending = false;
-    m_CompletionFailed = false;
-    m_CompletionResult = 0;
+    m_Succeeded = false;
     m_ContentLength = -1;
     m_BytesReceived = 0;
     ResetSecurityInfo(m_pSecurity);
+    Advance(EPhaseEvent::Start);
     Step(false);
 }
 
@@ -451,61 +452,81 @@ void CWinInetTransfer::Cancel()
         Step(true);
 }
 
+CWinInetTransfer::ETransferPhase CWinInetTransfer::NextPhase(ETransferPhase phase, EPhaseEvent event)
+{
+    using enum ETransferPhase;
+    switch (event) {
+    case EPhaseEvent::Start:
+        return phase == Idle ? Opening : phase;
+    case EPhaseEvent::SessionOpened:
+        return phase == Opening ? Calling : phase;
+    case EPhaseEvent::CallPends:
+        return phase == Calling ? Waiting : phase;
+    case EPhaseEvent::CallCompleted:
+        return phase == Waiting ? Completed : phase;
+    case EPhaseEvent::CallFailed:
+        return phase == Waiting ? Failed : phase;
+    case EPhaseEvent::ResultTaken:
+        return phase == Completed || phase == Failed ? Calling : phase;
+    case EPhaseEvent::End:
+        return Idle;
+    }
+    return phase;
+}
+
 void CWinInetTransfer::Step(bool abort)
 {
+    const int64_t stepStart = PlatformClockNanoseconds();
     DrainStatusQueue();
 
-    if (!m_CallIssued) {
-        if (!m_Available) {
-            m_Succeeded = false;
-            return;
-        }
-        CWebStatusQueue& queue = CWebStatusQueue::GetInstance();
-        queue.ResetRedirects();
-        queue.DiscardAll();
-        CStr agent;
-        GetDllVersionText(agent);
-        m_hSession = m_Api.InternetOpenA(agent.GetText(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr,
-                                         INTERNET_FLAG_ASYNC);
-        if (!m_hSession) {
-            m_Succeeded = false;
-            return;
-        }
-        if (m_Api.InternetSetStatusCallback(m_hSession, &WebStatusCallback) == INTERNET_INVALID_STATUS_CALLBACK) {
-            CloseHandles();
-            m_Succeeded = false;
-            return;
-        }
-        m_hConnection = nullptr;
-        m_hRequest = nullptr;
-        m_pPendingSlot = nullptr;
-        m_StatusText.Empty();
-        m_MayContinue = true;
+    if (m_Phase == ETransferPhase::Opening && !OpenSession()) {
+        FinishTransfer(false, false);
+        return;
     }
-
-    if (!m_MayContinue && !abort)
+    if (abort) {
+        FinishTransfer(false, false);
+        return;
+    }
+    if (m_Phase == ETransferPhase::Waiting)
         return;
 
-    if (!m_pReadRecord) {
-        m_pReadRecord = new (std::nothrow) CReadRecord;
-        if (!m_pReadRecord) {
-            CloseHandles();
-            m_Succeeded = false;
-            return;
-        }
-        m_Succeeded = true;
+    switch (RunStates(stepStart)) {
+    case ERunResult::Pending:
+    case ERunResult::Yielded:
+        break;
+    case ERunResult::Succeeded:
+        FinishTransfer(true, false);
+        break;
+    case ERunResult::Failed:
+        FinishTransfer(false, true);
+        break;
     }
+}
 
-    bool done = true;
-    if (abort)
-        m_Succeeded = false;
-    else
-        done = RunStates();
-
-    if (done)
-        FinishTransfer(abort);
-    else if (m_CallPending)
-        m_MayContinue = false;
+bool CWinInetTransfer::OpenSession()
+{
+    if (!m_Available)
+        return false;
+    CWebStatusQueue& queue = CWebStatusQueue::GetInstance();
+    queue.ResetRedirects();
+    queue.DiscardAll();
+    CStr agent;
+    GetDllVersionText(agent);
+    m_hSession =
+        m_Api.InternetOpenA(agent.GetText(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, INTERNET_FLAG_ASYNC);
+    if (!m_hSession)
+        return false;
+    if (m_Api.InternetSetStatusCallback(m_hSession, &WebStatusCallback) == INTERNET_INVALID_STATUS_CALLBACK)
+        return false;
+    m_hConnection = nullptr;
+    m_hRequest = nullptr;
+    m_pPendingSlot = nullptr;
+    m_StatusText.Empty();
+    m_pReadRecord = new (std::nothrow) CReadRecord;
+    if (!m_pReadRecord)
+        return false;
+    Advance(EPhaseEvent::SessionOpened);
+    return true;
 }
 
 void CWinInetTransfer::DrainStatusQueue()
@@ -515,11 +536,8 @@ void CWinInetTransfer::DrainStatusQueue()
     for (const CWebStatusRecord* record = records; record; record = record->m_pNext)
         ApplyStatus(*record);
     CWebStatusQueue::ReleaseRecords(records);
-    if (lostCompletion && m_CallPending) {
-        m_CompletionFailed = true;
-        m_CallPending = false;
-        m_MayContinue = true;
-    }
+    if (lostCompletion)
+        Advance(EPhaseEvent::CallFailed);
 }
 
 void CWinInetTransfer::ApplyStatus(const CWebStatusRecord& record)
@@ -570,21 +588,7 @@ void CWinInetTransfer::ApplyStatus(const CWebStatusRecord& record)
         m_StatusText = g_HandleClosing.GetString();
         break;
     case INTERNET_STATUS_REQUEST_COMPLETE:
-        // Exactly one completion belongs to a pending call; any other is not this
-        // transfer's.
-        if (!m_CallPending)
-            break;
-        m_CompletionResult = record.GetResult();
-        m_CompletionFailed = !record.m_HasInformation || m_CompletionResult == 0 || record.GetError() != 0;
-        if (m_pPendingSlot && m_CompletionResult != 0) {
-            *m_pPendingSlot = reinterpret_cast<HINTERNET>(m_CompletionResult);
-            m_pPendingSlot = nullptr;
-        }
-        if (m_ContentLength < 0)
-            QueryContentLength(m_hRequest, m_ContentLength);
-        m_CallPending = false;
-        m_MayContinue = true;
-        m_StatusText = g_RequestSent.GetString();
+        ApplyCompletion(record);
         break;
     case INTERNET_STATUS_REDIRECT:
         m_StatusText.Format(g_RedirectedTo.GetText(), record.GetText());
@@ -592,6 +596,24 @@ void CWinInetTransfer::ApplyStatus(const CWebStatusRecord& record)
     default:
         break;
     }
+}
+
+void CWinInetTransfer::ApplyCompletion(const CWebStatusRecord& record)
+{
+    // Exactly one completion belongs to a pending call; any other is not this
+    // transfer's.
+    if (m_Phase != ETransferPhase::Waiting)
+        return;
+    const uintptr_t result = record.GetResult();
+    if (m_pPendingSlot && result != 0) {
+        *m_pPendingSlot = reinterpret_cast<HINTERNET>(result);
+        m_pPendingSlot = nullptr;
+    }
+    if (m_ContentLength < 0)
+        QueryContentLength(m_hRequest, m_ContentLength);
+    const bool failed = !record.m_HasInformation || result == 0 || record.GetError() != 0;
+    Advance(failed ? EPhaseEvent::CallFailed : EPhaseEvent::CallCompleted);
+    m_StatusText = g_RequestSent.GetString();
 }
 
 CWinInetTransfer::ECallResult CWinInetTransfer::CallOutcome(bool done) const
@@ -619,11 +641,9 @@ CWinInetTransfer::ECallResult CWinInetTransfer::IssueCall()
     const auto context = reinterpret_cast<uintptr_t>(this);
     switch (m_State) {
     case kOpenUrl:
-        m_CallIssued = true;
         return HandleOutcome(m_Api.InternetOpenUrlA(m_hSession, m_Url.GetText(), nullptr, 0, m_UrlOpenFlags, context),
                              m_hRequest);
     case kConnect: {
-        m_CallIssued = true;
         uint16_t port = 0;
         if (!ResolvePort(m_Port, m_Secure, port))
             return ECallResult::Failed;
@@ -664,53 +684,41 @@ CWinInetTransfer::ECallResult CWinInetTransfer::IssueCall()
     return ECallResult::Failed;
 }
 
-bool CWinInetTransfer::RunStates()
+CWinInetTransfer::ERunResult CWinInetTransfer::RunStates(int64_t stepStart)
 {
     const bool queriesSecurity = m_pSecurity && m_Api.InternetQueryOptionA;
-    int32_t pieces = 0;
     for (;;) {
         bool callSucceeded = true;
-        if (m_CallMade) {
-            // Resumed: the pending call has completed.
-            callSucceeded = !m_CompletionFailed;
-            m_CompletionFailed = false;
-        } else {
+        if (m_Phase == ETransferPhase::Calling) {
             const ECallResult result = IssueCall();
             if (result == ECallResult::Pending) {
-                m_CallMade = true;
-                m_CallPending = true;
-                return false;
+                Advance(EPhaseEvent::CallPends);
+                return ERunResult::Pending;
             }
             callSucceeded = result == ECallResult::Completed;
+        } else {
+            // Resumed: the pending call has completed.
+            callSucceeded = m_Phase == ETransferPhase::Completed;
+            Advance(EPhaseEvent::ResultTaken);
         }
-        m_CallMade = false;
 
         // A failed security query passes on; any other failure ends the transfer.
-        if (!callSucceeded && m_State != kQueryKeyBits && m_State != kQueryCertificate) {
-            m_Succeeded = false;
-            return true;
-        }
-        const ETransferState previous = m_State;
+        if (!callSucceeded && m_State != kQueryKeyBits && m_State != kQueryCertificate)
+            return ERunResult::Failed;
         switch (m_State) {
         case kOpenUrl:
-            if (!m_hRequest) {
-                m_Succeeded = false;
-                return true;
-            }
+            if (!m_hRequest)
+                return ERunResult::Failed;
             m_State = queriesSecurity ? kQueryKeyBits : kReadBody;
             break;
         case kConnect:
-            if (!m_hConnection) {
-                m_Succeeded = false;
-                return true;
-            }
+            if (!m_hConnection)
+                return ERunResult::Failed;
             m_State = kOpenRequest;
             break;
         case kOpenRequest:
-            if (!m_hRequest) {
-                m_Succeeded = false;
-                return true;
-            }
+            if (!m_hRequest)
+                return ERunResult::Failed;
             m_State = kSendRequest;
             break;
         case kSendRequest:
@@ -729,30 +737,24 @@ bool CWinInetTransfer::RunStates()
         case kReadBody: {
             const uint32_t count = m_pReadRecord->m_Count;
             if (count == 0) {
-                // The end. A body shorter than announced is a failure.
-                if (m_ContentLength >= 0 && m_BytesReceived != m_ContentLength)
-                    m_Succeeded = false;
-                return true;
+                // The end: a transfer succeeds with a body of the announced length.
+                const bool whole = m_ContentLength < 0 || m_BytesReceived == m_ContentLength;
+                return m_BytesReceived > 0 && whole ? ERunResult::Succeeded : ERunResult::Failed;
             }
             if (count > kPieceSize || m_BytesReceived > INT32_MAX - int32_t(count) ||
-                m_pOutput->Write(m_pReadRecord->m_pBuffer, int32_t(count)) != int32_t(count)) {
-                m_Succeeded = false;
-                return true;
-            }
+                m_pOutput->Write(m_pReadRecord->m_pBuffer, int32_t(count)) != int32_t(count))
+                return ERunResult::Failed;
             m_BytesReceived += int32_t(count);
-            m_Succeeded = true;
             // The rest waits for the next poll; no call is pending meanwhile.
-            if (++pieces >= kMaxPiecesPerPoll)
-                return false;
+            if (PlatformClockNanoseconds() - stepStart >= kPollBudgetNanoseconds)
+                return ERunResult::Yielded;
             break;
         }
         }
-        if (m_State == kReadBody && previous != kReadBody)
-            m_Succeeded = false;
     }
 }
 
-void CWinInetTransfer::FinishTransfer(bool aborted)
+void CWinInetTransfer::FinishTransfer(bool succeeded, bool mayRestart)
 {
     // Handles first: once they are closed no callback runs and the module writes no
     // more into the read record, which may go only then.
@@ -762,24 +764,17 @@ void CWinInetTransfer::FinishTransfer(bool aborted)
     delete m_pReadRecord;
     m_pReadRecord = nullptr;
     m_pPendingSlot = nullptr;
-    m_CallPending = false;
-    m_CallMade = false;
-    m_CompletionFailed = false;
+    m_Succeeded = succeeded;
+    Advance(EPhaseEvent::End);
 
     // A failed transfer that was redirected is tried once more at the address it was
     // sent to, into an output cut back to where the first attempt began.
-    if (m_Succeeded || aborted || m_IsRestart)
+    if (succeeded || !mayRestart || m_IsRestart)
         return;
     CStr address;
     if (!queue.CopyRedirectAddress(address) || !RewindOutput())
         return;
-    m_Url = address;
-    m_Server.Empty();
-    m_Path.Empty();
-    m_Body.Empty();
-    m_Port = 0;
-    m_Secure = false;
-    m_State = kOpenUrl;
+    RecordGet(address);
     BeginTransfer(true);
 }
 

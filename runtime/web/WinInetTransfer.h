@@ -46,11 +46,13 @@ class CWinInetTransfer : public CWebTransfer
 {
 public:
     static constexpr uint32_t kPieceSize = 1024;
-    // Bounds the work of one Poll, so a frame never waits on a fast download: 128 KiB
-    // cost about 0.3 ms of copying and file writes here, and still move 7.5 MB/s at
-    // 60 frames a second (bench/WebTransfer.cpp).
-    static constexpr int32_t kMaxPiecesPerPoll = 128;
+    // Bounds the work of one Poll by the platform clock, so a frame never waits long
+    // on a fast download: pieces are read until one pends, the body ends or this much
+    // time has passed since the poll began (one piece at least). Time rather than a
+    // count of pieces lets a fast machine move what it can (bench/WebTransfer.cpp).
+    static constexpr int64_t kPollBudgetNanoseconds = 2'000'000;
 
+    // The call sequence of a transfer: a GET begins at kOpenUrl, a POST at kConnect.
     enum ETransferState : int32_t
     {
         kOpenUrl = 0,
@@ -95,7 +97,19 @@ public:
     int32_t GetBytesReceived() const override { return m_BytesReceived; }
     CStr Unescape(const CStr& text) override;
 
-    bool IsActive() const { return m_pReadRecord != nullptr; }
+    // Where a transfer stands between its calls. Opening lasts only inside the step
+    // that starts a transfer; every other phase but Idle is an active transfer.
+    enum class ETransferPhase : uint8_t
+    {
+        Idle,      // no transfer; Succeeded tells how the last one ended
+        Opening,   // recorded; the session is opened next
+        Calling,   // the current state's call is to be made
+        Waiting,   // the current state's call pends until its completion arrives
+        Completed, // the pending call completed; its state takes the result next
+        Failed,    // the pending call completed with an error
+    };
+
+    bool IsActive() const { return m_Phase != ETransferPhase::Idle; }
     ETransferState GetTransferState() const { return m_State; }
     const CInternetEntryPoints& GetEntryPoints() const { return m_Api; }
     uint32_t GetUrlOpenFlags() const { return m_UrlOpenFlags; }
@@ -103,20 +117,34 @@ public:
 private:
     struct CReadRecord;
     enum class ECallResult : uint8_t { Completed, Pending, Failed };
+    // What moves a transfer from one phase to the next.
+    enum class EPhaseEvent : uint8_t { Start, SessionOpened, CallPends, CallCompleted, CallFailed, ResultTaken, End };
+    // How far the states ran in one step.
+    enum class ERunResult : uint8_t { Pending, Yielded, Succeeded, Failed };
+
+    // The phase that event leads to from phase; every transition is here.
+    static ETransferPhase NextPhase(ETransferPhase phase, EPhaseEvent event);
+    void Advance(EPhaseEvent event) { m_Phase = NextPhase(m_Phase, event); }
 
     void Bind(InternetSymbolLookup lookup, void* source);
+    void RecordGet(const CStr& url);
     void BeginTransfer(bool restart);
     void Step(bool abort);
+    bool OpenSession();
     void DrainStatusQueue();
     void ApplyStatus(const CWebStatusRecord& record);
-    // Runs the states until the transfer is done (true) or must wait (false).
-    bool RunStates();
+    void ApplyCompletion(const CWebStatusRecord& record);
+    // Runs the states until a call pends, the transfer ends or the poll that began
+    // at stepStart (platform clock) has used its budget.
+    ERunResult RunStates(int64_t stepStart);
     ECallResult IssueCall();
     // The outcome of a call that answers true or false.
     ECallResult CallOutcome(bool done) const;
     // The outcome of a call that opens a handle into slot, now or at its completion.
     ECallResult HandleOutcome(InternetApi::HINTERNET handle, InternetApi::HINTERNET& slot);
-    void FinishTransfer(bool aborted);
+    // Closes the transfer's handles and records its outcome; a failed transfer that
+    // may restart and was redirected starts again at the redirect address.
+    void FinishTransfer(bool succeeded, bool mayRestart);
     void CloseHandles();
     bool RewindOutput();
     void ResetSecurityInfo(CWebSecurityInfo* security) const;
@@ -132,6 +160,7 @@ private:
     bool m_AsyncMode = true;
     uint32_t m_UrlOpenFlags = 0;
 
+    ETransferPhase m_Phase = ETransferPhase::Idle;
     ETransferState m_State = kOpenUrl;
     CStr m_Url;
     CStr m_Server;
@@ -139,7 +168,6 @@ private:
     int32_t m_Port = 0;
     bool m_Secure = false;
     CStr m_Body;
-    bool m_CallIssued = false;
 
     InternetApi::HINTERNET m_hSession = nullptr;
     InternetApi::HINTERNET m_hConnection = nullptr;
@@ -147,19 +175,12 @@ private:
     InternetApi::HINTERNET* m_pPendingSlot = nullptr;
     CReadRecord* m_pReadRecord = nullptr;
 
-    // The current state's call was made; on a resumed step its completion is in.
-    bool m_CallMade = false;
-    // A call answered "pending" and its request-complete notification has not come.
-    bool m_CallPending = false;
-    bool m_CompletionFailed = false;
-    uintptr_t m_CompletionResult = 0;
-
     uint32_t m_KeyBits = 0;
     InternetApi::INTERNET_CERTIFICATE_INFO m_Certificate = {};
     CStr m_StatusText;
-    bool m_MayContinue = false;
     CFileBuf* m_pOutput = nullptr;
     CWebSecurityInfo* m_pSecurity = nullptr;
+    // The outcome of the last transfer that ended; false while one runs.
     bool m_Succeeded = false;
     int32_t m_ContentLength = -1;
     int32_t m_BytesReceived = 0;

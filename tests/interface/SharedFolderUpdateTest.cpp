@@ -244,6 +244,8 @@ TEST(ReadArchiveVersion, ReadsTheRecordAndGivesZeroForAnythingElse)
     EXPECT_EQ(ReadArchiveVersion(archive.c_str(), "Resources/Channel.version.txt"), 0);
     EXPECT_EQ(ReadArchiveVersion(folder.File("Missing.dat").c_str(), "Resources/Molvix.version.txt"), 0);
     EXPECT_EQ(ReadArchiveVersion(damaged.c_str(), "Resources/Molvix.version.txt"), 0);
+    const std::string compressed = folder.WriteFile("Compressed.dat", MarkedCompressed(ArchiveOf("Molvix", 12)));
+    EXPECT_EQ(ReadArchiveVersion(compressed.c_str(), "Resources/Molvix.version.txt"), 0);
     ZmAllowDebugOutput();
     EXPECT_EQ(ReadArchiveVersion(notRecord.c_str(), "Resources/Molvix.version.txt"), 0);
 }

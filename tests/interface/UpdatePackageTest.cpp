@@ -222,6 +222,11 @@ CEntries UnreadableMember(const CTestSigningKey& key)
     return NestedSet(key, "Channel", 2, nested);
 }
 
+CEntries CompressedSignedSet(const CTestSigningKey& key)
+{
+    return NestedSet(key, "Channel", 2, MarkedCompressed(ChannelNested()));
+}
+
 CEntries TooManyEntries(const CTestSigningKey& key)
 {
     CEntries members = NestedSet(key, "Channel", 2, ChannelNested());
@@ -255,7 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusedCase{"SignedForAnotherDataSet", SignedForAnotherSet, "signed for the data set Application"},
                       CRefusedCase{"ASignedSetThatIsNoArchive", DamagedButSigned, ""},
                       CRefusedCase{"AMemberThatDoesNotRead", UnreadableMember, ""},
-                      CRefusedCase{"MoreEntriesThanAPackageHas", TooManyEntries, ""}),
+                      CRefusedCase{"MoreEntriesThanAPackageHas", TooManyEntries, ""},
+                      CRefusedCase{"ACompressedSignedSet", CompressedSignedSet, ""}),
     [](const ::testing::TestParamInfo<CRefusedCase>& info) { return std::string(info.param.m_Name); });
 
 TEST_F(UpdatePackage, APackageThatIsNoArchiveIsRemoved)
@@ -265,6 +271,17 @@ TEST_F(UpdatePackage, APackageThatIsNoArchiveIsRemoved)
     const auto installed = m_Folders.Snapshot();
     EXPECT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Failed);
     ExpectNothingStagedAndInstallUntouched(installed);
+}
+
+TEST_F(UpdatePackage, ACompressedPackageIsAFailedUpdateNotTheEndOfTheGame)
+{
+    WritePackage({});
+    std::ofstream(m_Folders.Game("Update/Update.zld"), std::ios::binary | std::ios::trunc)
+        << MarkedCompressed(MakeStoredZip(NestedSet(m_Folders.Key(), "Channel", 2, ChannelNested())));
+    const auto installed = m_Folders.Snapshot();
+    EXPECT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Failed);
+    ExpectNothingStagedAndInstallUntouched(installed);
+    EXPECT_EQ(CountDebugLinesWith("the update package Update/Update.zld does not read"), 1);
 }
 
 TEST_F(UpdatePackage, WithoutTheKeyNothingIsStaged)

@@ -45,6 +45,18 @@ std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
     return MakeStoredZip(entries);
 }
 
+std::string MarkedCompressed(std::string zip)
+{
+    for (size_t at = 0; at + 12 <= zip.size(); ++at) {
+        const std::string signature = zip.substr(at, 4);
+        if (signature == std::string("PK\x03\x04", 4))
+            zip[at + 8] = 8;
+        else if (signature == std::string("PK\x01\x02", 4))
+            zip[at + 10] = 8;
+    }
+    return zip;
+}
+
 int CountDebugLinesWith(const std::string& text)
 {
     int count = 0;

@@ -64,5 +64,7 @@ private:
 std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
                       const std::vector<std::pair<std::string, std::string>>& more = {});
 std::string VersionRecordText(int32_t version);
+// The archive with every entry marked deflated in its local and central headers.
+std::string MarkedCompressed(std::string zip);
 // The debugger-output lines of the running test that hold the text.
 int CountDebugLinesWith(const std::string& text);

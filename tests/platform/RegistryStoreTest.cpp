@@ -2,13 +2,20 @@
 
 #include "runtime/strings/Str.h"
 #include "tests/support/SinkRecorder.h"
+#include "tests/platform/StoreFileTestSupport.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -194,18 +201,19 @@ TEST(RegistryStore, HandWrittenHivesReadAndKeepWhatTheReaderSkips)
     EXPECT_FALSE(ok) << "nine digits are no number";
 
     ASSERT_TRUE(CRegistryStore::WriteDword(kMachine, kKey, "New", 7));
+    // Skipped lines keep every byte, their CR included.
     EXPECT_EQ(HiveText(kMachine), "ZelmorantMolvix registry 1\n"
-                                  "; written by hand\n"
+                                  "; written by hand\r\n"
                                   "[SOFTWARE\\ZelmorantMolvix]\n"
                                   "\"DebugMode\"=dword:0000002A\n"
-                                  "this line means nothing\n"
-                                  "\"Bad\"=\"\\q\"\n"
-                                  "\"Zero\"=\"\\x00\"\n"
+                                  "this line means nothing\r\n"
+                                  "\"Bad\"=\"\\q\"\r\n"
+                                  "\"Zero\"=\"\\x00\"\r\n"
                                   "@=\"default\"\n"
                                   "\"New\"=dword:00000007\n"
-                                  "\n"
+                                  "\r\n"
                                   "[Other]\n"
-                                  "\"A\"=dword:123456789\n");
+                                  "\"A\"=dword:123456789\r\n");
 }
 
 TEST(RegistryStore, DeleteRemovesEveryCopyOfTheValue)
@@ -252,11 +260,7 @@ TEST(RegistryStore, WritesLeaveNoTemporaryFilesAndKeepTheHivesMode)
                     fs::perm_options::replace);
     for (uint32_t i = 0; i < 5; ++i)
         ASSERT_TRUE(CRegistryStore::WriteDword(kUser, kKey, "A", i));
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(ZmRegistryFolder()))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{".lock", "CurrentUser.reg"}));
+    EXPECT_EQ(SortedNames(ZmRegistryFolder()), (std::vector<std::string>{".lock", "CurrentUser.reg"}));
     EXPECT_EQ(fs::status(HivePath(kUser)).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -269,6 +273,180 @@ TEST(RegistryStore, KeyPathsWithControlCharactersAreRefused)
     // Names and texts are quoted, so their control characters are harmless.
     ASSERT_TRUE(CRegistryStore::WriteString(kUser, "K", "V\n[Injected]", "x\n[Injected]"));
     EXPECT_FALSE(CRegistryStore::KeyExists(kUser, "Injected"));
+}
+
+TEST(RegistryStore, OnlyHexDigitsAreDigits)
+{
+    // Each line is no value: it reads as nothing and is kept as it is.
+    const char* const lines[] = {
+        "\"V\"=dword:0000000G", "\"V\"=dword:G",           "\"V\"=dword:1:",        "\"V\"=dword:@",
+        "\"V\"=\"\\xZZ\"",      "\"V\"=\"\\x4G\"",         "\"V\"=\"\\xG4\"",       "\"V\"=\"\\x:0\"",
+        "\"\\x4m\"=dword:1",    "\"V\"=\"\\x4\"",
+    };
+    for (const char* line : lines) {
+        SCOPED_TRACE(line);
+        WriteHiveText(kUser, std::string("[K]\n") + line + "\n");
+        bool ok = true;
+        Dword(kUser, "K", "V", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(String(kUser, "K", "V"), "<none>");
+        ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "W", 1));
+        EXPECT_NE(HiveText(kUser).find(std::string("\n") + line + "\n"), std::string::npos);
+    }
+}
+
+TEST(RegistryStore, ASkippedLineNeverShadowsAValueWrittenAfterIt)
+{
+    // Lines that are no value as read must stay no value once the hive is rewritten,
+    // or the first copy of "V" would hide the one just written.
+    const std::string lines[] = {
+        std::string("\"V\"=dword:00000001\0 trailing bytes", 34),
+        std::string("\"V\"=\"one\0\"", 11),
+        std::string("\"V\0\"=dword:1", 12),
+        "\"V\"=dword:00000001\r\r",
+        "\"V\"=dword:00000001 \r\r",
+    };
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(testing::PrintToString(line));
+        const std::string text = "[K]\n" + line + "\n\"W\"=dword:2\n";
+        WriteHiveText(kUser, text);
+        bool ok = true;
+        Dword(kUser, "K", "V", &ok);
+        EXPECT_FALSE(ok);
+        ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "V", 5));
+        EXPECT_EQ(Dword(kUser, "K", "V"), 5u);
+        EXPECT_EQ(Dword(kUser, "K", "W"), 2u);
+        EXPECT_NE(HiveText(kUser).find("\n" + line + "\n"), std::string::npos) << "the line keeps every byte";
+    }
+}
+
+TEST(RegistryStore, AKeyLineWithAZeroByteIsNoKey)
+{
+    WriteHiveText(kUser, std::string("[K\0x]\n\"V\"=dword:1\n", 19));
+    EXPECT_FALSE(CRegistryStore::KeyExists(kUser, "K"));
+    ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "V", 5));
+    EXPECT_EQ(Dword(kUser, "K", "V"), 5u);
+}
+
+// The overhead of a hive that holds only [K] and the string value "V".
+constexpr size_t kOneStringHiveOverhead = sizeof "ZelmorantMolvix registry 1\n[K]\n\"V\"=\"\"\n" - 1;
+constexpr size_t kMaxHiveBytes = 4u << 20;
+
+TEST(RegistryStore, AStringFillingTheHiveToItsLimitReadsAndWrites)
+{
+    const std::string longest(kMaxHiveBytes - kOneStringHiveOverhead, 'x');
+    ASSERT_TRUE(CRegistryStore::WriteString(kUser, "K", "V", longest.c_str()));
+    EXPECT_EQ(fs::file_size(HivePath(kUser)), kMaxHiveBytes);
+    EXPECT_EQ(String(kUser, "K", "V"), longest);
+
+    // A hive too large to be read again is not written.
+    EXPECT_FALSE(CRegistryStore::WriteDword(kUser, "K", "W", 1));
+    EXPECT_FALSE(CRegistryStore::WriteString(kUser, "K", "V", (longest + "y").c_str()));
+    // Escapes count: one control byte takes four.
+    std::string escaped = longest;
+    escaped[0] = '\x01';
+    EXPECT_FALSE(CRegistryStore::WriteString(kUser, "K", "V", escaped.c_str()));
+    EXPECT_EQ(String(kUser, "K", "V"), longest);
+
+    ASSERT_TRUE(CRegistryStore::WriteString(kUser, "K", "V", "short"));
+    EXPECT_TRUE(CRegistryStore::WriteDword(kUser, "K", "W", 1));
+    EXPECT_EQ(String(kUser, "K", "V"), "short");
+}
+
+TEST(RegistryStore, AHiveOfManyLinesAtItsLimitReadsAndWrites)
+{
+    std::string text = "[K]\n";
+    int lines = 0;
+    for (;; ++lines) {
+        // As the store writes them, so that a rewrite keeps the size.
+        const std::string line = "\"Value " + std::to_string(lines) + "\"=dword:0000000" + std::to_string(lines % 10) + "\n";
+        if (text.size() + line.size() > kMaxHiveBytes - 200)
+            break;
+        text += line;
+    }
+    ASSERT_GT(lines, 100000);
+    WriteHiveText(kUser, text);
+    const std::string last = "Value " + std::to_string(lines - 1);
+    EXPECT_EQ(Dword(kUser, "K", last.c_str()), uint32_t((lines - 1) % 10));
+    ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "Value 0", 9));
+    ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "New", 7));
+    EXPECT_EQ(Dword(kUser, "K", "Value 0"), 9u);
+    EXPECT_EQ(Dword(kUser, "K", "New"), 7u);
+    EXPECT_EQ(Dword(kUser, "K", last.c_str()), uint32_t((lines - 1) % 10));
+    ASSERT_TRUE(CRegistryStore::DeleteValue(kUser, "K", "Value 1"));
+    bool ok = true;
+    Dword(kUser, "K", "Value 1", &ok);
+    EXPECT_FALSE(ok);
+}
+
+using RegistryStoreSpecialFile = SpecialFileTest;
+
+TEST_P(RegistryStoreSpecialFile, InPlaceOfAHiveIsRefusedAtOnce)
+{
+    MakeSpecialFile(GetParam(), HivePath(kUser));
+    bool ok = true;
+    Dword(kUser, "K", "V", &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(String(kUser, "K", "V"), "<none>");
+    EXPECT_FALSE(CRegistryStore::KeyExists(kUser, "K"));
+    EXPECT_FALSE(CRegistryStore::WriteDword(kUser, "K", "V", 1));
+    EXPECT_FALSE(CRegistryStore::DeleteValue(kUser, "K", "V"));
+    EXPECT_TRUE(CRegistryStore::WriteDword(kMachine, "K", "V", 1)) << "other hives are not affected";
+}
+
+TEST_P(RegistryStoreSpecialFile, InPlaceOfTheLockFileRefusesWritesAtOnce)
+{
+    MakeSpecialFile(GetParam(), ZmRegistryFolder() + "/.lock");
+    EXPECT_FALSE(CRegistryStore::WriteDword(kUser, "K", "V", 1));
+    EXPECT_FALSE(fs::exists(HivePath(kUser)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RegistryStoreSpecialFile, testing::ValuesIn(kSpecialFiles), SpecialFileName);
+
+TEST(RegistryStore, AWriteRemovesTemporariesThatNoLiveWriterHolds)
+{
+    ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "V", 1));
+    const std::string folder = ZmRegistryFolder();
+    for (const char* stale : {"CurrentUser.reg.a1B2c3.tmp", "LocalMachine.reg.ZZZZZZ.tmp", "ClassesRoot.reg.000000.tmp"})
+        std::ofstream(folder + "/" + stale) << "half a hive";
+    // Names that only look alike stay, and so does a temporary whose writer is alive.
+    std::ofstream(folder + "/CurrentUser.reg.backup") << "kept";
+    std::ofstream(folder + "/CurrentUser.reg.a1B2c.tmp") << "kept";
+    std::ofstream(folder + "/Other.reg.a1B2c3.tmp") << "kept";
+    fs::create_directory(folder + "/CurrentUser.reg.FOLDER.tmp");
+    const CHeldTemporary held(folder + "/CurrentUser.reg.HELD00.tmp");
+    ASSERT_TRUE(held.IsHeld());
+
+    ASSERT_TRUE(CRegistryStore::WriteDword(kMachine, "K", "V", 2));
+    EXPECT_EQ(SortedNames(folder), (std::vector<std::string>{".lock", "CurrentUser.reg",
+                                                      "CurrentUser.reg.FOLDER.tmp", "CurrentUser.reg.HELD00.tmp",
+                                                      "CurrentUser.reg.a1B2c.tmp", "CurrentUser.reg.backup",
+                                                      "LocalMachine.reg", "Other.reg.a1B2c3.tmp"}));
+    EXPECT_EQ(Dword(kUser, "K", "V"), 1u);
+    EXPECT_EQ(Dword(kMachine, "K", "V"), 2u);
+}
+
+TEST(RegistryStore, AWriterKilledWhileSavingLeavesNothingBehindTheNextWrite)
+{
+    // Saves of a large hive take long enough for kills to land inside them.
+    const std::string filler(1u << 20, 'f');
+    ASSERT_TRUE(CRegistryStore::WriteString(kUser, "K", "Filler", filler.c_str()));
+    for (int round = 0; round < 16; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (uint32_t i = 0;; ++i)
+                CRegistryStore::WriteDword(kUser, "K", "Counter", i);
+        }
+        usleep(useconds_t(3000 + round * 4000));
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+    }
+    ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "Counter", 99));
+    EXPECT_EQ(SortedNames(ZmRegistryFolder()), (std::vector<std::string>{".lock", "CurrentUser.reg"}));
+    EXPECT_EQ(Dword(kUser, "K", "Counter"), 99u);
+    EXPECT_EQ(String(kUser, "K", "Filler"), filler);
 }
 
 } // namespace

@@ -17,6 +17,9 @@ namespace {
 const char* const kEngineClasses[] = {
     "CObject",
     "CClassThatCanNotBeConstructedOrDerivedFrom",
+    "CFrameInterface",
+    "CFrame",
+    "CPaletteHolder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)

@@ -636,21 +636,35 @@ size_t ThreadCount()
     return count;
 }
 
+// A joined thread can stay listed in /proc for a moment after the join returns
+// (the kernel reaps it after it wakes the joiner), so the count is waited for.
+size_t ThreadCountSettledAt(size_t expected)
+{
+    size_t count = ThreadCount();
+    for (int i = 0; i < 200 && count != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadCount();
+    }
+    return count;
+}
+
 } // namespace
 
 TEST(InternetModule, WorkerRunsOnlyWhileASessionIsOpen)
 {
     const CModule& m = Module();
-    // A first session starts any helper thread a sanitizer adds to the first thread made.
+    // A first session starts any helper thread a sanitizer adds to the first thread made;
+    // without one the count returns to what it was before.
+    const size_t idle = ThreadCount();
     EXPECT_TRUE(m.InternetCloseHandle(m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC)));
-    const size_t before = ThreadCount();
+    const size_t before = ThreadCountSettledAt(idle);
     HINTERNET first = m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC);
     HINTERNET second = m.InternetOpenA("agent", 0, nullptr, nullptr, INTERNET_FLAG_ASYNC);
     EXPECT_EQ(ThreadCount(), before + 1) << "one worker serves every session";
     EXPECT_TRUE(m.InternetCloseHandle(first));
     EXPECT_EQ(ThreadCount(), before + 1);
     EXPECT_TRUE(m.InternetCloseHandle(second));
-    EXPECT_EQ(ThreadCount(), before) << "the worker is joined when the last session closes";
+    EXPECT_EQ(ThreadCountSettledAt(before), before) << "the worker is joined when the last session closes";
 }
 
 TEST(InternetModuleDeathTest, ExitDuringATransferEndsCleanly)

@@ -149,7 +149,7 @@ void CTestServer::Start()
         line.append(chunk, static_cast<size_t>(got));
     }
     close(fromChild[0]);
-    if (std::sscanf(line.c_str(), "%d %d", &m_HttpPort, &m_HttpsPort) != 2) {
+    if (std::sscanf(line.c_str(), "%d %d %d", &m_HttpPort, &m_HttpsPort, &m_Https128Port) != 3) {
         std::fprintf(stderr, "the test server did not report its ports\n");
         std::abort();
     }
@@ -182,6 +182,11 @@ std::string CTestServer::Url(const std::string& path) const
 std::string CTestServer::SecureUrl(const std::string& path) const
 {
     return "https://127.0.0.1:" + std::to_string(m_HttpsPort) + path;
+}
+
+std::string CTestServer::Secure128Url(const std::string& path) const
+{
+    return "https://127.0.0.1:" + std::to_string(m_Https128Port) + path;
 }
 
 CScopedEnvironment::CScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)

@@ -60,6 +60,8 @@ public:
     void Stop();
     std::string Url(const std::string& path) const;
     std::string SecureUrl(const std::string& path) const;
+    // The TLS listener that offers only TLS 1.2 with AES-128-GCM.
+    std::string Secure128Url(const std::string& path) const;
     int Port() const { return m_HttpPort; }
 
 private:
@@ -67,6 +69,7 @@ private:
     int m_StdinFd = -1;
     int m_HttpPort = 0;
     int m_HttpsPort = 0;
+    int m_Https128Port = 0;
 };
 
 // Sets environment variables for one test and restores them afterwards. Only

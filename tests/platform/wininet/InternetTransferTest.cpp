@@ -478,13 +478,47 @@ TEST(InternetTransfer, TrustedCertificateGivesBodyAndCertificateInfo)
     ASSERT_NE(info.lpszSubjectInfo, nullptr);
     EXPECT_NE(std::string(info.lpszSubjectInfo).find("ZelmorantMolvix test server"), std::string::npos) << info.lpszSubjectInfo;
     EXPECT_NE(std::string(info.lpszIssuerInfo).find("ZelmorantMolvix test server"), std::string::npos);
-    uint32_t bits = 0;
-    size = sizeof bits;
-    EXPECT_FALSE(Module().InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_KEY_BITNESS, &bits, &size));
 
     const CReadOutcome outcome = client.ReadAll(request);
     EXPECT_TRUE(outcome.ended);
     EXPECT_TRUE(outcome.body == Pattern(0, 70000));
+}
+
+TEST(InternetTransfer, KeyBitsAreTheStrengthOfTheNegotiatedCipher)
+{
+    CScopedEnvironment environment({{"ZELMORANTMOLVIX_HTTP_CA_FILE", ZM_TEST_CERTIFICATE}});
+    const struct {
+        const char* name;
+        std::string url;
+        uint32_t bits; // 0: no answer
+    } cases[] = {
+        {"TLS 1.3 with the default suites (AES-256-GCM first)", CTestServer::Get().SecureUrl("/bytes?n=3000"), 256},
+        {"TLS 1.2 with AES-128-GCM only", CTestServer::Get().Secure128Url("/bytes?n=3000"), 128},
+        {"plain http", CTestServer::Get().Url("/bytes?n=3000"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CAsyncClient client;
+        INTERNET_ASYNC_RESULT completion{};
+        HINTERNET request = client.OpenUrl(c.url, kUrlFlags, completion);
+        ASSERT_NE(request, nullptr);
+        ASSERT_EQ(completion.dwError, 0u);
+        uint32_t bits = 0;
+        uint32_t size = sizeof bits;
+        if (c.bits == 0) {
+            EXPECT_FALSE(Module().InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_KEY_BITNESS, &bits, &size));
+            EXPECT_EQ(Module().InternetGetLastError(), ERROR_INTERNET_INVALID_OPERATION);
+        } else {
+            ASSERT_TRUE(Module().InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_KEY_BITNESS, &bits, &size));
+            EXPECT_EQ(bits, c.bits);
+            EXPECT_EQ(size, sizeof bits);
+            size = sizeof bits - 1;
+            EXPECT_FALSE(Module().InternetQueryOptionA(request, INTERNET_OPTION_SECURITY_KEY_BITNESS, &bits, &size));
+            EXPECT_EQ(Module().InternetGetLastError(), ERROR_INSUFFICIENT_BUFFER);
+            EXPECT_EQ(size, sizeof bits);
+        }
+        EXPECT_TRUE(client.ReadAll(request).body == Pattern(0, 3000));
+    }
 }
 
 TEST(InternetTransfer, UntrustedCertificateIsRefused)

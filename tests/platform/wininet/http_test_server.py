@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """HTTP server for the HTTP module's tests.
 
-Listens on 127.0.0.1 on two free ports, plain and TLS (certificate and key
-given as arguments), prints "<http port> <https port>" and serves until its
-standard input closes, so it never outlives the test process.
+Listens on 127.0.0.1 on three free ports: plain, TLS (certificate and key
+given as arguments) and TLS 1.2 with only a 128-bit cipher; prints
+"<http port> <https port> <https 128-bit port>" and serves until its standard
+input closes, so it never outlives the test process.
 
 Routes (query arguments in brackets):
   /bytes [n, chunked]        n bytes of the test pattern
@@ -15,7 +16,8 @@ Routes (query arguments in brackets):
   /loop [i]                  redirects to /loop?i=i+1 forever
   /stall-headers             reads the request and never answers
   /stall [n, after]          announces n bytes, sends "after" of them, waits
-  /trickle [n, first, delay] sends "first" bytes, waits delay ms, sends the rest
+  /trickle [n, first, delay, chunked]
+                             sends "first" bytes, waits delay ms, sends the rest
   /drop [n, send]            announces n bytes, sends "send" of them, drops the connection
   /drop-chunked [send]       one chunk of "send" bytes, then drops the connection
 """
@@ -107,29 +109,28 @@ class Handler(http.server.BaseHTTPRequestHandler):
             pass
         self.close_connection = True
 
-    def bytes_route(self):
-        n = self.number("n", 1024)
-        if self.query.get("chunked"):
-            self.send_response(200)
-            self.send_header("Content-Type", "application/octet-stream")
-            self.send_header("Transfer-Encoding", "chunked")
-            self.end_headers()
-            offset = 0
-            while offset < n:
-                piece = pattern(offset, min(65536, n - offset))
-                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
-                offset += len(piece)
-            self.wfile.write(b"0\r\n\r\n")
-            return
+    def start_body(self, n, chunked):
         self.send_response(200)
         self.send_header("Content-Type", "application/octet-stream")
-        self.send_header("Content-Length", str(n))
+        if chunked:
+            self.send_header("Transfer-Encoding", "chunked")
+        else:
+            self.send_header("Content-Length", str(n))
         self.end_headers()
-        offset = 0
-        while offset < n:
-            piece = pattern(offset, min(65536, n - offset))
-            self.wfile.write(piece)
+
+    def send_pattern(self, offset, end, chunked):
+        while offset < end:
+            piece = pattern(offset, min(65536, end - offset))
+            self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
             offset += len(piece)
+
+    def bytes_route(self):
+        n = self.number("n", 1024)
+        chunked = bool(self.query.get("chunked"))
+        self.start_body(n, chunked)
+        self.send_pattern(0, n, chunked)
+        if chunked:
+            self.wfile.write(b"0\r\n\r\n")
 
     def echo_route(self):
         lines = [b"method " + self.command.encode(), b"path " + self.path.encode()]
@@ -177,14 +178,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def trickle_route(self):
         n = self.number("n", 10000)
         first = self.number("first", 1000)
-        self.send_response(200)
-        self.send_header("Content-Length", str(n))
-        self.end_headers()
-        self.wfile.write(pattern(0, first))
+        chunked = bool(self.query.get("chunked"))
+        self.start_body(n, chunked)
+        self.send_pattern(0, first, chunked)
         self.wfile.flush()
         time.sleep(self.number("delay", 200) / 1000.0)
         try:
-            self.wfile.write(pattern(first, n - first))
+            self.send_pattern(first, n, chunked)
+            if chunked:
+                self.wfile.write(b"0\r\n\r\n")
         except OSError:
             self.close_connection = True
 
@@ -227,16 +229,26 @@ class Server(http.server.ThreadingHTTPServer):
         pass  # refused handshakes and dropped clients are what several tests do
 
 
-def main():
-    certificate, key = sys.argv[1], sys.argv[2]
-    plain = Server(("127.0.0.1", 0), Handler)
-    secure = Server(("127.0.0.1", 0), Handler)
+def secure_server(certificate, key, cipher=None):
+    server = Server(("127.0.0.1", 0), Handler)
     context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     context.load_cert_chain(certificate, key)
-    secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
-    for server in (plain, secure):
+    if cipher:
+        # TLS 1.3 suites cannot be narrowed from here; 1.2 takes a cipher list.
+        context.maximum_version = ssl.TLSVersion.TLSv1_2
+        context.set_ciphers(cipher)
+    server.socket = context.wrap_socket(server.socket, server_side=True, do_handshake_on_connect=False)
+    return server
+
+
+def main():
+    certificate, key = sys.argv[1], sys.argv[2]
+    servers = (Server(("127.0.0.1", 0), Handler),
+               secure_server(certificate, key),
+               secure_server(certificate, key, "ECDHE-RSA-AES128-GCM-SHA256"))
+    for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(plain.server_address[1], secure.server_address[1], flush=True)
+    print(*(server.server_address[1] for server in servers), flush=True)
     while sys.stdin.buffer.read(4096):
         pass
     os._exit(0)

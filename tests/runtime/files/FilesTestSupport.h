@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -124,6 +125,16 @@ struct CZipEntrySpec
     Bytes m_Comment;
     uint16_t m_VersionMadeBy = 20;
 };
+
+// Strings moved in, not assigned: GCC 12 warns falsely about assigning short literals
+// to strings at -O3.
+inline CZipEntrySpec StoredEntry(std::string name, Bytes data)
+{
+    CZipEntrySpec entry;
+    entry.m_Name = std::move(name);
+    entry.m_Data = std::move(data);
+    return entry;
+}
 
 struct CZipLayout
 {

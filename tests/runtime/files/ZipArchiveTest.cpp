@@ -1,5 +1,6 @@
 #include "runtime/files/ZipArchive.h"
 
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
@@ -110,7 +111,13 @@ TEST_F(ZipArchiveTest, ArchivesThatLoad)
     }
 }
 
-TEST_F(ZipArchiveTest, DamagedArchivesAreRefused)
+struct CDamagedCase
+{
+    const char* m_What;
+    Bytes m_Bytes;
+};
+
+std::vector<CDamagedCase> DamagedArchives()
 {
     const CZipLayout good = BuildZip(ThreeEntries());
     const Bytes& b = good.m_Bytes;
@@ -123,8 +130,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreRefused)
     auto patched = [&](size_t at, uint32_t value, int width) { return patch(b, at, value, width); };
     const size_t firstCentral = good.m_DirectoryOffset;
     Bytes withComment = patched(end + 20, 5, 2) + "hello";
-    struct Case { const char* what; Bytes bytes; };
-    const Case cases[] = {
+    return {
         {"cut by one byte", b.substr(0, b.size() - 1)},
         {"cut inside the directory", b.substr(0, firstCentral + 10) + b.substr(end)},
         {"not an archive", Bytes(300, 'x')},
@@ -142,14 +148,87 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreRefused)
         {"extra field runs into the end record", patched(firstCentral + 30, 0xFFFF, 2)},
         {"wrong signature between records", patched(firstCentral, 0x12345678, 4)},
     };
-    for (const Case& c : cases) {
-        const std::string path = Write("bad.zip", c.bytes);
+}
+
+TEST_F(ZipArchiveTest, DamagedArchivesAreRefused)
+{
+    for (const CDamagedCase& c : DamagedArchives()) {
+        const std::string path = Write("bad.zip", c.m_Bytes);
         CZipArchive archive;
-        EXPECT_FALSE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE)) << c.what;
+        EXPECT_FALSE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE)) << c.m_What;
         int32_t count = 0;
-        EXPECT_FALSE(archive.GetEntryCount(count)) << c.what;
-        EXPECT_FALSE(archive.IsLoaded()) << c.what;
+        EXPECT_FALSE(archive.GetEntryCount(count)) << c.m_What;
+        EXPECT_FALSE(archive.IsLoaded()) << c.m_What;
     }
+}
+
+TEST_F(ZipArchiveTest, UntrustedArchivesFailWithAReasonAndNeverEndTheProcess)
+{
+    std::vector<CDamagedCase> cases = DamagedArchives();
+    std::vector<CZipEntrySpec> deflated = ThreeEntries();
+    deflated[1].m_Method = 8;
+    cases.push_back({"a compressed entry", ZipBytes(deflated)});
+    for (const CDamagedCase& c : cases) {
+        const std::string path = Write("untrusted.zip", c.m_Bytes);
+        CZipArchive archive;
+        CStr reason;
+        EXPECT_FALSE(archive.AttachUntrusted(path.c_str(), false, "", FILE_ABSOLUTE, &reason)) << c.m_What;
+        EXPECT_TRUE(reason.IsNotEmpty()) << c.m_What;
+        EXPECT_FALSE(archive.Exists("a.txt")) << c.m_What;
+        // Lazily, the failure comes with the first use, as a plain "no".
+        CZipArchive lazy;
+        ASSERT_TRUE(lazy.Attach(path.c_str(), false, "Data/", true, FILE_ABSOLUTE | FILE_UNTRUSTED_ARCHIVE));
+        EXPECT_FALSE(lazy.Exists("Data/a.txt")) << c.m_What;
+        EXPECT_EQ(lazy.OpenEntry("Data/a.txt", FILE_READ), nullptr) << c.m_What;
+        EXPECT_TRUE(lazy.GetFailureReason().IsNotEmpty()) << c.m_What;
+        EXPECT_FALSE(CArchiveMountTable::GetInstance().Mount(path.c_str(), true, false, "/", false,
+                                                             FILE_ABSOLUTE | FILE_UNTRUSTED_ARCHIVE))
+            << c.m_What;
+    }
+    EXPECT_EQ(CArchiveMountTable::GetInstance().GetRootCount(), 0u);
+    CStr reason;
+    CZipArchive missing;
+    EXPECT_FALSE(missing.AttachUntrusted(m_Dir.Path("missing.zip").c_str(), false, "", FILE_ABSOLUTE, &reason));
+    EXPECT_STREQ(reason.GetText(), "the archive file does not open");
+    CZipArchive compressed;
+    Write("deflated.zip", ZipBytes(deflated));
+    EXPECT_FALSE(compressed.AttachUntrusted("deflated.zip", false, "", 0, &reason));
+    EXPECT_STREQ(reason.GetText(), "entry 2 is compressed (method 8)");
+    // A good archive reads as it would trusted.
+    const std::string good = Write("good.zip", ZipBytes(ThreeEntries()));
+    CZipArchive trusted;
+    ASSERT_TRUE(trusted.AttachUntrusted(good.c_str(), false, "", FILE_ABSOLUTE));
+    EXPECT_EQ(ReadEntry(trusted, "dir/B.txt"), "second");
+}
+
+TEST_F(ZipArchiveTest, OfEntriesThatShareANameTheFirstInTheDirectoryWins)
+{
+    // The later copy's bytes come first in the file; the directory names it second.
+    std::vector<CZipEntrySpec> entries = ThreeEntries();
+    entries.insert(entries.begin(), CZipEntrySpec{});
+    entries[0].m_Name = "DIR\\b.txt";
+    entries[0].m_Data = "later copy";
+    CZipLayout layout = BuildZip(entries);
+    Bytes& b = layout.m_Bytes;
+    const size_t first = layout.m_DirectoryOffset;
+    const size_t firstLength = 46 + entries[0].m_Name.size();
+    const size_t secondLength = 46 + entries[1].m_Name.size();
+    const size_t thirdLength = 46 + entries[2].m_Name.size();
+    // Directory order: a.txt, Dir/B.txt, DIR\b.txt, dir/c.TXT.
+    Bytes reordered(b, 0, first);
+    reordered.append(b, first + firstLength, secondLength + thirdLength);
+    reordered.append(b, first, firstLength);
+    reordered.append(b, first + firstLength + secondLength + thirdLength, Bytes::npos);
+    b = reordered;
+    const std::string path = Write("twice.zip", b);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE));
+    EXPECT_EQ(archive.GetLoadedEntryCount(), 3u);
+    EXPECT_EQ(ReadEntry(archive, "dir/b.txt"), "second");
+    CFileSearchSpec spec;
+    spec.SetFolderAndExtension("", "txt");
+    spec.SetMode(0);
+    EXPECT_EQ(Listed(archive, spec), (std::vector<std::string>{"a.txt", "Dir/B.txt", "dir/c.TXT"}));
 }
 
 TEST_F(ZipArchiveTest, NamesThatLeaveTheirFolderAreLeftOut)
@@ -265,11 +344,8 @@ TEST_F(ZipArchiveTest, ListingsOfFilesAndFolders)
     std::vector<CZipEntrySpec> entries;
     for (const char* name : {"Resources/", "Resources-old/x.txt", "Resources/x.txt", "Resources/Sub/y.TXT",
                              "Resources/-old/z.txt", "Resources/-x.txt", "Resources/Sub/Deep/w.dat", "Other/q.txt",
-                             "Resources.txt"}) {
-        entries.push_back(CZipEntrySpec{});
-        entries.back().m_Name = name;
-        entries.back().m_Data = "x";
-    }
+                             "Resources.txt"})
+        entries.push_back(StoredEntry(name, "x"));
     const std::string path = Write("list.zip", ZipBytes(entries));
     CZipArchive archive;
     ASSERT_TRUE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE));

@@ -1,5 +1,7 @@
 #include "runtime/files/ZipArchive.h"
 
+#include "platform/DiskSync.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/MemoryFile.h"
@@ -11,8 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,33 +85,49 @@ CDirectoryView ViewDirectory(const Bytes& file)
     return view;
 }
 
-// A memory file that keeps a copy of its bytes at every flush, and can be made to
-// refuse writes after a number of bytes.
+// A memory file that keeps a copy of its bytes at every sync (what a power loss could
+// leave), and can be made to fail: one write call, or every write that would make it
+// longer than a limit (a full disk).
 class CWatchedFile : public CMemoryFile
 {
 public:
     std::vector<Bytes> m_Snapshots;
-    int64_t m_WriteBudget = -1;
+    int m_FailingWrite = -1; // counts down; the write that reaches 0 fails
+    int64_t m_SizeLimit = -1;
 
+    Bytes Content() const { return Bytes(reinterpret_cast<const char*>(GetData()), size_t(GetContentSize())); }
     int32_t Write(const void* data, int32_t count) override
     {
-        if (m_WriteBudget >= 0) {
-            if (m_WriteBudget < count) {
-                const int32_t part = int32_t(m_WriteBudget);
-                m_WriteBudget = 0;
-                return part > 0 ? CMemoryFile::Write(data, part) : 0;
-            }
-            m_WriteBudget -= count;
-        }
+        if (m_FailingWrite >= 0 && m_FailingWrite-- == 0)
+            return count / 2 > 0 ? CMemoryFile::Write(data, count / 2) : 0;
+        if (m_SizeLimit >= 0 && int64_t(Tell()) + count > m_SizeLimit && int64_t(Tell()) + count > GetContentSize())
+            return 0;
         return CMemoryFile::Write(data, count);
     }
-    bool Flush() override
+    bool Sync() override
     {
-        m_Snapshots.push_back(Bytes(reinterpret_cast<const char*>(GetData()), size_t(GetContentSize())));
+        m_Snapshots.push_back(Content());
         return true;
     }
     void SetSize(int32_t size) override { SetContentSize(size); }
 };
+
+int64_t FileSize(const std::string& path) { return int64_t(std::filesystem::file_size(path)); }
+
+// What the archive at the path holds, read afresh.
+std::vector<std::pair<std::string, Bytes>> Contents(const std::string& path)
+{
+    std::vector<std::pair<std::string, Bytes>> contents;
+    CZipArchive archive;
+    if (!archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE))
+        return {{"<not an archive>", ""}};
+    for (uint32_t i = 0; i < archive.GetLoadedEntryCount(); ++i) {
+        const std::string name = archive.GetEntry(i).m_Name.GetText();
+        contents.push_back({name, ReadEntry(archive, name.c_str())});
+    }
+    std::sort(contents.begin(), contents.end());
+    return contents;
+}
 
 class ZipRewriteTest : public ::testing::Test
 {
@@ -153,12 +175,13 @@ TEST_F(ZipRewriteTest, RewrittenEntriesGoLastAndEveryEntryStaysReadable)
             }
             EXPECT_EQ(reread.GetEndSignature(), GetU32(Bytes(signature, 4), 0));
 
-            // The rewritten entry is last; the others did not move.
+            // The rewritten entry is last, where the directory stood; the others did
+            // not move.
             const CZipEntry& last = reread.GetEntry(2);
             EXPECT_STREQ(last.m_Name.GetText(), name);
             EXPECT_EQ(last.m_Crc, ReferenceCrc32(content));
             EXPECT_EQ(last.m_Size, content.size());
-            EXPECT_EQ(last.m_LocalOffset, before.m_Bytes.size());
+            EXPECT_EQ(last.m_LocalOffset, before.m_DirectoryOffset);
             for (uint32_t i = 0; i < 2; ++i) {
                 const CZipEntry& kept = reread.GetEntry(i);
                 size_t original = 0;
@@ -253,62 +276,106 @@ TEST_F(ZipRewriteTest, RewritingIsRefusedWhileBusyOrReadOnly)
 
 TEST_F(ZipRewriteTest, TheArchiveHasAWholeDirectoryAtEveryMoment)
 {
-    std::vector<CZipEntrySpec> entries = Entries();
-    const CZipLayout old = BuildZip(entries);
-    const int32_t oldSize = int32_t(old.m_Bytes.size());
-    // The tail of a rewrite of the first entry: its new bytes, then the directory.
-    CZipEntry moved;
-    moved.m_Name = "first.txt";
-    moved.m_VersionMadeBy = 20;
-    moved.m_VersionNeeded = 10;
-    moved.m_Size = moved.m_CompressedSize = 7;
-    moved.m_Crc = ReferenceCrc32("changed");
-    moved.m_LocalOffset = uint32_t(oldSize);
-    CMemoryFile tail;
-    ASSERT_TRUE(AppendZipLocalHeader(tail, moved, "first.txt"));
-    tail.Write("changed", 7);
-    const uint32_t directoryOffset = uint32_t(oldSize + tail.GetSize());
-    for (size_t i = 1; i < entries.size(); ++i) {
-        CZipEntry kept;
-        kept.m_VersionMadeBy = 20;
-        kept.m_VersionNeeded = 10;
-        kept.m_Size = kept.m_CompressedSize = uint32_t(entries[i].m_Data.size());
-        kept.m_Crc = ReferenceCrc32(entries[i].m_Data);
-        kept.m_LocalOffset = old.m_LocalOffsets[i];
-        ASSERT_TRUE(AppendZipCentralHeader(tail, kept, entries[i].m_Name.c_str()));
-    }
-    ASSERT_TRUE(AppendZipCentralHeader(tail, moved, "first.txt"));
-    const uint32_t directorySize = uint32_t(oldSize + tail.GetSize()) - directoryOffset;
-    ASSERT_TRUE(AppendZipEndRecord(tail, kZipEndSignature, 3, directorySize, directoryOffset));
+    const Bytes program = "\x7F" "ELF pretend program bytes";
+    struct Layout { const char* what; CZipLayout zip; int32_t shift; };
+    const Layout layouts[] = {
+        {"plain", BuildZip(Entries()), 0},
+        {"after a program, own offsets", BuildZip(Entries(), "PK\x05\x06", 0, program, true), int32_t(program.size())},
+    };
+    for (const Layout& layout : layouts) {
+        const CZipLayout& old = layout.zip;
+        const Bytes& oldBytes = old.m_Bytes;
+        const int32_t at = int32_t(old.m_DirectoryOffset);
+        // The tail of a rewrite of the first entry: its new bytes where the directory
+        // stood, then the directory with offsets from the start of the file.
+        CZipEntry moved;
+        moved.m_VersionMadeBy = 20;
+        moved.m_VersionNeeded = 10;
+        moved.m_Size = moved.m_CompressedSize = 7;
+        moved.m_Crc = ReferenceCrc32("changed");
+        moved.m_LocalOffset = uint32_t(at);
+        CMemoryFile header;
+        ASSERT_TRUE(AppendZipLocalHeader(header, moved, "first.txt"));
+        CMemoryFile directory;
+        const std::vector<CZipEntrySpec> entries = Entries();
+        for (size_t i = 1; i < entries.size(); ++i) {
+            CZipEntry kept;
+            kept.m_VersionMadeBy = 20;
+            kept.m_VersionNeeded = 10;
+            kept.m_Size = kept.m_CompressedSize = uint32_t(entries[i].m_Data.size());
+            kept.m_Crc = ReferenceCrc32(entries[i].m_Data);
+            kept.m_LocalOffset = old.m_LocalOffsets[i];
+            ASSERT_TRUE(AppendZipCentralHeader(directory, kept, entries[i].m_Name.c_str()));
+        }
+        ASSERT_TRUE(AppendZipCentralHeader(directory, moved, "first.txt"));
+        const uint32_t directoryOffset = uint32_t(at + header.GetSize() + 7);
+        ASSERT_TRUE(AppendZipEndRecord(directory, kZipEndSignature, 3, uint32_t(directory.GetSize()), directoryOffset));
+        const CZipTailPiece pieces[] = {{header.GetData(), header.GetSize()},
+                                        {reinterpret_cast<const uint8_t*>("changed"), 7},
+                                        {directory.GetData(), directory.GetSize()}};
+        const uint8_t* oldEnd = reinterpret_cast<const uint8_t*>(oldBytes.data()) + oldBytes.size() - 22;
+        const int32_t newSize = at + header.GetSize() + 7 + directory.GetSize();
 
-    auto* watched = new CWatchedFile;
-    watched->Write(old.m_Bytes.data(), oldSize);
-    CFileBuf file;
-    ASSERT_TRUE(file.Attach(watched, FILE_READ | FILE_WRITE));
-    ASSERT_TRUE(CommitZipTail(file, oldSize, tail.GetData(), tail.GetSize()));
-    ASSERT_EQ(watched->m_Snapshots.size(), 3u);
-    for (size_t s = 0; s < watched->m_Snapshots.size(); ++s) {
-        WriteFile(m_Dir.Path("moment.zip"), watched->m_Snapshots[s]);
-        CZipArchive archive;
-        ASSERT_TRUE(archive.Attach(m_Dir.Path("moment.zip").c_str(), false, "", false, FILE_ABSOLUTE)) << s;
-        EXPECT_EQ(ReadEntry(archive, "first.txt"), s + 1 < watched->m_Snapshots.size() ? "one one one" : "changed") << s;
-        EXPECT_EQ(ReadEntry(archive, "third.bin"), "three three three three") << s;
-    }
+        // The file takes over the watched stream; its bytes afterwards go to `after`.
+        auto replace = [&](CWatchedFile* watched, Bytes& after) {
+            watched->Write(oldBytes.data(), int32_t(oldBytes.size()));
+            CFileBuf file;
+            file.Attach(watched, FILE_READ | FILE_WRITE);
+            const bool ok = ReplaceZipTail(file, at, oldEnd, layout.shift, pieces, 3);
+            after = watched->Content();
+            return ok;
+        };
+        auto* watched = new CWatchedFile;
+        std::vector<Bytes> snapshots;
+        {
+            CFileBuf keep;
+            keep.Attach(watched, FILE_READ | FILE_WRITE);
+            watched->Write(oldBytes.data(), int32_t(oldBytes.size()));
+            ASSERT_TRUE(ReplaceZipTail(keep, at, oldEnd, layout.shift, pieces, 3)) << layout.what;
+            snapshots = watched->m_Snapshots;
+            EXPECT_EQ(watched->GetContentSize(), newSize) << layout.what;
+        }
+        // Every synced moment is a whole archive: the old content until the cut.
+        ASSERT_GE(snapshots.size(), 3u);
+        for (size_t s = 0; s < snapshots.size(); ++s) {
+            WriteFile(m_Dir.Path("moment.zip"), snapshots[s]);
+            CZipArchive archive;
+            ASSERT_TRUE(archive.Attach(m_Dir.Path("moment.zip").c_str(), false, "", false, FILE_ABSOLUTE))
+                << layout.what << " " << s;
+            const bool last = s + 1 == snapshots.size();
+            EXPECT_EQ(ReadEntry(archive, "first.txt"), last ? "changed" : "one one one") << layout.what << " " << s;
+            EXPECT_EQ(ReadEntry(archive, "third.bin"), "three three three three") << layout.what << " " << s;
+            EXPECT_EQ(ReadEntry(archive, "Folder/second.txt"), "two") << layout.what << " " << s;
+        }
 
-    // A write that fails part of the way leaves the old archive, byte for byte.
-    for (int64_t budget : std::vector<int64_t>{0, 10, 22, 40, tail.GetSize()}) {
-        auto* failing = new CWatchedFile;
-        failing->Write(old.m_Bytes.data(), oldSize);
-        failing->m_WriteBudget = budget;
-        CFileBuf failingFile;
-        ASSERT_TRUE(failingFile.Attach(failing, FILE_READ | FILE_WRITE));
-        EXPECT_FALSE(CommitZipTail(failingFile, oldSize, tail.GetData(), tail.GetSize())) << budget;
-        EXPECT_EQ(Bytes(reinterpret_cast<const char*>(failing->GetData()), size_t(failing->GetContentSize())), old.m_Bytes)
-            << budget;
+        // A write that fails at any step leaves the old archive, byte for byte.
+        Bytes after;
+        for (int failing = 0;; ++failing) {
+            auto* failingFile = new CWatchedFile;
+            failingFile->m_FailingWrite = failing + 1; // the first write puts the old bytes in
+            if (replace(failingFile, after))
+                break; // past the last write
+            EXPECT_EQ(after, oldBytes) << layout.what << " write " << failing;
+        }
+        for (int64_t limit : {int64_t(oldBytes.size()), int64_t(oldBytes.size()) + 30, int64_t(newSize)}) {
+            auto* full = new CWatchedFile;
+            full->m_SizeLimit = limit;
+            EXPECT_FALSE(replace(full, after)) << layout.what << " " << limit;
+            EXPECT_EQ(after, oldBytes) << layout.what << " " << limit;
+        }
+        // Not the archive that was read: nothing is written.
+        Bytes other = oldBytes;
+        other[other.size() - 1] = 9;
+        auto* changed = new CWatchedFile;
+        changed->Write(other.data(), int32_t(other.size()));
+        CFileBuf changedFile;
+        changedFile.Attach(changed, FILE_READ | FILE_WRITE);
+        EXPECT_FALSE(ReplaceZipTail(changedFile, at, oldEnd, layout.shift, pieces, 3));
+        EXPECT_EQ(changed->Content(), other);
     }
 }
 
-TEST_F(ZipRewriteTest, MembersAreAppendedBehindEverythingTheArchiveHeld)
+TEST_F(ZipRewriteTest, MembersAreAppendedWhereTheDirectoryStood)
 {
     const std::string path = m_Dir.Path("append.zip");
     const CZipLayout before = BuildZip(Entries());
@@ -334,7 +401,7 @@ TEST_F(ZipRewriteTest, MembersAreAppendedBehindEverythingTheArchiveHeld)
     EXPECT_EQ(member->m_Time, 0);
     EXPECT_EQ(member->m_Date, 0);
     EXPECT_EQ(member->m_Crc, ReferenceCrc32("appended line\r\n"));
-    EXPECT_GE(member->m_LocalOffset, before.m_Bytes.size());
+    EXPECT_EQ(member->m_LocalOffset, before.m_DirectoryOffset);
 
     const Bytes after = ReadFile(path);
     const CDirectoryView view = ViewDirectory(after);
@@ -368,6 +435,180 @@ TEST_F(ZipRewriteTest, AppendingIsRefusedForUnsafeNamesAndNonArchives)
     file.WriteText("dropped");
     file.Discard();
     EXPECT_EQ(ReadFile(path), archive);
+}
+
+TEST_F(ZipRewriteTest, OfEntriesThatShareANameARewriteLeavesOnlyTheNewOne)
+{
+    // Two entries named alike (in another case, as tools may write them): the first in
+    // the directory is the one read, and a rewrite replaces both.
+    std::vector<CZipEntrySpec> entries = Entries();
+    entries.push_back(CZipEntrySpec{});
+    entries.back().m_Name = "FIRST.TXT";
+    entries.back().m_Data = "the later copy";
+    WriteFile(m_Dir.Path("twice.zip"), ZipBytes(entries));
+    {
+        CZipArchive archive;
+        ASSERT_TRUE(archive.Attach("twice.zip", true, "", true, 0));
+        EXPECT_EQ(ReadEntry(archive, "first.txt"), "one one one");
+        ASSERT_TRUE(Rewrite(archive, "first.txt", "rewritten"));
+        EXPECT_EQ(ReadEntry(archive, "first.txt"), "rewritten");
+        EXPECT_EQ(ReadEntry(archive, "FIRST.TXT"), "rewritten");
+    }
+    const auto contents = Contents(m_Dir.Path("twice.zip"));
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[0], (std::pair<std::string, Bytes>{"Folder/second.txt", "two"}));
+    EXPECT_EQ(contents[1], (std::pair<std::string, Bytes>{"first.txt", "rewritten"}));
+    EXPECT_EQ(RunTool({"unzip", "-tq", m_Dir.Path("twice.zip")}), 0);
+
+    // A member added under a name the archive holds replaces it as well.
+    CFileBuf file;
+    ASSERT_TRUE(file.OpenArchiveMember(m_Dir.Path("twice.zip").c_str(), "Folder\\SECOND.txt"));
+    file.WriteText("appended");
+    ASSERT_TRUE(file.Close());
+    const auto appended = Contents(m_Dir.Path("twice.zip"));
+    ASSERT_EQ(appended.size(), 3u);
+    EXPECT_EQ(appended[0], (std::pair<std::string, Bytes>{"Folder\\SECOND.txt", "appended"}));
+}
+
+TEST_F(ZipRewriteTest, ArchivesStayWithinTwiceTheirLiveBytes)
+{
+    const std::string path = m_Dir.Path("grow.zip");
+    WriteFile(path, ZipBytes(Entries()));
+    {
+        CZipArchive archive;
+        ASSERT_TRUE(archive.Attach("grow.zip", true, "", true, 0));
+        for (int i = 0; i < 100; ++i) {
+            const Bytes content = "rewrite " + std::to_string(i) + std::string(size_t(i % 7) * 5, '+');
+            ASSERT_TRUE(Rewrite(archive, i % 2 ? "first.txt" : "third.bin", content)) << i;
+            EXPECT_LE(FileSize(path), 2 * archive.GetLiveSize()) << i;
+        }
+        EXPECT_EQ(ReadEntry(archive, "first.txt"), "rewrite 99" + std::string(5, '+'));
+        EXPECT_EQ(ReadEntry(archive, "Folder/second.txt"), "two");
+    }
+    EXPECT_EQ(Contents(path).size(), 3u);
+    EXPECT_EQ(RunTool({"unzip", "-tq", path}), 0);
+
+    // Members added one by one leave nothing dead behind them.
+    const std::string members = m_Dir.Path("members.zip");
+    WriteFile(members, ZipBytes({}));
+    for (int i = 0; i < 60; ++i) {
+        CFileBuf file;
+        ASSERT_TRUE(file.OpenArchiveMember(members.c_str(), ("Update/m" + std::to_string(i) + ".txt").c_str()));
+        file.WriteText("member text");
+        ASSERT_TRUE(file.Close()) << i;
+    }
+    CZipArchive added;
+    ASSERT_TRUE(added.Attach(members.c_str(), false, "", false, FILE_ABSOLUTE));
+    EXPECT_EQ(added.GetLoadedEntryCount(), 60u);
+    EXPECT_EQ(FileSize(members), added.GetLiveSize());
+}
+
+TEST_F(ZipRewriteTest, CompactionWaitsForStreamsThatShareTheArchiveFile)
+{
+    const std::string path = m_Dir.Path("busy.zip");
+    std::vector<CZipEntrySpec> entries = Entries();
+    entries[2].m_Data = Bytes(3000, 'z');
+    WriteFile(path, ZipBytes(entries));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach("busy.zip", true, "", true, 0));
+    // Streams opened while the rewrite is under way: one shares the archive's file,
+    // one (as fonts do) has a handle of its own.
+    CStream* writer = archive.OpenEntry("third.bin", FILE_CREATE | FILE_WRITE);
+    ASSERT_NE(writer, nullptr);
+    CStream* shared = archive.OpenEntry("Folder/second.txt", FILE_READ);
+    CStream* own = archive.OpenEntry("first.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE);
+    ASSERT_NE(shared, nullptr);
+    ASSERT_NE(own, nullptr);
+    writer->Write("small now", 9);
+    ASSERT_TRUE(writer->Close());
+    delete writer;
+    // The old 3,000 bytes are dead, but nothing moves while the shared stream reads.
+    EXPECT_GT(FileSize(path), 2 * archive.GetLiveSize());
+    char bytes[16] = {};
+    EXPECT_EQ(shared->Read(bytes, 16), 3);
+    EXPECT_STREQ(bytes, "two");
+    delete shared;
+    // Its close let the archive compact; the other stream reads on in the old file.
+    EXPECT_EQ(FileSize(path), archive.GetLiveSize());
+    std::memset(bytes, 0, sizeof bytes);
+    EXPECT_TRUE(own->Seek(4));
+    EXPECT_EQ(own->Read(bytes, 16), 7);
+    EXPECT_STREQ(bytes, "one one");
+    // Busy: no rewrite while it is open.
+    EXPECT_EQ(archive.OpenEntry("first.txt", FILE_CREATE | FILE_WRITE), nullptr);
+    delete own;
+    EXPECT_EQ(ReadEntry(archive, "Folder/second.txt"), "two");
+    EXPECT_EQ(ReadEntry(archive, "third.bin"), "small now");
+    ASSERT_TRUE(Rewrite(archive, "first.txt", "1"));
+    const auto contents = Contents(path);
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[1], (std::pair<std::string, Bytes>{"first.txt", "1"}));
+    EXPECT_EQ(contents[2], (std::pair<std::string, Bytes>{"third.bin", "small now"}));
+}
+
+TEST_F(ZipRewriteTest, RewritesAndCompactionsReachTheStorageDevice)
+{
+    const std::string path = m_Dir.Path("synced.zip");
+    std::vector<CZipEntrySpec> entries = Entries();
+    entries[0].m_Data = Bytes(2000, 'a');
+    WriteFile(path, ZipBytes(entries));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach("synced.zip", true, "", true, 0));
+    uint64_t before = PlatformGetSyncCount();
+    ASSERT_TRUE(Rewrite(archive, "third.bin", "x"));
+    // The copy of the directory, the end record naming it, the new tail, the cut.
+    EXPECT_EQ(PlatformGetSyncCount() - before, 4u);
+    const int64_t size = FileSize(path);
+    before = PlatformGetSyncCount();
+    // The 2,000 dead bytes of the old copy make the archive compact itself: the new
+    // file is synced, renamed into place and its folder synced.
+    ASSERT_TRUE(Rewrite(archive, "first.txt", "y"));
+    EXPECT_EQ(PlatformGetSyncCount() - before, 4u + 2u);
+    EXPECT_LT(FileSize(path), size);
+    EXPECT_EQ(FileSize(path), archive.GetLiveSize());
+}
+
+TEST_F(ZipRewriteTest, AMountedArchiveFollowsAnotherWriter)
+{
+    const std::string path = m_Dir.Path("Data.zip");
+    std::vector<CZipEntrySpec> entries = Entries();
+    entries[0].m_Data = Bytes(4000, 'o');
+    WriteFile(path, ZipBytes(entries));
+    CArchiveMountTable& table = CArchiveMountTable::GetInstance();
+    ASSERT_TRUE(table.Mount("Data.zip", true, true, "Data/", true, 0));
+    CStream* stream = table.Open("Data/third.bin", FILE_READ);
+    ASSERT_NE(stream, nullptr);
+    delete stream;
+    // Another writer replaces the big entry twice, so the file is compacted beneath
+    // the mounted archive, whose directory no longer fits it.
+    for (const char* content : {"new first", "newer first"}) {
+        CFileBuf member;
+        ASSERT_TRUE(member.OpenArchiveMember(path.c_str(), "first.txt"));
+        member.WriteText(content);
+        ASSERT_TRUE(member.Close());
+    }
+    CFileBuf reader;
+    reader.Attach(table.Open("Data/first.txt", FILE_READ), FILE_READ);
+    CStr line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_STREQ(line.GetText(), "newer first");
+    reader.Close();
+    stream = table.Open("Data/third.bin", FILE_READ | FILE_OWN_ARCHIVE_HANDLE);
+    ASSERT_NE(stream, nullptr);
+    char bytes[32] = {};
+    EXPECT_EQ(stream->Read(bytes, 32), 23);
+    EXPECT_STREQ(bytes, "three three three three");
+    delete stream;
+    // The mounted archive rewrites on top of what the other writer left.
+    stream = table.Open("Data/Folder/second.txt", FILE_CREATE | FILE_WRITE);
+    ASSERT_NE(stream, nullptr);
+    stream->Write("2", 1);
+    ASSERT_TRUE(stream->Close());
+    delete stream;
+    const auto contents = Contents(path);
+    ASSERT_EQ(contents.size(), 3u);
+    EXPECT_EQ(contents[0].second, "2");
+    EXPECT_EQ(contents[1].second, "newer first");
 }
 
 } // namespace

@@ -49,6 +49,31 @@ TEST(MemberCallback, WithoutATestIsAlwaysEnabled)
     delete callback;
 }
 
+TEST(MemberCallback, InvokeIfSetCallsTheMethodAndAnswersOneWithoutIt)
+{
+    CControl control;
+    CMemberCallback<CControl> set(&control, &CControl::OnClick);
+    EXPECT_EQ(set.InvokeIfSet(), 1);
+    EXPECT_EQ(set.InvokeIfSet(), 2);
+    EXPECT_EQ(control.m_Clicks, 2);
+
+    CMemberCallback<CControl> withoutMethod(&control, nullptr);
+    EXPECT_EQ(withoutMethod.InvokeIfSet(), 1);
+    EXPECT_EQ(withoutMethod.Invoke(), 0);
+    CMemberCallback<CControl> withoutObject(nullptr, &CControl::OnClick);
+    EXPECT_EQ(withoutObject.InvokeIfSet(), 1);
+    EXPECT_EQ(control.m_Clicks, 2);
+}
+
+TEST(Callback, EveryClassAnswersTheFifthQueryWithZero)
+{
+    CControl control;
+    CMemberCallback<CControl> member(&control, &CControl::OnClick, &CControl::CanClick);
+    CFunctionCallback function(CountCalls, 0);
+    for (CCallback* callback : {static_cast<CCallback*>(&member), static_cast<CCallback*>(&function)})
+        EXPECT_EQ(callback->UnusedQuery(), 0);
+}
+
 TEST(MemberCallback, WithATestAsksIt)
 {
     CControl control;

@@ -509,4 +509,70 @@ TEST(Probes, IsBadPointerTellsReadableWritableBytesFromTheRest)
     EXPECT_STREQ(constant, "read only");
 }
 
+TEST(SettingsFiles, ReadIniIntGivesTheDefaultForWhatIsMissing)
+{
+    CTestTempFolder folder;
+    const std::string path = folder.File("settings.ini");
+    EXPECT_EQ(ReadIniInt(path.c_str(), "Window", "Width", 640), 640) << "no file";
+    folder.WriteFile("settings.ini", "[Window]\nHeight=480\nEmpty=\nBlank=   \n");
+    EXPECT_EQ(ReadIniInt(path.c_str(), "Other", "Width", 640), 640) << "no section";
+    EXPECT_EQ(ReadIniInt(path.c_str(), "Window", "Width", 640), 640) << "no key";
+    EXPECT_EQ(ReadIniInt(path.c_str(), "Window", "Empty", 7), 7) << "no value";
+    EXPECT_EQ(ReadIniInt(path.c_str(), "Window", "Blank", 7), 7) << "no value";
+    EXPECT_EQ(ReadIniInt(nullptr, "Window", "Height", 7), 7);
+    EXPECT_EQ(ReadIniInt(path.c_str(), "window", "HEIGHT", 7), 480);
+}
+
+TEST(SettingsFiles, ValuesAreDecimalIntegers)
+{
+    CTestTempFolder folder;
+    const std::string path = folder.File("settings.ini");
+    const int32_t values[] = {0, 1, -1, 640, -32768, INT32_MAX, INT32_MIN};
+    for (const int32_t value : values) {
+        ASSERT_TRUE(WriteIniInt(path.c_str(), "Window", "Position X", value));
+        EXPECT_EQ(ReadIniInt(path.c_str(), "Window", "Position X", 12345), value);
+        EXPECT_EQ(ZmReadFile(path), "[Window]\nPosition X=" + std::to_string(value) + "\n");
+    }
+    const struct
+    {
+        const char* m_Text;
+        int32_t m_Value;
+    } texts[] = {{"+12", 12}, {"12 px", 12}, {"0x10", 0}, {"words", 0}, {"4294967295", -1}};
+    for (const auto& text : texts) {
+        folder.WriteFile("settings.ini", std::string("[W]\nK=") + text.m_Text + "\n");
+        EXPECT_EQ(ReadIniInt(path.c_str(), "W", "K", 99), text.m_Value) << text.m_Text;
+    }
+}
+
+TEST(SettingsFiles, TheFileIsFoundInAnyCaseAndMadeWritable)
+{
+    CTestTempFolder folder;
+    const std::string path = folder.WriteFile("Game/Settings.INI", "[Window]\nWidth=1\n");
+    fs::permissions(path, fs::perms::owner_read, fs::perm_options::replace);
+    const std::string spelled = folder.File("GAME\\settings.ini");
+    ASSERT_TRUE(WriteIniInt(spelled.c_str(), "Window", "Width", 2));
+    EXPECT_EQ(ReadIniInt(spelled.c_str(), "Window", "Width", 0), 2);
+    EXPECT_EQ(ZmReadFile(path), "[Window]\nWidth=2\n");
+    EXPECT_NE(fs::status(path).permissions() & fs::perms::owner_write, fs::perms::none);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.File("Game")), fs::directory_iterator()), 1);
+}
+
+TEST(EngineWindow, NothingSetsTheHandle) { EXPECT_EQ(g_EngineWindowHandle, kNoWindow); }
+
+struct CRegistration
+{
+    void Register() { ++m_Calls; }
+    int m_Calls = 0;
+};
+
+void RegisterTwice(CRegistration* registration) { registration->m_Calls += 2; }
+
+TEST(Initializers, RunInitializerCallsTheFunctionOnTheObjectAndReturnsIt)
+{
+    CRegistration registration;
+    EXPECT_EQ(RunInitializer(&registration, &CRegistration::Register), &registration);
+    EXPECT_EQ(RunInitializer(&registration, RegisterTwice), &registration);
+    EXPECT_EQ(registration.m_Calls, 3);
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "tests/runtime/web/FakeInternet.h"
 
+#include "platform/Clock.h"
+
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -12,6 +14,7 @@ namespace WebFake {
 namespace {
 
 CFakeInternet* g_pCurrent = nullptr;
+constexpr int64_t kClockStart = int64_t(1000) * 1000000000;
 thread_local uint32_t t_LastError = ERROR_SUCCESS;
 // Held while a notification is delivered; closing a handle waits for it, as the
 // module's close waits for a running callback.
@@ -105,9 +108,14 @@ CFakeInternet::CFakeInternet(CScript script) : m_Script(std::move(script))
 {
     EXPECT_EQ(g_pCurrent, nullptr) << "one fake at a time";
     g_pCurrent = this;
+    PinPlatformClock(kClockStart);
 }
 
-CFakeInternet::~CFakeInternet() { g_pCurrent = nullptr; }
+CFakeInternet::~CFakeInternet()
+{
+    UnpinPlatformClock();
+    g_pCurrent = nullptr;
+}
 
 CFakeInternet& CFakeInternet::Current() { return *g_pCurrent; }
 
@@ -360,6 +368,8 @@ int32_t CFakeInternet::ReadFile(HINTERNET file, void* buffer, uint32_t size, uin
     CFakeInternet& fake = Current();
     std::lock_guard lock(fake.m_Mutex);
     fake.Log("InternetReadFile(" + std::to_string(size) + ")");
+    if (fake.m_Script.m_ReadNanoseconds)
+        PinPlatformClock(PlatformClockNanoseconds() + fake.m_Script.m_ReadNanoseconds);
     return fake.NextRead(file, buffer, size, count);
 }
 

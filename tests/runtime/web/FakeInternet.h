@@ -3,7 +3,8 @@
 // A scripted stand-in for the HTTP module: entry points that the web transfer service
 // binds by name through Lookup, answering as the script says and keeping a log of
 // every call. Notifications of pending calls wait in a delivery queue until the test
-// delivers them, one at a time or all at once, from its own thread or another.
+// delivers them, one at a time or all at once, from its own thread or another. The
+// platform clock stands still while a fake exists, unless its reads move it.
 
 #include "platform/InternetApi.h"
 #include "runtime/web/WinInetTransfer.h"
@@ -79,6 +80,9 @@ struct CScript
     bool m_Connected = false;
     uint32_t m_ConnectionFlags = 0;
     bool m_AutodialAnswer = true;
+    // How far each InternetReadFile moves the platform clock, which the fake pins
+    // for its lifetime.
+    int64_t m_ReadNanoseconds = 0;
 };
 
 // The fake of the running test; only one exists at a time.

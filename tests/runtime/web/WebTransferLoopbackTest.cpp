@@ -78,8 +78,10 @@ TEST(WebTransferLoopback, DownloadsAFewMegabytesWithProgress)
         int32_t size;
         int32_t contentLength;
     } cases[] = {
-        {"/bytes?n=3145745", 3145745, 3145745},
-        {"/bytes?n=2097152&chunked=1", 2097152, -1},
+        // The pause in the middle shows the progress between polls however fast
+        // one poll reads.
+        {"/trickle?n=3145745&first=1048576&delay=100", 3145745, 3145745},
+        {"/trickle?n=2097152&first=1048576&delay=100&chunked=1", 2097152, -1},
     };
     CWebTransfer& service = CWebTransfer::GetInstance();
     for (const auto& c : cases) {
@@ -92,7 +94,6 @@ TEST(WebTransferLoopback, DownloadsAFewMegabytesWithProgress)
         while (!service.Poll() && std::chrono::steady_clock::now() < deadline) {
             const int32_t received = service.GetBytesReceived();
             EXPECT_GE(received, last);
-            EXPECT_LE(received - last, CWinInetTransfer::kMaxPiecesPerPoll * 1024) << "one poll's share";
             if (received > 0 && received < c.size) {
                 ++progressPolls;
                 EXPECT_EQ(service.GetContentLength(), c.contentLength);
@@ -153,6 +154,46 @@ TEST(WebTransferLoopback, SecurePostReportsTheCertificate)
     EXPECT_TRUE(Contains(output.Contents(), "body 3\na=1"));
     EXPECT_TRUE(Contains(security.m_Subject.GetText(), "ZelmorantMolvix test server")) << security.m_Subject.GetText();
     EXPECT_TRUE(Contains(security.m_Issuer.GetText(), "ZelmorantMolvix test server")) << security.m_Issuer.GetText();
+}
+
+TEST(WebTransferLoopback, ASecurityRecordGetsTheKeyBitsAndTheCertificate)
+{
+    const CScopedEnvironment trust({{"ZELMORANTMOLVIX_HTTP_CA_FILE", ZM_TEST_CERTIFICATE}});
+    const struct
+    {
+        const char* name;
+        std::string url;
+        uint32_t keyBits;
+        bool secure;
+    } cases[] = {
+        {"TLS 1.3", CTestServer::Get().SecureUrl("/bytes?n=2000"), 256, true},
+        {"TLS 1.2 with AES-128", CTestServer::Get().Secure128Url("/bytes?n=2000"), 128, true},
+        {"plain http", Url("/bytes?n=2000"), 0, false},
+    };
+    CWebTransfer& service = CWebTransfer::GetInstance();
+    for (const auto& c : cases) {
+        for (bool blocking : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (blocking ? ", blocking" : ", asynchronous"));
+            CTestOutputFile output;
+            CWebSecurityInfo security;
+            security.m_KeyBits = 7;
+            security.m_Subject = "stale";
+            if (blocking) {
+                EXPECT_TRUE(service.Get(c.url.c_str(), output.File(), true, &security));
+            } else {
+                ASSERT_TRUE(service.StartGet(c.url.c_str(), output.File(), true, &security));
+                ASSERT_TRUE(PollUntilDone(service));
+                EXPECT_TRUE(service.Succeeded());
+            }
+            EXPECT_TRUE(output.Contents() == Pattern(0, 2000));
+            EXPECT_EQ(security.m_KeyBits, c.keyBits);
+            EXPECT_EQ(Contains(security.m_Subject.GetText(), "ZelmorantMolvix test server"), c.secure)
+                << security.m_Subject.GetText();
+            if (!c.secure) {
+                EXPECT_STREQ(security.m_Subject.GetText(), "");
+            }
+        }
+    }
 }
 
 TEST(WebTransferLoopback, AnUntrustedCertificateFails)

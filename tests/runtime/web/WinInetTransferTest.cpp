@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -551,28 +552,52 @@ TEST(WebTransferCancel, DestroyingTheServiceEndsItsTransferFirst)
     EXPECT_EQ(output.Contents(), "");
 }
 
-TEST(WebTransferPoll, ReadsAtMostItsShareOfPiecesPerPoll)
+// The clock stands still but for the reads, each of which takes the script's time.
+TEST(WebTransferPoll, ReadsUntilItsTimeIsUpAndAtLeastOnePiece)
 {
-    std::vector<CRead> reads;
-    const int pieces = CWinInetTransfer::kMaxPiecesPerPoll * 2 + 10;
-    for (int i = 0; i < pieces; ++i)
-        reads.push_back(SyncBytes(std::string(1024, char('a' + i % 26))));
-    reads.push_back(SyncEnd());
-    CFakeInternet fake(OneAttempt(Attempt({Created(), Complete()}, reads, std::to_string(pieces * 1024))));
-    CWinInetTransfer service(&CFakeInternet::Lookup, fake.Source());
-    CTestOutputFile output;
-    ASSERT_TRUE(service.StartGet("http://files.example/", output.File(), true, nullptr));
-    fake.DeliverAll();
-    const int32_t share = CWinInetTransfer::kMaxPiecesPerPoll * 1024;
-    EXPECT_FALSE(service.Poll());
-    EXPECT_EQ(service.GetBytesReceived(), share);
-    EXPECT_FALSE(service.Poll());
-    EXPECT_EQ(service.GetBytesReceived(), 2 * share);
-    EXPECT_TRUE(service.Poll());
-    EXPECT_TRUE(service.Succeeded());
-    EXPECT_EQ(service.GetBytesReceived(), pieces * 1024);
-    EXPECT_EQ(fake.CountCalls("InternetReadFile"), pieces + 1);
-    EXPECT_EQ(output.Contents().size(), size_t(pieces) * 1024);
+    const int64_t budget = CWinInetTransfer::kPollBudgetNanoseconds;
+    const struct
+    {
+        const char* name;
+        int64_t readNanoseconds;
+        int piecesPerPoll; // 0: all of them
+    } cases[] = {
+        {"reads that take no time", 0, 0},
+        {"a quarter of the budget per read", budget / 4, 4},
+        {"reads a little under a quarter", budget / 4 - 1, 5},
+        {"a read longer than the budget", budget * 3, 1},
+    };
+    const int pieces = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<CRead> reads;
+        std::string expected;
+        for (int i = 0; i < pieces; ++i) {
+            reads.push_back(SyncBytes(std::string(1024, char('a' + i % 26))));
+            expected += reads.back().m_Bytes;
+        }
+        reads.push_back(SyncEnd());
+        CScript script = OneAttempt(Attempt({Created(), Complete()}, reads, std::to_string(pieces * 1024)));
+        script.m_ReadNanoseconds = c.readNanoseconds;
+        CFakeInternet fake(script);
+        CWinInetTransfer service(&CFakeInternet::Lookup, fake.Source());
+        CTestOutputFile output;
+        ASSERT_TRUE(service.StartGet("http://files.example/", output.File(), true, nullptr));
+        fake.DeliverAll();
+        const int32_t share = (c.piecesPerPoll ? c.piecesPerPoll : pieces) * 1024;
+        int32_t last = 0;
+        int polls = 0;
+        for (bool done = false; !done && polls < 1000; ++polls) {
+            done = service.Poll();
+            EXPECT_EQ(service.GetBytesReceived() - last, std::min(share, pieces * 1024 - last)) << "poll " << polls;
+            last = service.GetBytesReceived();
+        }
+        const int expectedPolls = c.piecesPerPoll ? pieces / c.piecesPerPoll + 1 : 1;
+        EXPECT_EQ(polls, expectedPolls) << "the last poll reads the end";
+        EXPECT_TRUE(service.Succeeded());
+        EXPECT_EQ(fake.CountCalls("InternetReadFile"), pieces + 1);
+        EXPECT_EQ(output.Contents(), expected);
+    }
 }
 
 TEST(WebTransferSecurity, FillsTheRecordThroughTheTwoQueries)

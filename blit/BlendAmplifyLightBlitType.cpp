@@ -1,0 +1,11 @@
+#include "blit/BlendAmplifyLightBlitType.h"
+
+CBlendAmplifyLightBlitType::CBlendAmplifyLightBlitType() = default;
+
+CBlendAmplifyLightBlitType::~CBlendAmplifyLightBlitType() = default;
+
+CBlendAmplifyLightBlitType& GetBlendAmplifyLightBlitType()
+{
+    static CBlendAmplifyLightBlitType s_Type;
+    return s_Type;
+}

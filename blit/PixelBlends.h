@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+
+// The per-pixel blends of the span routines; their rounding is part of what the
+// system draws. Alphas are on the 0..255 scale.
+
+// RGB565 d moved towards s: each channel d + floor((s - d) x w / 2^bits), with
+// w = a6 = (a & 255) >> 2 for green and a5 = a6 >> 1 for red and blue. The weights
+// stop at 31/32 and 63/64, so full alpha falls one step short of a brighter source;
+// floor (an arithmetic shift) rounds a negative difference down, so a darker source
+// pulls the channel one step further.
+constexpr uint32_t Blend565(uint32_t d, uint32_t s, uint32_t a)
+{
+    const int32_t a6 = int32_t((a & 255) >> 2);
+    const int32_t a5 = a6 >> 1;
+    const int32_t dr = int32_t(d >> 11) & 31, dg = int32_t(d >> 5) & 63, db = int32_t(d) & 31;
+    const int32_t sr = int32_t(s >> 11) & 31, sg = int32_t(s >> 5) & 63, sb = int32_t(s) & 31;
+    const int32_t r = dr + (((sr - dr) * a5) >> 5);
+    const int32_t g = dg + (((sg - dg) * a6) >> 6);
+    const int32_t b = db + (((sb - db) * a5) >> 5);
+    return uint32_t((r << 11) | (g << 5) | b);
+}
+
+// The group ("MMX") form of one pixel: the weighted mean of the two channels with
+// weights a5 = A >> 3 of 31 and a6 = A >> 2 of 63, rounded to the nearest integer
+// (the quotients never end in one half). The divisions are shift-and-add steps on
+// unsigned 16-bit lanes: red and blue t = s x a5 + d x (31 - a5) + 16, result
+// (t + (t >> 5)) >> 5; green in sixteenths, t = 16 s x a6 + 16 d x (63 - a6) + 512,
+// result (t + (t >> 6)) >> 10. No step exceeds 16 bits for A up to 255.
+constexpr uint32_t Blend565Mmx(uint32_t d, uint32_t s, uint32_t a)
+{
+    const uint32_t a6 = (a >> 2) & 0xffff;
+    const uint32_t a5 = (a >> 3) & 0xffff;
+    const uint32_t sr = (s & 0xf800) >> 11, dr = (d & 0xf800) >> 11;
+    const uint32_t sg16 = (s >> 1) & 0x03f0, dg16 = (d >> 1) & 0x03f0;
+    const uint32_t sb = s & 0x001f, db = d & 0x001f;
+    const uint32_t tr = (sr * a5 + dr * (31 - a5) + 16) & 0xffff;
+    const uint32_t tb = (sb * a5 + db * (31 - a5) + 16) & 0xffff;
+    const uint32_t tg = (sg16 * a6 + dg16 * (63 - a6) + 512) & 0xffff;
+    const uint32_t r = (tr + (tr >> 5)) >> 5;
+    const uint32_t b = (tb + (tb >> 5)) >> 5;
+    const uint32_t g = ((tg + (tg >> 6)) & 0xffff) >> 10;
+    return (r << 11) | (g << 5) | b;
+}
+
+// One 8-bit channel d moved towards s by a / 256, truncated towards zero (a negative
+// product gets 255 added before the arithmetic shift), so full alpha stops one short.
+constexpr uint32_t Blend24Channel(uint32_t d, uint32_t s, uint32_t a)
+{
+    int32_t product = (int32_t(s) - int32_t(d)) * int32_t(a);
+    if (product < 0)
+        product += 255;
+    return uint32_t(int32_t(d) + (product >> 8));
+}
+
+// A 24-bit pixel (blue in the low byte), channel by channel; the alpha is used as it
+// is, not reduced.
+constexpr uint32_t Blend24(uint32_t d, uint32_t s, uint32_t a)
+{
+    return Blend24Channel(d & 255, s & 255, a) | (Blend24Channel((d >> 8) & 255, (s >> 8) & 255, a) << 8) |
+           (Blend24Channel((d >> 16) & 255, (s >> 16) & 255, a) << 16);
+}

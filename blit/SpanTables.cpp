@@ -1,0 +1,373 @@
+#include "blit/SpanTables.h"
+
+#include "blit/OpacityTables.h"
+#include "blit/PaletteTables.h"
+#include "blit/PixelBlends.h"
+#include "blit/PixelPacking.h"
+#include "blit/SpanGroup565.h"
+#include "graphics/frames/ColorTable.h"
+
+#include <cstring>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// Entry N of a table: 0 does nothing, 1 to 16 are instantiated for their length (the
+// compiler unrolls them), every longer entry is the loop routine, which reads the count.
+constexpr uint32_t kLoop = 0xffffffff;
+constexpr uint32_t kLongestSpecialised = 16;
+
+constexpr uint32_t LengthOfEntry(uint32_t entry) { return entry <= kLongestSpecialised ? entry : kLoop; }
+
+template <uint32_t N>
+constexpr uint32_t SpanLength(uint32_t count)
+{
+    return N == kLoop ? count : N;
+}
+
+// The loop routine of a family runs blocks of 16 pixels and one shorter rest, each
+// through the entry made for its length: the compiler turns a loop of known length
+// into straight-line vector code, which it does not do for a loop of unknown length.
+// The entries stay out of line (they are called through the tables anyway) so that
+// each keeps that code.
+constexpr uint32_t kBlock = 16;
+
+template <typename Spans, typename Call>
+void RunInBlocks(uint32_t count, Call call)
+{
+    static constexpr auto kRests = []<size_t... Length>(std::index_sequence<Length...>) {
+        return std::array{&Spans::template Run<uint32_t(Length)>...};
+    }(std::make_index_sequence<kBlock>{});
+    uint32_t first = 0;
+    for (; first + kBlock <= count; first += kBlock)
+        call(first, &Spans::template Run<kBlock>, kBlock);
+    call(first, kRests[count - first], count - first);
+}
+
+// Pixels inside byte streams, read and written through memcpy.
+template <uint32_t Bytes>
+struct TPixel
+{
+    static constexpr uint32_t kBytes = Bytes;
+
+    static uint32_t Load(const uint8_t* p)
+    {
+        if constexpr (Bytes == 1) {
+            return *p;
+        } else if constexpr (Bytes == 2) {
+            uint16_t value;
+            std::memcpy(&value, p, 2);
+            return value;
+        } else if constexpr (Bytes == 3) {
+            return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
+        } else {
+            uint32_t value;
+            std::memcpy(&value, p, 4);
+            return value;
+        }
+    }
+    static void Store(uint8_t* p, uint32_t value)
+    {
+        if constexpr (Bytes == 1) {
+            *p = uint8_t(value);
+        } else if constexpr (Bytes == 2) {
+            const uint16_t pixel = uint16_t(value);
+            std::memcpy(p, &pixel, 2);
+        } else if constexpr (Bytes == 3) {
+            p[0] = uint8_t(value);
+            p[1] = uint8_t(value >> 8);
+            p[2] = uint8_t(value >> 16);
+        } else {
+            std::memcpy(p, &value, 4);
+        }
+    }
+    // The pixel a fill packet's colour argument carries in its low-order bytes.
+    static uint32_t FromColor(uint32_t color) { return Bytes >= 4 ? color : color & ((1u << (8 * Bytes)) - 1); }
+};
+
+using P8 = TPixel<1>;
+using P16 = TPixel<2>;
+using P24 = TPixel<3>;
+using P32 = TPixel<4>;
+
+// The four shapes over a pixel operation. An operation gives its per-call state
+// (Begin) and the new destination pixel from the old one, the source pixel and, in the
+// alpha shapes, the alpha byte (Apply).
+template <typename Source, typename Destination, typename Op>
+struct TCopySpans
+{
+    template <uint32_t N>
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source,
+                                      uint32_t count)
+    {
+        if constexpr (N == kLoop) {
+            RunInBlocks<TCopySpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, source + first * Source::kBytes, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), Source::Load(source + i * Source::kBytes)));
+            }
+        }
+    }
+};
+
+template <typename Source, typename Destination, typename Op>
+struct TFillSpans
+{
+    template <uint32_t N>
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t count)
+    {
+        if constexpr (N == kLoop) {
+            RunInBlocks<TFillSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, color, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            const uint32_t s = Source::FromColor(color);
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s));
+            }
+        }
+    }
+};
+
+template <typename Source, typename Destination, typename Op>
+struct TCopyAlphaSpans
+{
+    template <uint32_t N>
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, const uint8_t* __restrict source,
+                                      const uint8_t* __restrict alpha, uint32_t count)
+    {
+        if constexpr (N == kLoop) {
+            RunInBlocks<TCopyAlphaSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, source + first * Source::kBytes, alpha + first,
+                      length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                const uint32_t s = Source::Load(source + i * Source::kBytes);
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s, alpha[i]));
+            }
+        }
+    }
+};
+
+template <typename Source, typename Destination, typename Op>
+struct TFillAlphaSpans
+{
+    template <uint32_t N>
+    [[gnu::noinline]] static void Run(uint8_t* __restrict destination, uint32_t color, uint32_t alpha,
+                                      uint32_t count)
+    {
+        if constexpr (N == kLoop) {
+            RunInBlocks<TFillAlphaSpans>(count, [&](uint32_t first, auto entry, uint32_t length) {
+                entry(destination + first * Destination::kBytes, color, alpha, length);
+            });
+        } else {
+            const auto state = Op::Begin();
+            const uint32_t s = Source::FromColor(color);
+            for (uint32_t i = 0; i < N; ++i) {
+                uint8_t* d = destination + i * Destination::kBytes;
+                Destination::Store(d, Op::Apply(state, Destination::Load(d), s, alpha & 255));
+            }
+        }
+    }
+};
+
+// Plain copies move whole bytes (memcpy moves words where the length allows).
+template <uint32_t Bytes>
+struct TByteCopySpans
+{
+    template <uint32_t N>
+    static void Run(uint8_t* destination, const uint8_t* source, uint32_t count)
+    {
+        std::memcpy(destination, source, size_t(SpanLength<N>(count)) * Bytes);
+    }
+};
+
+struct CFill8Spans
+{
+    template <uint32_t N>
+    static void Run(uint8_t* destination, uint32_t color, uint32_t count)
+    {
+        std::memset(destination, int(color & 0xff), SpanLength<N>(count));
+    }
+};
+
+// The pixel is written twice into each 32-bit word; an odd count ends with one pixel.
+struct CFill16Spans
+{
+    template <uint32_t N>
+    static void Run(uint8_t* destination, uint32_t color, uint32_t count)
+    {
+        const uint32_t n = SpanLength<N>(count);
+        const uint32_t pair = (color & 0xffff) * 0x10001u;
+        for (uint32_t i = 0; i + 2 <= n; i += 2)
+            std::memcpy(destination + 2 * i, &pair, 4);
+        if (n & 1)
+            std::memcpy(destination + 2 * (n - 1), &pair, 2);
+    }
+};
+
+// The first pixel is written, then carried forward by copying the bytes from the start
+// of the span to the bytes three further on, which leaves n copies of it. The forward
+// copy is made in doubling non-overlapping pieces, which gives the same bytes.
+struct CFill24Spans
+{
+    template <uint32_t N>
+    static void Run(uint8_t* destination, uint32_t color, uint32_t count)
+    {
+        const uint32_t bytes = SpanLength<N>(count) * 3;
+        if (bytes == 0)
+            return;
+        P24::Store(destination, color);
+        for (uint32_t done = 3; done < bytes;) {
+            const uint32_t piece = done < bytes - done ? done : bytes - done;
+            std::memcpy(destination + done, destination, piece);
+            done += piece;
+        }
+    }
+};
+
+// Operations.
+struct CNoState
+{
+};
+
+struct CStateless
+{
+    static CNoState Begin() { return {}; }
+};
+
+using BlendFunction = uint32_t (*)(uint32_t d, uint32_t s, uint32_t a);
+
+// Blend565 or Blend24 by each pixel's (or the packet's) alpha.
+template <BlendFunction Blend>
+struct TOpBlend : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t d, uint32_t s, uint32_t a) { return Blend(d, s, a); }
+};
+// By the current map's weight of a fully opaque pixel.
+template <BlendFunction Blend>
+struct TOpBlendOpacity
+{
+    static uint32_t Begin() { return g_CurrentAlphaMap[255]; }
+    static uint32_t Apply(uint32_t full, uint32_t d, uint32_t s) { return Blend(d, s, full); }
+};
+// By the current map's entry for the pixel's (or the packet's) alpha.
+template <BlendFunction Blend>
+struct TOpBlendMapped
+{
+    static const uint32_t* Begin() { return g_CurrentAlphaMap; }
+    static uint32_t Apply(const uint32_t* map, uint32_t d, uint32_t s, uint32_t a) { return Blend(d, s, map[a]); }
+};
+
+// One of the 8-bit blend tables, indexed with the destination or the source first.
+// Without its 256 x 256 data the source is copied.
+template <const CColorTable& Table, bool SourceFirst>
+struct TOpBlend8
+{
+    static const uint8_t* Begin() { return Table.GetDataOfKind(CColorTable::kKindBlend); }
+    static uint32_t Apply(const uint8_t* table, uint32_t d, uint32_t s)
+    {
+        if (!table)
+            return s;
+        return table[SourceFirst ? s * 256 + d : d * 256 + s];
+    }
+};
+
+struct COpIndexTo565 : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return g_PaletteRgb565[s] & 0xffff; }
+};
+// The 24-bit form of an RGB565 pixel; the alpha (of the alpha layer) is not applied.
+struct COpExpand565 : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return Expand565(s); }
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s, uint32_t) { return Expand565(s); }
+};
+// The 32-bit form: opaque, or with the alpha byte as it is (nothing blended).
+struct COpExpand565To32 : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return Expand565(s) | 0xff000000u; }
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s, uint32_t a) { return Expand565(s) | (a << 24); }
+};
+
+template <typename Spans>
+constexpr CSpanTable MakeTable()
+{
+    return []<size_t... Entry>(std::index_sequence<Entry...>) {
+        return CSpanTable{CSpanRoutine(&Spans::template Run<LengthOfEntry(Entry)>)...};
+    }(std::make_index_sequence<kSpanTableLength>{});
+}
+
+// One routine that reads the count in every entry, entry 0 included (a count of 0
+// writes nothing): the conversion tables and the group forms.
+template <typename Routine>
+constexpr CSpanTable MakeUniformTable(Routine routine)
+{
+    return [routine]<size_t... Entry>(std::index_sequence<Entry...>) {
+        return CSpanTable{((void)Entry, CSpanRoutine(routine))...};
+    }(std::make_index_sequence<kSpanTableLength>{});
+}
+
+template <typename Spans>
+constexpr CSpanTable MakeLoopTable()
+{
+    return MakeUniformTable(&Spans::template Run<kLoop>);
+}
+
+} // namespace
+
+constinit const std::array<CSpanTable, kSpanTableCount> g_SpanTables = {
+    MakeTable<TByteCopySpans<1>>(),
+    MakeTable<CFill8Spans>(),
+    MakeTable<TCopySpans<P8, P8, TOpBlend8<g_BlendTableA, false>>>(),
+    MakeTable<TFillSpans<P8, P8, TOpBlend8<g_BlendTableA, false>>>(),
+    MakeTable<TCopySpans<P8, P8, TOpBlend8<g_BlendTableB, false>>>(),
+    MakeTable<TFillSpans<P8, P8, TOpBlend8<g_BlendTableB, false>>>(),
+    MakeTable<TCopySpans<P8, P8, TOpBlend8<g_BlendTableB, true>>>(),
+    MakeTable<TFillSpans<P8, P8, TOpBlend8<g_BlendTableB, true>>>(),
+    MakeTable<TCopySpans<P8, P8, TOpBlend8<g_BlendTableA, true>>>(),
+    MakeTable<TFillSpans<P8, P8, TOpBlend8<g_BlendTableA, true>>>(),
+    MakeTable<TByteCopySpans<2>>(),
+    MakeTable<CFill16Spans>(),
+    MakeTable<TCopyAlphaSpans<P16, P16, TOpBlend<Blend565>>>(),
+    MakeTable<TFillAlphaSpans<P16, P16, TOpBlend<Blend565>>>(),
+    MakeTable<TCopySpans<P16, P16, TOpBlendOpacity<Blend565>>>(),
+    MakeTable<TFillSpans<P16, P16, TOpBlendOpacity<Blend565>>>(),
+    MakeTable<TCopyAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
+    MakeTable<TFillAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
+    MakeUniformTable(&Group565CopyAlpha),
+    MakeUniformTable(&Group565FillAlpha),
+    MakeUniformTable(&Group565CopyOpacity),
+    MakeUniformTable(&Group565FillOpacity),
+    MakeUniformTable(&Group565CopyAlphaOpacity),
+    MakeUniformTable(&Group565FillAlphaOpacity),
+    MakeTable<TByteCopySpans<3>>(),
+    MakeTable<CFill24Spans>(),
+    MakeTable<TCopyAlphaSpans<P24, P24, TOpBlend<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24, TOpBlend<Blend24>>>(),
+    MakeTable<TCopySpans<P24, P24, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TFillSpans<P24, P24, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TCopyAlphaSpans<P24, P24, TOpBlendMapped<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24, TOpBlendMapped<Blend24>>>(),
+};
+
+constinit const CSpanTable g_SpanIndexTo565 = MakeLoopTable<TCopySpans<P8, P16, COpIndexTo565>>();
+constinit const CSpanTable g_SpanIndexTo565Fill = MakeLoopTable<TFillSpans<P8, P16, COpIndexTo565>>();
+constinit const CSpanTable g_Span565To24 = MakeLoopTable<TCopySpans<P16, P24, COpExpand565>>();
+constinit const CSpanTable g_Span565To24Fill = MakeLoopTable<TFillSpans<P16, P24, COpExpand565>>();
+constinit const CSpanTable g_Span565AlphaTo24 = MakeLoopTable<TCopyAlphaSpans<P16, P24, COpExpand565>>();
+constinit const CSpanTable g_Span565AlphaTo24Fill = MakeLoopTable<TFillAlphaSpans<P16, P24, COpExpand565>>();
+constinit const CSpanTable g_Span565To32 = MakeLoopTable<TCopySpans<P16, P32, COpExpand565To32>>();
+constinit const CSpanTable g_Span565To32Fill = MakeLoopTable<TFillSpans<P16, P32, COpExpand565To32>>();
+constinit const CSpanTable g_Span565AlphaTo32 = MakeLoopTable<TCopyAlphaSpans<P16, P32, COpExpand565To32>>();
+constinit const CSpanTable g_Span565AlphaTo32Fill = MakeLoopTable<TFillAlphaSpans<P16, P32, COpExpand565To32>>();

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+// Span routines apply one run-length packet of n pixels (n 0..63) to the destination
+// pixels at a position: a literal packet's n source pixels, or a fill packet's one
+// pixel n times, copied, converted or blended. A span table holds one routine per
+// packet length, so a drawer calls entry n of its operation's table and never branches
+// on the length. Pointers are byte addresses and need no alignment; pixels follow each
+// other without gaps (1, 2, 3 or 4 bytes). The count always equals the entry's index.
+//
+// Every table is complete from the start (constant data), so the tables are ready
+// before any drawer can run, whatever the order of start-up: entry 0 does nothing,
+// entries 1 to 16 are specialised for their length, entries 17 to 63 hold the loop
+// routine that reads the count. The group forms (tables 18 to 23) and the conversion
+// tables hold one routine that reads the count in all 64 entries; with a count of 0 it
+// writes nothing.
+
+// Literal packets: destination, the packet's pixels, count.
+using SpanCopy = void (*)(uint8_t* destination, const uint8_t* source, uint32_t count);
+// Fill packets: destination, the packet's pixel in the low-order bytes (the others
+// carry no meaning), count.
+using SpanFill = void (*)(uint8_t* destination, uint32_t color, uint32_t count);
+// Literal packets of an alpha layer: also the packet's alpha bytes.
+using SpanCopyAlpha = void (*)(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint32_t count);
+// Fill packets of an alpha layer: also the packet's one alpha byte (low 8 bits).
+using SpanFillAlpha = void (*)(uint8_t* destination, uint32_t color, uint32_t alpha, uint32_t count);
+
+// One entry; the table's shape says which member it holds.
+union CSpanRoutine
+{
+    constexpr CSpanRoutine(SpanCopy routine) : m_pCopy(routine) {}
+    constexpr CSpanRoutine(SpanFill routine) : m_pFill(routine) {}
+    constexpr CSpanRoutine(SpanCopyAlpha routine) : m_pCopyAlpha(routine) {}
+    constexpr CSpanRoutine(SpanFillAlpha routine) : m_pFillAlpha(routine) {}
+
+    SpanCopy m_pCopy;
+    SpanFill m_pFill;
+    SpanCopyAlpha m_pCopyAlpha;
+    SpanFillAlpha m_pFillAlpha;
+};
+
+constexpr uint32_t kSpanTableLength = 64;
+using CSpanTable = std::array<CSpanRoutine, kSpanTableLength>;
+
+// The 32 tables of g_SpanTables. d is the old destination pixel, s the source pixel (of
+// a literal) or the packet's pixel (of a fill); M is g_CurrentAlphaMap
+// (OpacityTables.h). Blend565 and Blend24 are in PixelBlends.h, the 8-bit blend
+// tables in ColorTable.h.
+enum ESpanTable : uint32_t
+{
+    kSpanCopy8 = 0,               // copy: s
+    kSpanFill8 = 1,               // fill: the colour's low byte
+    kSpanBlendADestFirst8 = 2,    // copy: g_BlendTableA[d x 256 + s]
+    kSpanBlendADestFirstFill8 = 3,
+    kSpanBlendBDestFirst8 = 4,    // copy: g_BlendTableB[d x 256 + s]
+    kSpanBlendBDestFirstFill8 = 5,
+    kSpanBlendBSourceFirst8 = 6,  // copy: g_BlendTableB[s x 256 + d]
+    kSpanBlendBSourceFirstFill8 = 7,
+    kSpanBlendASourceFirst8 = 8,  // copy: g_BlendTableA[s x 256 + d]
+    kSpanBlendASourceFirstFill8 = 9,
+    kSpanCopy16 = 10,             // copy: s
+    kSpanFill16 = 11,             // fill: the colour's low 16 bits
+    kSpanAlpha565 = 12,           // copy with alpha: Blend565(d, s, pixel alpha)
+    kSpanAlphaFill565 = 13,       // fill with alpha: Blend565(d, s, alpha)
+    kSpanOpacity565 = 14,         // copy: Blend565(d, s, M[255])
+    kSpanOpacityFill565 = 15,     // fill: Blend565(d, s, M[255])
+    kSpanAlphaOpacity565 = 16,    // copy with alpha: Blend565(d, s, M[pixel alpha])
+    kSpanAlphaOpacityFill565 = 17, // fill with alpha: Blend565(d, s, M[alpha])
+    kSpanGroupAlpha565 = 18,      // 18 to 23: the group forms of 12 to 17 (SpanGroup565.h)
+    kSpanGroupAlphaFill565 = 19,
+    kSpanGroupOpacity565 = 20,
+    kSpanGroupOpacityFill565 = 21,
+    kSpanGroupAlphaOpacity565 = 22,
+    kSpanGroupAlphaOpacityFill565 = 23,
+    kSpanCopy24 = 24,             // copy: s (3 bytes)
+    kSpanFill24 = 25,             // fill: the colour's low three bytes, lowest first
+    kSpanAlpha24 = 26,            // copy with alpha: Blend24(d, s, pixel alpha)
+    kSpanAlphaFill24 = 27,        // fill with alpha: Blend24(d, s, alpha)
+    kSpanOpacity24 = 28,          // copy: Blend24(d, s, M[255])
+    kSpanOpacityFill24 = 29,      // fill: Blend24(d, s, M[255])
+    kSpanAlphaOpacity24 = 30,     // copy with alpha: Blend24(d, s, M[pixel alpha])
+    kSpanAlphaOpacityFill24 = 31, // fill with alpha: Blend24(d, s, M[alpha])
+    kSpanTableCount = 32,
+};
+
+extern const std::array<CSpanTable, kSpanTableCount> g_SpanTables;
+
+// The 8-bit blends (tables 2 to 9) copy their source while their blend table holds no
+// 256 x 256 data.
+
+// Conversion tables of the Normal drawers: five-plane 8-bit frames onto 16 bits and
+// two-layer 16-bit frames onto 24 and 32 bits. Expand565 is in PixelPacking.h; 24-bit
+// pixels are written as bytes blue, green, red, 32-bit pixels with the alpha after.
+extern const CSpanTable g_SpanIndexTo565;       // copy: g_PaletteRgb565[s] (PaletteTables.h)
+extern const CSpanTable g_SpanIndexTo565Fill;   // fill: g_PaletteRgb565[colour's low byte]
+extern const CSpanTable g_Span565To24;          // copy: Expand565(s)
+extern const CSpanTable g_Span565To24Fill;      // fill: Expand565(colour)
+extern const CSpanTable g_Span565AlphaTo24;     // copy with alpha: Expand565(s); alpha not read
+extern const CSpanTable g_Span565AlphaTo24Fill; // fill with alpha: Expand565(colour); alpha not used
+extern const CSpanTable g_Span565To32;          // copy: Expand565(s), 255
+extern const CSpanTable g_Span565To32Fill;      // fill: Expand565(colour), 255
+extern const CSpanTable g_Span565AlphaTo32;     // copy with alpha: Expand565(s), the pixel's alpha byte
+extern const CSpanTable g_Span565AlphaTo32Fill; // fill with alpha: Expand565(colour), the alpha's low byte

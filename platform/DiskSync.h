@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+class CDiskHandle;
+
+// Waiting until written bytes are on the storage device, so that they survive a power
+// loss and not only a crash of the process.
+
+// Flushes the handle's buffer, then waits until the file's bytes and its size are on
+// the device. A file opened with CreateWrite is synced where it is written, beside its
+// target.
+bool PlatformSyncFile(CDiskHandle* file);
+// Waits until the folder's entries (a file renamed into it) are on the device.
+bool PlatformSyncFolder(const char* path);
+
+// Files and folders synced so far (tests).
+uint64_t PlatformGetSyncCount();
+// Counts one sync; called by the syncing functions.
+void PlatformCountSync();
