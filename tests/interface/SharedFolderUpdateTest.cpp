@@ -205,11 +205,11 @@ struct CChannelCopyCase
     bool m_Copied;
 };
 
-class ChannelArchiveCopy : public ::testing::TestWithParam<CChannelCopyCase>
+class SignedChannelCopy : public ::testing::TestWithParam<CChannelCopyCase>
 {
 };
 
-TEST_P(ChannelArchiveCopy, TakesOnlyASignedSharedCopy)
+TEST_P(SignedChannelCopy, TakesOnlyASignedSharedCopy)
 {
     const CChannelCopyCase& c = GetParam();
     CUpdateFolders folders;
@@ -223,7 +223,7 @@ TEST_P(ChannelArchiveCopy, TakesOnlyASignedSharedCopy)
     EXPECT_EQ(folders.FilesIn(""), c.m_Copied ? copied : refused);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ChannelArchiveCopy,
+INSTANTIATE_TEST_SUITE_P(Table, SignedChannelCopy,
                          ::testing::Values(CChannelCopyCase{"Signed", ESigning::Valid, true},
                                            CChannelCopyCase{"Unsigned", ESigning::Missing, false},
                                            CChannelCopyCase{"OfAnotherKey", ESigning::WrongKey, false},
