@@ -5,11 +5,15 @@
 // after a listing chose each name's source (as resource libraries do), hits that no
 // listing reported, hits spelled in another case, and misses. A 4 KB property file is
 // read line by line from disk and from an archive, directly and loaded into memory.
+// Whether a file may be written is asked of missing and existing files in folders of
+// 100 to 10,000 files; a small file is replaced (written beside its target, then
+// renamed over it).
 #include "platform/DiskFiles.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
+#include "runtime/os/FileServices.h"
 #include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
@@ -168,5 +172,54 @@ BENCHMARK(BM_ReadPropertyFile)
     ->Args({1, 0})
     ->Args({0, 1})
     ->Args({1, 1});
+
+// A folder of range(0) files, made once per size.
+const fs::path& FolderOfFiles(int count)
+{
+    static std::vector<std::pair<int, fs::path>> s_Folders;
+    for (const auto& [size, folder] : s_Folders)
+        if (size == count)
+            return folder;
+    const fs::path folder = Data().m_Root / ("Files" + std::to_string(count));
+    for (int i = 0; i < count; ++i)
+        WriteAll(folder / ("File" + std::to_string(i) + ".dat"), "x");
+    s_Folders.emplace_back(count, folder);
+    return s_Folders.back().second;
+}
+
+void BM_CanWriteFile(benchmark::State& state)
+{
+    const fs::path& folder = FolderOfFiles(int(state.range(0)));
+    const bool existing = state.range(1) != 0;
+    const std::string path = (folder / (existing ? "File0.dat" : "Missing.dat")).string();
+    int64_t refused = 0;
+    for (auto _ : state)
+        refused += !CanWriteFile(path.c_str());
+    if (refused)
+        state.SkipWithError("a writable file was refused");
+}
+BENCHMARK(BM_CanWriteFile)
+    ->ArgNames({"files", "existing"})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ReplaceSmallFile(benchmark::State& state)
+{
+    const std::string name = "Forms/Replaced.txt";
+    const std::string text = PropertyText();
+    Data();
+    int64_t failures = 0;
+    for (auto _ : state) {
+        CFileBuf file;
+        failures += !file.Open(name.c_str(), FILE_CREATE | FILE_WRITE) ||
+                    file.Write(text.data(), int32_t(text.size())) != int32_t(text.size()) || !file.Close();
+    }
+    if (failures)
+        state.SkipWithError("a file was not replaced");
+}
+BENCHMARK(BM_ReplaceSmallFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace
