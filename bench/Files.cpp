@@ -8,7 +8,8 @@
 // Whether a file may be written is asked of missing and existing files in folders of
 // 100 to 10,000 files; a small file is replaced (written beside its target, then
 // renamed over it).
-#include "platform/DiskFiles.h"
+#include "platform/DiskFileInfo.h"
+#include "platform/FileTimes.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"

@@ -1,6 +1,9 @@
 #include "runtime/os/FileServices.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/DiskFileHandle.h"
+#include "platform/DiskFileInfo.h"
+#include "platform/FileSearch.h"
+#include "platform/FileTimes.h"
 #include "platform/ProcessPaths.h"
 #include "runtime/strings/Str.h"
 

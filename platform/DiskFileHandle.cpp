@@ -1,0 +1,365 @@
+#include "platform/DiskFileHandle.h"
+
+#include "platform/FolderListingCache.h"
+#include "runtime/strings/SmallBlockPool.h"
+#include "runtime/strings/TextHelpers.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+namespace {
+
+// File names may have 255 bytes; the temporary name adds 12 to the target's.
+constexpr size_t kMaxTempBaseName = 200;
+
+uint32_t NextRandom()
+{
+    static uint32_t state = 0;
+    static std::mutex mutex;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (state == 0) {
+        timespec now;
+        clock_gettime(CLOCK_REALTIME, &now);
+        state = uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) ^ (uint32_t(getpid()) << 16) ^ 0x9E3779B9u;
+        if (state == 0)
+            state = 1;
+    }
+    // xorshift32
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+void AppendHex(CStr& out, uint32_t value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i)
+        out += g_HexDigits[(value >> (i * 4)) & 15];
+}
+
+} // namespace
+
+// A file descriptor with one buffer that caches what was read or holds what is yet
+// to be written, so that small reads and writes and seeks cost no system call.
+class CDiskHandle : public CEngineAllocated
+{
+public:
+    static constexpr int32_t kBufferSize = 16384;
+
+    ~CDiskHandle() { std::free(m_pBuffer); }
+
+    bool Flush();
+    bool EnsureBuffer();
+
+    int m_Fd = -1;
+    EDiskOpenMode m_Mode = EDiskOpenMode::Read;
+    CStr m_Target; // CreateWrite: the path the file takes on close
+    CStr m_Temp;
+    bool m_Failed = false;
+    int64_t m_Position = 0;
+    uint8_t* m_pBuffer = nullptr;
+    int64_t m_BufferStart = 0;  // file offset of the buffer's first byte
+    int32_t m_BufferLength = 0; // bytes valid in the buffer
+    bool m_Dirty = false;       // the buffer holds bytes not yet written
+    int64_t m_Size = 0;         // the file's size as this handle left it
+    void Wrote(int64_t end) { m_Size = end > m_Size ? end : m_Size; }
+};
+
+bool CDiskHandle::EnsureBuffer()
+{
+    if (!m_pBuffer)
+        m_pBuffer = static_cast<uint8_t*>(std::malloc(kBufferSize));
+    return m_pBuffer != nullptr;
+}
+
+bool CDiskHandle::Flush()
+{
+    if (!m_Dirty)
+        return !m_Failed;
+    m_Dirty = false;
+    int32_t done = 0;
+    while (done < m_BufferLength) {
+        const ssize_t n = pwrite(m_Fd, m_pBuffer + done, size_t(m_BufferLength - done), off_t(m_BufferStart + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            m_Failed = true;
+            m_BufferLength = 0;
+            return false;
+        }
+        done += int32_t(n);
+    }
+    Wrote(m_BufferStart + m_BufferLength);
+    return !m_Failed;
+}
+
+CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
+{
+    const CStr normalized = NormalizedDiskPath(path);
+    if (normalized.IsEmpty())
+        return nullptr;
+    CDiskHandle* handle = new CDiskHandle;
+    if (!handle)
+        return nullptr;
+    handle->m_Mode = mode;
+    struct stat st;
+    int fd = -1;
+    if (mode != EDiskOpenMode::CreateWrite) {
+        // The name as given first; only a miss resolves it component by component.
+        const int openFlags = (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        fd = open(normalized.GetText(), openFlags);
+        if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+            CStr resolved;
+            if (ResolveMissingDiskPath(normalized, resolved))
+                fd = open(resolved.GetText(), openFlags);
+        }
+        // A folder is no file, and a read-only file is not opened for writing.
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+                        (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0))) {
+            close(fd);
+            fd = -1;
+        }
+    } else {
+        // Write beside the target and take its place on close. A link is replaced by
+        // writing to what it points at.
+        CStr target;
+        ResolveDiskPath(normalized, target);
+        mode_t keepMode = 0;
+        bool hadTarget = false;
+        if (lstat(target.GetText(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                if (char* real = realpath(target.GetText(), nullptr)) {
+                    target = real;
+                    std::free(real);
+                }
+            }
+            if (stat(target.GetText(), &st) == 0) {
+                if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
+                    delete handle;
+                    return nullptr;
+                }
+                keepMode = st.st_mode & 07777;
+                hadTarget = true;
+            }
+        }
+        const CStr folder = DiskFolderOf(target);
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            // Named after the target where the name leaves room for the mark.
+            CStr temp(folder);
+            temp.AppendPath(".");
+            if (std::strlen(DiskNamePart(target)) <= kMaxTempBaseName)
+                temp += DiskNamePart(target);
+            temp += ".zm";
+            AppendHex(temp, NextRandom(), 8);
+            fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0)
+                handle->m_Temp = temp;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (fd >= 0 && hadTarget)
+            (void)fchmod(fd, keepMode);
+        handle->m_Target = target;
+    }
+    if (fd < 0) {
+        delete handle;
+        return nullptr;
+    }
+    handle->m_Fd = fd;
+    handle->m_Size = fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
+    return handle;
+}
+
+int32_t PlatformReadFile(CDiskHandle* file, void* buffer, int32_t count)
+{
+    if (!file || !buffer || count <= 0 || file->m_Mode == EDiskOpenMode::CreateWrite)
+        return 0;
+    if (file->m_Dirty && !file->Flush())
+        return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int32_t done = 0;
+    while (done < count) {
+        const int64_t offset = file->m_Position - file->m_BufferStart;
+        if (file->m_pBuffer && offset >= 0 && offset < file->m_BufferLength) {
+            int32_t n = file->m_BufferLength - int32_t(offset);
+            if (n > count - done)
+                n = count - done;
+            std::memcpy(out + done, file->m_pBuffer + offset, size_t(n));
+            done += n;
+            file->m_Position += n;
+            continue;
+        }
+        const int32_t want = count - done;
+        if (want >= CDiskHandle::kBufferSize || !file->EnsureBuffer()) {
+            const ssize_t n = pread(file->m_Fd, out + done, size_t(want), off_t(file->m_Position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += int32_t(n);
+            file->m_Position += n;
+            if (n < want)
+                break;
+            continue;
+        }
+        const ssize_t n = pread(file->m_Fd, file->m_pBuffer, CDiskHandle::kBufferSize, off_t(file->m_Position));
+        if (n < 0 && errno == EINTR)
+            continue;
+        file->m_BufferStart = file->m_Position;
+        file->m_BufferLength = n > 0 ? int32_t(n) : 0;
+        if (n <= 0)
+            break;
+    }
+    return done;
+}
+
+int32_t PlatformWriteFile(CDiskHandle* file, const void* data, int32_t count)
+{
+    if (!file || !data || count <= 0 || file->m_Mode == EDiskOpenMode::Read)
+        return 0;
+    // Bytes join the buffer while they continue it; anything else writes it out first.
+    if (file->m_Dirty && file->m_Position != file->m_BufferStart + file->m_BufferLength && !file->Flush())
+        return 0;
+    if (!file->m_Dirty) {
+        file->m_BufferStart = file->m_Position;
+        file->m_BufferLength = 0;
+    }
+    const auto* in = static_cast<const uint8_t*>(data);
+    int32_t done = 0;
+    while (done < count) {
+        if (!file->EnsureBuffer() || count - done >= CDiskHandle::kBufferSize) {
+            if (!file->Flush())
+                return done;
+            const ssize_t n = pwrite(file->m_Fd, in + done, size_t(count - done), off_t(file->m_Position));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                file->m_Failed = true;
+                return done;
+            }
+            done += int32_t(n);
+            file->m_Position += n;
+            file->Wrote(file->m_Position);
+            file->m_BufferStart = file->m_Position;
+            file->m_BufferLength = 0;
+            continue;
+        }
+        int32_t n = CDiskHandle::kBufferSize - file->m_BufferLength;
+        if (n > count - done)
+            n = count - done;
+        std::memcpy(file->m_pBuffer + file->m_BufferLength, in + done, size_t(n));
+        file->m_BufferLength += n;
+        file->m_Dirty = true;
+        done += n;
+        file->m_Position += n;
+        if (file->m_BufferLength == CDiskHandle::kBufferSize && !file->Flush())
+            return done;
+        if (!file->m_Dirty) {
+            file->m_BufferStart = file->m_Position;
+            file->m_BufferLength = 0;
+        }
+    }
+    return done;
+}
+
+bool PlatformSeekFile(CDiskHandle* file, int64_t offset, int origin)
+{
+    if (!file)
+        return false;
+    int64_t base = 0;
+    if (origin == 1)
+        base = file->m_Position;
+    else if (origin == 2)
+        base = PlatformGetFileSize(file);
+    const int64_t position = base + offset;
+    if (position < 0)
+        return false;
+    file->m_Position = position;
+    return true;
+}
+
+int64_t PlatformTellFile(CDiskHandle* file) { return file ? file->m_Position : -1; }
+
+int64_t PlatformGetFileSize(CDiskHandle* file)
+{
+    if (!file)
+        return 0;
+    int64_t size = file->m_Size;
+    if (file->m_Dirty && file->m_BufferStart + file->m_BufferLength > size)
+        size = file->m_BufferStart + file->m_BufferLength;
+    return size;
+}
+
+bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
+{
+    if (!file || size < 0 || file->m_Mode == EDiskOpenMode::Read || !file->Flush())
+        return false;
+    // What was read beyond the new end is gone.
+    file->m_BufferLength = 0;
+    if (ftruncate(file->m_Fd, off_t(size)) != 0)
+        return false;
+    file->m_Size = size;
+    return true;
+}
+
+bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
+
+bool PlatformCloseFile(CDiskHandle* file)
+{
+    if (!file)
+        return false;
+    bool ok = file->Flush();
+    if (close(file->m_Fd) != 0)
+        ok = false;
+    if (file->m_Mode == EDiskOpenMode::CreateWrite) {
+        if (ok && rename(file->m_Temp.GetText(), file->m_Target.GetText()) != 0)
+            ok = false;
+        if (!ok)
+            unlink(file->m_Temp.GetText());
+        ForgetListingOfFolderOf(file->m_Target);
+    }
+    delete file;
+    return ok;
+}
+
+void PlatformDiscardFile(CDiskHandle* file)
+{
+    if (!file)
+        return;
+    file->m_Dirty = false;
+    file->m_Failed = true;
+    PlatformCloseFile(file);
+}
+
+bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
+{
+    if (!folder || !*folder)
+        return false;
+    CStr safePrefix;
+    for (const char* p = prefix ? prefix : ""; *p && safePrefix.GetLength() < 32; ++p) {
+        const uint8_t ch = uint8_t(*p);
+        safePrefix += (ch < 0x20 || ch == 0x7F || ch == '/' || ch == '\\' || ch == ':') ? '_' : char(ch);
+    }
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        CStr name(folder);
+        name.AppendPath(safePrefix.GetText());
+        AppendHex(name, NextRandom(), 8);
+        name += ".tmp";
+        const int fd = open(name.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}

@@ -1,0 +1,147 @@
+#include "platform/DiskFileHandle.h"
+
+#include "platform/DiskFileInfo.h"
+#include "tests/runtime/files/FilesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zmtest;
+
+TEST(DiskFile, ModesAndFolders)
+{
+    CTempFolder dir;
+    EXPECT_EQ(PlatformOpenFile(dir.Path("none.txt").c_str(), EDiskOpenMode::Read), nullptr);
+    EXPECT_EQ(PlatformOpenFile(dir.Path("none.txt").c_str(), EDiskOpenMode::ReadWrite), nullptr);
+    EXPECT_EQ(PlatformOpenFile(dir.Path("nofolder/x.txt").c_str(), EDiskOpenMode::CreateWrite), nullptr);
+    // A folder is not a file.
+    EXPECT_EQ(PlatformOpenFile(dir.Path().c_str(), EDiskOpenMode::Read), nullptr);
+    EXPECT_FALSE(PlatformRemoveFile(dir.Path().c_str()));
+
+    WriteFile(dir.Path("rw.bin"), "abcdef");
+    CDiskHandle* file = PlatformOpenFile(dir.Path("RW.BIN").c_str(), EDiskOpenMode::ReadWrite);
+    ASSERT_NE(file, nullptr);
+    char buffer[4] = {};
+    EXPECT_EQ(PlatformReadFile(file, buffer, 2), 2);
+    // Reads and writes alternate without an explicit seek.
+    EXPECT_EQ(PlatformWriteFile(file, "XY", 2), 2);
+    EXPECT_EQ(PlatformReadFile(file, buffer, 2), 2);
+    EXPECT_EQ(std::string(buffer, 2), "ef");
+    EXPECT_TRUE(PlatformSetFileSize(file, 10));
+    EXPECT_EQ(PlatformGetFileSize(file), 10);
+    EXPECT_FALSE(PlatformSeekFile(file, -1, 0));
+    EXPECT_TRUE(PlatformCloseFile(file));
+    EXPECT_EQ(ReadFile(dir.Path("rw.bin")), std::string("abXYef\0\0\0\0", 10));
+
+    EXPECT_TRUE(PlatformCreateFolder(dir.Path("New").c_str()));
+    EXPECT_FALSE(PlatformCreateFolder(dir.Path("new").c_str()));
+    EXPECT_FALSE(PlatformCreateFolder(dir.Path("a/b").c_str()));
+    EXPECT_TRUE(PlatformCreateFolder(dir.Path("NEW/Inner/").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.Path("New/Inner")));
+}
+
+TEST(DiskFile, BufferedReadsWritesAndSeeksMatchTheBytes)
+{
+    // Random reads, writes, seeks and size changes against a model of the file.
+    CTempFolder dir;
+    const std::string path = dir.Path("model.bin");
+    for (uint32_t seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        std::string model(size_t(random() % 50000), 'm');
+        WriteFile(path, model);
+        CDiskHandle* file = PlatformOpenFile(path.c_str(), EDiskOpenMode::ReadWrite);
+        ASSERT_NE(file, nullptr);
+        int64_t position = 0;
+        std::vector<char> buffer(70000);
+        for (int step = 0; step < 300; ++step) {
+            const uint32_t op = random() % 10;
+            // Small and large pieces, around the buffer's size.
+            const int32_t count = int32_t(random() % 4 == 0 ? random() % 40000 : random() % 300);
+            if (op < 4) {
+                const int32_t got = PlatformReadFile(file, buffer.data(), count);
+                const int64_t expected = std::max<int64_t>(0, std::min<int64_t>(count, int64_t(model.size()) - position));
+                ASSERT_EQ(got, expected) << seed << ":" << step;
+                if (got > 0) {
+                    ASSERT_EQ(std::string(buffer.data(), size_t(got)), model.substr(size_t(position), size_t(got)));
+                }
+                position += got;
+            } else if (op < 7) {
+                for (int32_t i = 0; i < count; ++i)
+                    buffer[size_t(i)] = char('a' + (step + i) % 26);
+                ASSERT_EQ(PlatformWriteFile(file, buffer.data(), count), count);
+                if (count > 0 && position + count > int64_t(model.size()))
+                    model.resize(size_t(position + count), '\0');
+                if (count > 0)
+                    model.replace(size_t(position), size_t(count), buffer.data(), size_t(count));
+                position += count;
+            } else if (op < 9) {
+                position = int64_t(random() % (model.size() + 2000));
+                ASSERT_TRUE(PlatformSeekFile(file, position, 0));
+            } else {
+                const int64_t size = int64_t(random() % (model.size() + 1000));
+                ASSERT_TRUE(PlatformSetFileSize(file, size));
+                model.resize(size_t(size), '\0');
+            }
+            ASSERT_EQ(PlatformTellFile(file), position);
+            ASSERT_EQ(PlatformGetFileSize(file), int64_t(model.size()));
+        }
+        ASSERT_TRUE(PlatformCloseFile(file));
+        ASSERT_EQ(ReadFile(path), model) << seed;
+    }
+}
+
+TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
+{
+    CTempFolder dir;
+    const std::string path = dir.Path("target.txt");
+    WriteFile(path, "old");
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+
+    CDiskHandle* file = PlatformOpenFile(path.c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "new content", 11), 11);
+    EXPECT_EQ(ReadFile(path), "old");
+    EXPECT_TRUE(PlatformCloseFile(file));
+    EXPECT_EQ(ReadFile(path), "new content");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+
+    file = PlatformOpenFile(path.c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "lost", 4), 4);
+    PlatformDiscardFile(file);
+    EXPECT_EQ(ReadFile(path), "new content");
+    // Nothing is left beside the target.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+
+    // A name as long as names get is still written beside itself.
+    const std::string longest = dir.Path(std::string(255, 'n'));
+    file = PlatformOpenFile(longest.c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "long", 4), 4);
+    EXPECT_TRUE(PlatformCloseFile(file));
+    EXPECT_EQ(ReadFile(longest), "long");
+}
+
+TEST(DiskTemp, TemporaryFilesAreCreatedWithUniqueSafeNames)
+{
+    CTempFolder dir;
+    CStr first, second;
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", first));
+    ASSERT_TRUE(PlatformCreateTempFile(dir.Path().c_str(), "Game/../Name", second));
+    EXPECT_NE(std::string(first.GetText()), std::string(second.GetText()));
+    const std::string name = std::filesystem::path(first.GetText()).filename().string();
+    EXPECT_EQ(name.rfind("Game_.._Name", 0), 0u) << name;
+    EXPECT_EQ(name.substr(name.size() - 4), ".tmp");
+    EXPECT_EQ(std::filesystem::path(first.GetText()).parent_path().string(), dir.Path());
+    EXPECT_EQ(std::filesystem::file_size(first.GetText()), 0u);
+    EXPECT_EQ(std::filesystem::status(first.GetText()).permissions(), std::filesystem::perms(0600));
+    EXPECT_FALSE(PlatformCreateTempFile(dir.Path("missing").c_str(), "x", first));
+}
+
+} // namespace
