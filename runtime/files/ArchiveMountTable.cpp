@@ -215,35 +215,44 @@ CStream* CArchiveMountTable::Open(const char* name, uint32_t flags)
     return nullptr;
 }
 
+CZipArchive* CArchiveMountTable::FindArchiveAnswering(const char* name, bool& holds) const
+{
+    holds = false;
+    CZipArchive* newest = nullptr;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
+        CArchiveMountNode* node = FindArchiveFor(name, i);
+        if (!node)
+            continue;
+        CZipArchive* archive = node->GetArchive();
+        if (archive->Exists(name)) {
+            holds = true;
+            return archive;
+        }
+        if (!newest)
+            newest = archive;
+    }
+    return newest;
+}
+
 bool CArchiveMountTable::Exists(const char* name, uint32_t)
 {
-    if (!name)
-        return false;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->Exists(name);
-    return false;
+    bool holds = false;
+    return name && FindArchiveAnswering(name, holds) && holds;
 }
 
 bool CArchiveMountTable::CanWrite(const char* name, bool& writable)
 {
     writable = false;
-    if (!name)
-        return false;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->CanWrite(name, writable);
-    return false;
+    bool holds = false;
+    CZipArchive* archive = name ? FindArchiveAnswering(name, holds) : nullptr;
+    return holds && archive->CanWrite(name, writable);
 }
 
 uint64_t CArchiveMountTable::GetTime(const char* name, uint32_t)
 {
-    if (!name)
-        return 0;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->GetTime(name);
-    return 0;
+    bool holds = false;
+    CZipArchive* archive = name ? FindArchiveAnswering(name, holds) : nullptr;
+    return archive ? archive->GetTime(name) : 0;
 }
 
 void CArchiveMountTable::List(CScanSink& sink, const CFileSearchSpec& spec)

@@ -56,9 +56,11 @@ public:
 
     // The first stream that a root's archive for the name's folder gives.
     CStream* Open(const char* name, uint32_t flags);
-    // Answered by the newest root that has an archive for the name's folder.
+    // Facts of a name come from the archive that Open reads it from: the newest root's
+    // archive that holds it. When none holds it, the newest root with an archive for
+    // the name's folder answers (GetTime: that archive file's own time).
     bool Exists(const char* name, uint32_t flags);
-    // False when no root has an archive for the name's folder or it lacks the name.
+    // False when no archive holds the name.
     bool CanWrite(const char* name, bool& writable);
     uint64_t GetTime(const char* name, uint32_t flags);
     // Lists the folder in every root, newest first.
@@ -75,6 +77,9 @@ public:
 private:
     CArchiveMountTable() = default;
     CArchiveMountNode* FindArchiveFor(const char* name, uint32_t root) const;
+    // The archive whose answer counts for the name (see Exists); holds tells whether it
+    // holds the name. Null when no root has an archive for the name's folder.
+    CZipArchive* FindArchiveAnswering(const char* name, bool& holds) const;
 
     CGrowArray<CArchiveMountNode*> m_Roots;
 };

@@ -237,18 +237,65 @@ TEST_F(FileSystemTest, ArchivesMountedLaterAreNotOpenedWhileNothingMountedAtStar
     EXPECT_EQ(CFileSystem::GetFileTime("app.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
 }
 
-TEST_F(FileSystemTest, OnlyTheNewestRootOverANameIsAskedForFacts)
+TEST_F(FileSystemTest, ANameNoArchiveHoldsIsAnsweredByTheNewestArchiveOverIt)
 {
     Put("Molvix.dat", Zip({{"old.txt", "old"}}));
     Put("new.zld", Zip({{"new.txt", "new"}}));
     CFileSystem::Init("Molvix", 0, true);
-    EXPECT_FALSE(CFileSystem::ArchiveFileExists("old.txt", 0));
-    // The time comes from the newest archive with a say: the archive file's own time.
-    EXPECT_EQ(CFileSystem::GetFileTime("old.txt", 0, 4), ReadFileTime(m_Dir.Path("new.zld").c_str(), 4));
-    // Opening falls back to older roots.
+    EXPECT_TRUE(CFileSystem::ArchiveFileExists("old.txt", 0));
+    EXPECT_EQ(CFileSystem::GetFileTime("old.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
+    EXPECT_FALSE(CFileSystem::ArchiveFileExists("none.txt", 0));
+    // The time of a name nobody holds is the newest archive file's own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("none.txt", 0, 4), ReadFileTime(m_Dir.Path("new.zld").c_str(), 4));
     EXPECT_EQ(Read("old.txt"), "old");
     EXPECT_TRUE(CFileSystem::FileExists("OLD.TXT", 0));
     EXPECT_FALSE(CFileSystem::FileExists("none.txt", 0));
+}
+
+TEST_F(FileSystemTest, FactsOfAnArchivedNameComeFromTheArchiveThatHoldsIt)
+{
+    // Each archive holds names of its own, stamped on a day of its own; the disk
+    // folders over the names exist, so a wrong answer would send writes to the disk.
+    struct Archive { std::string file; const char* entry; const char* name; uint16_t day; bool writable; };
+    const Archive archives[] = {
+        {"Molvix.dat", "Resources/product.txt", "Resources/product.txt", 1, false},
+        {"A.zld", "Resources/a.txt", "Resources/a.txt", 2, false},
+        {"b.zld", "Resources/b.txt", "Resources/b.txt", 3, false},
+        {"Molvix/Data.zip", "data.txt", "Data/data.txt", 4, true},
+        {"Application.dat", "Resources/app.txt", "Resources/app.txt", 5, false},
+        {"Channel.dat", "Resources/channel.txt", "Resources/channel.txt", 6, false},
+    };
+    for (const bool withChannel : {false, true}) {
+        SCOPED_TRACE(withChannel ? "with the channel archive" : "without the channel archive");
+        CTempFolder folder;
+        for (const Archive& a : archives) {
+            CZipEntrySpec entry;
+            entry.m_Name = a.entry;
+            entry.m_Data = a.file;
+            entry.m_Date = uint16_t(0x5A20 + a.day);
+            WriteFile(folder.Path(a.file), ZipBytes({entry}));
+        }
+        WriteFile(folder.Path("Molvix/Resources/loose.txt"), "loose");
+        WriteFile(folder.Path("Molvix/Data/loose.txt"), "loose");
+        CFileSystem::Reset();
+        CFileSystem::SetLibraryPath(folder.Path("libZelmorantMolvix.so").c_str());
+        CFileSystem::Init("Molvix", 0, false);
+        for (const char* late : {"Application.dat", "Channel.dat"}) {
+            if (withChannel || std::string(late) != "Channel.dat") {
+                ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(folder.Path(late).c_str(), true, false, "/", false,
+                                                                    FILE_ABSOLUTE));
+            }
+        }
+        for (const Archive& a : archives) {
+            if (!withChannel && a.file == "Channel.dat")
+                continue;
+            EXPECT_TRUE(CFileSystem::ArchiveFileExists(a.name, 0)) << a.name;
+            EXPECT_EQ(CFileSystem::GetFileTime(a.name, 0, 4), DosTimeToFileTime(uint16_t(0x5A20 + a.day), 0x6000))
+                << a.name;
+            EXPECT_EQ(CFileSystem::CanWrite(a.name, 0), a.writable) << a.name;
+            EXPECT_EQ(Read(a.name), a.file) << a.name;
+        }
+    }
 }
 
 TEST_F(FileSystemTest, WritesRewriteEntriesOfWritableArchivesOnly)
@@ -301,8 +348,8 @@ TEST_F(FileSystemTest, DiskTimesAndRemoval)
     ASSERT_TRUE(CFileSystem::SetFileTime("Resources/disk.txt", stamp, 0, 4));
     EXPECT_EQ(CFileSystem::GetFileTime("Resources/disk.txt", 0, 4), stamp);
     EXPECT_EQ(CFileSystem::GetFileTime("zld.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
-    // Only the newest archive over the name is asked: b.zld answers with its own time.
-    EXPECT_EQ(CFileSystem::GetFileTime("Resources/only.txt", 0, 4), ReadFileTime(m_Dir.Path("b.zld").c_str(), 4));
+    // The product archive holds it: the entry's own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("Resources/only.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
     EXPECT_FALSE(CFileSystem::SetFileTime("Resources/only.txt", stamp, 0, 4));
     EXPECT_TRUE(CFileSystem::RemoveFile("Resources/disk.txt", 0));
     EXPECT_FALSE(Exists(m_Dir.Path("Molvix/Resources/disk.txt")));
