@@ -113,16 +113,19 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
     int fd = -1;
     if (mode != EDiskOpenMode::CreateWrite) {
         // The name as given first; only a miss resolves it component by component.
-        const int openFlags = (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        // Opening without waiting: a FIFO in place of a file would otherwise wait for
+        // a writer for ever, and a device might wait for its line.
+        const int openFlags = (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
         fd = open(normalized.GetText(), openFlags);
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
             CStr resolved;
             if (ResolveMissingDiskPath(normalized, resolved))
                 fd = open(resolved.GetText(), openFlags);
         }
-        // A folder is no file, and a read-only file is not opened for writing.
+        // Only a regular file is a file, and a read-only one is not opened for writing.
         if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-                        (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0))) {
+                        (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) ||
+                        fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) != 0)) {
             close(fd);
             fd = -1;
         }
@@ -173,7 +176,8 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         return nullptr;
     }
     handle->m_Fd = fd;
-    handle->m_Size = fstat(fd, &st) == 0 ? int64_t(st.st_size) : 0;
+    // A file being created starts empty; one opened was just looked at.
+    handle->m_Size = mode == EDiskOpenMode::CreateWrite ? 0 : int64_t(st.st_size);
     return handle;
 }
 

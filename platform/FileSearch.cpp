@@ -38,6 +38,9 @@ bool MatchWildcards(const char* name, const char* nameEnd, const char* pattern, 
     return pattern == patternEnd;
 }
 
+// FIFOs, devices and sockets are no files to the engine.
+bool IsFileOrFolder(const struct stat& st) { return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode); }
+
 uint64_t WriteTimeOf(const struct stat& st) { return FileTimeFromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec); }
 
 } // namespace
@@ -86,7 +89,7 @@ bool CDiskSearch::Run(const char* pattern)
     if (!HasWildcard(namePattern)) {
         CStr resolved;
         struct stat st;
-        if (!StatResolvedDiskPath(path.GetText(), resolved, st))
+        if (!StatResolvedDiskPath(path.GetText(), resolved, st) || !IsFileOrFolder(st))
             return false;
         Add(DiskNamePart(resolved), S_ISDIR(st.st_mode), uint64_t(st.st_size), WriteTimeOf(st));
         return true;
@@ -111,8 +114,8 @@ bool CDiskSearch::Run(const char* pattern)
         entryPath = folderText;
         entryPath.AppendPath(name);
         struct stat st;
-        if (stat(entryPath.GetText(), &st) != 0)
-            continue; // a dangling link
+        if (stat(entryPath.GetText(), &st) != 0 || !IsFileOrFolder(st))
+            continue; // a dangling link, a FIFO, a device
         Add(name, S_ISDIR(st.st_mode), uint64_t(st.st_size), WriteTimeOf(st));
     }
     closedir(dir);

@@ -2,10 +2,14 @@
 
 #include "platform/DiskFileInfo.h"
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/FifoReleaser.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,6 +48,32 @@ TEST(DiskFile, ModesAndFolders)
     EXPECT_FALSE(PlatformCreateFolder(dir.Path("a/b").c_str()));
     EXPECT_TRUE(PlatformCreateFolder(dir.Path("NEW/Inner/").c_str()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.Path("New/Inner")));
+}
+
+TEST(DiskFile, AnythingButARegularFileIsRefusedWithoutWaiting)
+{
+    CTempFolder dir;
+    const std::string fifo = dir.Path("Pipe.dat");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    std::filesystem::create_directory(dir.Path("Folder.dat"));
+    struct Case { std::string path; const char* what; };
+    const Case cases[] = {
+        {fifo, "a FIFO"},
+        {dir.Path("PIPE.DAT"), "a FIFO named in another case"},
+        {"/dev/null", "a device"},
+        {dir.Path("Folder.dat"), "a folder"},
+    };
+    for (const Case& c : cases) {
+        for (const EDiskOpenMode mode : {EDiskOpenMode::Read, EDiskOpenMode::ReadWrite, EDiskOpenMode::CreateWrite}) {
+            CFifoReleaser releaser(fifo, std::chrono::seconds(2));
+            CDiskHandle* file = PlatformOpenFile(c.path.c_str(), mode);
+            EXPECT_FALSE(releaser.Finish()) << c.what << " held up the open in mode " << int(mode);
+            EXPECT_EQ(file, nullptr) << c.what << " opened in mode " << int(mode);
+            if (file)
+                PlatformCloseFile(file);
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
 }
 
 TEST(DiskFile, BufferedReadsWritesAndSeeksMatchTheBytes)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -69,6 +71,17 @@ TEST(DiskSearch, ResultsAreSortedIgnoringCaseAndIncludeTheDotEntries)
     ASSERT_TRUE(search.Run((dir.Path() + "\\A.TXT").c_str()));
     EXPECT_EQ(search.GetEntry(0).m_Size, 1u);
     EXPECT_FALSE(search.GetEntry(0).m_IsFolder);
+}
+
+TEST(DiskSearch, FindsOnlyFilesAndFolders)
+{
+    CTempFolder dir;
+    WriteFile(dir.Path("a.txt"), "x");
+    ASSERT_EQ(mkfifo(dir.Path("pipe.txt").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/null", dir.Path("device.txt"));
+    EXPECT_EQ(Search(dir.Path("*.txt")), (std::vector<std::string>{"a.txt"}));
+    EXPECT_TRUE(Search(dir.Path("PIPE.txt")).empty());
+    EXPECT_TRUE(Search(dir.Path("device.txt")).empty());
 }
 
 TEST(DiskSearch, NamesDifferingOnlyInCaseKeepOneOrder)

@@ -10,9 +10,15 @@
 #include "runtime/os/FileServices.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/FifoReleaser.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -171,6 +177,28 @@ TEST_F(FileSystemTest, AnUpdateArchiveNameOf80CharactersIsFatal)
     Put(name, Zip({{"long.txt", "long"}}));
     const std::string text = "\"./" + name + "\" is an illegal file name because it is more than 79 characters long";
     ZM_EXPECT_FATAL_REPORT(CFileSystem::Init("Molvix", 0, true), "Illegal file name", text.c_str());
+}
+
+TEST_F(FileSystemTest, SpecialFilesInPlaceOfArchivesAndDataAreRefusedWithoutWaiting)
+{
+    Put("b.zld", Zip({{"b.txt", "b"}}));
+    const char* fifos[] = {"Molvix.dat", "a.zld", "Molvix/Data.zip", "Molvix/Resources/item.txt", "Application.dat"};
+    std::vector<std::unique_ptr<CFifoReleaser>> releasers;
+    for (const char* name : fifos) {
+        std::filesystem::create_directories(std::filesystem::path(m_Dir.Path(name)).parent_path());
+        ASSERT_EQ(mkfifo(m_Dir.Path(name).c_str(), 0644), 0) << name;
+        releasers.push_back(std::make_unique<CFifoReleaser>(m_Dir.Path(name), std::chrono::seconds(5)));
+    }
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_FALSE(CArchiveMountTable::GetInstance().Mount(m_Dir.Path("Application.dat").c_str(), true, false, "/", false,
+                                                           FILE_ABSOLUTE));
+    EXPECT_EQ(Read("Resources/item.txt"), "<none>");
+    EXPECT_FALSE(CFileSystem::FileExists("Resources/item.txt", 0));
+    for (size_t i = 0; i < releasers.size(); ++i)
+        EXPECT_FALSE(releasers[i]->Finish()) << fifos[i] << " held up the start";
+    // Only the update archive that is a file mounted.
+    EXPECT_EQ(CArchiveMountTable::GetInstance().GetRootCount(), 1u);
+    EXPECT_EQ(Read("b.txt"), "b");
 }
 
 TEST_F(FileSystemTest, ASecondInitEndsTheProcess)
