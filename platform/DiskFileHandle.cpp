@@ -1,10 +1,13 @@
 #include "platform/DiskFileHandle.h"
 
 #include "platform/FolderListingCache.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,8 +19,15 @@
 
 namespace {
 
-// File names may have 255 bytes; the temporary name adds 12 to the target's.
-constexpr size_t kMaxTempBaseName = 200;
+// A replacing write goes to a temporary beside its target: "." + the target's name
+// (left out when it is too long) + ".zm" + 8 hexadecimal digits. Its writer holds an
+// exclusive flock on it until it is renamed or removed, so a temporary that nobody
+// holds is a leftover of a writer that died; those are removed the first time this
+// process writes to their folder.
+constexpr size_t kMaxTempBaseName = 200; // names may have 255 bytes; the mark adds 12
+constexpr char kTempMark[] = ".zm";
+constexpr unsigned kTempDigits = 8;
+constexpr uint32_t kMaxSweptFolders = 4096;
 
 uint32_t NextRandom()
 {
@@ -42,6 +52,117 @@ void AppendHex(CStr& out, uint32_t value, int digits)
 {
     for (int i = digits - 1; i >= 0; --i)
         out += g_HexDigits[(value >> (i * 4)) & 15];
+}
+
+bool IsUpperHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
+
+bool IsTemporaryName(const char* name)
+{
+    const size_t length = std::strlen(name);
+    const size_t markLength = sizeof kTempMark - 1;
+    if (name[0] != '.' || length < 1 + markLength + kTempDigits)
+        return false;
+    const char* mark = name + length - kTempDigits - markLength;
+    if (std::strncmp(mark, kTempMark, markLength) != 0)
+        return false;
+    for (const char* p = mark + markLength; *p; ++p)
+        if (!IsUpperHexDigit(*p))
+            return false;
+    return true;
+}
+
+struct CSweptFolder
+{
+    uint64_t m_Device;
+    uint64_t m_Inode;
+    CStr m_Path;
+};
+
+// True the first time it is asked for a folder (and again once many were asked for).
+// The path counts too: a folder removed and made anew may get the inode of the old.
+bool FirstWriteToFolder(const char* path, const struct stat& folder)
+{
+    static std::mutex mutex;
+    static CGrowArray<CSweptFolder>* swept = new CGrowArray<CSweptFolder>;
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const CSweptFolder& known : *swept)
+        if (known.m_Device == uint64_t(folder.st_dev) && known.m_Inode == uint64_t(folder.st_ino) &&
+            known.m_Path.Compare(path) == 0)
+            return false;
+    if (swept->GetCount() >= kMaxSweptFolders)
+        swept->FreeStorage();
+    swept->Add(CSweptFolder{uint64_t(folder.st_dev), uint64_t(folder.st_ino), CStr(path)});
+    return true;
+}
+
+// Removes the temporaries in the folder that no writer holds, once per process.
+void SweepLeftoverTemporaries(const CStr& folder)
+{
+    const char* path = folder.IsEmpty() ? "." : folder.GetText();
+    struct stat st;
+    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode) || !FirstWriteToFolder(path, st))
+        return;
+    DIR* dir = opendir(path);
+    if (!dir)
+        return;
+    const int dirFd = dirfd(dir);
+    bool removed = false;
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryName(entry->d_name))
+            continue;
+        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        // Held while it is removed, so its writer cannot take it up in between; and it
+        // must still be the file of that name.
+        struct stat held, named;
+        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino && unlinkat(dirFd, entry->d_name, 0) == 0)
+            removed = true;
+        close(fd);
+    }
+    closedir(dir);
+    if (removed)
+        CFolderListingCache::GetInstance().Forget(path);
+}
+
+// Creates and holds a new temporary for the target; -1 when none can be made.
+int CreateTemporary(const CStr& target, CStr& temp)
+{
+    const CStr folder = DiskFolderOf(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = folder;
+        temp.AppendPath(".");
+        if (std::strlen(DiskNamePart(target)) <= kMaxTempBaseName)
+            temp += DiskNamePart(target);
+        temp += kTempMark;
+        AppendHex(temp, NextRandom(), int(kTempDigits));
+        const int fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno != EEXIST)
+                return -1;
+            continue;
+        }
+        // Waits only while another process's sweep looks at the new file; one that
+        // removed it in that moment leaves it without a name, and a new one is made.
+        (void)flock(fd, LOCK_EX);
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_nlink > 0)
+            return fd;
+        close(fd);
+    }
+    return -1;
+}
+
+// Makes a rename in the folder last through a power loss.
+void SyncFolder(const CStr& folder)
+{
+    const int fd = open(folder.IsEmpty() ? "." : folder.GetText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)fsync(fd);
+    close(fd);
 }
 
 } // namespace
@@ -152,21 +273,8 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
                 hadTarget = true;
             }
         }
-        const CStr folder = DiskFolderOf(target);
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-            // Named after the target where the name leaves room for the mark.
-            CStr temp(folder);
-            temp.AppendPath(".");
-            if (std::strlen(DiskNamePart(target)) <= kMaxTempBaseName)
-                temp += DiskNamePart(target);
-            temp += ".zm";
-            AppendHex(temp, NextRandom(), 8);
-            fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd >= 0)
-                handle->m_Temp = temp;
-            else if (errno != EEXIST)
-                break;
-        }
+        SweepLeftoverTemporaries(DiskFolderOf(target));
+        fd = CreateTemporary(target, handle->m_Temp);
         if (fd >= 0 && hadTarget)
             (void)fchmod(fd, keepMode);
         handle->m_Target = target;
@@ -320,14 +428,19 @@ bool PlatformCloseFile(CDiskHandle* file)
     if (!file)
         return false;
     bool ok = file->Flush();
-    if (close(file->m_Fd) != 0)
-        ok = false;
     if (file->m_Mode == EDiskOpenMode::CreateWrite) {
-        if (ok && rename(file->m_Temp.GetText(), file->m_Target.GetText()) != 0)
-            ok = false;
+        // The content reaches the disk before the name does, and the temporary stays
+        // held until it has its new name or is gone.
+        ok = ok && fdatasync(file->m_Fd) == 0 && rename(file->m_Temp.GetText(), file->m_Target.GetText()) == 0;
         if (!ok)
             unlink(file->m_Temp.GetText());
+        if (close(file->m_Fd) != 0)
+            ok = false;
+        if (ok)
+            SyncFolder(DiskFolderOf(file->m_Target));
         ForgetListingOfFolderOf(file->m_Target);
+    } else if (close(file->m_Fd) != 0) {
+        ok = false;
     }
     delete file;
     return ok;

@@ -5,9 +5,14 @@
 #include <cstdint>
 
 // Open disk files: buffered, with a position; reads and writes may alternate. Paths
-// resolve ignoring case (see FolderListingCache.h). A file created for writing is
-// written beside its target and takes the target's place when it is closed without
-// error, so a crash never leaves a half-written file.
+// resolve ignoring case (see FolderListingCache.h); only regular files open, and
+// opening never waits (a FIFO or device in place of a file is refused at once).
+//
+// A file created for writing is written to a temporary beside its target and takes
+// the target's place when it is closed without error: its bytes are synced before
+// the rename and the folder after it, so neither a crash nor a power loss leaves a
+// half-written file. Temporaries of writers that died are removed the first time the
+// process writes to their folder; those of live writers are left alone.
 
 enum class EDiskOpenMode
 {

@@ -5,10 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -79,5 +84,96 @@ INSTANTIATE_TEST_SUITE_P(
                       CSpecialFileCase{"AFifoAsTheProductArchive", "game/Molvix.dat", EStandIn::Fifo},
                       CSpecialFileCase{"AFifoAsAZipBelowTheDataRoot", "game/Molvix/Art.zip", EStandIn::Fifo}),
     [](const ::testing::TestParamInfo<CSpecialFileCase>& info) { return std::string(info.param.m_Name); });
+
+TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
+{
+    CTestInstall install;
+    const std::string archive = MakeStoredZip({{"channel3.txt", "3"}});
+    install.WriteFile(kSharedChannelArchive, archive);
+    // What a copy killed half-way leaves beside its target.
+    const std::string leftover = install.WriteFile("game/.Channel.dat.zm0123ABCD", archive.substr(0, archive.size() / 2));
+    const CProcessRun run = install.RunProbe(kInit);
+    EXPECT_EQ(run.m_Output, "init=0\n") << run.m_Errors;
+    EXPECT_EQ(ZmReadFile(install.Game("Channel.dat")), archive);
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
+// The program of that name on the PATH; empty when there is none.
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return std::string();
+}
+
+// The system calls of a probe run, one per line, as strace writes them; empty when
+// the run cannot be traced.
+std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vector<std::string>& commands,
+                                    const std::string& log)
+{
+    const std::string strace = FindProgram("strace");
+    if (strace.empty())
+        return {};
+    std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log, "-e",
+                                     "trace=openat,fsync,fdatasync,rename,renameat,renameat2,close"};
+    argv.push_back(ZM_PROBE_PATH);
+    argv.push_back(install.Library());
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    const CProcessRun run = install.Run(argv);
+    std::vector<std::string> lines;
+    if (run.m_Status != 0)
+        return lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
+{
+    CTestInstall install;
+    install.WriteFile(kSharedChannelArchive, MakeStoredZip({{"channel3.txt", "3"}}));
+    CTestTempFolder logs;
+    const std::vector<std::string> lines = TraceProbe(install, kInit, logs.File("trace.txt"));
+    if (lines.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    // openat(..., ".Channel.dat.zm...", ...) = fd; the rename of that name onto
+    // Channel.dat; fdatasync or fsync of fd before it; an fsync of a folder after it.
+    const std::regex openTemp(R"re(openat\(.*"([^"]*\.Channel\.dat\.zm[0-9A-F]{8})".*= (\d+)$)re");
+    const std::regex openFolder(R"re(openat\(.*O_DIRECTORY.*= (\d+)$)re");
+    std::string temp, tempFd;
+    size_t renamed = 0;
+    bool synced = false, folderSynced = false;
+    std::vector<std::string> folderFds;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        std::smatch match;
+        if (temp.empty() && std::regex_search(line, match, openTemp)) {
+            temp = match[1];
+            tempFd = match[2];
+        } else if (!temp.empty() && !renamed && line.find("sync(" + tempFd + ")") != std::string::npos) {
+            synced = true;
+        } else if (!temp.empty() && !renamed && line.find("rename") != std::string::npos &&
+                   line.find(temp) != std::string::npos && line.find("Channel.dat\"") != std::string::npos) {
+            renamed = i;
+        } else if (renamed && std::regex_search(line, match, openFolder)) {
+            folderFds.push_back(match[1]);
+        } else if (renamed) {
+            for (const std::string& fd : folderFds)
+                folderSynced = folderSynced || line.find("fsync(" + fd + ")") != std::string::npos;
+        }
+    }
+    ASSERT_FALSE(temp.empty()) << "no temporary was written";
+    ASSERT_NE(renamed, 0u) << "the temporary was not renamed onto Channel.dat";
+    EXPECT_TRUE(synced) << "the copy was not synced before its rename";
+    EXPECT_TRUE(folderSynced) << "the folder was not synced after the rename";
+}
 
 } // namespace

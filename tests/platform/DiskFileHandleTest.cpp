@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,6 +160,106 @@ TEST(DiskFile, CreatedFilesReplaceTheirTargetOnlyWhenClosed)
     EXPECT_EQ(PlatformWriteFile(file, "long", 4), 4);
     EXPECT_TRUE(PlatformCloseFile(file));
     EXPECT_EQ(ReadFile(longest), "long");
+}
+
+// A child process that starts replacing the file, says so, then waits for a word
+// from its parent before it closes the file (or is killed while it waits).
+class CChildWriter
+{
+public:
+    explicit CChildWriter(const std::string& path)
+    {
+        int toParent[2], toChild[2];
+        EXPECT_EQ(pipe(toParent), 0);
+        EXPECT_EQ(pipe(toChild), 0);
+        m_Pid = fork();
+        if (m_Pid == 0) {
+            close(toParent[0]);
+            close(toChild[1]);
+            CDiskHandle* file = PlatformOpenFile(path.c_str(), EDiskOpenMode::CreateWrite);
+            const std::string text(100000, 'w');
+            const bool written = file && PlatformWriteFile(file, text.data(), int32_t(text.size())) == int32_t(text.size()) &&
+                                 PlatformFlushFile(file);
+            char ready = written ? 'y' : 'n';
+            char go = 0;
+            const bool told = write(toParent[1], &ready, 1) == 1 && read(toChild[0], &go, 1) == 1;
+            _exit(told && PlatformCloseFile(file) ? 0 : 1);
+        }
+        close(toParent[1]);
+        close(toChild[0]);
+        m_ToChild = toChild[1];
+        char ready = 0;
+        EXPECT_EQ(read(toParent[0], &ready, 1), 1);
+        EXPECT_EQ(ready, 'y');
+        close(toParent[0]);
+    }
+    ~CChildWriter()
+    {
+        if (m_Pid > 0)
+            Kill();
+    }
+
+    // True when the child closed its file without error.
+    bool Finish()
+    {
+        const char go = 'g';
+        EXPECT_EQ(write(m_ToChild, &go, 1), 1);
+        return Wait() == 0;
+    }
+    void Kill()
+    {
+        kill(m_Pid, SIGKILL);
+        Wait();
+    }
+
+private:
+    int Wait()
+    {
+        int status = 0;
+        waitpid(m_Pid, &status, 0);
+        m_Pid = -1;
+        close(m_ToChild);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    pid_t m_Pid = -1;
+    int m_ToChild = -1;
+};
+
+std::set<std::string> NamesIn(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(DiskFile, LeftoversOfDeadWritersGoWhenTheFolderIsNextWrittenButNotThoseOfLiveOnes)
+{
+    CTempFolder dir;
+    CChildWriter live(dir.Path("live.txt"));
+    {
+        CChildWriter killed(dir.Path("killed.txt"));
+        killed.Kill();
+    }
+    const std::set<std::string> whileWriting = NamesIn(dir.Path());
+    ASSERT_EQ(whileWriting.size(), 2u) << "a temporary of each writer";
+    // Leftovers of earlier runs, and names that only look a little like them.
+    for (const char* name : {".stale.txt.zm0000ABCD", "..zm1234ABCD", ".keep.zmXYZ", "keep.txt.zm0000ABCD"})
+        WriteFile(dir.Path(name), "old");
+
+    CDiskHandle* file = PlatformOpenFile(dir.Path("next.txt").c_str(), EDiskOpenMode::CreateWrite);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(PlatformWriteFile(file, "next", 4), 4);
+    EXPECT_TRUE(PlatformCloseFile(file));
+
+    std::set<std::string> expected = {"next.txt", ".keep.zmXYZ", "keep.txt.zm0000ABCD"};
+    for (const std::string& name : whileWriting)
+        if (name.rfind(".live.txt.zm", 0) == 0)
+            expected.insert(name);
+    EXPECT_EQ(NamesIn(dir.Path()), expected);
+    EXPECT_TRUE(live.Finish());
+    EXPECT_EQ(ReadFile(dir.Path("live.txt")), std::string(100000, 'w'));
 }
 
 TEST(DiskTemp, TemporaryFilesAreCreatedWithUniqueSafeNames)
