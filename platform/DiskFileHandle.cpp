@@ -309,7 +309,9 @@ int32_t PlatformReadFile(CDiskHandle* file, void* buffer, int32_t count)
             continue;
         }
         const int32_t want = count - done;
-        if (want >= CDiskHandle::kBufferSize || !file->EnsureBuffer()) {
+        // Large reads, and reads up to the end (nothing after them to keep), go
+        // straight to the caller.
+        if (want >= CDiskHandle::kBufferSize || file->m_Position + want >= file->m_Size || !file->EnsureBuffer()) {
             const ssize_t n = pread(file->m_Fd, out + done, size_t(want), off_t(file->m_Position));
             if (n < 0 && errno == EINTR)
                 continue;
