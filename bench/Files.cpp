@@ -3,8 +3,9 @@
 // The data: 10,000 names in one folder, a third of them loose on disk and a third in
 // each of two archives mounted at "/" (as ".zld" files). Opens are measured for hits
 // after a listing chose each name's source (as resource libraries do), hits that no
-// listing reported, hits spelled in another case, and misses. A 4 KB property file is
-// read line by line from disk and from an archive, directly and loaded into memory.
+// listing reported (also just after their folders changed), hits spelled in another
+// case, and misses. A 4 KB property file is read line by line from disk and from an
+// archive, directly and loaded into memory.
 // Whether a file may be written is asked of missing and existing files in folders of
 // 100 to 10,000 files; a small file is replaced (written beside its target, then
 // renamed over it).
@@ -144,6 +145,29 @@ BENCHMARK(BM_Open10000_HitsInAnotherCase)->Unit(benchmark::kMillisecond);
 
 void BM_Open10000_Misses(benchmark::State& state) { OpenAll(state, Data().m_Missing, false); }
 BENCHMARK(BM_Open10000_Misses)->Unit(benchmark::kMillisecond);
+
+// The unlisted hits again, each round just after the folders changed (as when an
+// install or a save has just written them).
+void BM_Open10000_HitsNoListingReportedAfterAChange(benchmark::State& state)
+{
+    const CBenchData& data = Data();
+    int64_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const uint64_t now = PlatformGetSystemFileTime();
+        for (const char* folder : {"Molvix/Cold", "Molvix", "."})
+            PlatformSetFileTimes((data.m_Root / folder).string().c_str(), &now, &now);
+        state.ResumeTiming();
+        for (const std::string& name : data.m_Unlisted) {
+            CFileBuf file;
+            found += file.Open(name.c_str(), FILE_READ) ? 1 : 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(data.m_Unlisted.size()));
+    if (found != state.iterations() * int64_t(data.m_Unlisted.size()))
+        state.SkipWithError("an open did not give the expected answer");
+}
+BENCHMARK(BM_Open10000_HitsNoListingReportedAfterAChange)->Unit(benchmark::kMillisecond);
 
 // Reads the property file line by line, from an archive entry or from disk, directly
 // or loaded into memory first.

@@ -24,20 +24,51 @@ timespec TimespecFromFileTime(uint64_t fileTime)
 
 bool PlatformGetFileInfo(const char* path, CDiskFileInfo& info)
 {
-    CStr resolved;
-    struct stat st;
-    if (!StatResolvedDiskPath(path, resolved, st))
-        return false;
-    info.m_IsFolder = S_ISDIR(st.st_mode);
-    info.m_ReadOnly = (st.st_mode & S_IWUSR) == 0;
-    info.m_Size = info.m_IsFolder ? 0 : uint64_t(st.st_size);
-    info.m_AccessTime = FileTimeFromUnixTime(st.st_atim.tv_sec, st.st_atim.tv_nsec);
-    info.m_WriteTime = FileTimeFromUnixTime(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
-    info.m_CreationTime = info.m_WriteTime;
+    // One status read of the path as given (with its birth time where it is kept);
+    // only a miss resolves it ignoring case.
+    const unsigned wanted = STATX_BASIC_STATS | STATX_BTIME;
+    CStr resolved = NormalizedDiskPath(path);
     struct statx sx;
-    if (statx(AT_FDCWD, resolved.GetText(), 0, STATX_BTIME, &sx) == 0 && (sx.stx_mask & STATX_BTIME))
-        info.m_CreationTime = FileTimeFromUnixTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec);
+    if (resolved.IsEmpty())
+        return false;
+    if (statx(AT_FDCWD, resolved.GetText(), 0, wanted, &sx) != 0) {
+        const CStr normalized(resolved);
+        if (!ResolveMissingDiskPath(normalized, resolved) || statx(AT_FDCWD, resolved.GetText(), 0, wanted, &sx) != 0)
+            return false;
+    }
+    info.m_IsFolder = S_ISDIR(sx.stx_mode);
+    info.m_ReadOnly = (sx.stx_mode & S_IWUSR) == 0;
+    info.m_Size = info.m_IsFolder ? 0 : uint64_t(sx.stx_size);
+    info.m_AccessTime = FileTimeFromUnixTime(sx.stx_atime.tv_sec, sx.stx_atime.tv_nsec);
+    info.m_WriteTime = FileTimeFromUnixTime(sx.stx_mtime.tv_sec, sx.stx_mtime.tv_nsec);
+    info.m_CreationTime = (sx.stx_mask & STATX_BTIME) ? FileTimeFromUnixTime(sx.stx_btime.tv_sec, sx.stx_btime.tv_nsec)
+                                                      : info.m_WriteTime;
     return true;
+}
+
+bool PlatformCanWrite(const char* path)
+{
+    const CStr normalized = NormalizedDiskPath(path);
+    struct stat st;
+    if (normalized.IsEmpty())
+        return false;
+    if (stat(normalized.GetText(), &st) == 0)
+        return (st.st_mode & S_IWUSR) != 0;
+    // The folder resolves ignoring case; in it the name counts as spelled.
+    const CStr folder = DiskFolderOf(normalized);
+    CStr resolvedFolder(".");
+    if (folder.IsNotEmpty() && !StatResolvedDiskPath(folder.GetText(), resolvedFolder, st))
+        return false;
+    if (folder.IsEmpty() && stat(".", &st) != 0)
+        return false;
+    if (resolvedFolder.Compare(folder.IsEmpty() ? "." : folder.GetText()) != 0) {
+        CStr file(resolvedFolder);
+        file.AppendPath(DiskNamePart(normalized));
+        struct stat existing;
+        if (stat(file.GetText(), &existing) == 0)
+            return (existing.st_mode & S_IWUSR) != 0;
+    }
+    return S_ISDIR(st.st_mode) && faccessat(AT_FDCWD, resolvedFolder.GetText(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 bool PlatformCreateFolder(const char* path)

@@ -21,6 +21,13 @@ struct CDiskFileInfo
 // False when nothing exists at the path.
 bool PlatformGetFileInfo(const char* path, CDiskFileInfo& info);
 
+// Whether a file may be written at the path: an existing file or folder that is not
+// read-only, or a missing one whose folder exists and takes new files (the current
+// folder for a bare name). The folder resolves ignoring case, and in it the name
+// counts as spelled, so the answer never needs a listing of that folder (creating the
+// file later resolves its name, and refuses a read-only file of another spelling).
+bool PlatformCanWrite(const char* path);
+
 // True when this call created the folder; false when it exists (in any case) or
 // cannot be made. The folder above must exist.
 bool PlatformCreateFolder(const char* path);

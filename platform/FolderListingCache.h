@@ -14,8 +14,10 @@ struct stat;
 // current folder.
 //
 // Resolving many names must not scan a folder each time, so folder listings are
-// remembered per folder (device and inode) and used while the folder's modification
-// time is unchanged.
+// remembered per folder (device and inode). On local file systems the cache watches
+// each listed folder (inotify) and applies its changes to the listing, so even a
+// folder that changes all the time is listed once. Elsewhere, or without a watch, a
+// listing is used while the folder's modification time is unchanged.
 
 // Identity and modification time of a folder.
 struct CFolderStamp
@@ -45,17 +47,23 @@ private:
     static constexpr uint32_t kSlots = 1024;
     static constexpr uint32_t kMaxListings = 768;
 
-    CFolderListingCache() = default;
-    static void FreeListing(CListing* listing);
+    CFolderListingCache();
+    void FreeListing(CListing* listing);
     void Clear();
     uint32_t FindSlot(uint64_t device, uint64_t inode) const;
     CListing* Get(const CFolderStamp& stamp, const char* folder);
     CListing* Scan(const char* folder, const CFolderStamp& stamp);
+    void Watch(CListing* listing, const char* folder);
+    void ApplyChanges();
+    void ApplyChange(int watch, uint32_t mask, const char* name);
+    void LoseWatches(); // a child process must not read its parent's changes
 
     std::mutex m_Mutex;
     CListing* m_pSlots[kSlots] = {};
     uint32_t m_Used = 0;
     uint64_t m_Scans = 0;
+    int m_Notify = -1; // the inotify instance, -1 before the first watch or without one
+    bool m_NotifyFailed = false;
 };
 
 // The path as the disk spells it: each component that exists in another case takes
@@ -78,8 +86,9 @@ const char* DiskNamePart(const CStr& path);
 int CompareDiskNames(const char* a, const char* b);
 // PlatformResolvePath of a normalized path.
 bool ResolveDiskPath(const CStr& normalized, CStr& out);
-// The same for a normalized path known not to exist as given.
-bool ResolveMissingDiskPath(const CStr& normalized, CStr& out);
+// The same for a normalized path known not to exist as given; the status of what it
+// names is read when it exists.
+bool ResolveMissingDiskPath(const CStr& normalized, CStr& out, struct stat* status = nullptr);
 // Resolves the path and reads the status of what it names; false when nothing is there.
 bool StatResolvedDiskPath(const char* path, CStr& resolved, struct stat& status);
 // Makes the listing of the path's folder again on its next use (after a change).

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -78,6 +82,38 @@ TEST(DiskResolve, RepeatedLookupsDoNotScanAgainUntilTheFolderChanges)
     // A file made by someone else shows once the folder's time moved on.
     WriteFile(dir.Path("Names/Late.txt"), "late");
     EXPECT_EQ(Resolved(dir.Path("Names/LATE.TXT")), dir.Path("Names/Late.txt"));
+}
+
+TEST(DiskResolve, AFolderThatKeepsChangingIsListedOnceAndFollowed)
+{
+    CTempFolder dir;
+    for (int i = 0; i < 100; ++i)
+        WriteFile(dir.Path("Names/File" + std::to_string(i) + ".txt"), "x");
+    PlatformForgetFolderListings();
+    const uint64_t before = PlatformGetFolderScanCount();
+    for (int i = 0; i < 20; ++i) {
+        const std::string n = std::to_string(i);
+        WriteFile(dir.Path("Names/New" + n + ".txt"), "new");
+        EXPECT_EQ(Resolved(dir.Path("Names/NEW" + n + ".TXT")), dir.Path("Names/New" + n + ".txt"));
+        std::filesystem::remove(dir.Path("Names/File" + n + ".txt"));
+        EXPECT_EQ(Resolved(dir.Path("Names/FILE" + n + ".TXT")), dir.Path("Names/FILE" + n + ".TXT"));
+        const std::string moved = std::to_string(50 + i);
+        std::filesystem::rename(dir.Path("Names/File" + moved + ".txt"), dir.Path("Names/Moved" + moved + ".txt"));
+        EXPECT_EQ(Resolved(dir.Path("Names/file" + moved + ".txt")), dir.Path("Names/file" + moved + ".txt"));
+        EXPECT_EQ(Resolved(dir.Path("Names/MOVED" + moved + ".txt")), dir.Path("Names/Moved" + moved + ".txt"));
+    }
+    EXPECT_EQ(PlatformGetFolderScanCount() - before, 1u);
+
+    // A child process leaves the changes it makes for its parent to see.
+    const pid_t child = fork();
+    if (child == 0) {
+        WriteFile(dir.Path("Names/Child.txt"), "child");
+        _exit(Resolved(dir.Path("Names/CHILD.TXT")) == dir.Path("Names/Child.txt") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(Resolved(dir.Path("Names/child.TXT")), dir.Path("Names/Child.txt"));
 }
 
 } // namespace
