@@ -4,20 +4,25 @@
 // The data: 10,000 names in one folder, a third of them loose on disk and a third in
 // each of two archives mounted at "/" (as ".zld" files). Opens are measured for hits
 // after a listing chose each name's source (as resource libraries do), hits that no
-// listing reported, hits spelled in another case, and misses; and for archive members
-// alone, listed and not. A 4 KB property file is read line by line from disk and from
-// an archive, directly and loaded into memory.
+// listing reported (also just after their folders changed), hits spelled in another
+// case, and misses; and for archive members alone, listed and not. A 4 KB property
+// file is read line by line from disk and from an archive, directly and loaded into
+// memory. Whether a file may be written is asked of missing and existing files in
+// folders of 100 to 10,000 files; a small file is replaced (written beside its
+// target, then renamed over it).
 //
 // Writing: 100 rewrites of one 19-byte entry of a small archive, and 300 members
 // appended to an empty one; the counters give the file's size afterwards and the bytes
 // its directory still refers to (live).
-#include "platform/DiskFiles.h"
+#include "platform/DiskFileInfo.h"
+#include "platform/FileTimes.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/Stream.h"
 #include "runtime/files/ZipArchive.h"
+#include "runtime/os/FileServices.h"
 #include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
@@ -168,6 +173,28 @@ BENCHMARK(BM_OpenArchiveMembers_NoListingReported)->Unit(benchmark::kMillisecond
 
 void BM_OpenArchiveMembers_NoListingReportedDeep(benchmark::State& state) { OpenAll(state, Data().m_DeepMembers, true); }
 BENCHMARK(BM_OpenArchiveMembers_NoListingReportedDeep)->Unit(benchmark::kMillisecond);
+// The unlisted hits again, each round just after the folders changed (as when an
+// install or a save has just written them).
+void BM_Open10000_HitsNoListingReportedAfterAChange(benchmark::State& state)
+{
+    const CBenchData& data = Data();
+    int64_t found = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const uint64_t now = PlatformGetSystemFileTime();
+        for (const char* folder : {"Molvix/Cold", "Molvix", "."})
+            PlatformSetFileTimes((data.m_Root / folder).string().c_str(), &now, &now);
+        state.ResumeTiming();
+        for (const std::string& name : data.m_Unlisted) {
+            CFileBuf file;
+            found += file.Open(name.c_str(), FILE_READ) ? 1 : 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(data.m_Unlisted.size()));
+    if (found != state.iterations() * int64_t(data.m_Unlisted.size()))
+        state.SkipWithError("an open did not give the expected answer");
+}
+BENCHMARK(BM_Open10000_HitsNoListingReportedAfterAChange)->Unit(benchmark::kMillisecond);
 
 // Reads the property file line by line, from an archive entry or from disk, directly
 // or loaded into memory first.
@@ -291,5 +318,53 @@ void BM_Append300Members(benchmark::State& state)
     });
 }
 BENCHMARK(BM_Append300Members)->Unit(benchmark::kMillisecond);
+// A folder of range(0) files, made once per size.
+const fs::path& FolderOfFiles(int count)
+{
+    static std::vector<std::pair<int, fs::path>> s_Folders;
+    for (const auto& [size, folder] : s_Folders)
+        if (size == count)
+            return folder;
+    const fs::path folder = Data().m_Root / ("Files" + std::to_string(count));
+    for (int i = 0; i < count; ++i)
+        WriteAll(folder / ("File" + std::to_string(i) + ".dat"), "x");
+    s_Folders.emplace_back(count, folder);
+    return s_Folders.back().second;
+}
+
+void BM_CanWriteFile(benchmark::State& state)
+{
+    const fs::path& folder = FolderOfFiles(int(state.range(0)));
+    const bool existing = state.range(1) != 0;
+    const std::string path = (folder / (existing ? "File0.dat" : "Missing.dat")).string();
+    int64_t refused = 0;
+    for (auto _ : state)
+        refused += !CanWriteFile(path.c_str());
+    if (refused)
+        state.SkipWithError("a writable file was refused");
+}
+BENCHMARK(BM_CanWriteFile)
+    ->ArgNames({"files", "existing"})
+    ->Args({100, 0})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({10000, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+void BM_ReplaceSmallFile(benchmark::State& state)
+{
+    const std::string name = "Forms/Replaced.txt";
+    const std::string text = PropertyText();
+    Data();
+    int64_t failures = 0;
+    for (auto _ : state) {
+        CFileBuf file;
+        failures += !file.Open(name.c_str(), FILE_CREATE | FILE_WRITE) ||
+                    file.Write(text.data(), int32_t(text.size())) != int32_t(text.size()) || !file.Close();
+    }
+    if (failures)
+        state.SkipWithError("a file was not replaced");
+}
+BENCHMARK(BM_ReplaceSmallFile)->Unit(benchmark::kMicrosecond);
 
 } // namespace

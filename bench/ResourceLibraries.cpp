@@ -9,6 +9,13 @@
 // item is found, its file named and refused as read-only), once over the mixed data
 // set (loose files that already hold the text the save would write, so the disk
 // layer's look-ups dominate).
+//
+// Loading items: every item of a library of loose files read, checked against what
+// a save would write (the files already hold that text, so nothing is rewritten) and
+// unloaded again, with two archives mounted at "/" as at run time. The peer reads the
+// same files with std::ifstream and compares them with the same text in memory.
+// Adding items: new items saved one by one into a folder that already holds many
+// other files.
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/ResourceLibrary.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
@@ -19,6 +26,9 @@
 #include "tests/support/StoredZip.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <iterator>
 
 #include <algorithm>
 #include <cctype>
@@ -53,6 +63,7 @@ void CBenchRecord::DeclareProperties(CPropertyDeclarer<CBenchRecord>& d)
     d.String("Title", &CBenchRecord::m_Title, "", "Shown");
 }
 CClassDescriptor* CBenchRecord::GetStaticDescriptor() { return DescribeClass<CBenchRecord, CObject>("CBenchRecord", 0); }
+CClassRegistrar g_BenchRecordRegistrar(CBenchRecord::GetStaticDescriptor());
 
 namespace {
 
@@ -77,6 +88,12 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+std::string ReadBack(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 std::string Upper(std::string text)
 {
     for (char& ch : text)
@@ -84,10 +101,38 @@ std::string Upper(std::string text)
     return text;
 }
 
+// A data root with archives mounted at "/" beside it, removed at exit.
+class CMountedFolder
+{
+public:
+    // The archives stay mounted until the mount table goes at exit; removing their
+    // files does not disturb it.
+    ~CMountedFolder()
+    {
+        std::error_code error;
+        fs::remove_all(m_Folder, error);
+    }
+
+    // Makes this data root and its archives the file system's.
+    void Mount() const
+    {
+        CFileSystem::Reset();
+        CFileSystem::SetDataRoot(m_Root.c_str());
+        for (const std::string& archive : m_Archives)
+            CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE);
+        CFileSystem::SetArchivesMountedFlag();
+    }
+
+protected:
+    fs::path m_Folder;
+    std::string m_Root;
+    std::vector<std::string> m_Archives;
+};
+
 // A data root with count distinct item names: a third loose, a third in each of two
 // archives, and one name in ten of the loose ones again in the first archive. Or,
 // archived only, every name in one of the two archives and no data folder on disk.
-class CDataSet
+class CDataSet : public CMountedFolder
 {
 public:
     CDataSet(int count, bool archivedOnly)
@@ -122,8 +167,8 @@ public:
             }
         }
         for (int a = 0; a < 2; ++a) {
-            m_Archives[a] = (m_Folder / ("data" + std::to_string(a) + ".zip")).string();
-            WriteFile(m_Archives[a], ZipOf(archives[a], text));
+            m_Archives.push_back((m_Folder / ("data" + std::to_string(a) + ".zip")).string());
+            WriteFile(m_Archives.back(), ZipOf(archives[a], text));
         }
         m_Root = root.string();
         std::sort(m_Items.begin(), m_Items.end(),
@@ -131,31 +176,10 @@ public:
         for (const std::string& item : m_Items)
             m_Queries.push_back(Upper(item));
     }
-    // The archives stay mounted until the mount table goes at exit; removing their
-    // files does not disturb it.
-    ~CDataSet()
-    {
-        std::error_code error;
-        fs::remove_all(m_Folder, error);
-    }
-
-    // Makes this data set the file system's.
-    void Mount() const
-    {
-        CFileSystem::Reset();
-        CFileSystem::SetDataRoot(m_Root.c_str());
-        for (const std::string& archive : m_Archives)
-            CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE);
-        CFileSystem::SetArchivesMountedFlag();
-    }
-
     const std::vector<std::string>& Items() const { return m_Items; }
     const std::vector<std::string>& Queries() const { return m_Queries; }
 
 private:
-    fs::path m_Folder;
-    std::string m_Root;
-    std::string m_Archives[2];
     std::vector<std::string> m_Items;
     std::vector<std::string> m_Queries;
 };
@@ -253,9 +277,123 @@ void SaveAtShutDown(benchmark::State& state, bool archivedOnly)
 
 void BM_SaveAtShutDownFromArchives(benchmark::State& state) { SaveAtShutDown(state, true); }
 void BM_SaveAtShutDownMixed(benchmark::State& state) { SaveAtShutDown(state, false); }
+// Item files whose text is exactly what a save writes, loose in one folder, with two
+// archives of other names mounted at "/" the way the application and channel archives
+// are.
+class CLoadSet : public CMountedFolder
+{
+public:
+    static constexpr int kItems = 200;
+    static constexpr const char* kText = "CBenchRecord\r\n{\r\n\tTitle=x\r\n}\r\n";
+
+    CLoadSet()
+    {
+        m_Folder = fs::temp_directory_path() / "zm-bench-library-loads";
+        std::error_code error;
+        fs::remove_all(m_Folder, error);
+        const fs::path root = m_Folder / "Molvix";
+        for (int i = 0; i < kItems; ++i) {
+            char item[48];
+            std::snprintf(item, sizeof item, "Resources/Record%03d.gameinfo.txt", i);
+            WriteFile(root / item, kText);
+            m_Paths.push_back((root / item).string());
+        }
+        for (const char* archive : {"Application.dat", "Channel.dat"}) {
+            std::vector<std::string> names;
+            for (int i = 0; i < 50; ++i)
+                names.push_back(std::string("Resources/") + archive + std::to_string(i) + ".other.txt");
+            m_Archives.push_back((m_Folder / archive).string());
+            WriteFile(m_Archives.back(), ZipOf(names, "other"));
+        }
+        m_Root = root.string();
+    }
+    const std::vector<std::string>& Paths() const { return m_Paths; }
+
+private:
+    std::vector<std::string> m_Paths;
+};
+
+const CLoadSet& LoadSet()
+{
+    static CLoadSet s_Set;
+    s_Set.Mount();
+    return s_Set;
+}
+
+void BM_LoadItem(benchmark::State& state)
+{
+    const CLoadSet& set = LoadSet();
+    CResourceLibrary<CBenchRecord> library(kFiles);
+    library.SetSource(nullptr, "Resources", 0);
+    const int32_t count = library.GetCount();
+    int64_t failures = count == CLoadSet::kItems ? 0 : 1;
+    for (auto _ : state) {
+        for (int32_t i = 0; i < count; ++i) {
+            failures += library.GetItem(i) == nullptr;
+            library.UnloadItem(i);
+        }
+    }
+    if (failures)
+        state.SkipWithError("an item did not load");
+    if (ReadBack(set.Paths()[0]) != CLoadSet::kText)
+        state.SkipWithError("an item file was rewritten");
+    state.SetItemsProcessed(int64_t(state.iterations()) * count);
+}
+
+void BM_PeerIfstreamReadAndCompare(benchmark::State& state)
+{
+    const CLoadSet& set = LoadSet();
+    const size_t length = std::strlen(CLoadSet::kText);
+    int64_t failures = 0;
+    for (auto _ : state) {
+        for (const std::string& path : set.Paths()) {
+            std::ifstream in(path, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            failures += text.size() != length || std::memcmp(text.data(), CLoadSet::kText, length) != 0;
+        }
+    }
+    if (failures)
+        state.SkipWithError("a file did not read back");
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(set.Paths().size()));
+}
+
+// Adds range(1) items to a library whose folder holds range(0) files of another kind.
+void BM_AddItems(benchmark::State& state)
+{
+    const int others = int(state.range(0));
+    const int added = int(state.range(1));
+    const fs::path folder = fs::temp_directory_path() / ("zm-bench-library-adds-" + std::to_string(others));
+    std::error_code error;
+    fs::remove_all(folder, error);
+    for (int i = 0; i < others; ++i)
+        WriteFile(folder / "Molvix/Resources" / ("Other" + std::to_string(i) + ".dat"), "x");
+    CFileSystem::Reset();
+    CFileSystem::SetDataRoot((folder / "Molvix").string().c_str());
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (int i = 0; i < added; ++i)
+            fs::remove(folder / "Molvix/Resources" / ("Added" + std::to_string(i) + ".gameinfo.txt"), error);
+        CResourceLibrary<CBenchRecord> library(kFiles);
+        library.Register("Bench Added", nullptr);
+        library.SetSource(nullptr, "Resources", 0);
+        library.GetCount();
+        state.ResumeTiming();
+        for (int i = 0; i < added; ++i)
+            library.AddItem(CStr(("Added" + std::to_string(i)).c_str()));
+        state.PauseTiming();
+        if (!fs::exists(folder / "Molvix/Resources" / ("Added" + std::to_string(added - 1) + ".gameinfo.txt")))
+            state.SkipWithError("an added item was not saved");
+        state.ResumeTiming();
+    }
+    fs::remove_all(folder, error);
+    state.SetItemsProcessed(int64_t(state.iterations()) * added);
+}
 
 } // namespace
 
+BENCHMARK(BM_LoadItem)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerIfstreamReadAndCompare)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AddItems)->ArgNames({"others", "added"})->Args({100, 100})->Args({10000, 100})->Args({10000, 400})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scan)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanThenFindEveryItem)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FindEveryItem)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMicrosecond);

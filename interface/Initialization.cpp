@@ -11,7 +11,7 @@
 #include "interface/SharedFolderSync.h"
 #include "interface/ZelmorantMolvix.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
-#include "platform/DiskFiles.h"
+#include "platform/FolderListingCache.h"
 #include "platform/MessageBox.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"

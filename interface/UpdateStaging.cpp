@@ -202,10 +202,8 @@ ECopyResult CopyCheckedFile(const char* source, const char* target, const CUpdat
                             CUpdateManifest* record, const char* recordName)
 {
     CFileBuf from;
-    if (!from.Open(source, kUpdateReadFlags)) {
-        CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
+    if (!from.Open(source, kUpdateReadFlags))
         return ECopyResult::Failed;
-    }
     return CopyCheckedStream(from, target, expected, record, recordName);
 }
 
@@ -249,7 +247,6 @@ ECopyResult CopyCheckedStream(CFileBuf& from, const char* target, const CUpdateM
         ok = record->AddFile(recordName ? recordName : target, uint32_t(size), digest);
     if (ok)
         return ECopyResult::Copied;
-    CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
     return asSigned ? ECopyResult::Failed : ECopyResult::NotAsSigned;
 }
 
@@ -284,8 +281,6 @@ bool WriteWholeFile(const char* target, const void* data, size_t size)
     else if (to.IsOpen())
         to.Discard();
     RunUpdateStepHook();
-    if (!ok)
-        CFileSystem::RemoveFile(target, FILE_ABSOLUTE);
     return ok;
 }
 

@@ -93,8 +93,9 @@ enum class ECopyResult
 
 // Copies a disk file through a replacing write, with its digest taken on the way. With
 // an expected file, the copy takes the target's place only when size and digest are
-// the expected ones. A failed copy leaves no target at all. The digest and size
-// written go to the record, under the record name, when one is given.
+// the expected ones. A failed copy leaves the target as it was, never part of a copy;
+// whoever copies a set removes what a failed set leaves. The digest and size written
+// go to the record, under the record name, when one is given.
 ECopyResult CopyCheckedFile(const char* source, const char* target, const CUpdateManifestFile* expected,
                             CUpdateManifest* record = nullptr, const char* recordName = nullptr);
 // The same from an open source, read from its position to its end.
@@ -102,7 +103,7 @@ ECopyResult CopyCheckedStream(CFileBuf& source, const char* target, const CUpdat
                               CUpdateManifest* record = nullptr, const char* recordName = nullptr);
 // The size and digest of a disk file, read in pieces; false when it does not read.
 bool DigestFile(const char* path, uint32_t& size, uint8_t digest[kSha256Bytes]);
-// Writes bytes through a replacing write; a failure leaves no target.
+// Writes bytes through a replacing write; a failure leaves the target as it was.
 bool WriteWholeFile(const char* target, const void* data, size_t size);
 // Reads a whole small file (at most limit bytes) into the buffer; false when it is
 // missing, larger or unreadable.

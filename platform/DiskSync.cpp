@@ -1,6 +1,6 @@
 #include "platform/DiskSync.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/FolderListingCache.h"
 #include "runtime/strings/Str.h"
 
 #include <fcntl.h>

@@ -9,7 +9,7 @@ ZM_PACKAGES=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
-  python3 zip unzip locales
+  python3 zip unzip locales strace
 )
 
 zm_install_missing() {

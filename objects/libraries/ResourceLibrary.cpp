@@ -401,18 +401,9 @@ CObject* CResourceLibraryBase::LoadItemFile(const CStr& folder, const CStr& file
         file = JoinPath(folder, fileName);
         file += DotExtension(m_Params.m_ScanExtension);
     }
-    CObject* object = LoadObjectFromFile(file.GetText(), 0, false, objectSlot);
-    if (!object)
-        return nullptr;
-    // Checked before the re-save, so a file of another class is not rewritten.
-    if (!object->IsKindOf(GetItemClassDescriptor())) {
-        if (objectSlot)
-            *objectSlot = nullptr;
-        delete object;
-        return nullptr;
-    }
-    object->SaveToFile(file.GetText(), 0);
-    return object;
+    // The class is checked before the re-save, so a file of another class is not
+    // rewritten.
+    return LoadObjectFromFile(file.GetText(), 0, true, objectSlot, EPropertySource::Own, GetItemClassDescriptor());
 }
 
 bool CResourceLibraryBase::GetItemFileName(int32_t index, CStr& fileName)

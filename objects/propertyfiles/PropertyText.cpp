@@ -303,7 +303,7 @@ CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot)
 }
 
 CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot,
-                            EPropertySource source)
+                            EPropertySource source, const CClassDescriptor* requiredClass)
 {
     CPropertyFile file;
     if (!file.Open(name, openFlags | FILE_LOAD_TO_MEMORY | FILE_READ, true))
@@ -311,6 +311,12 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     file.SetSource(source);
     CCurrentFileNameScope current(name);
     CObject* object = ReadObjectFromPropertyFile(file, outSlot);
+    if (object && requiredClass && !object->IsKindOf(requiredClass)) {
+        delete object;
+        object = nullptr;
+        if (outSlot)
+            *outSlot = nullptr;
+    }
     // The text just read is the file's, unless it was stored compressed: it is
     // compared with the writer's text without opening the file again.
     CPropertyFile text;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class CClassDescriptor;
 class CObject;
 
 // Property files: the text form of a persistent object.
@@ -35,9 +36,12 @@ class CObject;
 CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot = nullptr);
 
 // Opens the named file and reads one object from it; with re-save, a file whose text
-// differs from what the writer makes of the object is saved again.
+// differs from what the writer makes of the object is saved again (compared with the
+// bytes just read, without opening the file again). With a required class, an object
+// of another class is deleted before any re-save and the result is null.
 CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot = nullptr,
-                            EPropertySource source = EPropertySource::Own);
+                            EPropertySource source = EPropertySource::Own,
+                            const CClassDescriptor* requiredClass = nullptr);
 
 // Passes over a nested block that may follow a skipped line: with allowClassLine, a
 // class-name line before the "{" too. Without a "{" the file position is kept.

@@ -1,6 +1,7 @@
 #include "runtime/files/ArchiveMountTable.h"
 
 #include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/OpenFlags.h"
 #include "runtime/files/ScanSink.h"
 #include "runtime/files/Stream.h"
 #include "runtime/files/ZipArchive.h"
@@ -10,20 +11,29 @@
 
 namespace {
 
-// The name up to and including its last '/' or '\'.
-CStr FolderOf(const char* name)
-{
-    unsigned length = 0;
-    for (unsigned i = 0; name[i]; ++i)
-        if (name[i] == '/' || name[i] == '\\')
-            length = i + 1;
-    return CStr(name, length);
-}
-
 bool BeginsWithNoCase(const CStr& text, const CStr& prefix)
 {
     return prefix.IsEmpty() || (text.GetLength() >= prefix.GetLength() && text.CompareNoCase(prefix, prefix.GetLength()) == 0);
 }
+
+// Forwards to a sink and notes whether a name was added.
+class CNotingSink : public CScanSink
+{
+public:
+    explicit CNotingSink(CScanSink& sink) : m_Sink(sink) {}
+    int32_t GetCount() override { return m_Sink.GetCount(); }
+    int32_t Add(const char* name, uint32_t size, uint64_t time) override
+    {
+        m_Added = true;
+        return m_Sink.Add(name, size, time);
+    }
+    bool Contains(const char* name) override { return m_Sink.Contains(name); }
+    bool WasAdded() const { return m_Added; }
+
+private:
+    CScanSink& m_Sink;
+    bool m_Added = false;
+};
 
 void ListNode(CArchiveMountNode* node, CScanSink& sink, const CFileSearchSpec& spec)
 {
@@ -38,8 +48,12 @@ void ListNode(CArchiveMountNode* node, CScanSink& sink, const CFileSearchSpec& s
             AddIfNew(sink, reported.GetText(), 0, 0);
         }
     }
-    if (node->GetArchive())
-        node->GetArchive()->List(sink, spec);
+    if (node->GetArchive()) {
+        CNotingSink noting(sink);
+        node->GetArchive()->List(noting, spec);
+        if (noting.WasAdded())
+            node->SetHasListedEntries();
+    }
 }
 
 } // namespace
@@ -209,18 +223,14 @@ CArchiveMountNode* CArchiveMountTable::FindNode(const char* folder, CArchiveMoun
     return node;
 }
 
-CArchiveMountNode* CArchiveMountTable::FindArchiveFor(const char* name, uint32_t root) const
-{
-    return FindArchiveNode(FolderOf(name).GetText(), m_Roots[root]);
-}
-
 CStream* CArchiveMountTable::Open(const char* name, uint32_t flags)
 {
     if (!name)
         return nullptr;
+    // The walk over the name's folders stops at its last part, the file name.
     for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
-        CArchiveMountNode* node = FindArchiveFor(name, i);
-        if (!node)
+        CArchiveMountNode* node = FindArchiveNode(name, m_Roots[i]);
+        if (!node || ((flags & FILE_LISTED_ONLY) && !node->HasListedEntries()))
             continue;
         if (CStream* stream = node->GetArchive()->OpenEntry(name, flags))
             return stream;
@@ -228,35 +238,44 @@ CStream* CArchiveMountTable::Open(const char* name, uint32_t flags)
     return nullptr;
 }
 
+CZipArchive* CArchiveMountTable::FindArchiveAnswering(const char* name, bool& holds) const
+{
+    holds = false;
+    CZipArchive* newest = nullptr;
+    for (uint32_t i = m_Roots.GetCount(); i-- > 0;) {
+        CArchiveMountNode* node = FindArchiveNode(name, m_Roots[i]);
+        if (!node)
+            continue;
+        CZipArchive* archive = node->GetArchive();
+        if (archive->Exists(name)) {
+            holds = true;
+            return archive;
+        }
+        if (!newest)
+            newest = archive;
+    }
+    return newest;
+}
+
 bool CArchiveMountTable::Exists(const char* name, uint32_t)
 {
-    if (!name)
-        return false;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->Exists(name);
-    return false;
+    bool holds = false;
+    return name && FindArchiveAnswering(name, holds) && holds;
 }
 
 bool CArchiveMountTable::CanWrite(const char* name, bool& writable)
 {
     writable = false;
-    if (!name)
-        return false;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->CanWrite(name, writable);
-    return false;
+    bool holds = false;
+    CZipArchive* archive = name ? FindArchiveAnswering(name, holds) : nullptr;
+    return holds && archive->CanWrite(name, writable);
 }
 
 uint64_t CArchiveMountTable::GetTime(const char* name, uint32_t)
 {
-    if (!name)
-        return 0;
-    for (uint32_t i = m_Roots.GetCount(); i-- > 0;)
-        if (CArchiveMountNode* node = FindArchiveFor(name, i))
-            return node->GetArchive()->GetTime(name);
-    return 0;
+    bool holds = false;
+    CZipArchive* archive = name ? FindArchiveAnswering(name, holds) : nullptr;
+    return archive ? archive->GetTime(name) : 0;
 }
 
 void CArchiveMountTable::List(CScanSink& sink, const CFileSearchSpec& spec)

@@ -32,12 +32,17 @@ public:
     CArchiveMountNode* GetChild(uint32_t index) const { return m_Children[index]; }
     CZipArchive* GetArchive() const { return m_pArchive; }
     void SetArchive(CZipArchive* archive);
+    // Whether a listing ever chose an entry of the archive (until then no entry of it
+    // counts for opens of listed entries only).
+    bool HasListedEntries() const { return m_HasListedEntries; }
+    void SetHasListedEntries() { m_HasListedEntries = true; }
 
 private:
     CArchiveMountNode* m_pParent;
     CStr m_Name;
     CGrowArray<CArchiveMountNode*> m_Children;
     CZipArchive* m_pArchive = nullptr;
+    bool m_HasListedEntries = false;
 };
 
 // The mounted archives: roots in mount order, each a tree of folder nodes. Lookups
@@ -60,15 +65,18 @@ public:
 
     // The first stream that a root's archive for the name's folder gives.
     CStream* Open(const char* name, uint32_t flags);
-    // Answered by the newest root that has an archive for the name's folder.
+    // Facts of a name come from the archive that Open reads it from: the newest root's
+    // archive that holds it. When none holds it, the newest root with an archive for
+    // the name's folder answers (GetTime: that archive file's own time).
     bool Exists(const char* name, uint32_t flags);
-    // False when no root has an archive for the name's folder or it lacks the name.
+    // False when no archive holds the name.
     bool CanWrite(const char* name, bool& writable);
     uint64_t GetTime(const char* name, uint32_t flags);
     // Lists the folder in every root, newest first.
     void List(CScanSink& sink, const CFileSearchSpec& spec);
 
-    // The deepest node over the folder that carries an archive, or null.
+    // The deepest node over the folder that carries an archive, or null. Only parts
+    // ending in '/' are followed, so a name finds the node of its folder.
     static CArchiveMountNode* FindArchiveNode(const char* folder, CArchiveMountNode* root);
     // The node of the folder itself, or null.
     static CArchiveMountNode* FindNode(const char* folder, CArchiveMountNode* root);
@@ -78,7 +86,9 @@ public:
 
 private:
     CArchiveMountTable() = default;
-    CArchiveMountNode* FindArchiveFor(const char* name, uint32_t root) const;
+    // The archive whose answer counts for the name (see Exists); holds tells whether it
+    // holds the name. Null when no root has an archive for the name's folder.
+    CZipArchive* FindArchiveAnswering(const char* name, bool& holds) const;
 
     CGrowArray<CArchiveMountNode*> m_Roots;
 };

@@ -1,7 +1,7 @@
 #include "runtime/files/DiskFile.h"
 
-#include "platform/DiskFiles.h"
 #include "platform/DiskSync.h"
+#include "platform/DiskFileHandle.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/os/FileServices.h"

@@ -1,6 +1,6 @@
 #include "runtime/files/DiskWalk.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/FileSearch.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/ScanSink.h"
 #include "runtime/strings/Str.h"

@@ -457,6 +457,8 @@ bool CFileBuf::SameContents(CFileBuf& other)
         return false;
     if (size == 0)
         return true;
+    if (m_pStream->IsMemoryStream() && other.m_pStream->IsMemoryStream())
+        return static_cast<CMemoryFile*>(m_pStream)->SameContents(*static_cast<CMemoryFile*>(other.m_pStream));
     const int32_t chunk = size < kCompareChunk ? size : kCompareChunk;
     auto* a = static_cast<uint8_t*>(std::malloc(size_t(chunk) * 2));
     if (!a)

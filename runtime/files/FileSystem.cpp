@@ -1,6 +1,6 @@
 #include "runtime/files/FileSystem.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/DiskFileInfo.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/DiskWalk.h"
 #include "runtime/files/FileBuf.h"

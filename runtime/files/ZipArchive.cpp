@@ -1,7 +1,7 @@
 #include "runtime/files/ZipArchive.h"
 
-#include "platform/DiskFiles.h"
 #include "platform/DiskSync.h"
+#include "platform/FileTimes.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DataName.h"
 #include "runtime/files/FileBuf.h"

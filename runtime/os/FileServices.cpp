@@ -1,6 +1,9 @@
 #include "runtime/os/FileServices.h"
 
-#include "platform/DiskFiles.h"
+#include "platform/DiskFileHandle.h"
+#include "platform/DiskFileInfo.h"
+#include "platform/FileSearch.h"
+#include "platform/FileTimes.h"
 #include "platform/ProcessPaths.h"
 #include "runtime/strings/Str.h"
 
@@ -40,26 +43,7 @@ bool FileExists(const char* nameOrPattern)
     return search.Run(nameOrPattern);
 }
 
-bool CanWriteFile(const char* path)
-{
-    if (!path || !*path)
-        return false;
-    CDiskFileInfo info;
-    if (PlatformGetFileInfo(path, info))
-        return !info.m_ReadOnly;
-    CStr pattern(path);
-    int last = -1;
-    for (unsigned i = 0; i < pattern.GetLength(); ++i)
-        if (IsSeparator(char(pattern.GetByteAt(i))))
-            last = int(i);
-    if (last < 0)
-        pattern = "*.*";
-    else
-        pattern.Delete(unsigned(last) + 1, pattern.GetLength() - unsigned(last) - 1);
-    if (last >= 0)
-        pattern += "*.*";
-    return FileExists(pattern.GetText());
-}
+bool CanWriteFile(const char* path) { return path && *path && PlatformCanWrite(path); }
 
 bool CreateFolderPath(const char* folderPath)
 {

@@ -18,7 +18,8 @@ constexpr uint32_t kFileTimeWrite = 4;
 // anything.
 bool FileExists(const char* nameOrPattern);
 // An existing file or folder: not read-only. A missing one: its folder (up to the last
-// separator, else the current folder) exists, even when empty.
+// separator, else the current folder) exists, even when empty, and takes new files.
+// A name spelled in another case than the disk's counts as missing.
 bool CanWriteFile(const char* path);
 // Creates the folder and every missing folder above it, top down. True when the last
 // attempt created the folder; false when it already existed or could not be made.

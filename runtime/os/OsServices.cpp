@@ -1,7 +1,7 @@
 #include "runtime/os/OsServices.h"
 
 #include "platform/Clock.h"
-#include "platform/DiskFiles.h"
+#include "platform/FolderListingCache.h"
 #include "platform/IniFile.h"
 #include "platform/MemoryProbe.h"
 #include "platform/ProcessPaths.h"

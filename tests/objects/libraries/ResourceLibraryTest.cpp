@@ -130,6 +130,31 @@ TEST_F(ResourceLibraryTest, ALoadedFileIsSavedAgainWhenItsTextDiffers)
     EXPECT_FALSE(zmtest::Exists(OnDisk("Resources/Zipped.gameinfo.txt")));
 }
 
+TEST_F(ResourceLibraryTest, ItemsOfEveryMountedArchiveStayInTheirArchives)
+{
+    // Texts the writer would change, so every load wants to save its item again.
+    for (const bool withChannel : {false, true}) {
+        SCOPED_TRACE(withChannel ? "with the channel archive" : "without the channel archive");
+        CFileSystem::Reset();
+        CFileSystem::SetDataRoot(DataRoot().c_str());
+        Put("Resources/Loose.gameinfo.txt", RecordText("Loose"));
+        std::vector<std::string> archived = {"Product", "Application"};
+        MountArchive("Molvix.dat", {{"Resources/Product.gameinfo.txt", "CLibTestRecord\n{\nTitle=Product\n}\n"}});
+        MountArchive("Application.dat", {{"Resources/Application.gameinfo.txt", "CLibTestRecord\n{\nTitle=App\n}\n"}});
+        if (withChannel) {
+            MountArchive("Channel.dat", {{"Resources/Channel.gameinfo.txt", "CLibTestRecord\n{\nTitle=Channel\n}\n"}});
+            archived.push_back("Channel");
+        }
+        CRecordLibrary& library = Open();
+        ASSERT_EQ(library.GetCount(), uint32_t(archived.size() + 1));
+        for (uint32_t i = 0; i < library.GetCount(); ++i)
+            ASSERT_NE(library.GetItem(int32_t(i)), nullptr) << i;
+        for (const std::string& name : archived)
+            EXPECT_FALSE(zmtest::Exists(OnDisk("Resources/" + name + ".gameinfo.txt"))) << name;
+        library.Clear();
+    }
+}
+
 TEST_F(ResourceLibraryTest, AnIndexOutsideTheListStandsForItemZero)
 {
     CRecordLibrary& library = Open();

@@ -10,9 +10,15 @@
 #include "runtime/os/FileServices.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/FifoReleaser.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -173,6 +179,28 @@ TEST_F(FileSystemTest, AnUpdateArchiveNameOf80CharactersIsFatal)
     ZM_EXPECT_FATAL_REPORT(CFileSystem::Init("Molvix", 0, true), "Illegal file name", text.c_str());
 }
 
+TEST_F(FileSystemTest, SpecialFilesInPlaceOfArchivesAndDataAreRefusedWithoutWaiting)
+{
+    Put("b.zld", Zip({{"b.txt", "b"}}));
+    const char* fifos[] = {"Molvix.dat", "a.zld", "Molvix/Data.zip", "Molvix/Resources/item.txt", "Application.dat"};
+    std::vector<std::unique_ptr<CFifoReleaser>> releasers;
+    for (const char* name : fifos) {
+        std::filesystem::create_directories(std::filesystem::path(m_Dir.Path(name)).parent_path());
+        ASSERT_EQ(mkfifo(m_Dir.Path(name).c_str(), 0644), 0) << name;
+        releasers.push_back(std::make_unique<CFifoReleaser>(m_Dir.Path(name), std::chrono::seconds(5)));
+    }
+    CFileSystem::Init("Molvix", 0, false);
+    EXPECT_FALSE(CArchiveMountTable::GetInstance().Mount(m_Dir.Path("Application.dat").c_str(), true, false, "/", false,
+                                                           FILE_ABSOLUTE));
+    EXPECT_EQ(Read("Resources/item.txt"), "<none>");
+    EXPECT_FALSE(CFileSystem::FileExists("Resources/item.txt", 0));
+    for (size_t i = 0; i < releasers.size(); ++i)
+        EXPECT_FALSE(releasers[i]->Finish()) << fifos[i] << " held up the start";
+    // Only the update archive that is a file mounted.
+    EXPECT_EQ(CArchiveMountTable::GetInstance().GetRootCount(), 1u);
+    EXPECT_EQ(Read("b.txt"), "b");
+}
+
 TEST_F(FileSystemTest, ASecondInitEndsTheProcess)
 {
     CFileSystem::Init("Molvix", 1, true);
@@ -237,18 +265,65 @@ TEST_F(FileSystemTest, ArchivesMountedLaterAreNotOpenedWhileNothingMountedAtStar
     EXPECT_EQ(CFileSystem::GetFileTime("app.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
 }
 
-TEST_F(FileSystemTest, OnlyTheNewestRootOverANameIsAskedForFacts)
+TEST_F(FileSystemTest, ANameNoArchiveHoldsIsAnsweredByTheNewestArchiveOverIt)
 {
     Put("Molvix.dat", Zip({{"old.txt", "old"}}));
     Put("new.zld", Zip({{"new.txt", "new"}}));
     CFileSystem::Init("Molvix", 0, true);
-    EXPECT_FALSE(CFileSystem::ArchiveFileExists("old.txt", 0));
-    // The time comes from the newest archive with a say: the archive file's own time.
-    EXPECT_EQ(CFileSystem::GetFileTime("old.txt", 0, 4), ReadFileTime(m_Dir.Path("new.zld").c_str(), 4));
-    // Opening falls back to older roots.
+    EXPECT_TRUE(CFileSystem::ArchiveFileExists("old.txt", 0));
+    EXPECT_EQ(CFileSystem::GetFileTime("old.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
+    EXPECT_FALSE(CFileSystem::ArchiveFileExists("none.txt", 0));
+    // The time of a name nobody holds is the newest archive file's own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("none.txt", 0, 4), ReadFileTime(m_Dir.Path("new.zld").c_str(), 4));
     EXPECT_EQ(Read("old.txt"), "old");
     EXPECT_TRUE(CFileSystem::FileExists("OLD.TXT", 0));
     EXPECT_FALSE(CFileSystem::FileExists("none.txt", 0));
+}
+
+TEST_F(FileSystemTest, FactsOfAnArchivedNameComeFromTheArchiveThatHoldsIt)
+{
+    // Each archive holds names of its own, stamped on a day of its own; the disk
+    // folders over the names exist, so a wrong answer would send writes to the disk.
+    struct Archive { std::string file; const char* entry; const char* name; uint16_t day; bool writable; };
+    const Archive archives[] = {
+        {"Molvix.dat", "Resources/product.txt", "Resources/product.txt", 1, false},
+        {"A.zld", "Resources/a.txt", "Resources/a.txt", 2, false},
+        {"b.zld", "Resources/b.txt", "Resources/b.txt", 3, false},
+        {"Molvix/Data.zip", "data.txt", "Data/data.txt", 4, true},
+        {"Application.dat", "Resources/app.txt", "Resources/app.txt", 5, false},
+        {"Channel.dat", "Resources/channel.txt", "Resources/channel.txt", 6, false},
+    };
+    for (const bool withChannel : {false, true}) {
+        SCOPED_TRACE(withChannel ? "with the channel archive" : "without the channel archive");
+        CTempFolder folder;
+        for (const Archive& a : archives) {
+            CZipEntrySpec entry;
+            entry.m_Name = a.entry;
+            entry.m_Data = a.file;
+            entry.m_Date = uint16_t(0x5A20 + a.day);
+            WriteFile(folder.Path(a.file), ZipBytes({entry}));
+        }
+        WriteFile(folder.Path("Molvix/Resources/loose.txt"), "loose");
+        WriteFile(folder.Path("Molvix/Data/loose.txt"), "loose");
+        CFileSystem::Reset();
+        CFileSystem::SetLibraryPath(folder.Path("libZelmorantMolvix.so").c_str());
+        CFileSystem::Init("Molvix", 0, false);
+        for (const char* late : {"Application.dat", "Channel.dat"}) {
+            if (withChannel || std::string(late) != "Channel.dat") {
+                ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(folder.Path(late).c_str(), true, false, "/", false,
+                                                                    FILE_ABSOLUTE));
+            }
+        }
+        for (const Archive& a : archives) {
+            if (!withChannel && a.file == "Channel.dat")
+                continue;
+            EXPECT_TRUE(CFileSystem::ArchiveFileExists(a.name, 0)) << a.name;
+            EXPECT_EQ(CFileSystem::GetFileTime(a.name, 0, 4), DosTimeToFileTime(uint16_t(0x5A20 + a.day), 0x6000))
+                << a.name;
+            EXPECT_EQ(CFileSystem::CanWrite(a.name, 0), a.writable) << a.name;
+            EXPECT_EQ(Read(a.name), a.file) << a.name;
+        }
+    }
 }
 
 TEST_F(FileSystemTest, WritesRewriteEntriesOfWritableArchivesOnly)
@@ -301,8 +376,8 @@ TEST_F(FileSystemTest, DiskTimesAndRemoval)
     ASSERT_TRUE(CFileSystem::SetFileTime("Resources/disk.txt", stamp, 0, 4));
     EXPECT_EQ(CFileSystem::GetFileTime("Resources/disk.txt", 0, 4), stamp);
     EXPECT_EQ(CFileSystem::GetFileTime("zld.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
-    // Only the newest archive over the name is asked: b.zld answers with its own time.
-    EXPECT_EQ(CFileSystem::GetFileTime("Resources/only.txt", 0, 4), ReadFileTime(m_Dir.Path("b.zld").c_str(), 4));
+    // The product archive holds it: the entry's own time.
+    EXPECT_EQ(CFileSystem::GetFileTime("Resources/only.txt", 0, 4), DosTimeToFileTime(0x5A21, 0x6000));
     EXPECT_FALSE(CFileSystem::SetFileTime("Resources/only.txt", stamp, 0, 4));
     EXPECT_TRUE(CFileSystem::RemoveFile("Resources/disk.txt", 0));
     EXPECT_FALSE(Exists(m_Dir.Path("Molvix/Resources/disk.txt")));

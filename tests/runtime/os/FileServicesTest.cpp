@@ -1,11 +1,16 @@
 #include "runtime/os/FileServices.h"
 
+#include "platform/DiskFileInfo.h"
+#include "platform/FileTimes.h"
+#include "platform/FolderListingCache.h"
 #include "platform/ProcessPaths.h"
 #include "runtime/strings/Str.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -53,6 +58,37 @@ TEST(FileServices, CanWriteFile)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CanWriteFile(c.path.c_str()), c.writable) << c.path;
+}
+
+TEST(FileServices, CanWriteFileOfAMissingFileAsksOnlyItsFolder)
+{
+    CTempFolder dir;
+    for (int i = 0; i < 50; ++i)
+        WriteFile(dir.Path("Files/File" + std::to_string(i) + ".dat"), "x");
+    // The folder above stays as it is; its listing is trusted once it is old.
+    const uint64_t longAgo = kFileTimeOfUnixEpoch + uint64_t(1600000000) * 10000000;
+    ASSERT_TRUE(PlatformSetFileTimes(dir.Path().c_str(), &longAgo, &longAgo));
+    EXPECT_FALSE(CanWriteFile(dir.Path("Files/Missing/Deeper.dat").c_str()));
+    EXPECT_TRUE(CanWriteFile(dir.Path("FILES/Missing.dat").c_str()));
+    const uint64_t before = PlatformGetFolderScanCount();
+    for (int i = 0; i < 5; ++i) {
+        // Each new file changes the folder, so a listing of it would be made again.
+        WriteFile(dir.Path("Files/Added" + std::to_string(i) + ".dat"), "x");
+        EXPECT_TRUE(CanWriteFile(dir.Path("Files/Missing.dat").c_str()));
+        EXPECT_TRUE(CanWriteFile(dir.Path("FILES/Missing.dat").c_str()));
+    }
+    EXPECT_EQ(PlatformGetFolderScanCount() - before, 0u);
+}
+
+TEST(FileServices, CanWriteFileOfAMissingFileNeedsAFolderThatTakesNewFiles)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "every folder takes new files from root";
+    CTempFolder dir;
+    std::filesystem::create_directories(dir.Path("Closed"));
+    std::filesystem::permissions(dir.Path("Closed"), std::filesystem::perms(0555));
+    EXPECT_FALSE(CanWriteFile(dir.Path("Closed/new.txt").c_str()));
+    EXPECT_TRUE(CanWriteFile(dir.Path("new.txt").c_str()));
 }
 
 TEST(FileServices, CreateFolderPathMakesEachMissingLevel)
