@@ -1,172 +1,18 @@
 #include "platform/DiskFileHandle.h"
 
 #include "platform/DiskSync.h"
+#include "platform/FileReplacement.h"
 #include "platform/FolderListingCache.h"
-#include "runtime/strings/GrowArray.h"
+#include "platform/RegularFile.h"
 #include "runtime/strings/SmallBlockPool.h"
-#include "runtime/strings/TextHelpers.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <mutex>
-
-namespace {
-
-// A replacing write goes to a temporary beside its target: "." + the target's name
-// (left out when it is too long) + ".zm" + 8 hexadecimal digits. Its writer holds an
-// exclusive flock on it until it is renamed or removed, so a temporary that nobody
-// holds is a leftover of a writer that died; those are removed the first time this
-// process writes to their folder.
-constexpr size_t kMaxTempBaseName = 200; // names may have 255 bytes; the mark adds 12
-constexpr char kTempMark[] = ".zm";
-constexpr unsigned kTempDigits = 8;
-constexpr uint32_t kMaxSweptFolders = 4096;
-
-uint32_t NextRandom()
-{
-    static uint32_t state = 0;
-    static std::mutex mutex;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (state == 0) {
-        timespec now;
-        clock_gettime(CLOCK_REALTIME, &now);
-        state = uint32_t(now.tv_nsec) ^ uint32_t(now.tv_sec) ^ (uint32_t(getpid()) << 16) ^ 0x9E3779B9u;
-        if (state == 0)
-            state = 1;
-    }
-    // xorshift32
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-}
-
-void AppendHex(CStr& out, uint32_t value, int digits)
-{
-    for (int i = digits - 1; i >= 0; --i)
-        out += g_HexDigits[(value >> (i * 4)) & 15];
-}
-
-bool IsUpperHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F'); }
-
-bool IsTemporaryName(const char* name)
-{
-    const size_t length = std::strlen(name);
-    const size_t markLength = sizeof kTempMark - 1;
-    if (name[0] != '.' || length < 1 + markLength + kTempDigits)
-        return false;
-    const char* mark = name + length - kTempDigits - markLength;
-    if (std::strncmp(mark, kTempMark, markLength) != 0)
-        return false;
-    for (const char* p = mark + markLength; *p; ++p)
-        if (!IsUpperHexDigit(*p))
-            return false;
-    return true;
-}
-
-struct CSweptFolder
-{
-    uint64_t m_Device;
-    uint64_t m_Inode;
-    CStr m_Path;
-};
-
-// True the first time it is asked for a folder (and again once many were asked for).
-// The path counts too: a folder removed and made anew may get the inode of the old.
-bool FirstWriteToFolder(const char* path, const struct stat& folder)
-{
-    static std::mutex mutex;
-    static CGrowArray<CSweptFolder>* swept = new CGrowArray<CSweptFolder>;
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const CSweptFolder& known : *swept)
-        if (known.m_Device == uint64_t(folder.st_dev) && known.m_Inode == uint64_t(folder.st_ino) &&
-            known.m_Path.Compare(path) == 0)
-            return false;
-    if (swept->GetCount() >= kMaxSweptFolders)
-        swept->FreeStorage();
-    swept->Add(CSweptFolder{uint64_t(folder.st_dev), uint64_t(folder.st_ino), CStr(path)});
-    return true;
-}
-
-// Removes the temporaries in the folder that no writer holds, once per process.
-void SweepLeftoverTemporaries(const CStr& folder)
-{
-    const char* path = folder.IsEmpty() ? "." : folder.GetText();
-    struct stat st;
-    if (stat(path, &st) != 0 || !S_ISDIR(st.st_mode) || !FirstWriteToFolder(path, st))
-        return;
-    DIR* dir = opendir(path);
-    if (!dir)
-        return;
-    const int dirFd = dirfd(dir);
-    bool removed = false;
-    while (const dirent* entry = readdir(dir)) {
-        if (!IsTemporaryName(entry->d_name))
-            continue;
-        const int fd = openat(dirFd, entry->d_name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        // Held while it is removed, so its writer cannot take it up in between; and it
-        // must still be the file of that name.
-        struct stat held, named;
-        if (fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev &&
-            named.st_ino == held.st_ino && unlinkat(dirFd, entry->d_name, 0) == 0)
-            removed = true;
-        close(fd);
-    }
-    closedir(dir);
-    if (removed)
-        CFolderListingCache::GetInstance().Forget(path);
-}
-
-// Creates and holds a new temporary for the target; -1 when none can be made.
-int CreateTemporary(const CStr& target, CStr& temp)
-{
-    const CStr folder = DiskFolderOf(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = folder;
-        temp.AppendPath(".");
-        if (std::strlen(DiskNamePart(target)) <= kMaxTempBaseName)
-            temp += DiskNamePart(target);
-        temp += kTempMark;
-        AppendHex(temp, NextRandom(), int(kTempDigits));
-        const int fd = open(temp.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno != EEXIST)
-                return -1;
-            continue;
-        }
-        // Waits only while another process's sweep looks at the new file; one that
-        // removed it in that moment leaves it without a name, and a new one is made.
-        (void)flock(fd, LOCK_EX);
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_nlink > 0)
-            return fd;
-        close(fd);
-    }
-    return -1;
-}
-
-// Makes a rename in the folder last through a power loss.
-void SyncFolder(const CStr& folder)
-{
-    const int fd = open(folder.IsEmpty() ? "." : folder.GetText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    (void)fsync(fd);
-    close(fd);
-}
-
-} // namespace
 
 // A file descriptor with one buffer that caches what was read or holds what is yet
 // to be written, so that small reads and writes and seeks cost no system call.
@@ -180,18 +26,22 @@ public:
     bool Flush();
     bool EnsureBuffer();
 
-    int m_Fd = -1;
+    int m_Fd = -1; // CreateWrite: the descriptor of m_Replacement, which closes it
     EDiskOpenMode m_Mode = EDiskOpenMode::Read;
-    CStr m_Target; // CreateWrite: the path the file takes on close
-    CStr m_Temp;
+    CFileReplacement m_Replacement; // CreateWrite: takes the target's place on close
     bool m_Failed = false;
+    bool m_Unsynced = false; // bytes or a size were written since the last sync
     int64_t m_Position = 0;
     uint8_t* m_pBuffer = nullptr;
     int64_t m_BufferStart = 0;  // file offset of the buffer's first byte
     int32_t m_BufferLength = 0; // bytes valid in the buffer
     bool m_Dirty = false;       // the buffer holds bytes not yet written
     int64_t m_Size = 0;         // the file's size as this handle left it
-    void Wrote(int64_t end) { m_Size = end > m_Size ? end : m_Size; }
+    void Wrote(int64_t end)
+    {
+        m_Size = end > m_Size ? end : m_Size;
+        m_Unsynced = true;
+    }
 };
 
 bool CDiskHandle::EnsureBuffer()
@@ -234,20 +84,18 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
     struct stat st;
     int fd = -1;
     if (mode != EDiskOpenMode::CreateWrite) {
-        // The name as given first; only a miss resolves it component by component.
-        // Opening without waiting: a FIFO in place of a file would otherwise wait for
-        // a writer for ever, and a device might wait for its line.
-        const int openFlags = (mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-        fd = open(normalized.GetText(), openFlags);
+        // The name as given first; only a miss resolves it component by component. A
+        // FIFO in place of a file would otherwise wait for a writer for ever, and a
+        // device might wait for its line.
+        const int openFlags = mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR;
+        fd = OpenRegularFile(normalized.GetText(), openFlags, 0, &st);
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
             CStr resolved;
             if (ResolveMissingDiskPath(normalized, resolved))
-                fd = open(resolved.GetText(), openFlags);
+                fd = OpenRegularFile(resolved.GetText(), openFlags, 0, &st);
         }
-        // Only a regular file is a file, and a read-only one is not opened for writing.
-        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-                        (mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) ||
-                        fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK) != 0)) {
+        // A read-only file is not opened for writing.
+        if (fd >= 0 && mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) {
             close(fd);
             fd = -1;
         }
@@ -256,8 +104,7 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         // writing to what it points at.
         CStr target;
         ResolveDiskPath(normalized, target);
-        mode_t keepMode = 0;
-        bool hadTarget = false;
+        uint32_t permissions = CFileReplacement::kNewFileMode;
         if (lstat(target.GetText(), &st) == 0) {
             if (S_ISLNK(st.st_mode)) {
                 if (char* real = realpath(target.GetText(), nullptr)) {
@@ -270,15 +117,13 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
                     delete handle;
                     return nullptr;
                 }
-                keepMode = st.st_mode & 07777;
-                hadTarget = true;
+                permissions = st.st_mode & 07777;
             }
         }
-        SweepLeftoverTemporaries(DiskFolderOf(target));
-        fd = CreateTemporary(target, handle->m_Temp);
-        if (fd >= 0 && hadTarget)
-            (void)fchmod(fd, keepMode);
-        handle->m_Target = target;
+        RemoveLeftoverTemporariesOnce(DiskFolderOf(target));
+        if (handle->m_Replacement.Begin(target, permissions))
+            fd = handle->m_Replacement.GetDescriptor();
+        handle->m_Unsynced = true;
     }
     if (fd < 0) {
         delete handle;
@@ -418,6 +263,7 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
         return false;
     // What was read beyond the new end is gone.
     file->m_BufferLength = 0;
+    file->m_Unsynced = true;
     if (ftruncate(file->m_Fd, off_t(size)) != 0)
         return false;
     file->m_Size = size;
@@ -432,16 +278,10 @@ bool PlatformCloseFile(CDiskHandle* file)
         return false;
     bool ok = file->Flush();
     if (file->m_Mode == EDiskOpenMode::CreateWrite) {
-        // The content reaches the disk before the name does, and the temporary stays
-        // held until it has its new name or is gone.
-        ok = ok && fdatasync(file->m_Fd) == 0 && rename(file->m_Temp.GetText(), file->m_Target.GetText()) == 0;
-        if (!ok)
-            unlink(file->m_Temp.GetText());
-        if (close(file->m_Fd) != 0)
-            ok = false;
         if (ok)
-            SyncFolder(DiskFolderOf(file->m_Target));
-        ForgetListingOfFolderOf(file->m_Target);
+            ok = file->m_Replacement.Commit(!file->m_Unsynced);
+        else
+            file->m_Replacement.Abandon();
     } else if (close(file->m_Fd) != 0) {
         ok = false;
     }
@@ -470,7 +310,7 @@ bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
     for (int attempt = 0; attempt < 1000; ++attempt) {
         CStr name(folder);
         name.AppendPath(safePrefix.GetText());
-        AppendHex(name, NextRandom(), 8);
+        AppendTemporaryNumber(name);
         name += ".tmp";
         const int fd = open(name.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -489,9 +329,8 @@ bool PlatformSyncFile(CDiskHandle* file)
 {
     if (!file || !file->Flush())
         return false;
-    PlatformCountSync();
-    while (fdatasync(file->m_Fd) != 0)
-        if (errno != EINTR)
-            return false;
+    if (!SyncDescriptor(file->m_Fd))
+        return false;
+    file->m_Unsynced = false;
     return true;
 }

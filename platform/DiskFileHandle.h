@@ -9,10 +9,11 @@
 // opening never waits (a FIFO or device in place of a file is refused at once).
 //
 // A file created for writing is written to a temporary beside its target and takes
-// the target's place when it is closed without error: its bytes are synced before
-// the rename and the folder after it, so neither a crash nor a power loss leaves a
-// half-written file. Temporaries of writers that died are removed the first time the
-// process writes to their folder; those of live writers are left alone.
+// the target's place when it is closed without error (see FileReplacement.h): its
+// bytes are synced before the rename (unless PlatformSyncFile synced all of them) and
+// the folder after it, so neither a crash nor a power loss leaves a half-written file.
+// Temporaries of writers that died are removed the first time the process writes to
+// their folder; those of live writers are left alone.
 
 enum class EDiskOpenMode
 {

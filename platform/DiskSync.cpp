@@ -13,28 +13,34 @@ namespace {
 
 std::atomic<uint64_t> g_SyncCount{0};
 
+bool Retried(int (*sync)(int), int fd)
+{
+    ++g_SyncCount;
+    while (sync(fd) != 0)
+        if (errno != EINTR)
+            return false;
+    return true;
+}
+
 } // namespace
 
-bool PlatformSyncFolder(const char* path)
+bool SyncDescriptor(int fd) { return Retried(fdatasync, fd); }
+
+bool SyncFolderAt(const char* path)
 {
-    CStr resolved;
-    if (!PlatformResolvePath(path && *path ? path : ".", resolved))
-        return false;
-    const int fd = open(resolved.GetText(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(path && *path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    PlatformCountSync();
-    bool ok = true;
-    while (fsync(fd) != 0) {
-        if (errno != EINTR) {
-            ok = false;
-            break;
-        }
-    }
+    // A folder's entries are its metadata, which only fsync promises to write.
+    const bool ok = Retried(fsync, fd);
     close(fd);
     return ok;
 }
 
-uint64_t PlatformGetSyncCount() { return g_SyncCount; }
+bool PlatformSyncFolder(const char* path)
+{
+    CStr resolved;
+    return PlatformResolvePath(path && *path ? path : ".", resolved) && SyncFolderAt(resolved.GetText());
+}
 
-void PlatformCountSync() { ++g_SyncCount; }
+uint64_t PlatformGetSyncCount() { return g_SyncCount; }

@@ -16,15 +16,16 @@
 
 #include "platform/IniFile.h"
 
-#include "platform/CrashSafeFile.h"
+#include "platform/FileReplacement.h"
+#include "platform/FolderListingCache.h"
+#include "platform/RegularFile.h"
+#include "platform/StoreText.h"
 #include "runtime/strings/Str.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,17 +227,14 @@ int OpenLocked(const char* path)
         const int fd = OpenRegularFile(path, O_RDONLY | O_CREAT, 0666);
         if (fd < 0)
             return -1;
-        int locked;
-        do {
-            locked = flock(fd, LOCK_EX);
-        } while (locked != 0 && errno == EINTR);
+        const bool locked = LockDescriptor(fd, true);
         struct stat held = {};
         struct stat named = {};
-        if (locked == 0 && fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
+        if (locked && fstat(fd, &held) == 0 && stat(path, &named) == 0 && held.st_dev == named.st_dev &&
             held.st_ino == named.st_ino)
             return fd;
         close(fd);
-        if (locked != 0)
+        if (!locked)
             return -1;
     }
     return -1;
@@ -279,7 +277,7 @@ bool CIniFile::WriteValue(const char* path, const char* section, const char* key
     if (fd < 0)
         return false;
     const bool written = WithoutThrowing([&] {
-        RemoveStaleTemporaries(path);
+        RemoveLeftoverTemporaries(DiskFolderOf(CStr(path)));
         struct stat status = {};
         std::string text;
         if (fstat(fd, &status) != 0 || !ReadOpenFile(fd, kMaxSettingsBytes, &text))

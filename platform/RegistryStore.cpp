@@ -19,7 +19,10 @@
 
 #include "platform/RegistryStore.h"
 
-#include "platform/CrashSafeFile.h"
+#include "platform/FileReplacement.h"
+#include "platform/LockFile.h"
+#include "platform/RegularFile.h"
+#include "platform/StoreText.h"
 #include "runtime/strings/Str.h"
 #include "runtime/strings/TextHelpers.h"
 
@@ -497,8 +500,6 @@ bool MakeFolders(const CStr& folder)
     return stat(text, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-void RemoveStaleHiveTemporaries(const CStr& folder);
-
 // Loads the hive, lets the edit change it (the edit reports whether it did) and
 // writes it back. Fails without touching the file when it cannot be read whole, or
 // when the new hive would be too large to be read again.
@@ -513,9 +514,8 @@ bool EditHive(ERegistryHive which, Edit edit)
     CLockFile lock(lockPath.GetText());
     if (!lock.IsHeld())
         return false;
-    // Holding the folder's lock, no writer of this store is between creating and
-    // renaming a temporary.
-    RemoveStaleHiveTemporaries(folder);
+    // Every write removes what writers killed since the last one left behind.
+    RemoveLeftoverTemporaries(folder);
     mode_t mode = 0600;
     struct stat status = {};
     if (stat(path.GetText(), &status) == 0) {
@@ -581,15 +581,6 @@ const char* HiveFileName(ERegistryHive hive)
     case ERegistryHive::LocalMachine: return "LocalMachine.reg";
     }
     return "Unknown.reg";
-}
-
-void RemoveStaleHiveTemporaries(const CStr& folder)
-{
-    for (const ERegistryHive hive : {ERegistryHive::ClassesRoot, ERegistryHive::CurrentUser, ERegistryHive::LocalMachine}) {
-        CStr path;
-        path.SetPath(folder.GetText(), HiveFileName(hive));
-        RemoveStaleTemporaries(path.GetText());
-    }
 }
 
 } // namespace

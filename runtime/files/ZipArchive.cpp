@@ -1,6 +1,5 @@
 #include "runtime/files/ZipArchive.h"
 
-#include "platform/DiskSync.h"
 #include "platform/FileTimes.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DataName.h"
@@ -99,16 +98,6 @@ bool ReadAt(CFileBuf& file, int64_t position, void* buffer, int32_t count)
 bool WriteMemory(CFileBuf& to, const CMemoryFile& memory)
 {
     return memory.GetContentSize() == 0 || to.Write(memory.GetData(), memory.GetContentSize()) == memory.GetContentSize();
-}
-
-// The folder part of a path, for syncing it after a file was renamed into it.
-CStr FolderOfPath(const CStr& path)
-{
-    int last = -1;
-    for (unsigned i = 0; i < path.GetLength(); ++i)
-        if (path.GetByteAt(i) == '/' || path.GetByteAt(i) == '\\')
-            last = int(i);
-    return last < 0 ? CStr(".") : last == 0 ? CStr("/") : path.Mid(0, unsigned(last));
 }
 
 // Data descriptors are not copied, so their flag goes too.
@@ -973,10 +962,9 @@ bool CZipArchive::Compact()
         to.Discard();
         return false;
     }
-    // The rename: from now on the name is the new file.
+    // The rename, and the folder synced after it: from now on the name is the new file.
     if (!to.Close())
         return false;
-    PlatformSyncFolder(FolderOfPath(diskPath).GetText());
     for (uint32_t i = 0; i < moved.GetCount(); ++i)
         std::swap(m_Entries[i], moved[i]);
     std::memcpy(m_EndRecord, directory.GetData() + directorySize, kZipEndRecordSize);

@@ -151,13 +151,16 @@ TEST_F(IniFile, AFileAboveItsLimitIsNeitherReadNorWritten)
 TEST_F(IniFile, AWriteRemovesTemporariesThatNoLiveWriterHolds)
 {
     ASSERT_TRUE(Write("S", "K", "1"));
-    std::ofstream(m_Folder.File("settings.ini.aB3dE6.tmp")) << "half a file";
-    std::ofstream(m_Folder.File("other.ini.aB3dE6.tmp")) << "kept";
-    const CHeldTemporary held(m_Folder.File("settings.ini.HELD00.tmp"));
+    std::ofstream(m_Folder.File(".settings.ini.zm0AB3DE67")) << "half a file";
+    std::ofstream(m_Folder.File(".other.ini.zm0AB3DE67")) << "half another file";
+    // A name of the older pattern for temporaries, which a user's copy can have, stays.
+    std::ofstream(m_Folder.File("settings.ini.backup.tmp")) << "kept";
+    const CHeldTemporary held(m_Folder.File(".settings.ini.zm0000BEEF"));
     ASSERT_TRUE(held.IsHeld());
     ASSERT_TRUE(Write("S", "K", "2"));
     EXPECT_EQ(SortedNames(m_Folder.Path()),
-              (std::vector<std::string>{"other.ini.aB3dE6.tmp", "settings.ini", "settings.ini.HELD00.tmp"}));
+              (std::vector<std::string>{".settings.ini.zm0000BEEF", "settings.ini", "settings.ini.backup.tmp"}));
+    EXPECT_EQ(Read("S", "K"), "2");
 }
 
 std::string KeyOf(int writer, int key)

@@ -407,21 +407,22 @@ TEST(RegistryStore, AWriteRemovesTemporariesThatNoLiveWriterHolds)
 {
     ASSERT_TRUE(CRegistryStore::WriteDword(kUser, "K", "V", 1));
     const std::string folder = ZmRegistryFolder();
-    for (const char* stale : {"CurrentUser.reg.a1B2c3.tmp", "LocalMachine.reg.ZZZZZZ.tmp", "ClassesRoot.reg.000000.tmp"})
+    for (const char* stale : {".CurrentUser.reg.zm0A1B2C3D", ".LocalMachine.reg.zmFFFFFFFF", ".ClassesRoot.reg.zm00000000"})
         std::ofstream(folder + "/" + stale) << "half a hive";
-    // Names that only look alike stay, and so does a temporary whose writer is alive.
+    // Names that only look alike stay (those of older temporaries too, which a user's
+    // file could share), and so does a temporary whose writer is alive.
     std::ofstream(folder + "/CurrentUser.reg.backup") << "kept";
-    std::ofstream(folder + "/CurrentUser.reg.a1B2c.tmp") << "kept";
-    std::ofstream(folder + "/Other.reg.a1B2c3.tmp") << "kept";
-    fs::create_directory(folder + "/CurrentUser.reg.FOLDER.tmp");
-    const CHeldTemporary held(folder + "/CurrentUser.reg.HELD00.tmp");
+    std::ofstream(folder + "/CurrentUser.reg.a1B2c3.tmp") << "kept";
+    std::ofstream(folder + "/.CurrentUser.reg.zm0a1b2c3d") << "kept";
+    fs::create_directory(folder + "/.CurrentUser.reg.zm0000F01D");
+    const CHeldTemporary held(folder + "/.CurrentUser.reg.zm0000BEEF");
     ASSERT_TRUE(held.IsHeld());
 
     ASSERT_TRUE(CRegistryStore::WriteDword(kMachine, "K", "V", 2));
-    EXPECT_EQ(SortedNames(folder), (std::vector<std::string>{".lock", "CurrentUser.reg",
-                                                      "CurrentUser.reg.FOLDER.tmp", "CurrentUser.reg.HELD00.tmp",
-                                                      "CurrentUser.reg.a1B2c.tmp", "CurrentUser.reg.backup",
-                                                      "LocalMachine.reg", "Other.reg.a1B2c3.tmp"}));
+    EXPECT_EQ(SortedNames(folder),
+              (std::vector<std::string>{".CurrentUser.reg.zm0000BEEF", ".CurrentUser.reg.zm0000F01D",
+                                        ".CurrentUser.reg.zm0a1b2c3d", ".lock", "CurrentUser.reg",
+                                        "CurrentUser.reg.a1B2c3.tmp", "CurrentUser.reg.backup", "LocalMachine.reg"}));
     EXPECT_EQ(Dword(kUser, "K", "V"), 1u);
     EXPECT_EQ(Dword(kMachine, "K", "V"), 2u);
 }
