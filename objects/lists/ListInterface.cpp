@@ -1,6 +1,7 @@
 #include "objects/lists/ListInterface.h"
 
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
@@ -254,7 +255,8 @@ void CListInterface::ReportNotFound(const CStr& name)
     const CStr referrer = ReportText(g_CurrentFileName);
     const char* folder = GetFolderName();
 
-    CStr text("The game is looking for some data or a file but can not find it.  The item we are looking for is \"");
+    CStrBuilder text;
+    text += "The game is looking for some data or a file but can not find it.  The item we are looking for is \"";
     text += item;
     text += "\"";
     if (listName.IsNotEmpty()) {

@@ -1,6 +1,7 @@
 #include "objects/lists/NamedList.h"
 
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/StrBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -63,7 +64,8 @@ void CNamedList::CheckForDuplicateNames()
 void CNamedList::ReportDuplicate(int32_t first, int32_t second)
 {
     const CStr listName = GetListName().ToNarrowText();
-    CStr text("Found two items with the same name.\r\n\r\n");
+    CStrBuilder text;
+    text += "Found two items with the same name.\r\n\r\n";
     text += GetItemName(first);
     text += "\r\n";
     text += GetItemName(second);

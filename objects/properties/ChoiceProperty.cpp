@@ -19,7 +19,8 @@ void CChoiceProperty::Store(void* target, int32_t index) const
         m_Member.Get(target) = index;
 }
 
-int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file) const
+int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file,
+                                const char* referrer) const
 {
     CListInterface* list = GetList(target);
     if (!list)
@@ -27,6 +28,8 @@ int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPro
     const int32_t index = list->Find(text.GetText(), -1);
     if (index >= 0 || (file && file->IsUntrusted()))
         return index;
+    // Only the report names the referrer.
+    CCurrentFileNameScope scope(referrer, GetNameString());
     return list->FindOrDie(text.GetText(), -1);
 }
 
@@ -43,10 +46,8 @@ void CChoiceProperty::ResetValue(void* target) const
         return;
     }
     int32_t index = 0;
-    if (!IsBlank(m_pDefaultName)) {
-        CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
-        index = Lookup(target, CStr(m_pDefaultName), nullptr);
-    }
+    if (!IsBlank(m_pDefaultName))
+        index = Lookup(target, CStr(m_pDefaultName), nullptr, kDefaultReferrer);
     Store(target, index);
 }
 
@@ -77,8 +78,7 @@ bool CChoiceProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
 {
     int32_t index = 0;
     if (!IsBlank(text.GetText())) {
-        CCurrentFileNameScope referrer(nullptr, GetNameString());
-        index = Lookup(target, text, file);
+        index = Lookup(target, text, file, nullptr);
         if (index < 0)
             return false;
     }
@@ -102,8 +102,7 @@ bool CChoiceProperty::IsDefaultValue(const void* target) const
 {
     if (!m_pDefaultName || !m_pDefaultName[0])
         return m_Member.Get(target) == 0;
-    CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
-    return m_Member.Get(target) == Lookup(target, CStr(m_pDefaultName), nullptr);
+    return m_Member.Get(target) == Lookup(target, CStr(m_pDefaultName), nullptr, kDefaultReferrer);
 }
 
 void CChoiceProperty::WriteBinary(const void* target, CPropertyFile& file) const

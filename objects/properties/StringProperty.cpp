@@ -2,6 +2,7 @@
 
 #include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/os/TranslationTable.h"
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <new>
@@ -107,17 +108,18 @@ bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
         UpdateTranslation(target);
         return true;
     }
-    member.Empty();
+    CStrBuilder joined;
     CStr line;
     if (file->ReadLine(line)) { // the "{", not examined
         while (file->ReadLine(line)) {
             if (IsClosingLine(line))
                 break;
-            if (member.IsNotEmpty())
-                member += '\n';
-            member.Append(line);
+            if (joined.GetLength())
+                joined += '\n';
+            joined += line;
         }
     }
+    member = joined.ToStr();
     UpdateTranslation(target);
     return true;
 }

@@ -72,11 +72,21 @@ bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool co
 
 } // namespace
 
-CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix) : m_Saved(g_CurrentFileName)
+CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix)
 {
-    if (base)
+    if (base) {
+        m_Saved = g_CurrentFileName;
         g_CurrentFileName = base;
-    g_CurrentFileName += ":";
+    } else {
+        // Every nested object adds its key: the name grows in a block of its own
+        // and is cut back at the end, with no copy per object.
+        m_KeptLength = g_CurrentFileName.GetLength();
+        const unsigned need = m_KeptLength + 1 + suffix.GetLength();
+        const unsigned capacity = g_CurrentFileName.GetCapacity();
+        if (capacity < need)
+            g_CurrentFileName.Reserve(need > 2 * capacity ? need : 2 * capacity);
+    }
+    g_CurrentFileName += ':';
     g_CurrentFileName += suffix;
 }
 
@@ -85,7 +95,13 @@ CCurrentFileNameScope::CCurrentFileNameScope(const char* name) : m_Saved(g_Curre
     g_CurrentFileName = name;
 }
 
-CCurrentFileNameScope::~CCurrentFileNameScope() { g_CurrentFileName = m_Saved; }
+CCurrentFileNameScope::~CCurrentFileNameScope()
+{
+    if (m_KeptLength == kReplaced)
+        g_CurrentFileName = m_Saved;
+    else
+        g_CurrentFileName.Delete(m_KeptLength, g_CurrentFileName.GetLength() - m_KeptLength);
+}
 
 void SkipNestedBlock(CPropertyFile& file, bool allowClassLine)
 {

@@ -144,7 +144,7 @@ TEST(PropertyText, StringsSurviveAWriteAndARead)
         {"crlf\r\ninside", "crlf\ninside"},
         {"multi-line", "multi-line"},
         {"MULTI-LINE", "MULTI-LINE"},
-        // Documented losses of the block form.
+        // What the block form cannot keep.
         {"\nfirst line empty", "first line empty"},
         {"{\n{", "{\n{"},
         {"", ""},
@@ -160,6 +160,31 @@ TEST(PropertyText, StringsSurviveAWriteAndARead)
         EXPECT_EQ(back->m_Value, 5) << c.m_Text;
         delete read;
     }
+}
+
+// Long inputs read in one pass: a multi-line value of 10,000 lines, and a property
+// line behind 2,000,000 TABs.
+TEST(PropertyText, LongValuesAndIndentsRead)
+{
+    std::string notes;
+    for (int i = 0; i < 10000; ++i)
+        notes += "line " + std::to_string(i) + (i + 1 < 10000 ? "\n" : "");
+    CTestItem item;
+    item.m_Label = notes.c_str();
+    CObject* read = ReadObjectText(WriteText(item));
+    const auto* back = As<CTestItem>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Label.GetLength(), notes.size());
+    EXPECT_STREQ(back->m_Label.GetText(), notes.c_str());
+    EXPECT_EQ(back->m_Label.GetCapacity(), notes.size());
+    delete read;
+
+    read = ReadObjectText("CTestItem\r\n{\r\n" + std::string(2000000, '\t') + "Value=12\r\n" +
+                          std::string(2000000, '\t') + "\r\n}\r\n");
+    back = As<CTestItem>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Value, 12);
+    delete read;
 }
 
 struct CReadCase
