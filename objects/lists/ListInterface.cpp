@@ -209,18 +209,22 @@ int32_t CListInterface::FindByFileName(const char* name)
     return -1;
 }
 
-int32_t CListInterface::FindByFileName(const CStr& name)
+const char* CListInterface::NarrowFileNamePart(const CStr& name, CStr& storage)
 {
     if (!name.IsWide())
-        return FindByFileName(name.GetText());
+        return FileNamePart(name.GetText());
     const unsigned length = name.GetLength();
     unsigned start = 0;
     for (unsigned i = 0; i < length; ++i)
         if (name.GetAt(i) == '/' || name.GetAt(i) == '\\')
             start = i + 1;
-    const CStr tail = name.Mid(start);
+    return NarrowNameText(name.Mid(start), storage);
+}
+
+int32_t CListInterface::FindByFileName(const CStr& name)
+{
     CStr storage;
-    const char* part = NarrowNameText(tail, storage);
+    const char* part = NarrowFileNamePart(name, storage);
     return part ? FindByFileName(part) : -1;
 }
 

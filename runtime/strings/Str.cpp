@@ -471,12 +471,6 @@ CStr& CStr::operator+=(const char* text)
     return *this;
 }
 
-CStr& CStr::operator+=(char byte)
-{
-    Append(&byte, 1);
-    return *this;
-}
-
 void CStr::AppendChar(uint16_t ch, unsigned count)
 {
     if (count == 0)

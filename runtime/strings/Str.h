@@ -94,7 +94,23 @@ public:
     void Append(const CStr& other, unsigned count);
     CStr& operator+=(const CStr& other);
     CStr& operator+=(const char* text);
-    CStr& operator+=(char byte);
+    CStr& operator+=(char byte)
+    {
+        // A byte into room already reserved for it.
+        CStrRep* rep = m_pRep;
+        if (rep->m_RefCount == 1 && !rep->m_Wide && byte != 0 && KeepsLength(rep)) {
+            const uint32_t length = StoredLength(rep);
+            if (length < rep->m_Capacity) {
+                char* text = TextOf(rep);
+                text[length] = byte;
+                text[length + 1] = 0;
+                StoreLength(rep, length + 1);
+                return *this;
+            }
+        }
+        Append(&byte, 1);
+        return *this;
+    }
     void AppendChar(uint16_t ch, unsigned count = 1);
     void AppendWithSeparator(const char* separator, const CStr& other);
     void Delete(unsigned pos, unsigned count);
