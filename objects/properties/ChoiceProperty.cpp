@@ -74,6 +74,14 @@ const char* CChoiceProperty::NameAt(const void* target, int32_t index) const
 
 void CChoiceProperty::ValueToString(const void* target, CStr& out) const { out = NameAt(target, m_Member.Get(target)); }
 
+bool CChoiceProperty::Accepts(const void* target, int32_t index) const
+{
+    CListInterface* list = GetList(target);
+    if (!list || index < 0 || uint32_t(index) >= list->GetCount())
+        return false;
+    return !m_pValueCheck || m_pValueCheck->Accepts(*list, index);
+}
+
 bool CChoiceProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
 {
     int32_t index = 0;
@@ -81,6 +89,8 @@ bool CChoiceProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
         index = Lookup(target, text, file, nullptr);
         if (index < 0)
             return false;
+        if (m_pValueCheck && !Accepts(target, index))
+            index = 0;
     }
     Store(target, index);
     return true;
@@ -116,7 +126,10 @@ bool CChoiceProperty::ReadBinary(void* target, CPropertyFile& file) const
     if (!file.ReadSizedText(name, kMaxBinaryNameLength))
         return false;
     CListInterface* list = GetList(target);
-    m_Member.Get(target) = list ? list->Find(name.GetText(), -1) : -1;
+    int32_t index = list ? list->Find(name.GetText(), -1) : -1;
+    if (index >= 0 && m_pValueCheck && !Accepts(target, index))
+        index = 0;
+    m_Member.Get(target) = index;
     return true;
 }
 
