@@ -56,8 +56,15 @@ void CClassRegistry::RebuildIndex()
 int32_t CClassRegistry::FindExact(const char* name, size_t length) const
 {
     auto nameAt = [this](int32_t i) { return m_Classes[uint32_t(i)]->GetName(); };
-    if (m_Index.GetCount() == m_Classes.GetCount())
-        return m_Index.Find(name, length, nameAt);
+    if (m_LastFound >= 0 && uint32_t(m_LastFound) < m_Classes.GetCount() &&
+        CNameIndex::Matches(nameAt(m_LastFound), name, length))
+        return m_LastFound;
+    if (m_Index.GetCount() == m_Classes.GetCount()) {
+        const int32_t found = m_Index.Find(name, length, nameAt);
+        if (found >= 0)
+            m_LastFound = found;
+        return found;
+    }
     // The last match wins; names are distinct, so there is at most one.
     int32_t found = -1;
     for (uint32_t i = 0; i < m_Classes.GetCount(); ++i) {
@@ -128,6 +135,7 @@ void CClassRegistry::RemoveAt(int32_t index)
     if (index < 0 || uint32_t(index) >= m_Classes.GetCount())
         return;
     m_Classes.RemoveAt(uint32_t(index));
+    m_LastFound = -1;
     RebuildIndex();
 }
 

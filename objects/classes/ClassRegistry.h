@@ -60,6 +60,8 @@ private:
     CGrowArray<CClassDescriptor*> m_Classes;
     // The classes by name; when it cannot hold them all, lookups compare every name.
     CNameIndex m_Index;
+    // The last class found: files name the same class again and again.
+    mutable int32_t m_LastFound = -1;
 };
 
 // A static object per class whose construction registers the class's descriptor.

@@ -2,6 +2,25 @@
 
 #include "runtime/strings/SmallBlockPool.h"
 
+#include <cstring>
+
+uint32_t CNameIndex::Hash(const char* name, size_t length)
+{
+    uint64_t hash = 0x9E3779B97F4A7C15u ^ length;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name + i, 8);
+        hash = (hash ^ FoldWordLower(word)) * 0xFF51AFD7ED558CCDu;
+    }
+    if (i < length) {
+        uint64_t word = 0;
+        std::memcpy(&word, name + i, length - i);
+        hash = (hash ^ FoldWordLower(word)) * 0xFF51AFD7ED558CCDu;
+    }
+    return uint32_t(hash ^ (hash >> 32));
+}
+
 CNameIndex::~CNameIndex() { Clear(); }
 
 void CNameIndex::Clear()

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // A hash of names to indices that ignores ASCII case, for lookups that would
 // otherwise compare every name. It keeps only the hash and the index of each name;
@@ -18,21 +19,12 @@ public:
     CNameIndex(const CNameIndex&) = delete;
     CNameIndex& operator=(const CNameIndex&) = delete;
 
-    static uint32_t Hash(const char* name, size_t length)
-    {
-        // FNV-1a over the folded bytes.
-        uint32_t hash = 2166136261u;
-        for (size_t i = 0; i < length; ++i)
-            hash = (hash ^ FoldLower(static_cast<unsigned char>(name[i]))) * 16777619u;
-        return hash;
-    }
+    // The same for names that differ only in the case of ASCII letters.
+    static uint32_t Hash(const char* name, size_t length);
     // True when text (zero-terminated) is the name of that length, ignoring case.
     static bool Matches(const char* text, const char* name, size_t length)
     {
-        for (size_t i = 0; i < length; ++i)
-            if (!text[i] || FoldLower(static_cast<unsigned char>(text[i])) != FoldLower(static_cast<unsigned char>(name[i])))
-                return false;
-        return text[length] == 0;
+        return strnlen(text, length + 1) == length && EqualBytesNoCase(text, name, unsigned(length));
     }
 
     void Clear();

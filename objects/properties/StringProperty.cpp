@@ -12,12 +12,17 @@ namespace {
 const char kBlockWord[] = "multi-line";
 
 // True when the line, without leading and trailing TAB, blank, CR and LF, is "}".
-bool IsClosingLine(const CStr& line)
+bool IsClosingLine(const char* text, unsigned length)
 {
-    const char* p = SkipWhitespace(line.GetText());
-    if (*p != '}')
+    unsigned i = 0;
+    while (i < length && IsWhitespaceChar(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == length || text[i] != '}')
         return false;
-    return IsBlank(p + 1);
+    for (++i; i < length; ++i)
+        if (!IsWhitespaceChar(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -104,19 +109,25 @@ bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
 {
     CStr& member = Text(target);
     if (!file || text.CompareNoCase(kBlockWord) != 0) {
-        member = text;
+        // A reader's text may lie in a block it reuses: the member keeps a string of
+        // exactly its text.
+        if (!text.IsWide() && text.GetCapacity() != text.GetLength())
+            member.Assign(text.GetText(), text.GetLength());
+        else
+            member = text;
         UpdateTranslation(target);
         return true;
     }
     CStrBuilder joined;
-    CStr line;
-    if (file->ReadLine(line)) { // the "{", not examined
-        while (file->ReadLine(line)) {
-            if (IsClosingLine(line))
+    const char* line;
+    unsigned length;
+    if (file->ReadLineText(&line, &length)) { // the "{", not examined
+        while (file->ReadLineText(&line, &length)) {
+            if (IsClosingLine(line, length))
                 break;
             if (joined.GetLength())
                 joined += '\n';
-            joined += line;
+            joined.Append(line, length);
         }
     }
     member = joined.ToStr();

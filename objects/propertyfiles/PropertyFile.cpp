@@ -2,6 +2,7 @@
 
 #include "objects/propertyfiles/ObjectReferenceTable.h"
 #include "runtime/files/LittleEndian.h"
+#include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
 
@@ -19,6 +20,8 @@ void CPropertyFile::Begin(uint32_t openFlags, bool plain)
     m_ReferencesFinished = false;
     m_Nesting = 0;
     m_ReadFailed = false;
+    m_pDirect = nullptr;
+    m_DirectChecked = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
 }
@@ -47,10 +50,98 @@ void CPropertyFile::FinishReferences()
 
 bool CPropertyFile::Close()
 {
+    m_pDirect = nullptr;
+    m_DirectChecked = false;
     FinishReferences();
     if (m_pReferences)
         m_pReferences->Close();
     return CFileBuf::Close();
+}
+
+bool CPropertyFile::FindDirectText()
+{
+    if (!m_DirectChecked) {
+        m_DirectChecked = true;
+        m_DirectSize = GetSize();
+        const int32_t position = Tell();
+        if (position >= 0 && position <= m_DirectSize)
+            if (const auto* data = static_cast<const char*>(TakeDirect(m_DirectSize - position))) {
+                m_pDirect = data - position;
+                Seek(position);
+            }
+    }
+    return m_pDirect != nullptr;
+}
+
+const char* CPropertyFile::DirectLine(const char* line, const char** text, unsigned* length)
+{
+    // The line ends of a memory file: CR LF, CR or LF.
+    const char* end = m_pDirect + m_DirectSize;
+    const char* stop = FindLineEndOrZero(line, end);
+    const char* next = stop < end && *stop == 0 ? FindLineEnd(stop, end) : stop;
+    if (next < end && *next == '\r')
+        ++next;
+    if (next < end && *next == '\n')
+        ++next;
+    *text = line;
+    *length = unsigned(stop - line);
+    return next;
+}
+
+bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
+{
+    // A file in memory is read where it lies.
+    const int32_t position = Tell();
+    if (FindDirectText() && position >= 0 && position <= m_DirectSize) {
+        if (position == m_DirectSize)
+            return false;
+        Seek(int32_t(DirectLine(m_pDirect + position, text, length) - m_pDirect));
+        return true;
+    }
+    // Lines are read as 8-bit text.
+    if (!ReadLine(m_Line))
+        return false;
+    *text = m_Line.GetText();
+    *length = m_Line.GetLength();
+    return true;
+}
+
+bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
+{
+    const int32_t position = Tell();
+    if (FindDirectText() && position >= 0 && position <= m_DirectSize) {
+        // Blank lines are passed over in one go.
+        const char* end = m_pDirect + m_DirectSize;
+        const char* p = m_pDirect + position;
+        while (p < end) {
+            const char* lineStart = p;
+            while (p < end && (*p == '\t' || *p == ' '))
+                ++p;
+            const char* next = DirectLine(lineStart, text, length);
+            if (p < end && *p != '\r' && *p != '\n' && *p != 0) {
+                *length -= unsigned(p - lineStart);
+                *text = p;
+                Seek(int32_t(next - m_pDirect));
+                return true;
+            }
+            p = next;
+        }
+        Seek(m_DirectSize);
+        return false;
+    }
+    const char* line;
+    unsigned n;
+    while (ReadLineText(&line, &n)) {
+        unsigned skip = 0;
+        while (skip < n && IsWhitespaceChar(static_cast<unsigned char>(line[skip])))
+            ++skip;
+        if (skip < n) {
+            *text = line + skip;
+            *length = n - skip;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool CPropertyFile::EnterNested()

@@ -41,6 +41,14 @@ public:
     void FinishReferences();
     CObjectReferenceTable& GetReferenceTable() { return *m_pReferences; }
 
+    // The next line (CR LF, CR or LF ends it) as text and length, up to its first zero
+    // byte: in place when the file is in memory, else read into a buffer of the file.
+    // Valid until the next line is read. False at the end of the file.
+    bool ReadLineText(const char** text, unsigned* length);
+    // The next line that is not blank (TAB, blank, CR and LF only), from its first
+    // other character.
+    bool ReadTextLine(const char** text, unsigned* length);
+
     void SetSource(EPropertySource source) { m_Source = source; }
     bool IsUntrusted() const { return m_Source == EPropertySource::Untrusted; }
 
@@ -74,12 +82,22 @@ public:
 private:
     // Fresh reading state once the handle is open.
     void Begin(uint32_t openFlags, bool plain);
+    // Whether the file lies in memory (looked at once).
+    bool FindDirectText();
+    // The line at line in memory as text and length; returns where the next begins.
+    const char* DirectLine(const char* line, const char** text, unsigned* length);
     CObjectReferenceTable* m_pReferences;
     bool m_Plain = true;
     bool m_ReferencesFinished = false;
     EPropertySource m_Source = EPropertySource::Own;
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
+    CStr m_Line;
+    // The bytes of a file in memory, found at the first line read (null: not looked
+    // for yet, or not in memory when m_DirectChecked).
+    const char* m_pDirect = nullptr;
+    int32_t m_DirectSize = 0;
+    bool m_DirectChecked = false;
 };
 
 // Keeps the nesting count for one nested read.

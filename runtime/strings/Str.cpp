@@ -271,11 +271,12 @@ void CStr::AssignBytes(const char* bytes, unsigned len)
         std::memcpy(TextOf(rep), bytes, len);
         Adopt(rep);
     }
-    // Text after a zero byte is not part of the string.
-    const void* zero = std::memchr(TextOf(m_pRep), 0, len);
-    SetLength(zero ? unsigned(static_cast<const char*>(zero) - TextOf(m_pRep)) : len);
-    if (zero)
-        TextOf(m_pRep)[len] = 0;
+    TextOf(m_pRep)[len] = 0;
+    // Text after a zero byte is not part of the string: a kept length stops there.
+    if (KeepsLength(m_pRep)) {
+        const void* zero = std::memchr(TextOf(m_pRep), 0, len);
+        StoreLength(m_pRep, zero ? unsigned(static_cast<const char*>(zero) - TextOf(m_pRep)) : len);
+    }
 }
 
 void CStr::AssignLeft(const CStr& other, unsigned count) { Assign(other.Mid(0, count)); }
@@ -303,6 +304,13 @@ void CStr::Clear()
 
 void CStr::SetAt(unsigned i, uint16_t ch)
 {
+    // Cutting long text that is this string's alone.
+    CStrRep* rep = m_pRep;
+    if (ch == 0 && rep->m_RefCount == 1 && !rep->m_Wide && KeepsLength(rep) && i < StoredLength(rep)) {
+        TextOf(rep)[i] = 0;
+        StoreLength(rep, i);
+        return;
+    }
     if (ch > 255 && !IsWide())
         MakeWide();
     // Only the terminator may go into the last slot: a character there would leave
@@ -420,7 +428,7 @@ void CStr::Append(const char* bytes, unsigned len)
         std::memcpy(TextOf(m_pRep) + length, bytes, len);
     }
     SetLength(length + len);
-    if (std::memchr(bytes, 0, len))
+    if (KeepsLength(m_pRep) && std::memchr(bytes, 0, len))
         RecountFrom(length);
 }
 

@@ -1,46 +1,38 @@
 #include "runtime/strings/StrBuilder.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 
-namespace {
+CStrBuilder::~CStrBuilder() { std::free(m_pText); }
 
-// A first block beyond the pool's largest, so the text's length is kept, not counted.
-constexpr unsigned kFirstCapacity = 512;
-
-} // namespace
-
-void CStrBuilder::Grow(unsigned more)
+bool CStrBuilder::Enlarge(unsigned more)
 {
-    const unsigned length = m_Text.GetLength();
-    const unsigned capacity = m_Text.GetCapacity();
-    if (more <= capacity - length)
-        return;
-    const unsigned need = length + more;
-    unsigned room = capacity < 0x80000000u ? 2 * capacity : need;
-    if (room < kFirstCapacity)
-        room = kFirstCapacity;
-    m_Text.Reserve(room > need ? room : need);
-}
-
-void CStrBuilder::Append(const char* bytes, unsigned len)
-{
-    if (!bytes || len == 0)
-        return;
-    Grow(len);
-    m_Text.Append(bytes, len);
+    if (more > 0xFFFFFFFEu - m_Length)
+        return false;
+    const unsigned need = m_Length + more;
+    unsigned capacity = m_Capacity < 0x7FFFFFFFu ? 2 * m_Capacity : need;
+    if (capacity < 256)
+        capacity = 256;
+    if (capacity < need)
+        capacity = need;
+    // Large blocks grow in place, as far as the heap can.
+    auto* text = static_cast<char*>(std::realloc(m_pText, size_t(capacity) + 1));
+    if (!text)
+        return false;
+    m_pText = text;
+    m_Capacity = capacity;
+    return true;
 }
 
 void CStrBuilder::Append(const CStr& text)
 {
-    const unsigned len = text.GetLength();
-    if (len == 0)
+    if (text.IsWide()) {
+        const CStr narrow = text.ToNarrowText();
+        Append(narrow.GetText(), narrow.GetLength());
         return;
-    Grow(len);
-    // Bytes go into the reserved block even while it is empty.
-    if (text.IsWide())
-        m_Text.Append(text, len);
-    else
-        m_Text.Append(text.GetText(), len);
+    }
+    Append(text.GetText(), text.GetLength());
 }
 
 CStrBuilder& CStrBuilder::operator+=(const char* text)
@@ -52,6 +44,14 @@ CStrBuilder& CStrBuilder::operator+=(const char* text)
 
 void CStrBuilder::AppendInt(int32_t value)
 {
-    Grow(11);
-    m_Text.AppendInt(value);
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Append(digits, unsigned(end - digits));
+}
+
+CStr CStrBuilder::ToStr() const
+{
+    CStr text;
+    text.Assign(m_pText, m_Length);
+    return text;
 }

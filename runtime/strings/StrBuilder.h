@@ -3,19 +3,29 @@
 #include "runtime/strings/Str.h"
 
 #include <cstdint>
+#include <cstring>
 
-// Text built piece by piece. A string grows to exactly its new text on every
+// 8-bit text built piece by piece. A string grows to exactly its new text on every
 // append, so building long text that way costs the square of its length; here the
 // block at least doubles whenever it is outgrown, and the finished text is copied
-// once into a string of exactly its length. Narrow until a wide piece or a
-// character above 255 arrives, as a string is.
+// once into a string of exactly its length. A wide piece enters in its narrow form
+// (ToNarrowText).
 class CStrBuilder
 {
 public:
     CStrBuilder() = default;
-    explicit CStrBuilder(unsigned expectedLength) { Grow(expectedLength); }
+    ~CStrBuilder();
+    CStrBuilder(const CStrBuilder&) = delete;
+    CStrBuilder& operator=(const CStrBuilder&) = delete;
 
-    void Append(const char* bytes, unsigned len);
+    void Append(const char* bytes, unsigned len)
+    {
+        if (!bytes || len == 0 || !Grow(len))
+            return;
+        std::memcpy(m_pText + m_Length, bytes, len);
+        m_Length += len;
+        m_pText[m_Length] = 0;
+    }
     void Append(const CStr& text);
     void AppendInt(int32_t value);
     CStrBuilder& operator+=(const CStr& text)
@@ -31,16 +41,19 @@ public:
         return *this;
     }
 
-    unsigned GetLength() const { return m_Text.GetLength(); }
-    bool IsEmpty() const { return m_Text.IsEmpty(); }
-    // The text so far, valid until the next append.
-    const char* GetText() const { return m_Text.GetText(); }
-    // The text in a representation of exactly its length.
-    CStr ToStr() const { return m_Text.Mid(0, m_Text.GetLength()); }
+    unsigned GetLength() const { return m_Length; }
+    bool IsEmpty() const { return m_Length == 0; }
+    // The text so far, terminated; valid until the next append.
+    const char* GetText() const { return m_pText ? m_pText : ""; }
+    // The text in a string of exactly its length (up to a zero byte appended).
+    CStr ToStr() const;
 
 private:
-    // Room for more characters after the text.
-    void Grow(unsigned more);
+    // Room for more bytes after the text; false when memory runs out.
+    bool Grow(unsigned more) { return more <= m_Capacity - m_Length || Enlarge(more); }
+    bool Enlarge(unsigned more);
 
-    CStr m_Text;
+    char* m_pText = nullptr;
+    unsigned m_Length = 0;
+    unsigned m_Capacity = 0; // bytes before the terminator's
 };
