@@ -20,8 +20,6 @@ void CPropertyFile::Begin(uint32_t openFlags, bool plain)
     m_ReferencesFinished = false;
     m_Nesting = 0;
     m_ReadFailed = false;
-    m_pDirect = nullptr;
-    m_DirectChecked = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
 }
@@ -50,33 +48,29 @@ void CPropertyFile::FinishReferences()
 
 bool CPropertyFile::Close()
 {
-    m_pDirect = nullptr;
-    m_DirectChecked = false;
     FinishReferences();
     if (m_pReferences)
         m_pReferences->Close();
     return CFileBuf::Close();
 }
 
-bool CPropertyFile::FindDirectText()
+const char* CPropertyFile::FindDirectText(int32_t* position, const char** end)
 {
-    if (!m_DirectChecked) {
-        m_DirectChecked = true;
-        m_DirectSize = GetSize();
-        const int32_t position = Tell();
-        if (position >= 0 && position <= m_DirectSize)
-            if (const auto* data = static_cast<const char*>(TakeDirect(m_DirectSize - position))) {
-                m_pDirect = data - position;
-                Seek(position);
-            }
-    }
-    return m_pDirect != nullptr;
+    // Asked again for every line: the file may have been attached anew or grown.
+    *position = Tell();
+    const int32_t size = GetSize();
+    if (*position < 0 || *position > size)
+        return nullptr;
+    const auto* data = static_cast<const char*>(TakeDirect(size - *position));
+    if (!data)
+        return nullptr;
+    *end = data + (size - *position);
+    return data;
 }
 
-const char* CPropertyFile::DirectLine(const char* line, const char** text, unsigned* length)
+const char* CPropertyFile::DirectLine(const char* line, const char* end, const char** text, unsigned* length)
 {
     // The line ends of a memory file: CR LF, CR or LF.
-    const char* end = m_pDirect + m_DirectSize;
     const char* stop = FindLineEndOrZero(line, end);
     const char* next = stop < end && *stop == 0 ? FindLineEnd(stop, end) : stop;
     if (next < end && *next == '\r')
@@ -91,11 +85,14 @@ const char* CPropertyFile::DirectLine(const char* line, const char** text, unsig
 bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
 {
     // A file in memory is read where it lies.
-    const int32_t position = Tell();
-    if (FindDirectText() && position >= 0 && position <= m_DirectSize) {
-        if (position == m_DirectSize)
+    int32_t position;
+    const char* end;
+    if (const char* data = FindDirectText(&position, &end)) {
+        if (data == end) {
+            Seek(position);
             return false;
-        Seek(int32_t(DirectLine(m_pDirect + position, text, length) - m_pDirect));
+        }
+        Seek(position + int32_t(DirectLine(data, end, text, length) - data));
         return true;
     }
     // Lines are read as 8-bit text.
@@ -108,25 +105,24 @@ bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
 
 bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
 {
-    const int32_t position = Tell();
-    if (FindDirectText() && position >= 0 && position <= m_DirectSize) {
+    int32_t position;
+    const char* end;
+    if (const char* data = FindDirectText(&position, &end)) {
         // Blank lines are passed over in one go.
-        const char* end = m_pDirect + m_DirectSize;
-        const char* p = m_pDirect + position;
-        while (p < end) {
+        for (const char* p = data; p < end;) {
             const char* lineStart = p;
             while (p < end && (*p == '\t' || *p == ' '))
                 ++p;
-            const char* next = DirectLine(lineStart, text, length);
+            const char* next = DirectLine(lineStart, end, text, length);
             if (p < end && *p != '\r' && *p != '\n' && *p != 0) {
                 *length -= unsigned(p - lineStart);
                 *text = p;
-                Seek(int32_t(next - m_pDirect));
+                Seek(position + int32_t(next - data));
                 return true;
             }
             p = next;
         }
-        Seek(m_DirectSize);
+        Seek(position + int32_t(end - data));
         return false;
     }
     const char* line;

@@ -82,10 +82,11 @@ public:
 private:
     // Fresh reading state once the handle is open.
     void Begin(uint32_t openFlags, bool plain);
-    // Whether the file lies in memory (looked at once).
-    bool FindDirectText();
+    // The bytes from the position to the end when the file lies in memory (the
+    // position then stands at the end, for the caller to move), else null.
+    const char* FindDirectText(int32_t* position, const char** end);
     // The line at line in memory as text and length; returns where the next begins.
-    const char* DirectLine(const char* line, const char** text, unsigned* length);
+    static const char* DirectLine(const char* line, const char* end, const char** text, unsigned* length);
     CObjectReferenceTable* m_pReferences;
     bool m_Plain = true;
     bool m_ReferencesFinished = false;
@@ -93,11 +94,6 @@ private:
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
     CStr m_Line;
-    // The bytes of a file in memory, found at the first line read (null: not looked
-    // for yet, or not in memory when m_DirectChecked).
-    const char* m_pDirect = nullptr;
-    int32_t m_DirectSize = 0;
-    bool m_DirectChecked = false;
 };
 
 // Keeps the nesting count for one nested read.
