@@ -109,12 +109,12 @@ bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
 {
     CStr& member = Text(target);
     if (!file || text.CompareNoCase(kBlockWord) != 0) {
-        // A reader's text may lie in a block it reuses: the member keeps a string of
-        // exactly its text.
-        if (!text.IsWide() && text.GetCapacity() != text.GetLength())
-            member.Assign(text.GetText(), text.GetLength());
-        else
+        // The reader's text lies in a block it reuses for the next line: the member
+        // takes a copy of the text.
+        if (text.IsWide())
             member = text;
+        else
+            member.Assign(text.GetText(), text.GetLength());
         UpdateTranslation(target);
         return true;
     }

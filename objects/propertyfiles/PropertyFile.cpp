@@ -140,6 +140,19 @@ bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
     return false;
 }
 
+CPropertyFile::CLineStrings* CPropertyFile::BorrowLineStrings()
+{
+    constexpr uint32_t kPairs = sizeof m_LineStrings / sizeof *m_LineStrings;
+    return m_LineStringsInUse < kPairs ? &m_LineStrings[m_LineStringsInUse++] : nullptr;
+}
+
+void CPropertyFile::ReturnLineStrings(CLineStrings* strings)
+{
+    // Blocks end in the order opposite to their start.
+    if (m_LineStringsInUse && strings == &m_LineStrings[m_LineStringsInUse - 1])
+        --m_LineStringsInUse;
+}
+
 bool CPropertyFile::EnterNested()
 {
     if (m_Nesting >= kMaxNesting) {

@@ -56,6 +56,17 @@ public:
     // the whole read.
     bool EnterNested();
     void LeaveNested();
+
+    // The key and value strings of one block being read, kept for the next block
+    // when it ends, so that reading objects allocates no strings for their lines;
+    // null when the blocks open at once outnumber the kept pairs.
+    struct CLineStrings
+    {
+        CStr m_Key;
+        CStr m_Value;
+    };
+    CLineStrings* BorrowLineStrings();
+    void ReturnLineStrings(CLineStrings* strings);
     // A failure no reader of this file may pass over; cleared by Open and Attach.
     void FailRead() { m_ReadFailed = true; }
     bool HasReadFailed() const { return m_ReadFailed; }
@@ -94,6 +105,32 @@ private:
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
     CStr m_Line;
+    // One pair for each block that can be open at once (nested objects and the file's
+    // own block).
+    CLineStrings m_LineStrings[kMaxNesting + 2];
+    uint32_t m_LineStringsInUse = 0;
+};
+
+// Borrows a file's key and value strings for one block, or holds its own.
+class CBorrowedLineStrings
+{
+public:
+    explicit CBorrowedLineStrings(CPropertyFile& file) : m_File(file), m_pBorrowed(file.BorrowLineStrings()) {}
+    ~CBorrowedLineStrings()
+    {
+        if (m_pBorrowed)
+            m_File.ReturnLineStrings(m_pBorrowed);
+    }
+    CBorrowedLineStrings(const CBorrowedLineStrings&) = delete;
+    CBorrowedLineStrings& operator=(const CBorrowedLineStrings&) = delete;
+
+    CStr& Key() { return m_pBorrowed ? m_pBorrowed->m_Key : m_Own.m_Key; }
+    CStr& Value() { return m_pBorrowed ? m_pBorrowed->m_Value : m_Own.m_Value; }
+
+private:
+    CPropertyFile& m_File;
+    CPropertyFile::CLineStrings* m_pBorrowed;
+    CPropertyFile::CLineStrings m_Own;
 };
 
 // Keeps the nesting count for one nested read.

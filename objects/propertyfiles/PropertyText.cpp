@@ -93,10 +93,7 @@ CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffi
             g_CurrentFileName.Reserve(need > 2 * capacity ? need : (2 * capacity > 512 ? 2 * capacity : 512));
     }
     g_CurrentFileName += ':';
-    if (suffix.IsWide())
-        g_CurrentFileName += suffix;
-    else
-        g_CurrentFileName.Append(suffix.GetText(), suffix.GetLength());
+    g_CurrentFileName += suffix;
 }
 
 CCurrentFileNameScope::CCurrentFileNameScope(const char* name) : m_Saved(g_CurrentFileName)
@@ -197,9 +194,11 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
     uint32_t propertyLines = 0;
     const CPropertyDecl* firstFlatDecl = nullptr;
     // The key's and the value's blocks serve every line (a declaration that keeps the
-    // value shares it, and the next line then gets a block of its own).
-    CStr name;
-    CStr value;
+    // value shares it, and the next line then gets a block of its own), and the next
+    // block after this one.
+    CBorrowedLineStrings strings(file);
+    CStr& name = strings.Key();
+    CStr& value = strings.Value();
     for (;;) {
         const int32_t lineStart = file.Tell();
         // The line's text lasts until the next line is read, also by a nested read.

@@ -438,6 +438,19 @@ void CStr::Append(const CStr& other, unsigned count)
 {
     if (count == 0)
         return;
+    // Narrow text of another string into reserved room of long text: the count
+    // characters of the other hold no zero.
+    CStrRep* rep = m_pRep;
+    if (rep->m_RefCount == 1 && !rep->m_Wide && !other.m_pRep->m_Wide && other.m_pRep != rep && KeepsLength(rep)) {
+        const uint32_t length = StoredLength(rep);
+        if (length != kUnknownLength && length != 0 && rep->m_Capacity - length >= count) {
+            char* text = TextOf(rep) + length;
+            std::memcpy(text, TextOf(other.m_pRep), count);
+            text[count] = 0;
+            StoreLength(rep, length + count);
+            return;
+        }
+    }
     if (IsEmpty()) {
         Assign(other.Mid(0, count));
         return;
