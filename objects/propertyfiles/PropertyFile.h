@@ -105,9 +105,9 @@ private:
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
     CStr m_Line;
-    // One pair for each block that can be open at once (nested objects and the file's
-    // own block).
-    CLineStrings m_LineStrings[kMaxNesting + 2];
+    // Pairs for the blocks open at once, as deep as authored files nest; deeper
+    // blocks keep their own.
+    CLineStrings m_LineStrings[8];
     uint32_t m_LineStringsInUse = 0;
 };
 
