@@ -11,6 +11,9 @@ namespace {
 
 const char kBlockWord[] = "multi-line";
 
+// The word that opens a multi-line block, in any case.
+bool IsBlockWord(const CStr& text) { return FoldLower(text.GetAt(0)) == 'm' && text.CompareNoCase(kBlockWord) == 0; }
+
 // True when the line, without leading and trailing TAB, blank, CR and LF, is "}".
 bool IsClosingLine(const char* text, unsigned length)
 {
@@ -108,7 +111,7 @@ void CStringProperty::ValueToString(const void* target, CStr& out) const { out =
 bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
 {
     CStr& member = Text(target);
-    if (!file || text.CompareNoCase(kBlockWord) != 0) {
+    if (!file || !IsBlockWord(text)) {
         // The reader's text lies in a block it reuses for the next line: the member
         // takes a copy of the text.
         if (text.IsWide())
@@ -143,7 +146,7 @@ bool CStringProperty::NeedsBlock(const CStr& text)
 {
     // A lone CR would end the line on reading just as a LF does, and the word itself
     // would be taken for the start of a block.
-    return text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0 || text.CompareNoCase(kBlockWord) == 0;
+    return text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0 || IsBlockWord(text);
 }
 
 void CStringProperty::WriteValue(const void* target, CPropertyFile& file) const

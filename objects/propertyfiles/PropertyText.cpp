@@ -18,6 +18,7 @@
 namespace {
 
 const char kSeparator[] = "----------";
+const char kObjectId[] = "Object ID";
 
 bool IsSeparatorLine(const char* text, unsigned length)
 {
@@ -231,12 +232,13 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
         value.Assign(equals + 1, unsigned(text + length - equals - 1));
         const bool firstProperty = propertyLines++ == 0;
 
-        if (firstProperty && name.CompareNoCase("Object ID") == 0) {
+        const unsigned nameLength = unsigned(equals - text);
+        if (firstProperty && nameLength == sizeof kObjectId - 1 && EqualBytesNoCase(text, kObjectId, nameLength)) {
             file.GetReferenceTable().RecordIdentity(CObjectReferenceTable::ParseIdentity(value.GetText()), this);
             continue;
         }
 
-        CPropertyDecl* decl = descriptor->FindDecl(text, unsigned(equals - text));
+        CPropertyDecl* decl = descriptor->FindDecl(text, nameLength);
         if (!decl)
             decl = descriptor->FindDeclByMatch(name);
         if (flat && decl) {

@@ -1,5 +1,7 @@
 #include "runtime/strings/TextHelpers.h"
 
+#include "platform/CLocale.h"
+
 #include <emmintrin.h>
 
 #include <charconv>
@@ -135,18 +137,8 @@ void HexDecode(void* out, const char* digits, unsigned max)
 
 int CompareTextNoCase(const char* a, const char* b)
 {
-    // As the C library's comparison in its default locale: 'A'-'Z' folded, then
-    // unsigned bytes.
-    const auto* pa = reinterpret_cast<const unsigned char*>(a);
-    const auto* pb = reinterpret_cast<const unsigned char*>(b);
-    for (;; ++pa, ++pb) {
-        const unsigned ca = kLower.m_Fold[*pa];
-        const unsigned cb = kLower.m_Fold[*pb];
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-        if (!ca)
-            return 0;
-    }
+    const int r = CLocaleCompareNoCase(a, b);
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 namespace {
