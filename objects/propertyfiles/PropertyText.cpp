@@ -13,6 +13,7 @@
 #include "runtime/os/FatalError.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -91,7 +92,7 @@ CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffi
         const unsigned need = m_KeptLength + 1 + suffix.GetLength();
         const unsigned capacity = g_CurrentFileName.GetCapacity();
         if (capacity < need)
-            g_CurrentFileName.Reserve(need > 2 * capacity ? need : (2 * capacity > 512 ? 2 * capacity : 512));
+            g_CurrentFileName.Reserve(std::max({need, 2 * capacity, 512u}));
     }
     g_CurrentFileName += ':';
     g_CurrentFileName += suffix;
