@@ -1,5 +1,5 @@
-// Lookup by name in lists of a few thousand items, as the resource libraries and
-// registries do it: sorted lists (binary search, then the file-name-part scan on a
+// Lookup by name in lists of a thousand to 100,000 items, as the resource libraries and
+// registries do it: sorted lists (binary search, then the file-name-part lookup on a
 // miss) and unsorted ones (linear), hits and misses. The peer is std::lower_bound
 // over a sorted std::vector<std::string> with the same name order.
 #include "objects/lists/NamedList.h"
@@ -98,7 +98,7 @@ void BM_SortedHit(benchmark::State& state)
     CLibraryLikeList list(names, true);
     RunQueries(state, Hits(names), [&](const char* q) { return list.Find(q); });
 }
-BENCHMARK(BM_SortedHit)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_SortedHit)->Arg(1000)->Arg(4000)->Arg(100000);
 
 void BM_SortedHitString(benchmark::State& state)
 {
@@ -122,7 +122,7 @@ void BM_SortedHitByFileNamePart(benchmark::State& state)
     CLibraryLikeList list(names, true);
     RunQueries(state, OtherFolder(names), [&](const char* q) { return list.Find(q); });
 }
-BENCHMARK(BM_SortedHitByFileNamePart)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_SortedHitByFileNamePart)->Arg(1000)->Arg(4000)->Arg(100000);
 
 void BM_SortedMiss(benchmark::State& state)
 {
@@ -130,7 +130,7 @@ void BM_SortedMiss(benchmark::State& state)
     CLibraryLikeList list(names, true);
     RunQueries(state, Misses(1000), [&](const char* q) { return list.Find(q); });
 }
-BENCHMARK(BM_SortedMiss)->Arg(1000)->Arg(4000);
+BENCHMARK(BM_SortedMiss)->Arg(1000)->Arg(4000)->Arg(100000);
 
 void BM_SortedBinaryMissOnly(benchmark::State& state)
 {

@@ -2,11 +2,16 @@
 // five lines each) and 100 small ones with re-save, from disk, as a resource library
 // loads its items; with the file already in the writer's form (read and compare only)
 // and in a loose form that is rewritten. The peer is a plain std::getline split of the
-// same text into keys and values, the floor for any line reader.
+// same text into keys and values, the floor for any line reader. Then texts that
+// stress one path each: a multi-line string of many lines (peer: a memchr-and-append
+// loop into std::string over the same lines) and a property line behind millions of
+// TABs.
 #include "objects/propertyfiles/PropertyText.h"
 #include "tests/objects/ObjectFixtures.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include <filesystem>
 #include <fstream>
@@ -159,6 +164,24 @@ void BM_LargeText_ReadWriteInMemory(benchmark::State& state)
 }
 BENCHMARK(BM_LargeText_ReadWriteInMemory)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
+// The reader alone, in memory.
+void ReadRepeatedly(benchmark::State& state, const std::string& text)
+{
+    for (auto _ : state) {
+        CObject* object = ReadObjectText(text);
+        benchmark::DoNotOptimize(object);
+        delete object;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+void BM_LargeText_ReadInMemory(benchmark::State& state)
+{
+    const std::string text = LargeText(int(state.range(0)));
+    ReadRepeatedly(state, text);
+}
+BENCHMARK(BM_LargeText_ReadInMemory)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
 // Peer: splitting the same text into trimmed keys and values with the standard
 // library, nothing else.
 void BM_LargeText_StdGetlineSplit(benchmark::State& state)
@@ -182,5 +205,64 @@ void BM_LargeText_StdGetlineSplit(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 BENCHMARK(BM_LargeText_StdGetlineSplit)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+std::string NoteLines(int lines)
+{
+    std::string notes;
+    for (int i = 0; i < lines; ++i) {
+        if (i)
+            notes += '\n';
+        notes += "Line " + std::to_string(i) + " of the notes, with some words";
+    }
+    return notes;
+}
+
+// A widget whose notes hold n lines: one multi-line block.
+void BM_MultiLineString_Read(benchmark::State& state)
+{
+    CTestWidget widget;
+    widget.m_Notes = NoteLines(int(state.range(0))).c_str();
+    const std::string text = WriteText(widget);
+    ReadRepeatedly(state, text);
+}
+BENCHMARK(BM_MultiLineString_Read)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Peer: the same lines (CR LF ends) joined with LF by memchr and append.
+void BM_MultiLineString_StdMemchrAppend(benchmark::State& state)
+{
+    std::string lines = NoteLines(int(state.range(0)));
+    std::string text;
+    for (char c : lines) {
+        if (c == '\n')
+            text += '\r';
+        text += c;
+    }
+    text += "\r\n";
+    for (auto _ : state) {
+        std::string joined;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            const char* eol = static_cast<const char*>(std::memchr(p, '\r', size_t(end - p)));
+            if (!eol)
+                eol = end;
+            if (!joined.empty())
+                joined += '\n';
+            joined.append(p, size_t(eol - p));
+            p = eol + 2;
+        }
+        benchmark::DoNotOptimize(joined.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_MultiLineString_StdMemchrAppend)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// A property line behind n TABs.
+void BM_TabIndentedLine_Read(benchmark::State& state)
+{
+    const std::string text = "CTestWidget\r\n{\r\n" + std::string(size_t(state.range(0)), '\t') + "Caption=x\r\n}\r\n";
+    ReadRepeatedly(state, text);
+}
+BENCHMARK(BM_TabIndentedLine_Read)->Arg(20000)->Arg(200000)->Arg(2000000)->Unit(benchmark::kMillisecond);
 
 } // namespace

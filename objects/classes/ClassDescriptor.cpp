@@ -5,6 +5,8 @@
 #include "objects/classes/PropertyDecl.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <cstring>
+
 namespace {
 
 // One cursor for every descriptor: properties read in declaration order are found
@@ -134,26 +136,37 @@ bool CClassDescriptor::IsDerivedFrom(const CClassDescriptor* other) const
     return false;
 }
 
-CPropertyDecl* CClassDescriptor::FindDecl(const CStr& name) const { return FindDecl(name.GetText()); }
+CPropertyDecl* CClassDescriptor::FindDecl(const CStr& name) const
+{
+    if (name.IsWide()) {
+        const CStr narrow = name.ToNarrowText();
+        return FindDecl(narrow.GetText(), narrow.GetLength());
+    }
+    return FindDecl(name.GetText(), name.GetLength());
+}
 
 CPropertyDecl* CClassDescriptor::FindDecl(const char* name) const
+{
+    return name ? FindDecl(name, unsigned(std::strlen(name))) : FindDecl("", 0);
+}
+
+CPropertyDecl* CClassDescriptor::FindDecl(const char* name, unsigned length) const
 {
     const uint32_t count = m_Decls.GetCount();
     if (count == 0)
         return nullptr;
     if (s_FindCursor >= count)
         s_FindCursor = 0;
-    if (m_Decls[s_FindCursor]->GetNameString().CompareNoCase(name) == 0)
+    if (m_Decls[s_FindCursor]->HasName(name, length))
         return m_Decls[s_FindCursor++];
     for (uint32_t i = 0; i < count; ++i) {
-        if (m_Decls[i]->GetNameString().CompareNoCase(name) == 0) {
+        if (m_Decls[i]->HasName(name, length)) {
             s_FindCursor = i + 1;
             return m_Decls[i];
         }
     }
     for (uint32_t i = 0; i < count; ++i) {
-        const char* oldName = m_Decls[i]->GetOldName();
-        if (oldName[0] && CompareTextNoCase(oldName, name) == 0)
+        if (m_Decls[i]->HasOldName(name, length))
             return m_Decls[i];
     }
     return nullptr;

@@ -99,6 +99,8 @@ public:
     // descriptors so that properties read in declaration order are found at once.
     CPropertyDecl* FindDecl(const CStr& name) const;
     CPropertyDecl* FindDecl(const char* name) const;
+    // The name need not be terminated.
+    CPropertyDecl* FindDecl(const char* name, unsigned length) const;
     CPropertyDecl* FindDeclByMatch(const CStr& name) const;
     // The class name without its leading 'C' before an upper-case letter, and without
     // the strip text (as a suffix, else its first occurrence).

@@ -6,6 +6,8 @@
 #include "runtime/os/LocalisableString.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <cstring>
+
 namespace {
 
 const CLocalisableString s_CorruptTitle("FATAL ERROR!", "Title of the report of a damaged installation");
@@ -25,7 +27,8 @@ bool CClassRegistry::Register(CClassDescriptor* descriptor)
 {
     if (!descriptor)
         return false;
-    const int32_t existing = FindExact(descriptor->GetName());
+    const char* name = descriptor->GetName();
+    const int32_t existing = FindExact(name, std::strlen(name));
     if (existing >= 0) {
         if (!(descriptor->GetVersion() > m_Classes[uint32_t(existing)]->GetVersion()))
             return false;
@@ -33,14 +36,39 @@ bool CClassRegistry::Register(CClassDescriptor* descriptor)
     }
     const uint32_t before = m_Classes.GetCount();
     m_Classes.Add(descriptor);
-    return m_Classes.GetCount() > before;
+    if (m_Classes.GetCount() == before)
+        return false;
+    if (m_Index.GetCount() == before)
+        m_Index.Add(name, std::strlen(name), int32_t(before), [this](int32_t i) { return m_Classes[uint32_t(i)]->GetName(); });
+    return true;
 }
 
-int32_t CClassRegistry::FindExact(const char* name) const
+void CClassRegistry::RebuildIndex()
 {
+    m_Index.Clear();
+    for (uint32_t i = 0; i < m_Classes.GetCount(); ++i) {
+        const char* name = m_Classes[i]->GetName();
+        if (!m_Index.Add(name, std::strlen(name), int32_t(i), [this](int32_t k) { return m_Classes[uint32_t(k)]->GetName(); }))
+            return;
+    }
+}
+
+int32_t CClassRegistry::FindExact(const char* name, size_t length) const
+{
+    auto nameAt = [this](int32_t i) { return m_Classes[uint32_t(i)]->GetName(); };
+    if (m_LastFound >= 0 && uint32_t(m_LastFound) < m_Classes.GetCount() &&
+        CNameIndex::Matches(nameAt(m_LastFound), name, length))
+        return m_LastFound;
+    if (m_Index.GetCount() == m_Classes.GetCount()) {
+        const int32_t found = m_Index.Find(name, length, nameAt);
+        if (found >= 0)
+            m_LastFound = found;
+        return found;
+    }
+    // The last match wins; names are distinct, so there is at most one.
     int32_t found = -1;
     for (uint32_t i = 0; i < m_Classes.GetCount(); ++i) {
-        if (CompareTextNoCase(m_Classes[i]->GetName(), name) == 0)
+        if (CNameIndex::Matches(m_Classes[i]->GetName(), name, length))
             found = int32_t(i);
     }
     return found;
@@ -50,11 +78,18 @@ CClassDescriptor* CClassRegistry::Find(const char* name, int32_t* outIndex) cons
 {
     if (!name)
         name = "";
-    int32_t index = FindExact(name);
+    const size_t length = std::strlen(name);
+    int32_t index = FindExact(name, length);
     if (index < 0 && name[0] != 'C') {
-        CStr prefixed("C");
-        prefixed.Append(name);
-        index = FindExact(prefixed.GetText());
+        // Retried with the 'C' in front; a short name is built on the stack.
+        char buffer[128];
+        CStr longName;
+        char* prefixed = buffer;
+        if (length + 2 > sizeof buffer)
+            prefixed = longName.GetEmptyBuffer(unsigned(length + 1));
+        prefixed[0] = 'C';
+        std::memcpy(prefixed + 1, name, length + 1);
+        index = FindExact(prefixed, length + 1);
     }
     if (outIndex)
         *outIndex = index;
@@ -97,8 +132,11 @@ CObject* CClassRegistry::CreateByIndex(int32_t index) const
 
 void CClassRegistry::RemoveAt(int32_t index)
 {
-    if (index >= 0)
-        m_Classes.RemoveAt(uint32_t(index));
+    if (index < 0 || uint32_t(index) >= m_Classes.GetCount())
+        return;
+    m_Classes.RemoveAt(uint32_t(index));
+    m_LastFound = -1;
+    RebuildIndex();
 }
 
 const char* CClassRegistry::GetItemName(int32_t index) const

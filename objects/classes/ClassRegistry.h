@@ -1,5 +1,6 @@
 #pragma once
 
+#include "objects/lists/NameIndex.h"
 #include "objects/lists/NamedList.h"
 #include "runtime/strings/GrowArray.h"
 #include "runtime/strings/Str.h"
@@ -53,9 +54,14 @@ private:
     CClassRegistry(const CClassRegistry&) = delete;
     CClassRegistry& operator=(const CClassRegistry&) = delete;
 
-    int32_t FindExact(const char* name) const;
+    int32_t FindExact(const char* name, size_t length) const;
+    void RebuildIndex();
 
     CGrowArray<CClassDescriptor*> m_Classes;
+    // The classes by name; when it cannot hold them all, lookups compare every name.
+    CNameIndex m_Index;
+    // The last class found: files name the same class again and again.
+    mutable int32_t m_LastFound = -1;
 };
 
 // A static object per class whose construction registers the class's descriptor.

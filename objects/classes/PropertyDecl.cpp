@@ -17,6 +17,7 @@ CPropertyDecl::CPropertyDecl(const char* declaredName, const char* secondName, b
     } else {
         m_Name = name;
     }
+    m_NameLength = m_Name.GetLength();
 }
 
 CPropertyDecl::CPropertyDecl(const CPropertyDecl& other) = default;
@@ -63,9 +64,16 @@ void CPropertyDecl::FreeValueStorage(void* block) const
 
 bool CPropertyDecl::IsNamed(const char* key) const
 {
-    if (m_Name.CompareNoCase(key) == 0)
-        return true;
-    return m_OldName.IsNotEmpty() && m_OldName.CompareNoCase(key) == 0;
+    if (!key)
+        key = "";
+    const auto length = unsigned(std::strlen(key));
+    return HasName(key, length) || HasOldName(key, length);
+}
+
+bool CPropertyDecl::HasOldName(const char* name, unsigned length) const
+{
+    return m_OldName.IsNotEmpty() && m_OldName.GetLength() == length &&
+           EqualBytesNoCase(m_OldName.GetText(), name, length);
 }
 
 bool CPropertyDecl::HasDynamicValue(const CObject* object) const { return object->HasDynamicValue(this); }

@@ -2,6 +2,7 @@
 
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
+#include "runtime/strings/TextHelpers.h"
 
 #include <cstdint>
 
@@ -132,6 +133,12 @@ public:
     // The key or the old name, ignoring case.
     bool IsNamed(const char* key) const;
     bool IsNamed(const CStr& key) const { return IsNamed(key.GetText()); }
+    // The key alone, ignoring case; the name need not be terminated.
+    bool HasName(const char* name, unsigned length) const
+    {
+        return length == m_NameLength && EqualBytesNoCase(m_Name.GetText(), name, length);
+    }
+    bool HasOldName(const char* name, unsigned length) const;
 
     bool HasDynamicValue(const CObject* object) const;
     void RemoveDynamicValue(CObject* object) const;
@@ -140,6 +147,7 @@ private:
     bool m_SaveFlag = true;
     bool m_Listed;
     CStr m_Name;
+    unsigned m_NameLength;
     CStr m_HelpText;
     CStr m_Group;
     CStr m_OldName;

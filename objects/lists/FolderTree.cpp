@@ -1,5 +1,6 @@
 #include "objects/lists/FolderTree.h"
 
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 namespace {
@@ -145,14 +146,17 @@ CStr CFolderTree::GetPath(int32_t entry)
         return CStr();
     if (entry == m_Root.m_Handle)
         return CStr();
-    CStr path = GetName(entry);
-    for (; folder && folder != &m_Root; folder = folder->m_pParent) {
-        CStr outer = folder->m_Name;
-        outer += "/";
-        outer += path;
-        path = outer;
+    // The folders from the entry's up to the root's child, then joined outermost first.
+    CGrowArray<const CFolderTreeNode*> folders;
+    for (; folder && folder != &m_Root; folder = folder->m_pParent)
+        folders.Add(folder);
+    CStrBuilder path;
+    for (uint32_t i = folders.GetCount(); i-- > 0;) {
+        path += folders[i]->m_Name;
+        path += '/';
     }
-    return path;
+    path += GetName(entry);
+    return path.ToStr();
 }
 
 uint32_t CFolderTree::GetChildCount(int32_t entry)

@@ -1,6 +1,7 @@
 #include "objects/lists/ListInterface.h"
 
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
@@ -208,18 +209,22 @@ int32_t CListInterface::FindByFileName(const char* name)
     return -1;
 }
 
-int32_t CListInterface::FindByFileName(const CStr& name)
+const char* CListInterface::NarrowFileNamePart(const CStr& name, CStr& storage)
 {
     if (!name.IsWide())
-        return FindByFileName(name.GetText());
+        return FileNamePart(name.GetText());
     const unsigned length = name.GetLength();
     unsigned start = 0;
     for (unsigned i = 0; i < length; ++i)
         if (name.GetAt(i) == '/' || name.GetAt(i) == '\\')
             start = i + 1;
-    const CStr tail = name.Mid(start);
+    return NarrowNameText(name.Mid(start), storage);
+}
+
+int32_t CListInterface::FindByFileName(const CStr& name)
+{
     CStr storage;
-    const char* part = NarrowNameText(tail, storage);
+    const char* part = NarrowFileNamePart(name, storage);
     return part ? FindByFileName(part) : -1;
 }
 
@@ -254,7 +259,8 @@ void CListInterface::ReportNotFound(const CStr& name)
     const CStr referrer = ReportText(g_CurrentFileName);
     const char* folder = GetFolderName();
 
-    CStr text("The game is looking for some data or a file but can not find it.  The item we are looking for is \"");
+    CStrBuilder text;
+    text += "The game is looking for some data or a file but can not find it.  The item we are looking for is \"";
     text += item;
     text += "\"";
     if (listName.IsNotEmpty()) {

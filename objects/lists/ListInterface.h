@@ -96,6 +96,8 @@ protected:
     // names are narrow, so a wide name holding a unit above 255 can equal none of
     // them: the answer is then null.
     static const char* NarrowNameText(const CStr& name, CStr& storage);
+    // The name's file-name part as narrow text, or null as NarrowNameText gives it.
+    static const char* NarrowFileNamePart(const CStr& name, CStr& storage);
     // The first item from 0 up whose name equals the name; the hint is tried first.
     int32_t FindLinear(const char* name, int32_t hint);
     int32_t FindLinear(const CStr& name, int32_t hint);

@@ -1,18 +1,53 @@
 #include "objects/lists/NamedList.h"
 
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/StrBuilder.h"
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 int32_t CNamedList::FindNameString(const CStr& name, int32_t hint)
 {
-    return m_Sorted ? FindSorted(name, hint) : FindLinear(name, hint);
+    if (!m_Sorted)
+        return FindLinear(name, hint);
+    CStr storage;
+    if (const char* narrow = NarrowNameText(name, storage))
+        return Find(narrow, hint);
+    // Only a file-name part that fits in bytes can match.
+    const char* part = NarrowFileNamePart(name, storage);
+    return part ? FindByIndexedFileName(part) : -1;
 }
 
 int32_t CNamedList::Find(const char* name, int32_t hint)
 {
-    return m_Sorted ? FindSorted(name, hint) : FindLinear(name, hint);
+    if (!m_Sorted)
+        return FindLinear(name, hint);
+    const int32_t index = BinarySearch(name, hint);
+    return index >= 0 ? index : FindByIndexedFileName(name);
+}
+
+int32_t CNamedList::FindByIndexedFileName(const char* name)
+{
+    const uint32_t count = GetCount();
+    auto partAt = [this](int32_t i) { return FileNamePart(GetItemName(i)); };
+    if (!m_PartsIndexed || m_IndexedCount != count) {
+        m_Parts.Clear();
+        m_PartsIndexed = true;
+        m_IndexedCount = count;
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* item = GetItemName(int32_t(i));
+            if (!item)
+                continue;
+            const char* part = FileNamePart(item);
+            if (!m_Parts.Add(part, std::strlen(part), int32_t(i), partAt)) {
+                m_PartsIndexed = false;
+                return FindByFileName(name);
+            }
+        }
+    }
+    const char* part = FileNamePart(name);
+    return m_Parts.Find(part, std::strlen(part), partAt);
 }
 
 void CNamedList::CheckForDuplicateNames()
@@ -63,7 +98,8 @@ void CNamedList::CheckForDuplicateNames()
 void CNamedList::ReportDuplicate(int32_t first, int32_t second)
 {
     const CStr listName = GetListName().ToNarrowText();
-    CStr text("Found two items with the same name.\r\n\r\n");
+    CStrBuilder text;
+    text += "Found two items with the same name.\r\n\r\n";
     text += GetItemName(first);
     text += "\r\n";
     text += GetItemName(second);

@@ -19,7 +19,8 @@ void CChoiceProperty::Store(void* target, int32_t index) const
         m_Member.Get(target) = index;
 }
 
-int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file) const
+int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file,
+                                const char* referrer) const
 {
     CListInterface* list = GetList(target);
     if (!list)
@@ -27,6 +28,8 @@ int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPro
     const int32_t index = list->Find(text.GetText(), -1);
     if (index >= 0 || (file && file->IsUntrusted()))
         return index;
+    // Only the report names the referrer.
+    CCurrentFileNameScope scope(referrer, GetNameString());
     return list->FindOrDie(text.GetText(), -1);
 }
 
@@ -43,10 +46,8 @@ void CChoiceProperty::ResetValue(void* target) const
         return;
     }
     int32_t index = 0;
-    if (!IsBlank(m_pDefaultName)) {
-        CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
-        index = Lookup(target, CStr(m_pDefaultName), nullptr);
-    }
+    if (!IsBlank(m_pDefaultName))
+        index = Lookup(target, CStr(m_pDefaultName), nullptr, kDefaultReferrer);
     Store(target, index);
 }
 
@@ -73,14 +74,23 @@ const char* CChoiceProperty::NameAt(const void* target, int32_t index) const
 
 void CChoiceProperty::ValueToString(const void* target, CStr& out) const { out = NameAt(target, m_Member.Get(target)); }
 
+bool CChoiceProperty::Accepts(const void* target, int32_t index) const
+{
+    CListInterface* list = GetList(target);
+    if (!list || index < 0 || uint32_t(index) >= list->GetCount())
+        return false;
+    return !m_pValueCheck || m_pValueCheck->Accepts(*list, index);
+}
+
 bool CChoiceProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
 {
     int32_t index = 0;
     if (!IsBlank(text.GetText())) {
-        CCurrentFileNameScope referrer(nullptr, GetNameString());
-        index = Lookup(target, text, file);
+        index = Lookup(target, text, file, nullptr);
         if (index < 0)
             return false;
+        if (m_pValueCheck && !Accepts(target, index))
+            index = 0;
     }
     Store(target, index);
     return true;
@@ -102,8 +112,7 @@ bool CChoiceProperty::IsDefaultValue(const void* target) const
 {
     if (!m_pDefaultName || !m_pDefaultName[0])
         return m_Member.Get(target) == 0;
-    CCurrentFileNameScope referrer(kDefaultReferrer, GetNameString());
-    return m_Member.Get(target) == Lookup(target, CStr(m_pDefaultName), nullptr);
+    return m_Member.Get(target) == Lookup(target, CStr(m_pDefaultName), nullptr, kDefaultReferrer);
 }
 
 void CChoiceProperty::WriteBinary(const void* target, CPropertyFile& file) const
@@ -117,7 +126,10 @@ bool CChoiceProperty::ReadBinary(void* target, CPropertyFile& file) const
     if (!file.ReadSizedText(name, kMaxBinaryNameLength))
         return false;
     CListInterface* list = GetList(target);
-    m_Member.Get(target) = list ? list->Find(name.GetText(), -1) : -1;
+    int32_t index = list ? list->Find(name.GetText(), -1) : -1;
+    if (index >= 0 && m_pValueCheck && !Accepts(target, index))
+        index = 0;
+    m_Member.Get(target) = index;
     return true;
 }
 

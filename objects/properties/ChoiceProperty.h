@@ -6,11 +6,23 @@
 
 class CListInterface;
 
+// A rule that an item read for a choice must pass (the frames chosen for skin
+// textures, say). Not owned by the declarations that use it: it must outlive them.
+class CChoiceValueCheck
+{
+public:
+    virtual ~CChoiceValueCheck() = default;
+    // True when the item at index (inside the list) may be chosen.
+    virtual bool Accepts(CListInterface& list, int32_t index) const = 0;
+};
+
 // A member that selects one item of a named list: the object keeps the item's index
 // (signed 32-bit), the file keeps the item's name. A blank text selects item 0; a
 // name the list does not hold ends the process with the list's "not found" report
 // (from an untrusted source it fails the read). An index outside the list writes as
-// the empty text.
+// the empty text. With a value check, an item read from text or a record that the
+// check refuses leaves the choice at item 0, which readers of choices take for "not
+// set".
 class CChoiceProperty : public CPropertyDecl
 {
 public:
@@ -44,17 +56,23 @@ public:
     void SetSetter(SetterType setter) { m_Setter = setter; }
     int32_t GetIndex(const void* target) const { return m_Member.Get(target); }
     const char* GetDefaultName() const { return m_pDefaultName; }
+    void SetValueCheck(const CChoiceValueCheck* check) { m_pValueCheck = check; }
+    const CChoiceValueCheck* GetValueCheck() const { return m_pValueCheck; }
+    // Whether the item at index may be chosen for that object: inside the list and,
+    // with a value check, accepted by it.
+    bool Accepts(const void* target, int32_t index) const;
 
 private:
     // The index of the name; -1 (for an untrusted file) where the lookup would end
-    // the process.
-    int32_t Lookup(const void* target, const CStr& text, const CPropertyFile* file) const;
+    // the process. The report names the referrer (or the current file) with the key.
+    int32_t Lookup(const void* target, const CStr& text, const CPropertyFile* file, const char* referrer) const;
     void Store(void* target, int32_t index) const;
     const char* NameAt(const void* target, int32_t index) const;
 
     TMemberRef<int32_t> m_Member;
     const char* m_pDefaultName;
     SetterType m_Setter;
+    const CChoiceValueCheck* m_pValueCheck = nullptr;
 };
 
 // A choice over a given list that the declaration does not own; the list must

@@ -12,6 +12,51 @@ namespace {
 
 const char kInvalidClassTitle[] = "Invalid class type";
 
+// What a sub-object's EndLoad receives: its slot is the member that owns the
+// sub-object. The member owns what it holds, so a received object is taken over and
+// the one held before is deleted; the sub-object whose EndLoad runs is deleted only
+// once that call has returned.
+class CMemberReceiver final : public CReferenceReceiver
+{
+public:
+    CMemberReceiver(const CObjectPointerProperty& decl, void* target)
+        : CReferenceReceiver(nullptr, decl.GetRequiredBase())
+        , m_Decl(decl)
+        , m_pTarget(target)
+        , m_pLoading(decl.GetObject(target))
+    {
+    }
+    ~CMemberReceiver() override
+    {
+        if (m_LoadingReplaced)
+            delete m_pLoading;
+    }
+    CMemberReceiver(const CMemberReceiver&) = delete;
+    CMemberReceiver& operator=(const CMemberReceiver&) = delete;
+
+    void Receive(CObject* object) override
+    {
+        CObject* accepted = object && object->IsKindOf(GetRequiredClass()) ? object : nullptr;
+        const CObject* held = m_Decl.GetObject(m_pTarget);
+        if (accepted == held)
+            return;
+        if (held == m_pLoading) {
+            m_Decl.DetachObject(m_pTarget);
+            m_LoadingReplaced = true;
+        }
+        m_Decl.StoreObject(m_pTarget, accepted);
+        if (accepted == m_pLoading)
+            m_LoadingReplaced = false;
+    }
+    CObject* Get() const override { return m_Decl.GetObject(m_pTarget); }
+
+private:
+    const CObjectPointerProperty& m_Decl;
+    void* m_pTarget;
+    CObject* m_pLoading;
+    bool m_LoadingReplaced = false;
+};
+
 } // namespace
 
 CObjectPointerProperty::CObjectPointerProperty(const char* name, CClassDescriptor* requiredBase,
@@ -62,9 +107,12 @@ void CObjectPointerProperty::EndLoadValue(void* target, bool referencesDisabled)
     CObject* object = GetObject(target);
     if (!object)
         return;
-    // No reference is ever resolved: the receiver has no slot.
-    CReferenceReceiver receiver(nullptr, m_pRequiredBase);
-    object->EndLoad(referencesDisabled ? &receiver : nullptr);
+    if (!referencesDisabled) {
+        object->EndLoad(nullptr);
+        return;
+    }
+    CMemberReceiver receiver(*this, target);
+    object->EndLoad(&receiver);
 }
 
 void CObjectPointerProperty::NotifyValue(void* target) const

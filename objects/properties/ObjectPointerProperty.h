@@ -75,6 +75,8 @@ public:
     virtual void StoreObject(void* target, CObject* object) const = 0;
     // Through the setter when there is one (it takes the object over), else stored.
     virtual void HandOver(void* target, CObject* object) const = 0;
+    // Gives the member's object up without deleting it; the member holds null.
+    virtual CObject* DetachObject(void* target) const = 0;
 
     void ResetValue(void* target) const override;
     void CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const override;
@@ -147,6 +149,7 @@ public:
 
     CObject* GetObject(const void* target) const override { return m_Member.Get(target).Get(); }
     void StoreObject(void* target, CObject* object) const override { m_Member.Get(target).Reset(Cast(object)); }
+    CObject* DetachObject(void* target) const override { return m_Member.Get(target).Detach(); }
     void HandOver(void* target, CObject* object) const override
     {
         if (m_Setter && !m_Member.IsStorage())

@@ -49,7 +49,7 @@
 // Every declaration takes the key (with its optional "group/" prefix), the member,
 // the default, the range or list where the type has one, and the help text; options
 // follow as calls on the result: .Listed(), .OldName("..."), .Setter(&C::SetX),
-// .Unit("Pixels"), .NamedValue(v, "name"), ...
+// .Unit("Pixels"), .NamedValue(v, "name"), .ValueCheck(&check), ...
 
 template <typename T>
 struct TRange
@@ -112,6 +112,13 @@ public:
     {
         if (m_pDecl)
             m_pDecl->SetMemberName(name);
+        return *this;
+    }
+    TDeclOptions& ValueCheck(const CChoiceValueCheck* check)
+        requires requires(D& d) { d.SetValueCheck(check); }
+    {
+        if (m_pDecl)
+            m_pDecl->SetValueCheck(check);
         return *this;
     }
     TDeclOptions& RequiredBase(CClassDescriptor* base)

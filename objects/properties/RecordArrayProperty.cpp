@@ -9,7 +9,15 @@ namespace {
 
 const char kArrayWord[] = "Array";
 
-bool IsCountKey(const CStr& key) { return key.CompareNoCase("Item Count") == 0 || key.CompareNoCase("Array Count") == 0; }
+bool IsKey(const char* key, unsigned length, const char* name)
+{
+    return length == std::strlen(name) && EqualBytesNoCase(key, name, length);
+}
+
+bool IsCountKey(const char* key, unsigned length)
+{
+    return IsKey(key, length, "Item Count") || IsKey(key, length, "Array Count");
+}
 
 } // namespace
 
@@ -158,14 +166,19 @@ bool CRecordArrayProperty::ReadBlock(void* target, CPropertyFile& file) const
 {
     if (!Resize(target, 0, false))
         return false;
-    CStr line;
-    file.ReadLine(line); // the "{", not examined
+    const char* text;
+    unsigned length;
+    file.ReadLineText(&text, &length); // the "{", not examined
     uint32_t declared = 0;
     uint32_t elementLines = 0;
     uint32_t depth = 0;
-    while (file.ReadLine(line)) {
-        const char* text = SkipWhitespace(line.GetText());
-        if (!*text)
+    CStr value;
+    while (file.ReadLineText(&text, &length)) {
+        while (length && IsWhitespaceChar(static_cast<unsigned char>(*text))) {
+            ++text;
+            --length;
+        }
+        if (!length)
             break;
         if (*text == '}') {
             if (depth == 0)
@@ -177,17 +190,17 @@ bool CRecordArrayProperty::ReadBlock(void* target, CPropertyFile& file) const
             ++depth;
             continue;
         }
-        const char* equals = std::strchr(text, '=');
+        const auto* equals = static_cast<const char*>(std::memchr(text, '=', length));
         if (!equals)
             continue;
-        const CStr key(text, unsigned(equals - text));
-        const CStr value(equals + 1);
-        if (IsCountKey(key)) {
+        const unsigned keyLength = unsigned(equals - text);
+        value.Assign(equals + 1, unsigned(text + length - equals - 1));
+        if (IsCountKey(text, keyLength)) {
             const int32_t n = ParseIntText(value.GetText());
             if (n < 0 || !Resize(target, uint32_t(n), false))
                 return false;
             declared = uint32_t(n);
-        } else if (m_pElement->IsNamed(key)) {
+        } else if (m_pElement->HasName(text, keyLength) || m_pElement->HasOldName(text, keyLength)) {
             const uint32_t index = elementLines++;
             if (declared < index + 1 && !Resize(target, GetStorage(target).m_Count + 1, false))
                 return false;

@@ -2,6 +2,7 @@
 
 #include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/os/TranslationTable.h"
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <new>
@@ -10,13 +11,21 @@ namespace {
 
 const char kBlockWord[] = "multi-line";
 
+// The word that opens a multi-line block, in any case.
+bool IsBlockWord(const CStr& text) { return FoldLower(text.GetAt(0)) == 'm' && text.CompareNoCase(kBlockWord) == 0; }
+
 // True when the line, without leading and trailing TAB, blank, CR and LF, is "}".
-bool IsClosingLine(const CStr& line)
+bool IsClosingLine(const char* text, unsigned length)
 {
-    const char* p = SkipWhitespace(line.GetText());
-    if (*p != '}')
+    unsigned i = 0;
+    while (i < length && IsWhitespaceChar(static_cast<unsigned char>(text[i])))
+        ++i;
+    if (i == length || text[i] != '}')
         return false;
-    return IsBlank(p + 1);
+    for (++i; i < length; ++i)
+        if (!IsWhitespaceChar(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -102,22 +111,29 @@ void CStringProperty::ValueToString(const void* target, CStr& out) const { out =
 bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
 {
     CStr& member = Text(target);
-    if (!file || text.CompareNoCase(kBlockWord) != 0) {
-        member = text;
+    if (!file || !IsBlockWord(text)) {
+        // The reader's text lies in a block it reuses for the next line: the member
+        // takes a copy of the text.
+        if (text.IsWide())
+            member = text;
+        else
+            member.Assign(text.GetText(), text.GetLength());
         UpdateTranslation(target);
         return true;
     }
-    member.Empty();
-    CStr line;
-    if (file->ReadLine(line)) { // the "{", not examined
-        while (file->ReadLine(line)) {
-            if (IsClosingLine(line))
+    CStrBuilder joined;
+    const char* line;
+    unsigned length;
+    if (file->ReadLineText(&line, &length)) { // the "{", not examined
+        while (file->ReadLineText(&line, &length)) {
+            if (IsClosingLine(line, length))
                 break;
-            if (member.IsNotEmpty())
-                member += '\n';
-            member.Append(line);
+            if (joined.GetLength())
+                joined += '\n';
+            joined.Append(line, length);
         }
     }
+    member = joined.ToStr();
     UpdateTranslation(target);
     return true;
 }
@@ -130,7 +146,7 @@ bool CStringProperty::NeedsBlock(const CStr& text)
 {
     // A lone CR would end the line on reading just as a LF does, and the word itself
     // would be taken for the start of a block.
-    return text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0 || text.CompareNoCase(kBlockWord) == 0;
+    return text.FindChar('\n') >= 0 || text.FindChar('\r') >= 0 || IsBlockWord(text);
 }
 
 void CStringProperty::WriteValue(const void* target, CPropertyFile& file) const

@@ -2,6 +2,7 @@
 
 #include "objects/propertyfiles/ObjectReferenceTable.h"
 #include "runtime/files/LittleEndian.h"
+#include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
 
@@ -51,6 +52,105 @@ bool CPropertyFile::Close()
     if (m_pReferences)
         m_pReferences->Close();
     return CFileBuf::Close();
+}
+
+const char* CPropertyFile::FindDirectText(int32_t* position, const char** end)
+{
+    // Asked again for every line: the file may have been attached anew or grown.
+    *position = Tell();
+    const int32_t size = GetSize();
+    if (*position < 0 || *position > size)
+        return nullptr;
+    const auto* data = static_cast<const char*>(TakeDirect(size - *position));
+    if (!data)
+        return nullptr;
+    *end = data + (size - *position);
+    return data;
+}
+
+const char* CPropertyFile::DirectLine(const char* line, const char* end, const char** text, unsigned* length)
+{
+    // The line ends of a memory file: CR LF, CR or LF.
+    const char* stop = FindLineEndOrZero(line, end);
+    const char* next = stop < end && *stop == 0 ? FindLineEnd(stop, end) : stop;
+    if (next < end && *next == '\r')
+        ++next;
+    if (next < end && *next == '\n')
+        ++next;
+    *text = line;
+    *length = unsigned(stop - line);
+    return next;
+}
+
+bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
+{
+    // A file in memory is read where it lies.
+    int32_t position;
+    const char* end;
+    if (const char* data = FindDirectText(&position, &end)) {
+        if (data == end) {
+            Seek(position);
+            return false;
+        }
+        Seek(position + int32_t(DirectLine(data, end, text, length) - data));
+        return true;
+    }
+    // Lines are read as 8-bit text.
+    if (!ReadLine(m_Line))
+        return false;
+    *text = m_Line.GetText();
+    *length = m_Line.GetLength();
+    return true;
+}
+
+bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
+{
+    int32_t position;
+    const char* end;
+    if (const char* data = FindDirectText(&position, &end)) {
+        // Blank lines are passed over in one go.
+        for (const char* p = data; p < end;) {
+            const char* lineStart = p;
+            while (p < end && (*p == '\t' || *p == ' '))
+                ++p;
+            const char* next = DirectLine(lineStart, end, text, length);
+            if (p < end && *p != '\r' && *p != '\n' && *p != 0) {
+                *length -= unsigned(p - lineStart);
+                *text = p;
+                Seek(position + int32_t(next - data));
+                return true;
+            }
+            p = next;
+        }
+        Seek(position + int32_t(end - data));
+        return false;
+    }
+    const char* line;
+    unsigned n;
+    while (ReadLineText(&line, &n)) {
+        unsigned skip = 0;
+        while (skip < n && IsWhitespaceChar(static_cast<unsigned char>(line[skip])))
+            ++skip;
+        if (skip < n) {
+            *text = line + skip;
+            *length = n - skip;
+            return true;
+        }
+    }
+    return false;
+}
+
+CPropertyFile::CLineStrings* CPropertyFile::BorrowLineStrings()
+{
+    constexpr uint32_t kPairs = sizeof m_LineStrings / sizeof *m_LineStrings;
+    return m_LineStringsInUse < kPairs ? &m_LineStrings[m_LineStringsInUse++] : nullptr;
+}
+
+void CPropertyFile::ReturnLineStrings(CLineStrings* strings)
+{
+    // Blocks end in the order opposite to their start.
+    if (m_LineStringsInUse && strings == &m_LineStrings[m_LineStringsInUse - 1])
+        --m_LineStringsInUse;
 }
 
 bool CPropertyFile::EnterNested()

@@ -41,6 +41,14 @@ public:
     void FinishReferences();
     CObjectReferenceTable& GetReferenceTable() { return *m_pReferences; }
 
+    // The next line (CR LF, CR or LF ends it) as text and length, up to its first zero
+    // byte: in place when the file is in memory, else read into a buffer of the file.
+    // Valid until the next line is read. False at the end of the file.
+    bool ReadLineText(const char** text, unsigned* length);
+    // The next line that is not blank (TAB, blank, CR and LF only), from its first
+    // other character.
+    bool ReadTextLine(const char** text, unsigned* length);
+
     void SetSource(EPropertySource source) { m_Source = source; }
     bool IsUntrusted() const { return m_Source == EPropertySource::Untrusted; }
 
@@ -48,6 +56,17 @@ public:
     // the whole read.
     bool EnterNested();
     void LeaveNested();
+
+    // The key and value strings of one block being read, kept for the next block
+    // when it ends, so that reading objects allocates no strings for their lines;
+    // null when the blocks open at once outnumber the kept pairs.
+    struct CLineStrings
+    {
+        CStr m_Key;
+        CStr m_Value;
+    };
+    CLineStrings* BorrowLineStrings();
+    void ReturnLineStrings(CLineStrings* strings);
     // A failure no reader of this file may pass over; cleared by Open and Attach.
     void FailRead() { m_ReadFailed = true; }
     bool HasReadFailed() const { return m_ReadFailed; }
@@ -74,12 +93,44 @@ public:
 private:
     // Fresh reading state once the handle is open.
     void Begin(uint32_t openFlags, bool plain);
+    // The bytes from the position to the end when the file lies in memory (the
+    // position then stands at the end, for the caller to move), else null.
+    const char* FindDirectText(int32_t* position, const char** end);
+    // The line at line in memory as text and length; returns where the next begins.
+    static const char* DirectLine(const char* line, const char* end, const char** text, unsigned* length);
     CObjectReferenceTable* m_pReferences;
     bool m_Plain = true;
     bool m_ReferencesFinished = false;
     EPropertySource m_Source = EPropertySource::Own;
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
+    CStr m_Line;
+    // Pairs for the blocks open at once, as deep as authored files nest; deeper
+    // blocks keep their own.
+    CLineStrings m_LineStrings[8];
+    uint32_t m_LineStringsInUse = 0;
+};
+
+// Borrows a file's key and value strings for one block, or holds its own.
+class CBorrowedLineStrings
+{
+public:
+    explicit CBorrowedLineStrings(CPropertyFile& file) : m_File(file), m_pBorrowed(file.BorrowLineStrings()) {}
+    ~CBorrowedLineStrings()
+    {
+        if (m_pBorrowed)
+            m_File.ReturnLineStrings(m_pBorrowed);
+    }
+    CBorrowedLineStrings(const CBorrowedLineStrings&) = delete;
+    CBorrowedLineStrings& operator=(const CBorrowedLineStrings&) = delete;
+
+    CStr& Key() { return m_pBorrowed ? m_pBorrowed->m_Key : m_Own.m_Key; }
+    CStr& Value() { return m_pBorrowed ? m_pBorrowed->m_Value : m_Own.m_Value; }
+
+private:
+    CPropertyFile& m_File;
+    CPropertyFile::CLineStrings* m_pBorrowed;
+    CPropertyFile::CLineStrings m_Own;
 };
 
 // Keeps the nesting count for one nested read.

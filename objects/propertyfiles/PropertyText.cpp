@@ -13,13 +13,20 @@
 #include "runtime/os/FatalError.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 const char kSeparator[] = "----------";
+const char kObjectId[] = "Object ID";
 
-bool IsSeparatorLine(const char* text) { return std::strncmp(text, kSeparator, sizeof kSeparator - 1) == 0; }
+bool IsSeparatorLine(const char* text, unsigned length)
+{
+    return length >= sizeof kSeparator - 1 && std::memcmp(text, kSeparator, sizeof kSeparator - 1) == 0;
+}
+
+bool IsOpeningLine(const char* text, unsigned length) { return length == 1 && text[0] == '{'; }
 
 // Copies the memory text of a saved object into a file; false when a write comes up
 // short.
@@ -72,11 +79,22 @@ bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool co
 
 } // namespace
 
-CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix) : m_Saved(g_CurrentFileName)
+CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix)
 {
-    if (base)
+    if (base) {
+        m_Saved = g_CurrentFileName;
         g_CurrentFileName = base;
-    g_CurrentFileName += ":";
+    } else {
+        // Every nested object adds its key: the name grows in a block of its own, one
+        // large enough to keep its length, and is cut back at the end, with no copy
+        // per object.
+        m_KeptLength = g_CurrentFileName.GetLength();
+        const unsigned need = m_KeptLength + 1 + suffix.GetLength();
+        const unsigned capacity = g_CurrentFileName.GetCapacity();
+        if (capacity < need)
+            g_CurrentFileName.Reserve(std::max({need, 2 * capacity, 512u}));
+    }
+    g_CurrentFileName += ':';
     g_CurrentFileName += suffix;
 }
 
@@ -85,7 +103,13 @@ CCurrentFileNameScope::CCurrentFileNameScope(const char* name) : m_Saved(g_Curre
     g_CurrentFileName = name;
 }
 
-CCurrentFileNameScope::~CCurrentFileNameScope() { g_CurrentFileName = m_Saved; }
+CCurrentFileNameScope::~CCurrentFileNameScope()
+{
+    if (m_KeptLength == kReplaced)
+        g_CurrentFileName = m_Saved;
+    else if (m_KeptLength < g_CurrentFileName.GetLength())
+        g_CurrentFileName.SetAt(m_KeptLength, 0);
+}
 
 void SkipNestedBlock(CPropertyFile& file, bool allowClassLine)
 {
@@ -155,28 +179,34 @@ bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
 {
     const CClassDescriptor* descriptor = GetClassDescriptor();
-    CStr line;
+    const char* text;
+    unsigned length;
     if (!flat) {
-        if (!file.ReadNonBlankLine(line))
+        if (!file.ReadTextLine(&text, &length))
             return false;
-        const char* text = SkipWhitespace(line.GetText());
-        if (std::strcmp(text, "{") != 0) {
-            const CClassDescriptor* named = CClassRegistry::GetInstance().Find(text);
+        if (!IsOpeningLine(text, length)) {
+            const CClassDescriptor* named = CClassRegistry::GetInstance().Find(CStr(text, length));
             if (!named || !IsKindOf(named))
                 return false;
-            if (!file.ReadNonBlankLine(line) || std::strcmp(SkipWhitespace(line.GetText()), "{") != 0)
+            if (!file.ReadTextLine(&text, &length) || !IsOpeningLine(text, length))
                 return false;
         }
     }
 
     uint32_t propertyLines = 0;
     const CPropertyDecl* firstFlatDecl = nullptr;
+    // The key's and the value's blocks serve every line (a declaration that keeps the
+    // value shares it, and the next line then gets a block of its own), and the next
+    // block after this one.
+    CBorrowedLineStrings strings(file);
+    CStr& name = strings.Key();
+    CStr& value = strings.Value();
     for (;;) {
         const int32_t lineStart = file.Tell();
-        if (!file.ReadNonBlankLine(line))
+        // The line's text lasts until the next line is read, also by a nested read.
+        if (!file.ReadTextLine(&text, &length))
             return false;
-        const char* text = SkipWhitespace(line.GetText());
-        if (!*text || IsSeparatorLine(text))
+        if (IsSeparatorLine(text, length))
             continue;
         if (*text == '}') {
             if (flat) {
@@ -184,7 +214,7 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
                 return true;
             }
             // A closing line with more after its '}' ends the block all the same.
-            return text[1] == 0;
+            return length == 1;
         }
         if (*text == '{') {
             if (file.IsUntrusted())
@@ -196,19 +226,20 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
                            descriptor->GetName(), g_CurrentFileName.GetText());
             ReportFatalError("Fatal Error", message.GetText());
         }
-        const char* equals = std::strchr(text, '=');
+        const auto* equals = static_cast<const char*>(std::memchr(text, '=', length));
         if (!equals)
             continue;
-        const CStr name(text, unsigned(equals - text));
-        const CStr value(equals + 1);
+        name.Assign(text, unsigned(equals - text));
+        value.Assign(equals + 1, unsigned(text + length - equals - 1));
         const bool firstProperty = propertyLines++ == 0;
 
-        if (firstProperty && name.CompareNoCase("Object ID") == 0) {
+        const unsigned nameLength = unsigned(equals - text);
+        if (firstProperty && nameLength == sizeof kObjectId - 1 && EqualBytesNoCase(text, kObjectId, nameLength)) {
             file.GetReferenceTable().RecordIdentity(CObjectReferenceTable::ParseIdentity(value.GetText()), this);
             continue;
         }
 
-        CPropertyDecl* decl = descriptor->FindDecl(name);
+        CPropertyDecl* decl = descriptor->FindDecl(text, nameLength);
         if (!decl)
             decl = descriptor->FindDeclByMatch(name);
         if (flat && decl) {

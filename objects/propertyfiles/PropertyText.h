@@ -49,6 +49,7 @@ void SkipNestedBlock(CPropertyFile& file, bool allowClassLine);
 
 // Sets g_CurrentFileName for its lifetime: to base (or the current name when base is
 // null) followed by ":" and the suffix, or to the name when no suffix is given.
+// Scopes nest, and each gives back the name it found.
 class CCurrentFileNameScope
 {
 public:
@@ -59,5 +60,9 @@ public:
     CCurrentFileNameScope& operator=(const CCurrentFileNameScope&) = delete;
 
 private:
+    static constexpr unsigned kReplaced = ~0u;
+
+    // The name found, when it was replaced; else the length it is cut back to.
     CStr m_Saved;
+    unsigned m_KeptLength = kReplaced;
 };

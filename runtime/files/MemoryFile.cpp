@@ -2,6 +2,7 @@
 
 #include "runtime/files/FileBuf.h"
 #include "runtime/strings/Str.h"
+#include "runtime/strings/TextHelpers.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -140,9 +141,8 @@ bool CMemoryFile::ReadLine(CStr& line)
         line.Empty();
         return false;
     }
-    int32_t end = m_Position;
-    while (end < m_Size && m_pData[end] != '\r' && m_pData[end] != '\n')
-        ++end;
+    const auto* text = reinterpret_cast<const char*>(m_pData);
+    const int32_t end = int32_t(FindLineEnd(text + m_Position, text + m_Size) - text);
     line.Assign(reinterpret_cast<const char*>(m_pData + m_Position), unsigned(end - m_Position));
     m_Position = end;
     if (m_Position < m_Size && m_pData[m_Position] == '\r')

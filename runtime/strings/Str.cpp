@@ -9,6 +9,7 @@
 #include <new>
 
 static_assert(CStr::kHeaderSize == 9, "the representation header is 9 bytes");
+static_assert(CStr::kLargestPooledRep == CSmallBlockPool::kLargestBlock, "pooled representations count their length");
 static_assert(sizeof(CStr) == sizeof(void*), "a string is one pointer");
 
 namespace {
@@ -29,11 +30,14 @@ CStrRep* CStr::EmptyRep() { return &g_EmptyRep; }
 CStrRep* CStr::NewRep(unsigned chars, bool wide)
 {
     const uint32_t capacity = wide ? 2 * chars + 1 : chars;
-    auto* rep = static_cast<CStrRep*>(EngineNew(kHeaderSize + size_t(capacity) + 1));
+    const size_t size = kHeaderSize + size_t(capacity) + 1;
+    const size_t prefix = size > kLargestPooledRep ? kLengthPrefixSize : 0;
+    auto* block = static_cast<char*>(EngineNew(prefix + size));
     // Callers never test string operations for failure; writing on without a block
     // would corrupt memory, so running out of it ends the process here.
-    if (!rep)
+    if (!block)
         std::abort();
+    auto* rep = reinterpret_cast<CStrRep*>(block + prefix);
     rep->m_RefCount = 1;
     rep->m_Capacity = capacity;
     rep->m_Wide = wide ? 1 : 0;
@@ -44,13 +48,16 @@ CStrRep* CStr::NewRep(unsigned chars, bool wide)
     } else {
         TextOf(rep)[chars] = 0;
     }
+    StoreLength(rep, 0);
     return rep;
 }
 
 void CStr::Release(CStrRep* rep)
 {
-    if (--rep->m_RefCount == 0 && rep != &g_EmptyRep)
-        EngineDelete(rep, BlockSizeOf(rep));
+    if (--rep->m_RefCount == 0 && rep != &g_EmptyRep) {
+        const size_t prefix = KeepsLength(rep) ? kLengthPrefixSize : 0;
+        EngineDelete(reinterpret_cast<char*>(rep) - prefix, prefix + BlockSizeOf(rep));
+    }
 }
 
 uint16_t CStr::UnitAt(const CStrRep* rep, unsigned i)
@@ -75,7 +82,7 @@ bool CStr::Contains(const void* p) const
     return c >= begin && c <= begin + m_pRep->m_Capacity;
 }
 
-unsigned CStr::GetLength() const
+unsigned CStr::CountLength() const
 {
     if (!IsWide())
         return static_cast<unsigned>(std::strlen(TextOf(m_pRep)));
@@ -93,7 +100,25 @@ void CStr::StoreChar(unsigned i, uint16_t ch)
         TextOf(m_pRep)[i] = static_cast<char>(ch);
 }
 
-void CStr::SetLength(unsigned len) { StoreChar(len, 0); }
+void CStr::SetLength(unsigned len)
+{
+    StoreChar(len, 0);
+    StoreLength(m_pRep, len);
+}
+
+void CStr::RecountFrom(unsigned from)
+{
+    if (!KeepsLength(m_pRep))
+        return;
+    unsigned n = from;
+    if (IsWide()) {
+        while (UnitAt(m_pRep, n))
+            ++n;
+    } else {
+        n += unsigned(std::strlen(TextOf(m_pRep) + from));
+    }
+    StoreLength(m_pRep, n);
+}
 
 void CStr::MakeWritable(unsigned n) { MakeWritableAs(n, IsWide()); }
 
@@ -123,11 +148,8 @@ void CStr::MakeWritableAs(unsigned n, bool wide, unsigned len)
             TextOf(rep)[i] = unit > 255 ? '*' : static_cast<char>(unit);
         }
     }
-    if (wide)
-        SetUnit(rep, len, 0);
-    else
-        TextOf(rep)[len] = 0;
     Adopt(rep);
+    SetLength(len);
 }
 
 // ---------------------------------------------------------------------------
@@ -152,6 +174,7 @@ CStr::CStr(const char* text, unsigned len) : CStr()
     CStrRep* rep = NewRep(len, false);
     std::strncpy(TextOf(rep), text, len);
     Adopt(rep);
+    RecountFrom(0);
 }
 
 CStr::CStr(const char16_t* text, unsigned count) : CStr()
@@ -165,6 +188,7 @@ CStr::CStr(const char16_t* text, unsigned count) : CStr()
     for (; i < count; ++i)
         SetUnit(rep, i, 0);
     Adopt(rep);
+    StoreLength(m_pRep, i);
 }
 
 CStr::CStr(char16_t ch, unsigned count) : CStr()
@@ -176,6 +200,7 @@ CStr::CStr(char16_t ch, unsigned count) : CStr()
     Adopt(rep);
     for (unsigned i = 0; i < count; ++i)
         StoreChar(i, ch);
+    StoreLength(m_pRep, ch ? count : 0);
 }
 
 CStr::~CStr()
@@ -241,12 +266,17 @@ void CStr::AssignBytes(const char* bytes, unsigned len)
     if (!IsShared() && m_pRep->m_Capacity >= len) {
         std::memmove(TextOf(m_pRep), bytes, len);
         m_pRep->m_Wide = 0;
-        TextOf(m_pRep)[len] = 0;
-        return;
+    } else {
+        CStrRep* rep = NewRep(len, false);
+        std::memcpy(TextOf(rep), bytes, len);
+        Adopt(rep);
     }
-    CStrRep* rep = NewRep(len, false);
-    std::memcpy(TextOf(rep), bytes, len);
-    Adopt(rep);
+    TextOf(m_pRep)[len] = 0;
+    // Text after a zero byte is not part of the string: a kept length stops there.
+    if (KeepsLength(m_pRep)) {
+        const void* zero = std::memchr(TextOf(m_pRep), 0, len);
+        StoreLength(m_pRep, zero ? unsigned(static_cast<const char*>(zero) - TextOf(m_pRep)) : len);
+    }
 }
 
 void CStr::AssignLeft(const CStr& other, unsigned count) { Assign(other.Mid(0, count)); }
@@ -274,6 +304,13 @@ void CStr::Clear()
 
 void CStr::SetAt(unsigned i, uint16_t ch)
 {
+    // Cutting long text that is this string's alone.
+    CStrRep* rep = m_pRep;
+    if (ch == 0 && rep->m_RefCount == 1 && !rep->m_Wide && KeepsLength(rep) && i < StoredLength(rep)) {
+        TextOf(rep)[i] = 0;
+        StoreLength(rep, i);
+        return;
+    }
     if (ch > 255 && !IsWide())
         MakeWide();
     // Only the terminator may go into the last slot: a character there would leave
@@ -282,7 +319,14 @@ void CStr::SetAt(unsigned i, uint16_t ch)
     if (i > capacity || (i == capacity && ch != 0))
         return;
     MakeWritable(capacity);
+    const unsigned length = GetLength();
     StoreChar(i, ch);
+    // A zero cuts the text; a character in place of the terminator joins it to what
+    // follows in the block.
+    if (ch == 0 && i < length)
+        StoreLength(m_pRep, i);
+    else if (ch != 0 && i == length)
+        RecountFrom(i);
 }
 
 void CStr::Reserve(unsigned n)
@@ -295,6 +339,7 @@ char* CStr::GetBuffer(unsigned n)
 {
     const unsigned capacity = GetCapacity();
     MakeWritable(n > capacity ? n : capacity);
+    ForgetLength();
     return TextOf(m_pRep);
 }
 
@@ -306,6 +351,8 @@ char* CStr::GetEmptyBuffer(unsigned n)
     if (n != 0 && (capacity < n || IsShared())) {
         Adopt(NewRep(n, IsWide()));
     }
+    if (m_pRep != EmptyRep())
+        ForgetLength();
     return TextOf(m_pRep);
 }
 
@@ -348,6 +395,20 @@ void CStr::Append(const char* bytes, unsigned len)
 {
     if (len == 0)
         return;
+    CStrRep* rep = m_pRep;
+    // The common case of text built in a reserved block: its length is known, nothing
+    // needs to move.
+    if (rep->m_RefCount == 1 && !rep->m_Wide && KeepsLength(rep)) {
+        const uint32_t length = StoredLength(rep);
+        if (length != kUnknownLength && length != 0 && rep->m_Capacity - length >= len && !Contains(bytes)) {
+            char* text = TextOf(rep) + length;
+            std::memcpy(text, bytes, len);
+            text[len] = 0;
+            const void* zero = len == 1 ? (bytes[0] ? nullptr : bytes) : std::memchr(bytes, 0, len);
+            StoreLength(rep, zero ? length + unsigned(static_cast<const char*>(zero) - bytes) : length + len);
+            return;
+        }
+    }
     if (IsEmpty()) {
         if (bytes)
             AssignBytes(bytes, len);
@@ -367,6 +428,8 @@ void CStr::Append(const char* bytes, unsigned len)
         std::memcpy(TextOf(m_pRep) + length, bytes, len);
     }
     SetLength(length + len);
+    if (KeepsLength(m_pRep) && std::memchr(bytes, 0, len))
+        RecountFrom(length);
 }
 
 void CStr::Append(const CStr& other) { Append(other, other.GetLength()); }
@@ -375,6 +438,19 @@ void CStr::Append(const CStr& other, unsigned count)
 {
     if (count == 0)
         return;
+    // Narrow text of another string into reserved room of long text: the count
+    // characters of the other hold no zero.
+    CStrRep* rep = m_pRep;
+    if (rep->m_RefCount == 1 && !rep->m_Wide && !other.m_pRep->m_Wide && other.m_pRep != rep && KeepsLength(rep)) {
+        const uint32_t length = StoredLength(rep);
+        if (length != kUnknownLength && length != 0 && rep->m_Capacity - length >= count) {
+            char* text = TextOf(rep) + length;
+            std::memcpy(text, TextOf(other.m_pRep), count);
+            text[count] = 0;
+            StoreLength(rep, length + count);
+            return;
+        }
+    }
     if (IsEmpty()) {
         Assign(other.Mid(0, count));
         return;
@@ -387,6 +463,8 @@ void CStr::AppendUnitsOf(const CStr& other, unsigned start, unsigned count)
     // Holding a reference keeps the source alive when it is this string.
     const CStr source(other);
     const unsigned length = GetLength();
+    // Units past the source's end end the text where the source ends.
+    const unsigned available = source.GetLength() > start ? source.GetLength() - start : 0;
     MakeWritableAs(length + count, IsWide() || source.IsWide(), length);
     if (IsWide() == source.IsWide() && !IsWide()) {
         std::memcpy(TextOf(m_pRep) + length, TextOf(source.m_pRep) + start, count);
@@ -397,6 +475,8 @@ void CStr::AppendUnitsOf(const CStr& other, unsigned start, unsigned count)
             SetUnit(m_pRep, length + i, source.CharAt(start + i));
     }
     SetLength(length + count);
+    if (available < count)
+        StoreLength(m_pRep, length + available);
 }
 
 CStr& CStr::operator+=(const CStr& other)
@@ -412,12 +492,6 @@ CStr& CStr::operator+=(const char* text)
     return *this;
 }
 
-CStr& CStr::operator+=(char byte)
-{
-    Append(&byte, 1);
-    return *this;
-}
-
 void CStr::AppendChar(uint16_t ch, unsigned count)
 {
     if (count == 0)
@@ -427,6 +501,8 @@ void CStr::AppendChar(uint16_t ch, unsigned count)
     for (unsigned i = 0; i < count; ++i)
         StoreChar(length + i, ch);
     SetLength(length + count);
+    if (ch == 0)
+        StoreLength(m_pRep, length);
 }
 
 void CStr::AppendWithSeparator(const char* separator, const CStr& other)
@@ -463,6 +539,7 @@ void CStr::MakeWide()
     for (unsigned i = 0; i < length; ++i)
         SetUnit(rep, i, static_cast<uint8_t>(TextOf(m_pRep)[i]));
     Adopt(rep);
+    StoreLength(m_pRep, length);
 }
 
 void CStr::MakeNarrow()
@@ -476,6 +553,7 @@ void CStr::MakeNarrow()
         TextOf(rep)[i] = unit > 255 ? '*' : static_cast<char>(unit);
     }
     Adopt(rep);
+    StoreLength(m_pRep, length);
 }
 
 void CStr::TrimLeft()
@@ -499,6 +577,7 @@ void CStr::TrimRight()
     MakeWritable(GetCapacity());
     for (; length > keep; --length)
         StoreChar(length - 1, 0);
+    StoreLength(m_pRep, keep);
 }
 
 void CStr::KeepOnly(const char* set)
@@ -507,6 +586,7 @@ void CStr::KeepOnly(const char* set)
         return;
     MakeWritable(GetCapacity());
     KeepOnlyChars(TextOf(m_pRep), set);
+    RecountFrom(0);
 }
 
 void CStr::ReplaceChar(char from, char to)
@@ -515,6 +595,8 @@ void CStr::ReplaceChar(char from, char to)
         return;
     MakeWritable(GetCapacity());
     ReplaceCharInText(TextOf(m_pRep), from, to);
+    if (to == 0)
+        RecountFrom(0);
 }
 
 // ---------------------------------------------------------------------------
@@ -541,6 +623,7 @@ CStr CStr::Mid(unsigned start, unsigned count) const
     CStrRep* rep = NewRep(count, IsWide());
     const size_t unit = IsWide() ? 2 : 1;
     std::memcpy(TextOf(rep), TextOf(m_pRep) + start * unit, count * unit);
+    StoreLength(rep, count);
     result.Adopt(rep);
     return result;
 }

@@ -3,11 +3,16 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Shared, reference-counted representation of a CStr: a 9-byte header and the text
-// area in one pool block. A narrow representation of n characters records the
-// capacity n; a wide one (UTF-16 units, starting right after the flag byte and so
-// not aligned) records 2n + 1. The text area holds capacity + 1 bytes.
+// area in one block. A narrow representation of n characters records the capacity
+// n; a wide one (UTF-16 units, starting right after the flag byte and so not
+// aligned) records 2n + 1. The text area holds capacity + 1 bytes. Representations
+// of up to 500 bytes are pool blocks of exactly that size, and their length is
+// counted; a larger representation lives on the heap behind a 4-byte prefix that
+// holds its length (or "unknown" while the text area is handed out for writing), so
+// long text never needs counting.
 struct CStrRep
 {
     int32_t m_RefCount;
@@ -24,6 +29,8 @@ class CStr
 {
 public:
     static constexpr size_t kHeaderSize = offsetof(CStrRep, m_Text);
+    // Representations up to this size come from the pool and count their length.
+    static constexpr size_t kLargestPooledRep = 500;
 
     CStr();
     CStr(const CStr& other);
@@ -50,7 +57,15 @@ public:
 
     // Access.
     const char* GetText() const { return TextOf(m_pRep); }
-    unsigned GetLength() const;
+    unsigned GetLength() const
+    {
+        if (KeepsLength(m_pRep)) {
+            const uint32_t length = StoredLength(m_pRep);
+            if (length != kUnknownLength)
+                return length;
+        }
+        return CountLength();
+    }
     bool IsEmpty() const { return GetByteAt(0) == 0 && (!IsWide() || GetByteAt(1) == 0); }
     bool IsNotEmpty() const { return !IsEmpty(); }
     bool IsWide() const { return m_pRep->m_Wide != 0; }
@@ -60,7 +75,8 @@ public:
     unsigned GetCapacity() const { return CapacityOf(m_pRep); }
     unsigned GetFreeCapacity() const { return GetCapacity() - GetLength(); }
     int32_t GetRefCount() const { return m_pRep->m_RefCount; }
-    // Size of the representation's block, as handed to the pool.
+    // Size of the representation: header and text area (a representation beyond the
+    // pool's largest block takes 4 more bytes of heap for its length).
     size_t GetBlockSize() const { return BlockSizeOf(m_pRep); }
     void SetAt(unsigned i, uint16_t ch);
     void Reserve(unsigned n);
@@ -78,7 +94,23 @@ public:
     void Append(const CStr& other, unsigned count);
     CStr& operator+=(const CStr& other);
     CStr& operator+=(const char* text);
-    CStr& operator+=(char byte);
+    CStr& operator+=(char byte)
+    {
+        // A byte into room already reserved for it.
+        CStrRep* rep = m_pRep;
+        if (rep->m_RefCount == 1 && !rep->m_Wide && byte != 0 && KeepsLength(rep)) {
+            const uint32_t length = StoredLength(rep);
+            if (length < rep->m_Capacity) {
+                char* text = TextOf(rep);
+                text[length] = byte;
+                text[length + 1] = 0;
+                StoreLength(rep, length + 1);
+                return *this;
+            }
+        }
+        Append(&byte, 1);
+        return *this;
+    }
     void AppendChar(uint16_t ch, unsigned count = 1);
     void AppendWithSeparator(const char* separator, const CStr& other);
     void Delete(unsigned pos, unsigned count);
@@ -147,6 +179,27 @@ private:
     static void Release(CStrRep* rep);
     static unsigned CapacityOf(const CStrRep* rep) { return rep->m_Wide ? rep->m_Capacity / 2 : rep->m_Capacity; }
     static size_t BlockSizeOf(const CStrRep* rep) { return kHeaderSize + size_t(rep->m_Capacity) + 1; }
+
+    // The length prefix of representations beyond the pool's largest block.
+    static constexpr uint32_t kUnknownLength = 0xFFFFFFFFu;
+    static constexpr size_t kLengthPrefixSize = sizeof(uint32_t);
+    static bool KeepsLength(const CStrRep* rep) { return BlockSizeOf(rep) > kLargestPooledRep; }
+    static uint32_t StoredLength(const CStrRep* rep)
+    {
+        uint32_t length;
+        std::memcpy(&length, reinterpret_cast<const char*>(rep) - kLengthPrefixSize, sizeof length);
+        return length;
+    }
+    static void StoreLength(CStrRep* rep, uint32_t length)
+    {
+        if (KeepsLength(rep))
+            std::memcpy(reinterpret_cast<char*>(rep) - kLengthPrefixSize, &length, sizeof length);
+    }
+    // Characters before the first terminator, counted.
+    unsigned CountLength() const;
+    // The text may change through a handed-out pointer: the length is counted until
+    // the next write that sets it.
+    void ForgetLength() { StoreLength(m_pRep, kUnknownLength); }
     static uint16_t UnitAt(const CStrRep* rep, unsigned i);
     static void SetUnit(CStrRep* rep, unsigned i, uint16_t unit);
     static uint16_t RepCharAt(const CStrRep* rep, unsigned i)
@@ -169,7 +222,11 @@ private:
     // lies in this string's own block.
     unsigned EstimateForThis(const char* format, va_list args, bool* aliases) const;
     void AppendUnitsOf(const CStr& other, unsigned start, unsigned count);
+    // Writes the terminator at len; the text then has that length.
     void SetLength(unsigned len);
+    // The text now ends at its first zero at or after from (its length was known to
+    // be at least from); the terminator is already written.
+    void RecountFrom(unsigned from);
     int FindImpl(const CStr& pattern, unsigned patternLen, unsigned start, bool noCase) const;
     unsigned ReplaceImpl(const CStr& pattern, const CStr& replacement, unsigned start, bool all);
 

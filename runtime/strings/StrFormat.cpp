@@ -9,10 +9,13 @@
 #include "platform/CLocale.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -240,6 +243,7 @@ void CStr::FormatV(const char* format, va_list args)
     } else if (written < 0) {
         TextOf(m_pRep)[0] = 0;
     }
+    RecountFrom(0);
     if (keep)
         Release(keep);
 }
@@ -267,6 +271,7 @@ void CStr::AppendFormat(const char* format, ...)
         va_end(copy);
         if (written < 0)
             TextOf(m_pRep)[length] = 0;
+        RecountFrom(length);
         if (written < 0 || unsigned(written) <= m_pRep->m_Capacity - length)
             break;
         room = unsigned(written);
@@ -284,8 +289,10 @@ bool CStr::FormatIntPlaceholder(int32_t value)
 
 void CStr::AppendInt(int32_t value)
 {
-    Append("%d");
-    FormatIntPlaceholder(value);
+    // Appending never reads the text: a '%' already in it stays as it is.
+    char digits[12];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    Append(digits, unsigned(end - digits));
 }
 
 bool CStr::FormatFloatPlaceholder(float value)
@@ -348,7 +355,7 @@ void CStr::SetInt(int32_t value, int radix)
         room = len;
     MakeWritable(room);
     std::memcpy(TextOf(m_pRep), p, len);
-    TextOf(m_pRep)[len] = 0;
+    SetLength(len);
 }
 
 // ---------------------------------------------------------------------------
@@ -505,27 +512,82 @@ void CStr::DecodeNarrowText()
 {
     if (IsWide())
         return;
-    for (;;) {
-        const int marker = Find(kUnicodeMarker, 0);
-        if (marker < 0)
-            return;
-        const unsigned digitsStart = unsigned(marker) + kUnicodeMarkerLength;
-        const int close = digitsStart < GetLength() ? FindChar('>', digitsStart, true) : -1;
-        if (close < 0)
-            return;
-        CStr digits = Mid(digitsStart, unsigned(close) - digitsStart);
-        digits.MakeNarrow();
-        const unsigned units = digits.GetLength() / 4;
-        CStr result = Mid(0, unsigned(marker));
-        result.MakeWide();
-        const unsigned before = result.GetLength();
-        result.Reserve(before + units + (GetLength() - unsigned(close) - 1));
-        unsigned char bytes[2];
-        for (unsigned u = 0; u < units; ++u) {
-            HexDecode(bytes, digits.GetText() + 4 * u, 2);
-            result.AppendChar(uint16_t(bytes[0] | (bytes[1] << 8)));
+    const char* text = GetText();
+    const unsigned length = GetLength();
+    if (!std::strstr(text, kUnicodeMarker))
+        return;
+    // One pass over the text with the meaning of "replace the first run, then search
+    // again from the start": the units before a replaced run hold no run of their own,
+    // so only their last eleven can begin one, together with the decoded units, which
+    // are therefore read again. Units still to read wait in pending, the next last.
+    std::vector<char16_t> out;
+    out.reserve(length);
+    std::vector<char16_t> pending;
+    unsigned next = 0;
+    bool decoded = false;
+    auto endsWithMarker = [&] {
+        const size_t n = out.size();
+        if (n < kUnicodeMarkerLength || out[n - 1] != '<')
+            return false;
+        for (unsigned i = 0; i < kUnicodeMarkerLength; ++i)
+            if (out[n - kUnicodeMarkerLength + i] != char16_t(uint8_t(kUnicodeMarker[i])))
+                return false;
+        return true;
+    };
+    while (!pending.empty() || next < length) {
+        if (pending.empty()) {
+            out.push_back(char16_t(uint8_t(text[next++])));
+        } else {
+            out.push_back(pending.back());
+            pending.pop_back();
         }
-        result.Append(Mid(unsigned(close) + 1));
-        Assign(result);
+        if (!endsWithMarker())
+            continue;
+        // The run ends at the next '>'; without one the rest stays as it is.
+        const auto found = std::find(pending.rbegin(), pending.rend(), u'>');
+        const bool inPending = found != pending.rend();
+        const char* close =
+            inPending ? nullptr : static_cast<const char*>(std::memchr(text + next, '>', length - next));
+        if (!inPending && !close)
+            break;
+        std::string digits;
+        if (inPending) {
+            const size_t at = size_t(pending.rend() - found) - 1;
+            for (size_t i = pending.size(); i-- > at + 1;)
+                digits += pending[i] > 255 ? '*' : char(pending[i]);
+            pending.resize(at);
+        } else {
+            for (size_t i = pending.size(); i-- > 0;)
+                digits += pending[i] > 255 ? '*' : char(pending[i]);
+            pending.clear();
+            digits.append(text + next, size_t(close - (text + next)));
+            next = unsigned(close - text) + 1;
+        }
+        out.resize(out.size() - kUnicodeMarkerLength);
+        // Four digits a unit, low byte first; a decoded zero unit ends nothing and is
+        // dropped.
+        const size_t units = digits.size() / 4;
+        const size_t first = pending.size();
+        for (size_t u = 0; u < units; ++u) {
+            const char* d = digits.data() + 4 * u;
+            auto byte = [](const char* pair) {
+                return uint8_t((HexDigitValue(uint8_t(pair[0])) << 4) | (HexDigitValue(uint8_t(pair[1])) & 15));
+            };
+            const char16_t unit = char16_t(byte(d) | byte(d + 2) << 8);
+            if (unit)
+                pending.push_back(unit);
+        }
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
+        decoded = true;
     }
+    if (!decoded)
+        return;
+    out.insert(out.end(), pending.rbegin(), pending.rend());
+    for (; next < length; ++next)
+        out.push_back(char16_t(uint8_t(text[next])));
+    CStrRep* rep = NewRep(unsigned(out.size()), true);
+    for (size_t i = 0; i < out.size(); ++i)
+        SetUnit(rep, unsigned(i), out[i]);
+    Adopt(rep);
+    StoreLength(m_pRep, unsigned(out.size()));
 }

@@ -2,6 +2,8 @@
 
 #include "platform/CLocale.h"
 
+#include <emmintrin.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +12,21 @@
 
 const char g_WhitespaceChars[] = "\t \r\n";
 const char g_HexDigits[] = "0123456789ABCDEF";
+
+namespace {
+
+struct CLowerTable
+{
+    unsigned char m_Fold[256];
+    constexpr CLowerTable() : m_Fold()
+    {
+        for (unsigned i = 0; i < 256; ++i)
+            m_Fold[i] = static_cast<unsigned char>(FoldLower(i));
+    }
+};
+constexpr CLowerTable kLower;
+
+} // namespace
 
 bool StripPrefixNoCase(char* text, const char* prefix)
 {
@@ -117,25 +134,77 @@ void HexDecode(void* out, const char* digits, unsigned max)
     }
 }
 
-namespace {
-
-struct CLowerTable
-{
-    unsigned char m_Fold[256];
-    constexpr CLowerTable() : m_Fold()
-    {
-        for (unsigned i = 0; i < 256; ++i)
-            m_Fold[i] = static_cast<unsigned char>(FoldLower(i));
-    }
-};
-constexpr CLowerTable kLower;
-
-} // namespace
 
 int CompareTextNoCase(const char* a, const char* b)
 {
     const int r = CLocaleCompareNoCase(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+namespace {
+
+// Sixteen-byte steps over a run, then single bytes: the first byte for which hit
+// (of a vector of sixteen) or byteHit (of one byte) says yes.
+template <typename VectorHit, typename ByteHit>
+const char* FindFirst(const char* p, const char* end, VectorHit hit, ByteHit byteHit)
+{
+    for (; end - p >= 16; p += 16) {
+        const int mask = _mm_movemask_epi8(hit(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+        if (mask)
+            return p + __builtin_ctz(unsigned(mask));
+    }
+    while (p < end && !byteHit(static_cast<unsigned char>(*p)))
+        ++p;
+    return p;
+}
+
+} // namespace
+
+bool EqualBytesNoCase(const char* a, const char* b, unsigned count)
+{
+    // Whole words, the last one overlapping the one before; short runs in two
+    // overlapping halves.
+    auto equalAt = [&](unsigned at, unsigned size) {
+        uint64_t wa = 0;
+        uint64_t wb = 0;
+        std::memcpy(&wa, a + at, size);
+        std::memcpy(&wb, b + at, size);
+        return wa == wb || FoldWordLower(wa) == FoldWordLower(wb);
+    };
+    if (count >= 8) {
+        for (unsigned i = 0; i + 8 < count; i += 8)
+            if (!equalAt(i, 8))
+                return false;
+        return equalAt(count - 8, 8);
+    }
+    if (count >= 4)
+        return equalAt(0, 4) && equalAt(count - 4, 4);
+    for (unsigned i = 0; i < count; ++i)
+        if (kLower.m_Fold[static_cast<unsigned char>(a[i])] != kLower.m_Fold[static_cast<unsigned char>(b[i])])
+            return false;
+    return true;
+}
+
+const char* FindLineEnd(const char* text, const char* end)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    return FindFirst(
+        text, end, [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)); },
+        [](unsigned c) { return c == '\r' || c == '\n'; });
+}
+
+const char* FindLineEndOrZero(const char* text, const char* end)
+{
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    const __m128i zero = _mm_setzero_si128();
+    return FindFirst(
+        text, end,
+        [&](__m128i v) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero));
+        },
+        [](unsigned c) { return c == '\r' || c == '\n' || c == 0; });
 }
 
 int CompareTextNoCaseN(const char* a, const char* b, unsigned count)

@@ -12,6 +12,18 @@ extern const char g_HexDigits[];       // "0123456789ABCDEF"
 constexpr bool IsWhitespaceChar(unsigned ch) { return ch == '\t' || ch == ' ' || ch == '\r' || ch == '\n'; }
 constexpr unsigned FoldLower(unsigned ch) { return (ch >= 'A' && ch <= 'Z') ? ch + 32 : ch; }
 constexpr unsigned FoldUpper(unsigned ch) { return (ch >= 'a' && ch <= 'z') ? ch - 32 : ch; }
+// Eight bytes at once with 'A'-'Z' folded to lower case.
+constexpr uint64_t FoldWordLower(uint64_t word)
+{
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr uint64_t kHighs = 0x8080808080808080u;
+    const uint64_t low = word & ~kHighs;
+    const uint64_t fromA = low + kOnes * (0x80 - 'A');
+    const uint64_t pastZ = low + kOnes * (0x80 - 'Z' - 1);
+    // A byte below 0x80 from 'A' to 'Z' gains 0x20.
+    const uint64_t letters = fromA & ~pastZ & ~word & kHighs;
+    return word | (letters >> 2);
+}
 
 // Plain strings.
 bool StripPrefixNoCase(char* text, const char* prefix);
@@ -28,6 +40,15 @@ int HexDigitValue(unsigned ch);
 // Case-insensitive order of plain strings ('A'-'Z' folded to lower case): -1, 0 or 1.
 int CompareTextNoCase(const char* a, const char* b);
 int CompareTextNoCaseN(const char* a, const char* b, unsigned count);
+// Whether the count bytes at a and at b are equal with 'A'-'Z' folded; both must
+// hold count bytes.
+bool EqualBytesNoCase(const char* a, const char* b, unsigned count);
+
+// Byte runs (not terminated).
+// The first CR or LF in [text, end), or end.
+const char* FindLineEnd(const char* text, const char* end);
+// The first CR, LF or zero byte in [text, end), or end.
+const char* FindLineEndOrZero(const char* text, const char* end);
 
 // UTF-16 texts.
 void WideCopy(char16_t* dst, const char16_t* src);

@@ -63,6 +63,13 @@ TEST(SharedInstallFolder, ProductAndChannelFoldersLieBelowIt)
     EXPECT_STREQ(GetSharedChannelFolder(-2).GetText(), "/pf/ZelmorantMolvix/Channels/-2");
 }
 
+TEST(SharedInstallFolder, PercentSignsInTheFolderStay)
+{
+    ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, kProgramFilesKey, "ProgramFilesDir",
+                                            "/srv/100%done %u"));
+    EXPECT_STREQ(GetSharedChannelFolder(7).GetText(), "/srv/100%done %u/ZelmorantMolvix/Channels/7");
+}
+
 TEST(RegistryKeys, TheApplicationKeyIsTheProductKeyAndTheID)
 {
     EXPECT_STREQ(GetGlobalRegistryKey().GetText(), "SOFTWARE\\ZelmorantMolvix\\");

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 #include <cstring>
 
 namespace {
@@ -183,6 +187,32 @@ TEST(ClassRegistry, EqualVersionIsRefusedGreaterReplaces)
     EXPECT_FALSE(registry.Register(first.m_pDescriptor));
     registry.RemoveAt(index);
     EXPECT_EQ(registry.Find("CRegistryTwin"), nullptr);
+}
+
+TEST(ClassRegistry, LookupsFollowRegistrationsAndRemovals)
+{
+    CClassRegistry& registry = CClassRegistry::GetInstance();
+    const std::string longName = "C" + std::string(300, 'L');
+    std::vector<std::unique_ptr<CBuiltClass>> classes;
+    for (const char* name : {"CLookupOne", "CLookupTwo", "CLookupThree", longName.c_str()}) {
+        classes.push_back(std::make_unique<CBuiltClass>(name, 0.0f, nullptr, 0));
+        ASSERT_TRUE(registry.Register(classes.back()->m_pDescriptor)) << name;
+    }
+    int32_t index = -1;
+    ASSERT_EQ(registry.Find("lookuptwo", &index), classes[1]->m_pDescriptor);
+    registry.RemoveAt(index);
+    EXPECT_EQ(registry.Find("CLookupTwo"), nullptr);
+    for (size_t i : {size_t(0), size_t(2), size_t(3)}) {
+        const char* name = classes[i]->m_pDescriptor->GetName();
+        EXPECT_EQ(registry.Find(name, &index), classes[i]->m_pDescriptor) << name;
+        EXPECT_STREQ(registry.GetItemName(index), name);
+        EXPECT_EQ(registry.Find(name + 1), classes[i]->m_pDescriptor) << name + 1;
+    }
+    for (size_t i : {size_t(0), size_t(2), size_t(3)}) {
+        registry.Find(classes[i]->m_pDescriptor->GetName(), &index);
+        registry.RemoveAt(index);
+    }
+    EXPECT_EQ(registry.Find(longName.c_str() + 1), nullptr);
 }
 
 TEST(ClassRegistryDeathTest, UnknownOrAbstractClassIsFatal)

@@ -116,7 +116,7 @@ TEST_F(LibraryScanTest, NamesFromDiskAndArchives)
     }
 }
 
-TEST_F(LibraryScanTest, TheSpecificationSetsTheFolders)
+TEST_F(LibraryScanTest, TheTextBeforeABarIsTheFolderAndTheRestIsListed)
 {
     struct Case { const char* folders; const char* folder; const char* listFolder; };
     const Case cases[] = {

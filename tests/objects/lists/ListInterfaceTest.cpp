@@ -103,6 +103,16 @@ TEST_F(FatalReports, NotFoundReportVariants)
     }
 }
 
+TEST_F(FatalReports, NotFoundReportKeepsPercentSigns)
+{
+    CTestNameList list({"Fade 50%done", "100%%"}, false, "Frames", nullptr);
+    g_CurrentFileName = "Resources/100%d.txt";
+    EXPECT_EXIT((UseDefaultBox(), list.FindOrDie("Bar %d%u%i")), ExitedWithCode(255),
+                AllOf(HasSubstr("The item we are looking for is \"Bar %d%u%i\" which should be in the \"Frames\" list"),
+                      HasSubstr("is missing:\r\n 0) Fade 50%done\r\n 1) 100%%\r\n\r\nThe item was referenced by "
+                                "\"Resources/100%d.txt\"")));
+}
+
 TEST_F(FatalReports, FindOrDieAnswersWhatTheListFinds)
 {
     CTestNameList named({"Forms/Main", "Credits"});

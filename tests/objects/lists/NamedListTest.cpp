@@ -195,6 +195,36 @@ TEST(NamedListSort, SortedListsSearchBinaryThenByFileName)
     EXPECT_EQ(list.Find("Gamma"), -1);
 }
 
+// The file-name parts of a sorted list are looked up in an index: the answers are
+// those of the scan over every item, and a miss reads only a few items.
+TEST(NamedListSort, FileNamePartsAreIndexed)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 1000; ++i)
+        names.push_back("Folder" + std::to_string(i % 7) + "/Item" + std::to_string(i % 400));
+    names.push_back("Bare");
+    names.push_back("Trailing/");
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return CompareItemNames(a.c_str(), b.c_str()) < 0; });
+    CTestNameList list(names, true);
+    for (const char* query : {"Other/item17", "item399", "Folder3\\ITEM0", "x/Bare", "", "none/", "Item400", "Missing"}) {
+        EXPECT_EQ(list.Find(query), list.FindByFileName(query)) << query;
+        EXPECT_EQ(list.FindNameString(CStr(query)), list.FindByFileName(query)) << query;
+    }
+    EXPECT_EQ(list.FindNameString(Wide(u"\u25B2/Item5")), list.FindByFileName("Item5"));
+    list.m_Probes.clear();
+    EXPECT_EQ(list.Find("Elsewhere/Missing"), -1);
+    EXPECT_LE(list.m_Probes.size(), 16u);
+
+    // A new item (the count changes) and a renamed one (announced) are found.
+    list.m_Names.push_back("Zulu/Extra");
+    EXPECT_EQ(list.Find("Other/Extra"), int32_t(list.m_Names.size() - 1));
+    list.m_Names.back() = "Zulu/Renamed";
+    list.Resort();
+    EXPECT_EQ(list.Find("Other/Extra"), -1);
+    EXPECT_EQ(list.Find("Other/Renamed"), int32_t(list.m_Names.size() - 1));
+}
+
 TEST(NamedListSort, ListsSortedWithTheItemOrderAreSearchable)
 {
     // The six characters between 'Z' and 'a' are where foldings disagree.

@@ -26,6 +26,8 @@ public:
         return index >= 0 && size_t(index) < m_Names.size() ? CStr(m_Names[size_t(index)].c_str()) : CStr();
     }
     uint32_t GetCount() override { return uint32_t(m_Names.size()); }
+    // Names changed in place are announced as a sorted list announces them.
+    void Resort() { SetSorted(true); }
     CStr GetListName() override { return CStr(m_ListName.c_str()); }
     const char* GetFolderName() override { return m_pFolder; }
 

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -78,6 +80,85 @@ TEST(ChoiceProperty, UntrustedTextFailsOnAnUnknownName)
     EXPECT_EQ(widget.m_Blend, 1);
     EXPECT_TRUE(DeclOf(widget, "Blend").ReadValue(static_cast<CObject*>(&widget), CStr("Normal"), &file));
     EXPECT_EQ(widget.m_Blend, 0);
+}
+
+// Refuses the items in folders, as a texture check refuses frames.
+class CNoFoldersCheck : public CChoiceValueCheck
+{
+public:
+    bool Accepts(CListInterface& list, int32_t index) const override
+    {
+        return !std::strchr(list.GetItemName(index), '/');
+    }
+};
+
+CNoFoldersCheck& NoFolders()
+{
+    static CNoFoldersCheck s_Check;
+    return s_Check;
+}
+
+class CCheckedChoice : public CObject
+{
+    ZM_DECLARE_CLASS(CCheckedChoice);
+
+public:
+    CCheckedChoice() { InitDeclaredProperties(); }
+    ~CCheckedChoice() override { ReleaseDeclaredProperties(); }
+    void SetBlend(int32_t index)
+    {
+        m_Blend = index;
+        ++m_SetterCalls;
+    }
+    int32_t m_Blend;
+    int m_SetterCalls = 0;
+};
+
+void CCheckedChoice::DeclareProperties(CPropertyDeclarer<CCheckedChoice>& d)
+{
+    d.Choice("Blend", &CCheckedChoice::m_Blend, nullptr, &BlendModes(), "Checked")
+        .Setter(&CCheckedChoice::SetBlend)
+        .ValueCheck(&NoFolders());
+}
+CClassDescriptor* CCheckedChoice::GetStaticDescriptor()
+{
+    return DescribeClass<CCheckedChoice, CObject>("CCheckedChoice", 0);
+}
+CClassRegistrar g_CheckedChoiceRegistrar(CCheckedChoice::GetStaticDescriptor());
+
+TEST(ChoiceProperty, AValueCheckRefusesItemsReadFromFiles)
+{
+    struct Case { const char* value; int32_t index; };
+    const Case cases[] = {{"Transparent Mask", 1}, {"Effects/Additive", 0}, {"Additive", 0}, {"", 0}};
+    for (const Case& c : cases) {
+        CObject* read = ReadObjectText(Lines({"CCheckedChoice", "{", (std::string("\tBlend=") + c.value).c_str(), "}"}));
+        auto* object = dynamic_cast<CCheckedChoice*>(read);
+        ASSERT_NE(object, nullptr) << c.value;
+        EXPECT_EQ(object->m_Blend, c.index) << c.value;
+        EXPECT_EQ(object->m_SetterCalls, 1) << c.value;
+
+        // A binary record of the name is checked the same way.
+        CCheckedChoice named;
+        named.m_Blend = 2;
+        CCheckedChoice back;
+        back.m_Blend = 1;
+        ASSERT_TRUE(ReadRecord(back, Record(named)));
+        EXPECT_EQ(back.m_Blend, 0);
+        delete read;
+    }
+    const auto* decl = dynamic_cast<const CChoiceProperty*>(CCheckedChoice::GetStaticDescriptor()->FindDecl("Blend"));
+    ASSERT_NE(decl, nullptr);
+    EXPECT_EQ(decl->GetValueCheck(), &NoFolders());
+    CCheckedChoice object;
+    EXPECT_TRUE(decl->Accepts(static_cast<CObject*>(&object), 1));
+    EXPECT_FALSE(decl->Accepts(static_cast<CObject*>(&object), 2));
+    EXPECT_FALSE(decl->Accepts(static_cast<CObject*>(&object), 3));
+    // Clones of the declaration (the classes derived from the owner) keep the check.
+    const std::unique_ptr<CPropertyDecl> clone(decl->Clone());
+    EXPECT_EQ(dynamic_cast<const CChoiceProperty*>(clone.get())->GetValueCheck(), &NoFolders());
+    // A value set by the program is not checked.
+    object.m_Blend = 2;
+    EXPECT_EQ(Text(object, "Blend"), "Effects/Additive");
 }
 
 // The list's "not found" report for a name missing from the test list.

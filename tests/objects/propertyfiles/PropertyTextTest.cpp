@@ -12,6 +12,9 @@
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -144,7 +147,7 @@ TEST(PropertyText, StringsSurviveAWriteAndARead)
         {"crlf\r\ninside", "crlf\ninside"},
         {"multi-line", "multi-line"},
         {"MULTI-LINE", "MULTI-LINE"},
-        // Documented losses of the block form.
+        // What the block form cannot keep.
         {"\nfirst line empty", "first line empty"},
         {"{\n{", "{\n{"},
         {"", ""},
@@ -159,6 +162,92 @@ TEST(PropertyText, StringsSurviveAWriteAndARead)
         EXPECT_STREQ(back->m_Label.GetText(), c.m_ReadBack) << c.m_Text;
         EXPECT_EQ(back->m_Value, 5) << c.m_Text;
         delete read;
+    }
+}
+
+// Long inputs read in one pass: a multi-line value of 10,000 lines, and a property
+// line behind 2,000,000 TABs.
+TEST(PropertyText, LongValuesAndIndentsRead)
+{
+    std::string notes;
+    for (int i = 0; i < 10000; ++i)
+        notes += "line " + std::to_string(i) + (i + 1 < 10000 ? "\n" : "");
+    CTestItem item;
+    item.m_Label = notes.c_str();
+    CObject* read = ReadObjectText(WriteText(item));
+    const auto* back = As<CTestItem>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Label.GetLength(), notes.size());
+    EXPECT_STREQ(back->m_Label.GetText(), notes.c_str());
+    EXPECT_EQ(back->m_Label.GetCapacity(), notes.size());
+    delete read;
+
+    read = ReadObjectText("CTestItem\r\n{\r\n" + std::string(2000000, '\t') + "Value=12\r\n" +
+                          std::string(2000000, '\t') + "\r\n}\r\n");
+    back = As<CTestItem>(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->m_Value, 12);
+    delete read;
+}
+
+// A memory file that hands out no direct access, so its lines come through its own
+// line reader.
+class CLineByLineMemoryFile : public CMemoryFile
+{
+public:
+    using CMemoryFile::CMemoryFile;
+    bool HasDirectBuffer() const override { return false; }
+    void* TakeDirect(int32_t) override { return nullptr; }
+};
+
+// What a text reads to, written back: "null" when the read fails.
+std::string ReadBack(const std::string& text, bool inPlace, EPropertySource source = EPropertySource::Own)
+{
+    CPropertyFile file;
+    void* block = std::malloc(text.size() ? text.size() : 1);
+    std::memcpy(block, text.data(), text.size());
+    CMemoryFile* memory = inPlace ? new CMemoryFile(block, int32_t(text.size()))
+                                  : new CLineByLineMemoryFile(block, int32_t(text.size()));
+    file.Attach(memory, FILE_READ, true);
+    file.SetSource(source);
+    CObject* object = ReadObjectFromPropertyFile(file);
+    const std::string written = object ? WriteText(*object) : "null";
+    delete object;
+    return written;
+}
+
+// Lines read where they lie in memory read as the memory file's own line reader
+// gives them: line ends of every kind, zero bytes, blank and separator lines.
+TEST(PropertyText, LinesReadInPlaceMatchTheLineReader)
+{
+    const std::string zero(1, '\0');
+    const std::vector<std::string> texts = {
+        "CTestWidget\r\n{\r\n\tWidth=5\r\n}\r\n",
+        "CTestWidget\n{\n\tWidth=5\n\tCaption=a\0b\n}",
+        "CTestWidget\r{\rCaption=x\rNotes=multi-line\r{\rone\r\ntwo\n\r}\r}\r",
+        "CTestWidget\n\n{\n \t \n\t\t\r\n----------=x\nWidth=7 \nIds=Array\n{\nItem Count=2\nId=4\nId=5\n}\n}\n",
+        "CTestWidget\n{\nWidth=1" + zero + "2\n\t" + zero + "Width=9\n}" + zero + "\n",
+        "CTestWidget\n{\nAction=CTestActionSwitchPage\n{\nPage=3\r\n\n\r}\n}\n",
+        "CTestWidget\n{\nWidth=3\n} \n",
+        "CTestWidget\n{\nNotes=multi-line\n{\nno end",
+    };
+    for (const std::string& text : texts)
+        EXPECT_EQ(ReadBack(text, true), ReadBack(text, false)) << text;
+
+    // Seeded random texts from the pieces of the format, as text from outside so that
+    // a stray "{" fails the read.
+    const char* pieces[] = {"\r", "\n", "\r\n", "\n\r", "\t", " ", "{", "}", "=", "Width", "Caption", "Notes",
+                            "multi-line", "Ids", "Array", "Item Count", "Id", "3", "x", "----------"};
+    std::mt19937 random(11);
+    for (int i = 0; i < 400; ++i) {
+        std::string text = "CTestWidget\r\n{\r\n";
+        const int count = int(random() % 40);
+        for (int k = 0; k < count; ++k)
+            text += random() % 50 == 0 ? zero : pieces[random() % (sizeof pieces / sizeof *pieces)];
+        if (random() % 2)
+            text += "\r\n}\r\n";
+        const EPropertySource outside = EPropertySource::Untrusted;
+        ASSERT_EQ(ReadBack(text, true, outside), ReadBack(text, false, outside)) << text;
     }
 }
 

@@ -149,7 +149,7 @@ protected:
     CTempFolder m_Dir;
 };
 
-TEST_F(DiskWalkTest, ScansFollowTheirSpec)
+TEST_F(DiskWalkTest, ScansFollowExtensionsModesAndFolderChoices)
 {
     struct Case { const char* what; std::vector<const char*> extensions; int32_t mode; bool folders; bool dashOnly; bool bare; V names; };
     const Case cases[] = {

@@ -52,7 +52,7 @@ protected:
 
 using V = std::vector<std::string>;
 
-TEST_F(StreamTest, TheTwoLineReadersDifferAsDocumented)
+TEST_F(StreamTest, DiskLinesJoinMixedLineEndsMemoryLinesOnlyCrLf)
 {
     struct Case { Bytes bytes; V disk; V memory; };
     const Case cases[] = {

@@ -132,9 +132,27 @@ TEST(StrFormat, IntPlaceholders)
         EXPECT_EQ(s.FormatIntPlaceholder(c.value), c.replaced) << c.text;
         EXPECT_STREQ(s.GetText(), c.result);
     }
-    CStr page("Page");
-    page.AppendInt(12);
-    EXPECT_STREQ(page.GetText(), "Page12");
+}
+
+TEST(StrFormat, AppendIntLeavesTheTextAsItIs)
+{
+    struct Case { const char* text; int32_t value; const char* result; };
+    const Case cases[] = {
+        {"Page", 12, "Page12"},
+        {"", -2147483647 - 1, "-2147483648"},
+        {"/srv/100%done/Channels/", 7, "/srv/100%done/Channels/7"},
+        {"50%% %u %i ", 3, "50%% %u %i 3"},
+        {"%d", -1, "%d-1"},
+    };
+    for (const Case& c : cases) {
+        CStr s(c.text);
+        s.AppendInt(c.value);
+        EXPECT_STREQ(s.GetText(), c.result) << c.text;
+    }
+    CStr wide(u'\u25B2', 1);
+    wide.AppendInt(40);
+    EXPECT_TRUE(wide.IsWide());
+    EXPECT_EQ(Units(wide), u"\u25B240");
 }
 
 TEST(StrFormat, FloatPlaceholders)
@@ -311,6 +329,56 @@ TEST(StrFormat, UnicodeHexNotation)
     CStr nested("UNICODE-HEX<5500>NICODE-HEX<4100>");
     nested.DecodeNarrowText();
     EXPECT_EQ(Units(nested), u"A");
+}
+
+TEST(StrFormat, DecodingSearchesAgainFromTheStart)
+{
+    struct Case { const char* text; const char16_t* units; };
+    const Case cases[] = {
+        // The text before a run and the run's units together spell a marker.
+        {"UNICODE-HEUNICODE-HEX<58003C00>4100>", u"A"},
+        // Decoded units and the text after them spell a marker and its digits.
+        {"UNICODE-HEX<55004E0049004300>ODE-HEX<3E00>!", u">!"},
+        {"UNICODE-HEX<55004E00490043004F00440045002D004800450058003C0034003100>00>z", u"Az"},
+        {"UNICODE-HEX<550055004E0049004300>ODE-HEX<41003E00>!", u"UA>!"},
+        // The run's own units close it.
+        {"UNICODE-HEUNICODE-HEX<58003C0034003100300030003E00>", u"A"},
+        // A decoded zero unit is dropped.
+        {"aUNICODE-HEX<00004200>c", u"aBc"},
+        // A run without its '>' after a decoded one stays as it is.
+        {"UNICODE-HEX<4100>UNICODE-HEX<42", u"AUNICODE-HEX<42"},
+    };
+    for (const Case& c : cases) {
+        CStr s(c.text);
+        s.DecodeNarrowText();
+        EXPECT_EQ(Units(s), c.units) << c.text;
+        EXPECT_TRUE(s.IsWide()) << c.text;
+    }
+}
+
+// 1.6 MB of notation, as one run and as many short ones.
+TEST(StrFormat, DecodingLongTextTakesOnePass)
+{
+    std::string one = "UNICODE-HEX<";
+    for (int i = 0; i < 400000; ++i)
+        one += "B225";
+    one += ">x";
+    CStr s(one.c_str());
+    s.DecodeNarrowText();
+    ASSERT_EQ(s.GetLength(), 400001u);
+    EXPECT_EQ(s.GetAt(0), 0x25B2);
+    EXPECT_EQ(s.GetAt(399999), 0x25B2);
+    EXPECT_EQ(s.GetAt(400000), 'x');
+
+    std::string many;
+    for (int i = 0; i < 60000; ++i)
+        many += "w UNICODE-HEX<4100B225> ";
+    CStr t(many.c_str());
+    t.DecodeNarrowText();
+    ASSERT_EQ(t.GetLength(), 60000u * 5);
+    const std::u16string units = Units(t);
+    for (size_t i = 0; i < units.size(); i += 5)
+        ASSERT_EQ(units.substr(i, 5), u"w A\u25B2 ") << i;
 }
 
 } // namespace

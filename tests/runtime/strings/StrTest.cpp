@@ -418,4 +418,85 @@ TEST(Str, MovingLeavesTheEmptyString)
     EXPECT_STREQ(a.GetText(), "moved");
 }
 
+// Characters before the first zero, counted in the text itself.
+unsigned CountedLength(const CStr& s)
+{
+    unsigned n = 0;
+    if (!s.IsWide()) {
+        while (s.GetByteAt(n))
+            ++n;
+        return n;
+    }
+    while (s.GetByteAt(2 * n) || s.GetByteAt(2 * n + 1))
+        ++n;
+    return n;
+}
+
+// Strings beyond the pool's largest block know their length; every way of writing
+// the text keeps it right.
+TEST(Str, LongTextKeepsItsLength)
+{
+    const std::string thousand(1000, 'x');
+    struct Case
+    {
+        const char* m_What;
+        void (*m_Edit)(CStr& s);
+        unsigned m_Length;
+    };
+    const Case cases[] = {
+        {"append with a zero byte", [](CStr& s) { s.Append("ab\0cd", 5); }, 1002},
+        {"append a zero character", [](CStr& s) { s.AppendChar(0, 3); }, 1000},
+        {"append characters", [](CStr& s) { s.AppendChar('z', 3); }, 1003},
+        {"append a wide string", [](CStr& s) { s.Append(CStr(u'\u25B2', 2)); }, 1002},
+        {"zero in the middle", [](CStr& s) { s.SetAt(500, 0); }, 500},
+        {"zero, then the terminator's slot filled",
+         [](CStr& s) {
+             s.SetAt(500, 0);
+             s.SetAt(500, 'y');
+         },
+         1000},
+        {"buffer written and released", [](CStr& s) { std::memcpy(s.GetBuffer(2000) + 1000, "tail", 5); s.ReleaseBuffer(); }, 1004},
+        {"buffer written, not released", [](CStr& s) { s.GetBuffer(2000)[10] = 0; }, 10},
+        {"empty buffer", [](CStr& s) { std::memcpy(s.GetEmptyBuffer(1000), "abc", 4); }, 3},
+        {"keep only", [](CStr& s) { s.SetAt(3, 'k'); s.KeepOnly("k"); }, 1},
+        {"replace by zero", [](CStr& s) { s.SetAt(700, 'r'); s.ReplaceChar('r', 0); }, 700},
+        {"trim", [](CStr& s) { s.SetAt(990, ' '); s.SetAt(991, '\t'); s.SetAt(992, 0); s.TrimRight(); }, 990},
+        {"delete", [](CStr& s) { s.Delete(10, 400); }, 600},
+        {"mid", [](CStr& s) { s = s.Mid(1, 800); }, 800},
+        {"widen", [](CStr& s) { s.MakeWide(); }, 1000},
+        {"widen and narrow", [](CStr& s) { s.MakeWide(); s.MakeNarrow(); }, 1000},
+        {"clear", [](CStr& s) { s.Clear(); }, 0},
+        {"number in place", [](CStr& s) { s.SetInt(-42); }, 3},
+        {"assign with a zero byte in place", [](CStr& s) { s.Assign("ab\0cd", 5); }, 2},
+        {"format", [](CStr& s) { s.Format("%s%c%s", std::string(600, 'f').c_str(), 0, "after"); }, 600},
+        {"append a format", [](CStr& s) { s.AppendFormat("%d", 12345); }, 1005},
+        {"strip a suffix", [](CStr& s) { s.StripSuffixNoCase("XXX"); }, 997},
+        {"replace all", [](CStr& s) { s.ReplaceAll("xx", CStr("y")); }, 500},
+    };
+    for (const Case& c : cases) {
+        CStr s(thousand.c_str());
+        c.m_Edit(s);
+        EXPECT_EQ(s.GetLength(), c.m_Length) << c.m_What;
+        EXPECT_EQ(CountedLength(s), c.m_Length) << c.m_What;
+        EXPECT_EQ(s.GetFreeCapacity(), s.GetCapacity() - c.m_Length) << c.m_What;
+    }
+}
+
+TEST(Str, AppendsAfterReserveStayInTheReservedBlock)
+{
+    CStr s;
+    s.Reserve(32768);
+    const char* block = s.GetText();
+    for (unsigned i = 0; i < 32768; ++i)
+        s += char('a' + i % 26);
+    EXPECT_EQ(s.GetText(), block);
+    EXPECT_EQ(s.GetCapacity(), 32768u);
+    EXPECT_EQ(s.GetBlockSize(), CStr::kHeaderSize + 32768 + 1);
+    ASSERT_EQ(s.GetLength(), 32768u);
+    EXPECT_EQ(s.GetAt(32767), 'a' + 32767 % 26);
+    s += 'x';
+    EXPECT_EQ(s.GetCapacity(), 32769u);
+    EXPECT_EQ(s.GetLength(), 32769u);
+}
+
 } // namespace
