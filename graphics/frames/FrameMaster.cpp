@@ -17,6 +17,8 @@
 //
 // Delta coding keeps byte 0 of a plane and stores each later byte as its difference
 // from the one before, modulo 256.
+#include "graphics/frames/FrameMaster.h"
+
 #include "graphics/frames/Frame.h"
 
 #include "graphics/images/JpegCodec.h"
@@ -88,6 +90,11 @@ struct CMemoryBody
 
 } // namespace
 
+bool KeepsLosslessMaster(uint64_t losslessBytes, uint64_t lossyBytes)
+{
+    return losslessBytes <= (lossyBytes * 100 + 20000) / 95;
+}
+
 bool CFrame::WriteMasterPlanes(const CFrame& frame, CFileBuf& file, int32_t quality, bool lossless)
 {
     if (!IsRawFrame(frame) || frame.GetBitDepth() != 32)
@@ -131,10 +138,7 @@ bool CFrame::WriteMasterFile(CFileBuf& file, int32_t quality, bool forceLossless
     const CMemoryBody* chosen = &lossless;
     CMemoryBody lossy;
     if (!forceLossless && lossy.IsOpen() && WriteMasterPlanes(*this, lossy.m_File, quality, false)) {
-        // Lossless unless it is more than about 5 percent and about 210 bytes larger.
-        const uint64_t a = lossless.GetSize();
-        const uint64_t b = lossy.GetSize();
-        if (a > (b * 100 + 20000) / 95)
+        if (!KeepsLosslessMaster(lossless.GetSize(), lossy.GetSize()))
             chosen = &lossy;
     }
     const int32_t size = int32_t(chosen->GetSize());
