@@ -8,11 +8,8 @@ CFrameLibrary::CFrameLibrary(CClassDescriptor* defaultItemClass)
 {
 }
 
-CFrameLibrary::~CFrameLibrary()
-{
-    // The filters go before the items the template deletes.
-    m_LoadFilters.Clear();
-}
+// The filters, a member, go before the items the template's destructor deletes.
+CFrameLibrary::~CFrameLibrary() = default;
 
 void CFrameLibrary::SetLoadFilters(const CLoadFilter& filters)
 {

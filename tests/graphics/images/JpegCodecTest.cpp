@@ -3,6 +3,7 @@
 #include "graphics/frames/Frame.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/MemoryFile.h"
+#include "tests/graphics/FrameFilesFixture.h"
 #include "tests/graphics/FrameTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 
@@ -13,8 +14,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 // A memory file that takes only so many bytes in all.
 class CShortMemoryFile : public CMemoryFile
@@ -32,23 +31,13 @@ private:
     int32_t m_Room;
 };
 
-Bytes Contents(CMemoryFile* memory) { return Bytes(memory->GetData(), memory->GetData() + memory->GetContentSize()); }
-
-// The file handle over a copy of the bytes, at position 0.
-void OpenBytes(CFileBuf& file, const Bytes& bytes)
-{
-    auto* block = static_cast<uint8_t*>(std::malloc(bytes.size() + 1));
-    std::memcpy(block, bytes.data(), bytes.size());
-    file.Attach(new CMemoryFile(block, int32_t(bytes.size())), FILE_READ);
-}
-
 Bytes EncodeFrame(const CFrame& frame, int32_t quality = 90)
 {
     CFileBuf file;
     auto* memory = new CMemoryFile;
     file.Attach(memory, FILE_WRITE);
     EXPECT_TRUE(WriteJpegFrame(frame, file, quality));
-    return Contents(memory);
+    return MemoryContents(*memory);
 }
 
 void MakeSmoothPicture(CFrame& frame)
@@ -63,7 +52,7 @@ TEST(JpegCodec, RoundTripsWithinATolerance)
     CFrame source;
     MakeSmoothPicture(source);
     CFileBuf file;
-    OpenBytes(file, EncodeFrame(source));
+    AttachBytes(file, EncodeFrame(source));
     CFrame decoded;
     ASSERT_TRUE(ReadJpegFrame(decoded, file));
     ASSERT_EQ(decoded.GetWidth(), 64);
@@ -84,7 +73,7 @@ TEST(JpegCodec, ColoursAreWrittenInRedGreenBlueOrder)
     CFrame source;
     MakeFrame32(source, 16, 16, [](int32_t, int32_t) { return CBgra{10, 20, 30, 255}; });
     CFileBuf file;
-    OpenBytes(file, EncodeFrame(source, 100));
+    AttachBytes(file, EncodeFrame(source, 100));
     int32_t width = 0, height = 0;
     uint8_t* pixels = DecodeJpegFromMemory(file, &width, &height);
     ASSERT_NE(pixels, nullptr);
@@ -108,7 +97,7 @@ TEST(JpegCodec, GreyStreamsAreReadAsColour)
     out.Attach(memory, FILE_WRITE);
     ASSERT_TRUE(EncodeJpegToFile(out, rgb.data(), 8, 8, false, 90));
     CFileBuf in;
-    OpenBytes(in, Contents(memory));
+    AttachBytes(in, MemoryContents(*memory));
     CFrame decoded;
     ASSERT_TRUE(ReadJpegFrame(decoded, in));
     const uint8_t* pixel = PixelAt(decoded, 3, 3);
@@ -130,7 +119,7 @@ TEST(JpegCodec, AStreamCutShortDecodesWholeAfterOneWarning)
     ASSERT_LT(scan + 40, stream.size());
     stream.resize(scan + 40);
     CFileBuf file;
-    OpenBytes(file, stream);
+    AttachBytes(file, stream);
     ZmExpectMessageBox("JPEG Error", "Premature end of JPEG file");
     CFrame decoded;
     ASSERT_TRUE(ReadJpegFrame(decoded, file));
@@ -142,7 +131,7 @@ TEST(JpegCodec, AStreamCutShortDecodesWholeAfterOneWarning)
 TEST(JpegCodec, NothingToReadFailsWithTheLibrarysMessage)
 {
     CFileBuf file;
-    OpenBytes(file, Bytes{});
+    AttachBytes(file, Bytes{});
     ZmExpectMessageBox("JPEG Error", "Empty input file");
     CFrame frame;
     EXPECT_FALSE(ReadJpegFrame(frame, file));
@@ -159,7 +148,7 @@ TEST(JpegCodec, DamagedStreamsFailWithoutTouchingTheFrame)
     // Not a JPEG at all.
     {
         CFileBuf file;
-        OpenBytes(file, Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
+        AttachBytes(file, Bytes{'n', 'o', 't', ' ', 'a', ' ', 'j', 'p', 'e', 'g'});
         ZmExpectMessageBox("JPEG Error", "Not a JPEG file: starts with 0x6e 0x6f");
         EXPECT_FALSE(ReadJpegFrame(frame, file));
     }
@@ -174,7 +163,7 @@ TEST(JpegCodec, DamagedStreamsFailWithoutTouchingTheFrame)
         }
     {
         CFileBuf file;
-        OpenBytes(file, huge);
+        AttachBytes(file, huge);
         EXPECT_FALSE(ReadJpegFrame(frame, file));
     }
     EXPECT_EQ(frame.GetFlags(), kFrameFormat16);
