@@ -47,40 +47,45 @@ bool IsValidPixelSize(int32_t pixelBytes) { return pixelBytes >= 1 && pixelBytes
 
 uint32_t GetRleStreamLength(const uint8_t* stream) { return stream ? GetLittle32(stream) : 0; }
 
-bool IsValidRlePlane(const uint8_t* stream, uint32_t size, const int32_t* rows, int32_t width, int32_t height,
-                     int32_t pixelBytes)
+namespace {
+
+// Walks every row of a packet plane; with alphaRows, the bare alpha plane beside it
+// must hold exactly the alpha bytes each row needs, rows one after the other.
+bool IsValidPlaneWithAlpha(const uint8_t* stream, uint32_t size, const int32_t* rows, int32_t width, int32_t height,
+                           int32_t pixelBytes, const uint8_t* alpha, uint32_t alphaSize, const int32_t* alphaRows)
 {
     if (!stream || !rows || size < kRleStreamStart || GetRleStreamLength(stream) != size || width <= 0 || height <= 0 ||
         !IsValidPixelSize(pixelBytes))
         return false;
+    if (alphaRows && (!alpha || alphaSize < kRleStreamStart || GetRleStreamLength(alpha) != alphaSize))
+        return false;
     int64_t end = kRleStreamStart;
+    int64_t alphaEnd = kRleStreamStart;
     for (int32_t y = 0; y < height; ++y) {
-        if (rows[y] != end)
+        if (rows[y] != end || (alphaRows && alphaRows[y] != alphaEnd))
             return false;
-        end = WalkRow(stream, size, uint32_t(rows[y]), width, pixelBytes, nullptr);
-        if (end < 0)
+        uint32_t needed = 0;
+        end = WalkRow(stream, size, uint32_t(rows[y]), width, pixelBytes, &needed);
+        alphaEnd += needed;
+        if (end < 0 || (alphaRows && alphaEnd > int64_t(alphaSize)))
             return false;
     }
-    return end == int64_t(size);
+    return end == int64_t(size) && (!alphaRows || alphaEnd == int64_t(alphaSize));
+}
+
+} // namespace
+
+bool IsValidRlePlane(const uint8_t* stream, uint32_t size, const int32_t* rows, int32_t width, int32_t height,
+                     int32_t pixelBytes)
+{
+    return IsValidPlaneWithAlpha(stream, size, rows, width, height, pixelBytes, nullptr, 0, nullptr);
 }
 
 bool IsValidRleAlphaPlane(const uint8_t* alpha, uint32_t size, const int32_t* alphaRows, const uint8_t* colors,
                           const int32_t* colorRows, int32_t width, int32_t height, int32_t pixelBytes)
 {
-    if (!alpha || !alphaRows || !colors || !colorRows || size < kRleStreamStart || GetRleStreamLength(alpha) != size ||
-        width <= 0 || height <= 0)
-        return false;
-    const uint32_t colorSize = GetRleStreamLength(colors);
-    int64_t end = kRleStreamStart;
-    for (int32_t y = 0; y < height; ++y) {
-        uint32_t needed = 0;
-        if (alphaRows[y] != end || WalkRow(colors, colorSize, uint32_t(colorRows[y]), width, pixelBytes, &needed) < 0)
-            return false;
-        end += needed;
-        if (end > int64_t(size))
-            return false;
-    }
-    return end == int64_t(size);
+    return alphaRows && IsValidPlaneWithAlpha(colors, GetRleStreamLength(colors), colorRows, width, height, pixelBytes,
+                                              alpha, size, alphaRows);
 }
 
 bool IsValidRunLengthFrame(const CFrame& frame)
@@ -114,10 +119,8 @@ bool IsValidRunLengthFrame(const CFrame& frame)
         return false;
     if (!frame.m_pPlane1)
         return true;
-    if (!validPlane(frame.m_pPlane1, frame.m_pPlane1Rows))
-        return false;
     if (frame.GetBitDepth() == 32)
-        return validPlane(frame.m_pPlane2, frame.m_pPlane2Rows);
+        return validPlane(frame.m_pPlane1, frame.m_pPlane1Rows) && validPlane(frame.m_pPlane2, frame.m_pPlane2Rows);
     return IsValidRleAlphaPlane(frame.m_pPlane2, GetRleStreamLength(frame.m_pPlane2), frame.m_pPlane2Rows,
                                 frame.m_pPlane1, frame.m_pPlane1Rows, width, height, bytes);
 }

@@ -45,8 +45,8 @@ uint32_t GetRleStreamLength(const uint8_t* stream);
 // end, and the last row ends at the stream's end.
 bool IsValidRlePlane(const uint8_t* stream, uint32_t size, const int32_t* rows, int32_t width, int32_t height,
                      int32_t pixelBytes);
-// The same for a bare alpha plane against the (already valid) colour plane it goes
-// with: each row holds exactly the alpha bytes that plane's row needs.
+// The colour plane as above, and the bare alpha plane of `size` bytes that goes with
+// it: each of its rows holds exactly the alpha bytes the colour plane's row needs.
 bool IsValidRleAlphaPlane(const uint8_t* alpha, uint32_t size, const int32_t* alphaRows, const uint8_t* colors,
                           const int32_t* colorRows, int32_t width, int32_t height, int32_t pixelBytes);
 // Every present plane of a run-length frame checked as above, against its encoding.
