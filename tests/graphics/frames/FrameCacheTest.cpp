@@ -285,6 +285,21 @@ TEST_F(FrameCache, AnyOtherTimeOrAnOlderVersionRebuildsTheCache)
     EXPECT_EQ(ReadBytes("Cache/Resources/-Picture.frm16")[0], 50);
 }
 
+TEST_F(FrameCache, ARebuiltFrameHasTheDepthThatNamedItsCache)
+{
+    // Filters made while the display had 8 bits, used after it changed to 16.
+    SetDisplayDepth(8);
+    CLoadFilter filters;
+    filters.AddById(kFilterConvertBitDepth);
+    filters.AddById(kFilterRunLengthEncode);
+    SetDisplayDepth(16);
+    SaveMaster("Picture");
+    std::unique_ptr<CFrame> frame = Load("Picture", &filters);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(Exists("Cache/Resources/Picture.frm"));
+    EXPECT_EQ(frame->GetFlags(), kFrameFormat8 | kFrameRleFivePlanes);
+}
+
 TEST_F(FrameCache, AMasterThatCannotBeReadLeavesTheCacheAlone)
 {
     SetDisplayDepth(16);
