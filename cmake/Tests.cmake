@@ -1,4 +1,5 @@
 find_package(GTest REQUIRED)
+find_package(PNG REQUIRED)
 include(GoogleTest)
 
 # One test program per folder of tests/ that holds *Test.cpp files; each links the
@@ -32,7 +33,7 @@ endif()
 
 file(GLOB ZM_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(zm_test_support OBJECT ${ZM_TEST_SUPPORT})
-target_link_libraries(zm_test_support PUBLIC GTest::gtest)
+target_link_libraries(zm_test_support PUBLIC GTest::gtest PNG::PNG)
 target_include_directories(zm_test_support PUBLIC ${CMAKE_SOURCE_DIR} $<TARGET_PROPERTY:zm_engine,INTERFACE_INCLUDE_DIRECTORIES>)
 
 foreach(d IN LISTS ZM_TEST_DIRS)

@@ -8,7 +8,7 @@ ZM_JOBS="$(nproc 2>/dev/null || echo 4)"
 ZM_PACKAGES=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  zlib1g-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
+  zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
   python3 zip unzip locales strace
 )
 

@@ -2,6 +2,7 @@
 
 #include "blit/PixelPacking.h"
 #include "graphics/frames/Color.h"
+#include "graphics/images/ColorQuantizer.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,21 @@ void CColorTable::BuildRgb565InverseMap(const CColorTable& palette)
     const CPaletteChannels channels(palette);
     for (uint32_t k = 0; k < 65536; ++k)
         m_pData[k] = channels.FindNearest(int((k >> 11) * 8), int(((k >> 5) & 63) * 4), int((k & 31) * 8), 0, 256);
+}
+
+void CColorTable::BuildPaletteFromHistogram(const uint32_t* histogram, int32_t first, int32_t count)
+{
+    SetKind(kKindPalette);
+    if (!m_pData)
+        return;
+    std::memset(m_pData, 0, GetKindSize(kKindPalette));
+    SetPaletteEntry(kPaletteEntries - 1, 255, 255, 255);
+    first = ClampEntry(first);
+    if (count > kPaletteEntries - first)
+        count = kPaletteEntries - first;
+    int32_t made = 0;
+    if (histogram && count > 0)
+        QuantizeHistogram(histogram, count, m_pData + first * 3, &made);
 }
 
 CPaletteChannels::CPaletteChannels(const CColorTable& palette)

@@ -62,6 +62,10 @@ public:
     // Makes this an RGB565 map into `palette` (remembered as the mapped-into palette):
     // value (R << 11) | (G << 5) | B takes the entry nearest to (8R, 4G, 8B).
     void BuildRgb565InverseMap(const CColorTable& palette);
+    // Makes this a palette of black entries with white at 255, then writes up to count
+    // entries from `first` on, quantized from the colour histogram
+    // (graphics/images/ColorQuantizer.h).
+    void BuildPaletteFromHistogram(const uint32_t* histogram, int32_t first, int32_t count);
 
     uint8_t* GetData() const { return m_pData; }
     int32_t GetKind() const { return m_Kind; }

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+class CFileBuf;
 class CLoadFilter;
+class CStr;
 
 // A frame that owns (or borrows) its pixels: raw pixels of one format, or run-length
 // planes (plane 0 in m_pPixels, planes 1 to 4 beside it), each with a row-offset table.
@@ -71,6 +73,45 @@ public:
     virtual bool Load(const char* folder, const char* name, CLoadFilter* filters, bool useCacheRoot,
                       uint32_t openFlags);
     virtual int32_t FrameLoadHook(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return 0; }
+
+    // Cache files (FrameCache.cpp). The cache of `name` in `folder` at the depth the
+    // filters convert to (the display depth without filters), below "Cache" when
+    // useCacheRoot is set: "-" + name + ".frm16" at 16 bits, name + ".frm" at 8, the
+    // last part of the name with "-" + ".frm24" or ".frm32" at 24 and 32. False, with
+    // the path empty, for a depth without a cache.
+    static bool MakeCachePath(CStr& path, const char* folder, const char* name, const CLoadFilter* filters,
+                              bool useCacheRoot);
+    // "Cache/<folder>/<name>.Frame", whatever the cache root flag.
+    static void FormatMasterPath(CStr& path, const char* folder, const char* name);
+    // One cache block at the file's position into this frame; false (frame empty)
+    // when the block is of another version, damaged or cut short. A plane larger
+    // than 4 MiB ends the process with the cache's fatal report.
+    bool ReadCacheFile(CFileBuf& file);
+    // One cache block of this frame; false when the file took fewer bytes.
+    bool WriteCacheFile(CFileBuf& file) const;
+    // The 36 bytes of the block's header.
+    void FillCacheHeader(uint8_t header[36]) const;
+    // Writes the file as one block (open flags | 0x103); the file is replaced only
+    // when every byte was written.
+    bool WriteCacheFileByName(const char* fileName, uint32_t openFlags) const;
+
+    // Masters (FrameMaster.cpp): a raw 32-bit frame stored lossless (delta-coded,
+    // deflated planes) or lossy (JPEG colour, deflated alpha).
+    // One master body of this frame at the file's position: the smaller form by the
+    // size rule, or lossless when forced.
+    bool WriteMasterFile(CFileBuf& file, int32_t quality, bool forceLossless) const;
+    static bool WriteMasterPlanes(const CFrame& frame, CFileBuf& file, int32_t quality, bool lossless);
+    // One master body into this frame (raw 32-bit, pitch = width); false, with the
+    // frame empty, for a body that cannot be read.
+    bool ReadMasterBody(CFileBuf& file);
+    // The ".Frame" file of the name: its origin, then its body. The origin is applied
+    // even when the body cannot be read.
+    bool LoadMasterFile(const char* folder, const char* name);
+    // Writes the ".Frame" file of the name (the origin, then a body made by
+    // WriteMasterFile), creating its folders; the file is replaced only when it was
+    // written whole.
+    bool SaveMasterFile(const char* folder, const char* name, int32_t quality, bool forceLossless,
+                        uint32_t openFlags) const;
 
     // Clears the format bits and sets the one of 8, 16, 24 or 32 bits; any other depth
     // leaves the frame without a format.

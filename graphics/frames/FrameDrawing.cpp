@@ -1,6 +1,6 @@
-// The drawing primitives, pixel queries and loaders of CFrame that are still to come.
-// Until they land each answers as a frame without pixels does: nothing is drawn, the
-// queries answer no (or 0) and loading fails.
+// The drawing primitives and pixel queries of CFrame that are still to come. Until they
+// land each answers as a frame without pixels does: nothing is drawn and the queries
+// answer no (or 0).
 #include "graphics/frames/Frame.h"
 
 bool CFrame::Draw(CFrameInterface*, CIntRect&, CIntRect&, CBlitType*) { return false; }
@@ -28,7 +28,3 @@ void CFrame::SetPixel(int32_t, int32_t, const CColor&) {}
 bool CFrame::HitTest(int32_t, int32_t) const { return false; }
 
 void CFrame::ApplyColorTable(const CIntRect&, const CColorTable&) {}
-
-bool CFrame::LoadTga(const char*, CLoadFilter*, CColorTable*, uint32_t) { return false; }
-
-bool CFrame::Load(const char*, const char*, CLoadFilter*, bool, uint32_t) { return false; }

@@ -1,0 +1,124 @@
+// Frame files from a damaged disk, archive or update: the first byte chooses a cache
+// block, a master body or a JPEG stream, the rest is the file. Every input either
+// reads or is refused; what reads is sound (run-length planes valid, masters raw 32
+// bits) and writes back to something that reads again the same. A cache plane over
+// 4 MiB is a documented fatal report, so such headers are not fed to the reader.
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/FrameCache.h"
+#include "graphics/images/JpegCodec.h"
+#include "graphics/images/RunLengthFormat.h"
+#include "platform/MessageBox.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/LittleEndian.h"
+#include "runtime/files/MemoryFile.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void Quiet(const char*, const char*, void*) {}
+
+void AttachBytes(CFileBuf& file, const uint8_t* data, size_t size)
+{
+    auto* block = static_cast<uint8_t*>(std::malloc(size + 1));
+    if (size)
+        std::memcpy(block, data, size);
+    file.Attach(new CMemoryFile(block, int32_t(size)), FILE_READ);
+}
+
+std::string Written(const CFrame& frame, bool master)
+{
+    CFileBuf file;
+    auto* memory = new CMemoryFile;
+    file.Attach(memory, FILE_WRITE);
+    const bool ok = master ? frame.WriteMasterFile(file, 50, true) : frame.WriteCacheFile(file);
+    if (!ok)
+        std::abort();
+    return std::string(reinterpret_cast<const char*>(memory->GetData()), size_t(memory->GetContentSize()));
+}
+
+bool ReadBack(CFrame& frame, const std::string& bytes, bool master)
+{
+    CFileBuf file;
+    AttachBytes(file, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    return master ? frame.ReadMasterBody(file) : frame.ReadCacheFile(file);
+}
+
+void FuzzCache(const uint8_t* data, size_t size, bool inPlace)
+{
+    if (size >= kFrameCacheHeaderSize)
+        for (int i = 0; i < 5; ++i)
+            if (GetLittle32(data + 16 + 4 * i) > kMaxFrameCachePlane)
+                return;
+    CFileBuf file;
+    AttachBytes(file, data, size);
+    file.SetUserFlag(inPlace);
+    CFrame frame;
+    if (!frame.ReadCacheFile(file))
+        return;
+    if ((frame.GetFlags() & kFrameEncodingMask) != 0 && !IsValidRunLengthFrame(frame))
+        std::abort();
+    const std::string once = Written(frame, false);
+    CFrame again;
+    if (!ReadBack(again, once, false) || Written(again, false) != once)
+        std::abort();
+}
+
+void FuzzMaster(const uint8_t* data, size_t size)
+{
+    CFileBuf file;
+    AttachBytes(file, data, size);
+    CFrame frame;
+    if (!frame.ReadMasterBody(file))
+        return;
+    if (frame.GetFlags() != kFrameFormat32 || frame.GetWidth() == 0 || frame.GetHeight() == 0)
+        std::abort();
+    // Lossless both ways: the same pixels.
+    CFrame again;
+    if (!ReadBack(again, Written(frame, true), true) || again.GetWidth() != frame.GetWidth() ||
+        again.GetHeight() != frame.GetHeight() ||
+        std::memcmp(again.GetPixels(), frame.GetPixels(), size_t(frame.GetWidth()) * frame.GetHeight() * 4) != 0)
+        std::abort();
+}
+
+void FuzzJpeg(const uint8_t* data, size_t size)
+{
+    CFileBuf file;
+    AttachBytes(file, data, size);
+    int32_t width = 0, height = 0;
+    uint8_t* pixels = DecodeJpegFromMemory(file, &width, &height);
+    if (pixels && (width <= 0 || height <= 0 || uint64_t(width) * uint64_t(height) > kMaxJpegPixels))
+        std::abort();
+    std::free(pixels);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool s_Quiet = [] {
+        SetMessageBoxSink(&Quiet, nullptr);
+        return true;
+    }();
+    (void)s_Quiet;
+    if (size == 0)
+        return 0;
+    switch (data[0] % 4) {
+    case 0:
+        FuzzCache(data + 1, size - 1, false);
+        break;
+    case 1:
+        FuzzCache(data + 1, size - 1, true);
+        break;
+    case 2:
+        FuzzMaster(data + 1, size - 1);
+        break;
+    default:
+        FuzzJpeg(data + 1, size - 1);
+        break;
+    }
+    return 0;
+}
