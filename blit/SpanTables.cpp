@@ -2,6 +2,7 @@
 
 #include "blit/OpacityTables.h"
 #include "blit/PaletteTables.h"
+#include "blit/PixelAccess.h"
 #include "blit/PixelBlends.h"
 #include "blit/PixelPacking.h"
 #include "blit/SpanGroup565.h"
@@ -44,52 +45,6 @@ void RunInBlocks(uint32_t count, Call call)
         call(first, &Spans::template Run<kBlock>, kBlock);
     call(first, kRests[count - first], count - first);
 }
-
-// Pixels inside byte streams, read and written through memcpy.
-template <uint32_t Bytes>
-struct TPixel
-{
-    static constexpr uint32_t kBytes = Bytes;
-
-    static uint32_t Load(const uint8_t* p)
-    {
-        if constexpr (Bytes == 1) {
-            return *p;
-        } else if constexpr (Bytes == 2) {
-            uint16_t value;
-            std::memcpy(&value, p, 2);
-            return value;
-        } else if constexpr (Bytes == 3) {
-            return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-        } else {
-            uint32_t value;
-            std::memcpy(&value, p, 4);
-            return value;
-        }
-    }
-    static void Store(uint8_t* p, uint32_t value)
-    {
-        if constexpr (Bytes == 1) {
-            *p = uint8_t(value);
-        } else if constexpr (Bytes == 2) {
-            const uint16_t pixel = uint16_t(value);
-            std::memcpy(p, &pixel, 2);
-        } else if constexpr (Bytes == 3) {
-            p[0] = uint8_t(value);
-            p[1] = uint8_t(value >> 8);
-            p[2] = uint8_t(value >> 16);
-        } else {
-            std::memcpy(p, &value, 4);
-        }
-    }
-    // The pixel a fill packet's colour argument carries in its low-order bytes.
-    static uint32_t FromColor(uint32_t color) { return Bytes >= 4 ? color : color & ((1u << (8 * Bytes)) - 1); }
-};
-
-using P8 = TPixel<1>;
-using P16 = TPixel<2>;
-using P24 = TPixel<3>;
-using P32 = TPixel<4>;
 
 // The four shapes over a pixel operation. An operation gives its per-call state
 // (Begin) and the new destination pixel from the old one, the source pixel and, in the
@@ -216,23 +171,13 @@ struct CFill16Spans
     }
 };
 
-// The first pixel is written, then carried forward by copying the bytes from the start
-// of the span to the bytes three further on, which leaves n copies of it. The forward
-// copy is made in doubling non-overlapping pieces, which gives the same bytes.
+// The first pixel carried forward (FillPixels).
 struct CFill24Spans
 {
     template <uint32_t N>
     static void Run(uint8_t* destination, uint32_t color, uint32_t count)
     {
-        const uint32_t bytes = SpanLength<N>(count) * 3;
-        if (bytes == 0)
-            return;
-        P24::Store(destination, color);
-        for (uint32_t done = 3; done < bytes;) {
-            const uint32_t piece = done < bytes - done ? done : bytes - done;
-            std::memcpy(destination + done, destination, piece);
-            done += piece;
-        }
+        FillPixels<3>(destination, color, SpanLength<N>(count));
     }
 };
 
@@ -281,6 +226,11 @@ struct TOpBlend8
             return s;
         return table[SourceFirst ? s * 256 + d : d * 256 + s];
     }
+};
+
+struct COpCopy : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return s; }
 };
 
 struct COpIndexTo565 : CStateless
@@ -371,3 +321,14 @@ constinit const CSpanTable g_Span565To32 = MakeLoopTable<TCopySpans<P16, P32, CO
 constinit const CSpanTable g_Span565To32Fill = MakeLoopTable<TFillSpans<P16, P32, COpExpand565To32>>();
 constinit const CSpanTable g_Span565AlphaTo32 = MakeLoopTable<TCopyAlphaSpans<P16, P32, COpExpand565To32>>();
 constinit const CSpanTable g_Span565AlphaTo32Fill = MakeLoopTable<TFillAlphaSpans<P16, P32, COpExpand565To32>>();
+
+constinit const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables = {
+    MakeTable<TCopySpans<P24, P24In32, COpCopy>>(),
+    MakeTable<TFillSpans<P24, P24In32, COpCopy>>(),
+    MakeTable<TCopyAlphaSpans<P24, P24In32, TOpBlend<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24In32, TOpBlend<Blend24>>>(),
+    MakeTable<TCopySpans<P24, P24In32, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TFillSpans<P24, P24In32, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TCopyAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
+};

@@ -103,3 +103,9 @@ extern const CSpanTable g_Span565To32;          // copy: Expand565(s), 255
 extern const CSpanTable g_Span565To32Fill;      // fill: Expand565(colour), 255
 extern const CSpanTable g_Span565AlphaTo32;     // copy with alpha: Expand565(s), the pixel's alpha byte
 extern const CSpanTable g_Span565AlphaTo32Fill; // fill with alpha: Expand565(colour), the alpha's low byte
+
+// Tables 24 to 31 onto 32-bit destinations, in the same order (entry t - kSpanCopy24
+// for table t): the same operations on the blue, green and red bytes of pixels 4 bytes
+// apart, the fourth byte of each keeping its value.
+constexpr uint32_t kSpan24TableCount = kSpanTableCount - kSpanCopy24;
+extern const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables;

@@ -10,6 +10,7 @@ ZM_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg-dev libfreetype-dev libcurl4-openssl-dev libssl-dev ca-certificates
   python3 zip unzip locales
+  libpng-dev libsdl2-dev libpixman-1-dev
 )
 
 zm_install_missing() {

@@ -1,0 +1,211 @@
+#pragma once
+
+#include "blit/PixelAccess.h"
+#include "blit/SpanTables.h"
+#include "graphics/frames/FrameInterface.h"
+#include "graphics/frames/IntRect.h"
+#include "graphics/frames/RleRows.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// The packet decoder of the run-length drawers (row format in RleRows.h): it walks the
+// packets of each source row of a layer and hands every visible literal or fill packet
+// to one span routine, entry n of the layer's table for n visible pixels, with the
+// destination pixel of the packet's first visible column.
+//
+// The clipped form passes over the pixels left of the destination rectangle (their
+// data and alpha bytes consumed) and cuts a packet at its right edge; the full-width
+// form, taken when the source rectangle spans whole rows, has no left test. Both stop
+// a row as soon as its pixels reach the right edge, and both stop at the end of the
+// row's bytes: a packet whose data is missing ends the row, and the right edge bounds
+// every span even of a row whose packets cover more than the width.
+
+// One layer of a run-length source: a colour plane, and for the alpha layer of a
+// two-layer frame its parallel alpha stream.
+struct CRleLayer
+{
+    const uint8_t* m_pColors = nullptr;
+    const int32_t* m_pColorRows = nullptr;
+    const uint8_t* m_pAlpha = nullptr;
+    const int32_t* m_pAlphaRows = nullptr;
+};
+
+inline CRleLayer OpaqueLayerOf(const CFrameInterface& frame) { return {frame.GetPixels(), frame.GetRowOffsets()}; }
+
+inline CRleLayer AlphaLayerOf(const CFrameInterface& frame)
+{
+    return {frame.GetPlane1Data(), frame.GetPlane1RowOffsets(), frame.GetPlane2Data(), frame.GetPlane2RowOffsets()};
+}
+
+// Plane 0 to 4 of a five-plane frame.
+inline CRleLayer PlaneOf(const CFrameInterface& frame, int32_t plane)
+{
+    switch (plane) {
+    case 0:
+        return {frame.GetPixels(), frame.GetRowOffsets()};
+    case 1:
+        return {frame.GetPlane1Data(), frame.GetPlane1RowOffsets()};
+    case 2:
+        return {frame.GetPlane2Data(), frame.GetPlane2RowOffsets()};
+    case 3:
+        return {frame.GetPlane3Data(), frame.GetPlane3RowOffsets()};
+    case 4:
+        return {frame.GetPlane4Data(), frame.GetPlane4RowOffsets()};
+    default:
+        return {};
+    }
+}
+
+// The span routines of a layer: copy and fill shapes for a layer without alpha bytes.
+struct CPlainSpans
+{
+    static constexpr bool kWithAlpha = false;
+
+    const CSpanTable& m_Literal;
+    const CSpanTable& m_Fill;
+
+    void Literal(uint8_t* destination, const uint8_t* source, const uint8_t*, uint32_t count) const
+    {
+        m_Literal[count].m_pCopy(destination, source, count);
+    }
+    void Fill(uint8_t* destination, uint32_t color, uint32_t, uint32_t count) const
+    {
+        m_Fill[count].m_pFill(destination, color, count);
+    }
+};
+
+// The alpha shapes for the alpha layer of a two-layer frame.
+struct CAlphaSpans
+{
+    static constexpr bool kWithAlpha = true;
+
+    const CSpanTable& m_Literal;
+    const CSpanTable& m_Fill;
+
+    void Literal(uint8_t* destination, const uint8_t* source, const uint8_t* alpha, uint32_t count) const
+    {
+        m_Literal[count].m_pCopyAlpha(destination, source, alpha, count);
+    }
+    void Fill(uint8_t* destination, uint32_t color, uint32_t alpha, uint32_t count) const
+    {
+        m_Fill[count].m_pFillAlpha(destination, color, alpha, count);
+    }
+};
+
+// One row: `row` addresses destination column 0, x is the destination column of the
+// row's first source pixel, [left, right) the columns drawn.
+template <uint32_t SourceBytes, uint32_t DestinationBytes, bool Clipped, typename Spans>
+void DrawRleRow(CRleRowBytes colors, CRleRowBytes alpha, uint8_t* row, int32_t x, int32_t left, int32_t right,
+                const Spans& spans)
+{
+    const uint8_t* p = colors.m_pBegin;
+    const uint8_t* const end = colors.m_pEnd;
+    const uint8_t* a = alpha.m_pBegin;
+    while (x < right && p < end) {
+        const uint32_t control = *p++;
+        if (control & kRleSkipFlag) {
+            x += int32_t(control & kRleSkipCountMask);
+            continue;
+        }
+        const uint32_t count = control & kRleCountMask;
+        int32_t first = x;
+        x += int32_t(count);
+        if (control & kRleLiteralFlag) {
+            const size_t bytes = size_t(count) * SourceBytes;
+            if (size_t(end - p) < bytes)
+                return;
+            if constexpr (Spans::kWithAlpha) {
+                if (size_t(alpha.m_pEnd - a) < count)
+                    return;
+            }
+            const uint8_t* pixels = p;
+            const uint8_t* alphas = a;
+            p += bytes;
+            a += count;
+            if constexpr (Clipped) {
+                if (first < left) {
+                    if (x <= left)
+                        continue;
+                    pixels += size_t(left - first) * SourceBytes;
+                    alphas += left - first;
+                    first = left;
+                }
+            }
+            const int32_t last = x < right ? x : right;
+            spans.Literal(row + ptrdiff_t(first) * DestinationBytes, pixels, alphas, uint32_t(last - first));
+        } else {
+            if (size_t(end - p) < SourceBytes)
+                return;
+            uint32_t alphaByte = 0;
+            if constexpr (Spans::kWithAlpha) {
+                if (a >= alpha.m_pEnd)
+                    return;
+                alphaByte = *a++;
+            }
+            const uint32_t color = TPixel<SourceBytes>::Load(p);
+            p += SourceBytes;
+            if constexpr (Clipped) {
+                if (first < left) {
+                    if (x <= left)
+                        continue;
+                    first = left;
+                }
+            }
+            const int32_t last = x < right ? x : right;
+            spans.Fill(row + ptrdiff_t(first) * DestinationBytes, color, alphaByte, uint32_t(last - first));
+        }
+    }
+}
+
+template <uint32_t SourceBytes, uint32_t DestinationBytes, bool Clipped, typename Spans>
+void DrawRleRows(const CFrameInterface& source, const CRleLayer& layer, const CIntRect& sourceRect,
+                 CFrameInterface& destination, const CIntRect& destinationRect, const Spans& spans)
+{
+    uint8_t* const pixels = destination.GetPixels();
+    const int32_t* const rows = destination.GetRowOffsets();
+    const int32_t sourceHeight = source.GetHeight();
+    const int32_t height = destinationRect.GetHeight();
+    const int32_t x = destinationRect.left - sourceRect.left;
+    for (int32_t i = 0; i < height; ++i) {
+        const int32_t y = sourceRect.top + i;
+        const CRleRowBytes colors = RleRowBytes(layer.m_pColors, layer.m_pColorRows, y, sourceHeight);
+        CRleRowBytes alpha = {nullptr, nullptr};
+        if constexpr (Spans::kWithAlpha)
+            alpha = RleRowBytes(layer.m_pAlpha, layer.m_pAlphaRows, y, sourceHeight);
+        uint8_t* row = pixels + ptrdiff_t(rows[destinationRect.top + i]) * DestinationBytes;
+        DrawRleRow<SourceBytes, DestinationBytes, Clipped>(colors, alpha, row, x, destinationRect.left,
+                                                           destinationRect.right, spans);
+    }
+}
+
+// Draws one layer of the source rectangle onto the destination rectangle (clipped to
+// both frames, of equal size); a layer without its stream or row table, or a
+// destination without pixels, draws nothing.
+template <uint32_t SourceBytes, uint32_t DestinationBytes, typename Spans>
+void DrawRleLayer(const CFrameInterface& source, const CRleLayer& layer, const CIntRect& sourceRect,
+                  CFrameInterface& destination, const CIntRect& destinationRect, const Spans& spans)
+{
+    if (!layer.m_pColors || !layer.m_pColorRows || !destination.GetPixels() || !destination.GetRowOffsets())
+        return;
+    if (Spans::kWithAlpha && (!layer.m_pAlpha || !layer.m_pAlphaRows))
+        return;
+    if (sourceRect.left == 0 && sourceRect.right == source.GetWidth())
+        DrawRleRows<SourceBytes, DestinationBytes, false>(source, layer, sourceRect, destination, destinationRect,
+                                                          spans);
+    else
+        DrawRleRows<SourceBytes, DestinationBytes, true>(source, layer, sourceRect, destination, destinationRect,
+                                                         spans);
+}
+
+// The opaque layer (plane 0), then the alpha layer (plane 1 with plane 2's alpha
+// bytes) over it: a two-layer frame.
+template <uint32_t SourceBytes, uint32_t DestinationBytes>
+void DrawTwoLayers(const CFrameInterface& source, const CIntRect& sourceRect, CFrameInterface& destination,
+                   const CIntRect& destinationRect, const CPlainSpans& opaque, const CAlphaSpans& translucent)
+{
+    DrawRleLayer<SourceBytes, DestinationBytes>(source, OpaqueLayerOf(source), sourceRect, destination,
+                                                destinationRect, opaque);
+    DrawRleLayer<SourceBytes, DestinationBytes>(source, AlphaLayerOf(source), sourceRect, destination,
+                                                destinationRect, translucent);
+}
