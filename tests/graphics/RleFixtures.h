@@ -7,6 +7,8 @@
 
 #include "graphics/frames/Frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -88,6 +90,14 @@ inline CRleStream WriteAlphaStream(const std::vector<CRleRow>& rows)
     }
     rle_fixtures::PutLength(stream.m_Bytes);
     return stream;
+}
+
+// A stream whose last `bytes` bytes are cut off, its length header saying so: a
+// damaged stream.
+inline void CutStream(CRleStream& stream, size_t bytes)
+{
+    stream.m_Bytes.resize(stream.m_Bytes.size() - bytes);
+    rle_fixtures::PutLength(stream.m_Bytes);
 }
 
 // Gives the frame its size, depth and encoding, with no planes yet.
@@ -295,6 +305,68 @@ inline std::vector<CDecodedPixel> DecodeRow(const uint8_t* stream, const int32_t
         if (a)
             a += literal ? count : 1;
         x += count;
+    }
+    return pixels;
+}
+
+// A two-layer frame of `depth` (16 or 24) bits from 32-bit pixels 0xAARRGGBB, row by
+// row, split by alpha as the loader splits pictures: 251 and above into the opaque
+// layer, 6 to 250 into the alpha layer, the rest left out.
+inline void EncodeTwoLayerFrame(CFrame& frame, const std::vector<uint32_t>& pixels, int32_t width, int32_t height,
+                                int32_t depth, uint32_t threshold = 8)
+{
+    std::vector<CRleRow> opaque, translucent;
+    for (int32_t y = 0; y < height; ++y) {
+        std::vector<std::optional<CRleSample>> opaqueRow(static_cast<size_t>(width));
+        std::vector<std::optional<CRleSample>> translucentRow(static_cast<size_t>(width));
+        for (int32_t x = 0; x < width; ++x) {
+            const uint32_t argb = pixels[size_t(y) * size_t(width) + size_t(x)];
+            const uint32_t alpha = argb >> 24;
+            const uint32_t red = (argb >> 16) & 255, green = (argb >> 8) & 255, blue = argb & 255;
+            const uint32_t value = depth == 16 ? ((std::min(31u, (red + 4) >> 3) << 11) |
+                                                  (std::min(63u, (green + 2) >> 2) << 5) | std::min(31u, (blue + 4) >> 3))
+                                               : argb & 0xffffff;
+            if (alpha >= 251)
+                opaqueRow[size_t(x)] = CRleSample{value, 255};
+            else if (alpha >= 6)
+                translucentRow[size_t(x)] = CRleSample{value, uint8_t(alpha)};
+        }
+        opaque.push_back(EncodeRow(opaqueRow, threshold));
+        translucent.push_back(EncodeRow(translucentRow, threshold));
+    }
+    MakeTwoLayerFrame(frame, width, height, depth, opaque, translucent);
+}
+
+// A picture like a skin's: rounded panels with a vertical gradient, soft
+// anti-aliased edges and a translucent glow around them and a round window of alpha
+// 40 %, over a transparent ground. 32-bit pixels 0xAARRGGBB, row by row.
+inline std::vector<uint32_t> MakeSkinPicture(int32_t width, int32_t height)
+{
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height), 0);
+    const auto clamp01 = [](float v) { return v < 0.0f ? 0.0f : v > 1.0f ? 1.0f : v; };
+    const int32_t columns = width >= 256 ? 4 : 2, rows = height >= 192 ? 3 : 1;
+    const float cellW = float(width) / float(columns), cellH = float(height) / float(rows);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            const float cx = std::fmod(float(x) + 0.5f, cellW), cy = std::fmod(float(y) + 0.5f, cellH);
+            // Distance outside a rounded rectangle inset by a tenth of the cell.
+            const float insetX = cellW * 0.1f, insetY = cellH * 0.1f, radius = std::min(cellW, cellH) * 0.12f;
+            const float qx = std::max(std::fabs(cx - cellW / 2) - (cellW / 2 - insetX - radius), 0.0f);
+            const float qy = std::max(std::fabs(cy - cellH / 2) - (cellH / 2 - insetY - radius), 0.0f);
+            const float outside = std::sqrt(qx * qx + qy * qy) - radius;
+            float alpha = clamp01(0.5f - outside);                          // the edge, one pixel soft
+            alpha = std::max(alpha, 0.35f * clamp01(1.0f - outside / 6.0f)); // the glow
+            // A round window in the middle of each panel.
+            const float wx = cx - cellW / 2, wy = cy - cellH / 2;
+            const float window = std::sqrt(wx * wx + wy * wy) - std::min(cellW, cellH) * 0.15f;
+            if (window < 0.0f)
+                alpha = std::min(alpha, 0.4f);
+            const uint32_t a = uint32_t(alpha * 255.0f + 0.5f);
+            const float shade = cy / cellH;
+            const uint32_t red = uint32_t(60 + 150 * shade), green = uint32_t(90 + 100 * (1 - shade)),
+                           blue = uint32_t(170 + 60 * shade);
+            pixels[size_t(y) * size_t(width) + size_t(x)] = (a << 24) | (red << 16) | (green << 8) | blue;
+        }
     }
     return pixels;
 }
