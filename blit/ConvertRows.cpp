@@ -11,40 +11,69 @@
 
 namespace {
 
+constexpr size_t kLongCopyBytes = 65536;
+
 #if defined(__SSE2__)
 
-// The expansion tables as arithmetic on 16-bit lanes: (255 v + 16) / 31 and
-// (255 v + 31) / 63, each division a multiply-high by the reciprocal rounded up
-// (exact for every dividend below 34952 and 38130, far above the 7921 and 16096 the
-// channels reach).
-__m128i Expand5(__m128i v)
+// The expansion tables as arithmetic on 16-bit lanes: (255 v + 16) / 31 is the high
+// half of (16 v + 1) x 33694 for every 5-bit v, and (255 v + 31) / 63 that of
+// (8 v + 1) x 33154 for every 6-bit v. The fields are taken from the pixel already
+// scaled by 16 and by 8.
+__m128i Expand5Scaled(__m128i sixteenTimes)
 {
-    const __m128i scaled = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(v, 8), v), _mm_set1_epi16(16));
-    return _mm_srli_epi16(_mm_mulhi_epu16(scaled, _mm_set1_epi16(int16_t(33826))), 4);
+    return _mm_mulhi_epu16(_mm_or_si128(sixteenTimes, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(33694)));
 }
 
-__m128i Expand6(__m128i v)
+__m128i Expand6Scaled(__m128i eightTimes)
 {
-    const __m128i scaled = _mm_add_epi16(_mm_sub_epi16(_mm_slli_epi16(v, 8), v), _mm_set1_epi16(31));
-    return _mm_srli_epi16(_mm_mulhi_epu16(scaled, _mm_set1_epi16(int16_t(33289))), 5);
+    return _mm_mulhi_epu16(_mm_or_si128(eightTimes, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(33154)));
 }
 
 #endif
 
 } // namespace
 
+void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
+{
+    // Long blocks (many rows at once) go the library's way for long copies.
+    if (bytes < 16 || bytes >= kLongCopyBytes) {
+        std::memcpy(destination, source, bytes);
+        return;
+    }
+#if defined(__SSE2__)
+    const auto move = [&](size_t at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
+    };
+#else
+    const auto move = [&](size_t at) { std::memcpy(destination + at, source + at, 16); };
+#endif
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        move(at);
+        move(at + 16);
+        move(at + 32);
+        move(at + 48);
+    }
+    for (; at + 16 <= bytes; at += 16)
+        move(at);
+    // The last 16 bytes again, over what is already copied.
+    if (at < bytes)
+        move(bytes - 16);
+}
+
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count)
 {
     uint32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i low5 = _mm_set1_epi16(0x1f);
-    const __m128i low6 = _mm_set1_epi16(0x3f);
+    const __m128i field5 = _mm_set1_epi16(0x1f0);
+    const __m128i field6 = _mm_set1_epi16(0x1f8);
     const __m128i opaque = _mm_set1_epi16(int16_t(0xff00));
     for (; i + 8 <= count; i += 8) {
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
-        const __m128i blue = Expand5(_mm_and_si128(p, low5));
-        const __m128i green = Expand6(_mm_and_si128(_mm_srli_epi16(p, 5), low6));
-        const __m128i red = Expand5(_mm_srli_epi16(p, 11));
+        const __m128i blue = Expand5Scaled(_mm_and_si128(_mm_slli_epi16(p, 4), field5));
+        const __m128i green = Expand6Scaled(_mm_and_si128(_mm_srli_epi16(p, 2), field6));
+        const __m128i red = Expand5Scaled(_mm_and_si128(_mm_srli_epi16(p, 7), field5));
         const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
         const __m128i redAlpha = _mm_or_si128(red, opaque);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_unpacklo_epi16(blueGreen, redAlpha));

@@ -14,14 +14,19 @@
 
 namespace {
 
-// Same-format copies move whole rows (memmove also serves a frame drawn onto itself).
+// Same-format copies move whole rows; rows that overlap (a frame drawn onto itself)
+// are moved as memmove does.
 template <uint32_t Bytes>
 void CopyRawRows(CFrameInterface* source, const CIntRect& sourceRect, CFrameInterface* destination,
                  const CIntRect& destinationRect)
 {
     ForEachRawRow<Bytes, Bytes>(*source, sourceRect, *destination, destinationRect,
                                 [](uint8_t* d, const uint8_t* s, uint32_t count) {
-                                    std::memmove(d, s, size_t(count) * Bytes);
+                                    const size_t bytes = size_t(count) * Bytes;
+                                    if (d + bytes <= s || s + bytes <= d)
+                                        CopyRowBytes(d, s, bytes);
+                                    else
+                                        std::memmove(d, s, bytes);
                                 });
 }
 

@@ -10,7 +10,8 @@
 // The row walk of the raw drawers: source row top + i onto destination row top + i,
 // each found through its frame's row-offset table (element offsets), for the height
 // of the destination rectangle. `row` gets the destination's and the source's first
-// pixel of the row and the width; frames without pixels draw nothing.
+// pixel of the row and the width, or of all rows at once when they lie one after the
+// other in both frames; frames without pixels draw nothing.
 template <uint32_t SourceBytes, uint32_t DestinationBytes, typename RowFunction>
 void ForEachRawRow(const CFrameInterface& source, const CIntRect& sourceRect, CFrameInterface& destination,
                    const CIntRect& destinationRect, RowFunction row)
@@ -23,8 +24,20 @@ void ForEachRawRow(const CFrameInterface& source, const CIntRect& sourceRect, CF
         return;
     const int32_t width = destinationRect.GetWidth();
     const int32_t height = destinationRect.GetHeight();
-    if (width <= 0)
+    if (width <= 0 || height <= 0)
         return;
+    // Rows that follow each other without a gap in both frames are one long row.
+    const auto isBlock = [height, width](const int32_t* rows, int32_t top) {
+        return int64_t(rows[top + height - 1]) - rows[top] == int64_t(height - 1) * width &&
+               (height == 1 || rows[top + 1] - rows[top] == width);
+    };
+    if (height > 1 && isBlock(sourceRows, sourceRect.top) && isBlock(destinationRows, destinationRect.top)) {
+        row(destinationPixels + (ptrdiff_t(destinationRows[destinationRect.top]) + destinationRect.left) *
+                                    ptrdiff_t(DestinationBytes),
+            sourcePixels + (ptrdiff_t(sourceRows[sourceRect.top]) + sourceRect.left) * ptrdiff_t(SourceBytes),
+            uint32_t(width) * uint32_t(height));
+        return;
+    }
     for (int32_t i = 0; i < height; ++i) {
         const uint8_t* s =
             sourcePixels + (ptrdiff_t(sourceRows[sourceRect.top + i]) + sourceRect.left) * ptrdiff_t(SourceBytes);

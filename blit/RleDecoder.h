@@ -158,44 +158,77 @@ void DrawRleRow(CRleRowBytes colors, CRleRowBytes alpha, uint8_t* row, int32_t x
     }
 }
 
-template <uint32_t SourceBytes, uint32_t DestinationBytes, bool Clipped, typename Spans>
-void DrawRleRows(const CFrameInterface& source, const CRleLayer& layer, const CIntRect& sourceRect,
-                 CFrameInterface& destination, const CIntRect& destinationRect, const Spans& spans)
+// The layers of one source rectangle, drawn row by row: row i of every layer in turn,
+// then row i + 1. Each destination pixel sees the layers in their order, which is all
+// that drawing each layer over all rows before the next would give it, while the row
+// is still in the cache. A layer without its stream or row table (or, with alpha
+// bytes, without its alpha stream) is left out; a destination without pixels draws
+// nothing. The rectangles are clipped to both frames and of equal size.
+template <uint32_t SourceBytes, uint32_t DestinationBytes, typename... Spans>
+struct TRleLayers
 {
-    uint8_t* const pixels = destination.GetPixels();
-    const int32_t* const rows = destination.GetRowOffsets();
-    const int32_t sourceHeight = source.GetHeight();
-    const int32_t height = destinationRect.GetHeight();
-    const int32_t x = destinationRect.left - sourceRect.left;
-    for (int32_t i = 0; i < height; ++i) {
-        const int32_t y = sourceRect.top + i;
-        const CRleRowBytes colors = RleRowBytes(layer.m_pColors, layer.m_pColorRows, y, sourceHeight);
+    template <bool Clipped>
+    static void DrawRows(const CFrameInterface& source, const CRleLayer (&layers)[sizeof...(Spans)],
+                         const CIntRect& sourceRect, CFrameInterface& destination, const CIntRect& destinationRect,
+                         const Spans&... spans)
+    {
+        uint8_t* const pixels = destination.GetPixels();
+        const int32_t* const rows = destination.GetRowOffsets();
+        const int32_t sourceHeight = source.GetHeight();
+        const int32_t height = destinationRect.GetHeight();
+        const int32_t x = destinationRect.left - sourceRect.left;
+        for (int32_t i = 0; i < height; ++i) {
+            const int32_t y = sourceRect.top + i;
+            uint8_t* row = pixels + ptrdiff_t(rows[destinationRect.top + i]) * DestinationBytes;
+            size_t layer = 0;
+            (DrawLayerRow<Clipped>(layers[layer++], spans, y, sourceHeight, row, x, destinationRect), ...);
+        }
+    }
+
+    template <bool Clipped, typename LayerSpans>
+    static void DrawLayerRow(const CRleLayer& layer, const LayerSpans& spans, int32_t y, int32_t sourceHeight,
+                             uint8_t* row, int32_t x, const CIntRect& destinationRect)
+    {
+        if (!layer.m_pColors)
+            return;
         CRleRowBytes alpha = {nullptr, nullptr};
-        if constexpr (Spans::kWithAlpha)
+        if constexpr (LayerSpans::kWithAlpha)
             alpha = RleRowBytes(layer.m_pAlpha, layer.m_pAlphaRows, y, sourceHeight);
-        uint8_t* row = pixels + ptrdiff_t(rows[destinationRect.top + i]) * DestinationBytes;
-        DrawRleRow<SourceBytes, DestinationBytes, Clipped>(colors, alpha, row, x, destinationRect.left,
+        DrawRleRow<SourceBytes, DestinationBytes, Clipped>(RleRowBytes(layer.m_pColors, layer.m_pColorRows, y,
+                                                                       sourceHeight),
+                                                           alpha, row, x, destinationRect.left,
                                                            destinationRect.right, spans);
     }
-}
 
-// Draws one layer of the source rectangle onto the destination rectangle (clipped to
-// both frames, of equal size); a layer without its stream or row table, or a
-// destination without pixels, draws nothing.
+    static void Draw(const CFrameInterface& source, CRleLayer (&layers)[sizeof...(Spans)], const CIntRect& sourceRect,
+                     CFrameInterface& destination, const CIntRect& destinationRect, const Spans&... spans)
+    {
+        if (!destination.GetPixels() || !destination.GetRowOffsets())
+            return;
+        size_t index = 0;
+        (LeaveOutIfIncomplete(layers[index++], spans), ...);
+        if (sourceRect.left == 0 && sourceRect.right == source.GetWidth())
+            DrawRows<false>(source, layers, sourceRect, destination, destinationRect, spans...);
+        else
+            DrawRows<true>(source, layers, sourceRect, destination, destinationRect, spans...);
+    }
+
+    template <typename LayerSpans>
+    static void LeaveOutIfIncomplete(CRleLayer& layer, const LayerSpans&)
+    {
+        if (!layer.m_pColorRows || (LayerSpans::kWithAlpha && (!layer.m_pAlpha || !layer.m_pAlphaRows)))
+            layer.m_pColors = nullptr;
+    }
+};
+
+// One layer.
 template <uint32_t SourceBytes, uint32_t DestinationBytes, typename Spans>
 void DrawRleLayer(const CFrameInterface& source, const CRleLayer& layer, const CIntRect& sourceRect,
                   CFrameInterface& destination, const CIntRect& destinationRect, const Spans& spans)
 {
-    if (!layer.m_pColors || !layer.m_pColorRows || !destination.GetPixels() || !destination.GetRowOffsets())
-        return;
-    if (Spans::kWithAlpha && (!layer.m_pAlpha || !layer.m_pAlphaRows))
-        return;
-    if (sourceRect.left == 0 && sourceRect.right == source.GetWidth())
-        DrawRleRows<SourceBytes, DestinationBytes, false>(source, layer, sourceRect, destination, destinationRect,
-                                                          spans);
-    else
-        DrawRleRows<SourceBytes, DestinationBytes, true>(source, layer, sourceRect, destination, destinationRect,
-                                                         spans);
+    CRleLayer layers[1] = {layer};
+    TRleLayers<SourceBytes, DestinationBytes, Spans>::Draw(source, layers, sourceRect, destination, destinationRect,
+                                                           spans);
 }
 
 // The opaque layer (plane 0), then the alpha layer (plane 1 with plane 2's alpha
@@ -204,8 +237,7 @@ template <uint32_t SourceBytes, uint32_t DestinationBytes>
 void DrawTwoLayers(const CFrameInterface& source, const CIntRect& sourceRect, CFrameInterface& destination,
                    const CIntRect& destinationRect, const CPlainSpans& opaque, const CAlphaSpans& translucent)
 {
-    DrawRleLayer<SourceBytes, DestinationBytes>(source, OpaqueLayerOf(source), sourceRect, destination,
-                                                destinationRect, opaque);
-    DrawRleLayer<SourceBytes, DestinationBytes>(source, AlphaLayerOf(source), sourceRect, destination,
-                                                destinationRect, translucent);
+    CRleLayer layers[2] = {OpaqueLayerOf(source), AlphaLayerOf(source)};
+    TRleLayers<SourceBytes, DestinationBytes, CPlainSpans, CAlphaSpans>::Draw(source, layers, sourceRect, destination,
+                                                                             destinationRect, opaque, translucent);
 }

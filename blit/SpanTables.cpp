@@ -17,6 +17,7 @@ namespace {
 // Entry N of a table: 0 does nothing, 1 to 16 are instantiated for their length (the
 // compiler unrolls them), every longer entry is the loop routine, which reads the count.
 constexpr uint32_t kLoop = 0xffffffff;
+static_assert(kLoop == kGroupSpanAnyLength);
 constexpr uint32_t kLongestSpecialised = 16;
 
 constexpr uint32_t LengthOfEntry(uint32_t entry) { return entry <= kLongestSpecialised ? entry : kLoop; }
@@ -156,18 +157,24 @@ struct CFill8Spans
     }
 };
 
-// The pixel is written twice into each 32-bit word; an odd count ends with one pixel.
+// The pixel written over the span. The loop routine writes spans of eight pixels or
+// more eight at a time and ends with the eight that end the span, overlapping what is
+// already written, so no pixel is left for a loop of single ones.
 struct CFill16Spans
 {
     template <uint32_t N>
     static void Run(uint8_t* destination, uint32_t color, uint32_t count)
     {
-        const uint32_t n = SpanLength<N>(count);
-        const uint32_t pair = (color & 0xffff) * 0x10001u;
-        for (uint32_t i = 0; i + 2 <= n; i += 2)
-            std::memcpy(destination + 2 * i, &pair, 4);
-        if (n & 1)
-            std::memcpy(destination + 2 * (n - 1), &pair, 2);
+        if (N != kLoop || count < 8) {
+            FillPixels<2>(destination, color, SpanLength<N>(count));
+        } else {
+            uint8_t eight[16];
+            FillPixels<2>(eight, color, 8);
+            const size_t bytes = size_t(count) * 2;
+            for (size_t done = 0; done + 16 < bytes; done += 16)
+                std::memcpy(destination + done, eight, 16);
+            std::memcpy(destination + bytes - 16, eight, 16);
+        }
     }
 };
 
@@ -268,6 +275,16 @@ constexpr CSpanTable MakeUniformTable(Routine routine)
     }(std::make_index_sequence<kSpanTableLength>{});
 }
 
+// The group forms: entry N of TGroup565Spans for the lengths 0 to 16, the routine of any
+// length from 17 on.
+template <typename Entry>
+constexpr CSpanTable MakeGroupTable(Entry entry)
+{
+    return [entry]<size_t... Index>(std::index_sequence<Index...>) {
+        return CSpanTable{CSpanRoutine(entry.template operator()<LengthOfEntry(Index)>())...};
+    }(std::make_index_sequence<kSpanTableLength>{});
+}
+
 template <typename Spans>
 constexpr CSpanTable MakeLoopTable()
 {
@@ -295,12 +312,12 @@ constinit const std::array<CSpanTable, kSpanTableCount> g_SpanTables = {
     MakeTable<TFillSpans<P16, P16, TOpBlendOpacity<Blend565>>>(),
     MakeTable<TCopyAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
     MakeTable<TFillAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
-    MakeUniformTable(&Group565CopyAlpha),
-    MakeUniformTable(&Group565FillAlpha),
-    MakeUniformTable(&Group565CopyOpacity),
-    MakeUniformTable(&Group565FillOpacity),
-    MakeUniformTable(&Group565CopyAlphaOpacity),
-    MakeUniformTable(&Group565FillAlphaOpacity),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyAlpha; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillAlpha; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyAlphaOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillAlphaOpacity; }),
     MakeTable<TByteCopySpans<3>>(),
     MakeTable<CFill24Spans>(),
     MakeTable<TCopyAlphaSpans<P24, P24, TOpBlend<Blend24>>>(),

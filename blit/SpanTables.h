@@ -13,9 +13,8 @@
 // Every table is complete from the start (constant data), so the tables are ready
 // before any drawer can run, whatever the order of start-up: entry 0 does nothing,
 // entries 1 to 16 are specialised for their length, entries 17 to 63 hold the loop
-// routine that reads the count. The group forms (tables 18 to 23) and the conversion
-// tables hold one routine that reads the count in all 64 entries; with a count of 0 it
-// writes nothing.
+// routine that reads the count. The conversion tables hold one routine that reads the
+// count in all 64 entries; with a count of 0 it writes nothing.
 
 // Literal packets: destination, the packet's pixels, count.
 using SpanCopy = void (*)(uint8_t* destination, const uint8_t* source, uint32_t count);
