@@ -97,7 +97,7 @@ struct CAlphaSpans
 // row's first source pixel, [left, right) the columns drawn.
 template <uint32_t SourceBytes, uint32_t DestinationBytes, bool Clipped, typename Spans>
 void DrawRleRow(CRleRowBytes colors, CRleRowBytes alpha, uint8_t* row, int32_t x, int32_t left, int32_t right,
-                const Spans& spans)
+                Spans spans)
 {
     const uint8_t* p = colors.m_pBegin;
     const uint8_t* const end = colors.m_pEnd;
@@ -122,13 +122,15 @@ void DrawRleRow(CRleRowBytes colors, CRleRowBytes alpha, uint8_t* row, int32_t x
             const uint8_t* pixels = p;
             const uint8_t* alphas = a;
             p += bytes;
-            a += count;
+            if constexpr (Spans::kWithAlpha)
+                a += count;
             if constexpr (Clipped) {
                 if (first < left) {
                     if (x <= left)
                         continue;
                     pixels += size_t(left - first) * SourceBytes;
-                    alphas += left - first;
+                    if constexpr (Spans::kWithAlpha)
+                        alphas += left - first;
                     first = left;
                 }
             }
