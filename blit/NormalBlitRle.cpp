@@ -41,9 +41,12 @@ void DrawTwoLayers16To16(CFrameInterface* source, const CIntRect& sourceRect, CF
 {
     const CDrawOpacity opacity(blitType);
     const CTwoLayerTables& tables = opacity.IsOpaque() ? opaque : translucent;
-    DrawTwoLayers<2, 2>(*source, sourceRect, *destination, destinationRect,
-                        CPlainSpans{Table(tables.m_OpaqueLiteral), Table(tables.m_OpaqueFill)},
-                        CAlphaSpans{Table(tables.m_AlphaLiteral), Table(tables.m_AlphaFill)});
+    const CAlphaSpans alpha{Table(tables.m_AlphaLiteral), Table(tables.m_AlphaFill)};
+    if (tables.m_OpaqueLiteral == kSpanCopy16 && tables.m_OpaqueFill == kSpanFill16)
+        DrawTwoLayers<2, 2>(*source, sourceRect, *destination, destinationRect, CCopyFill16Spans{}, alpha);
+    else
+        DrawTwoLayers<2, 2>(*source, sourceRect, *destination, destinationRect,
+                            CPlainSpans{Table(tables.m_OpaqueLiteral), Table(tables.m_OpaqueFill)}, alpha);
 }
 
 } // namespace

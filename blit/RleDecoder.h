@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 // The packet decoder of the run-length drawers (row format in RleRows.h): it walks the
 // packets of each source row of a layer and hands every visible literal or fill packet
@@ -72,6 +74,54 @@ struct CPlainSpans
     void Fill(uint8_t* destination, uint32_t color, uint32_t, uint32_t count) const
     {
         m_Fill[count].m_pFill(destination, color, count);
+    }
+};
+
+// Tables 10 and 11 (the 16-bit copy and fill) done in place, without the call: the
+// opaque layer of a two-layer 16-bit frame at full opacity, the most drawn of all.
+struct CCopyFill16Spans
+{
+    static constexpr bool kWithAlpha = false;
+
+    // `bytes` bytes (an even number) from the bytes `from(at)` gives for offset `at`:
+    // 8 pixels or more 16 bytes at a time and the last 16 once more over what is done,
+    // fewer by two overlapping moves of 8, 4 or 2 bytes.
+    template <typename From>
+    static void Move(uint8_t* destination, size_t bytes, From from)
+    {
+        const auto move = [&](size_t at, auto size) {
+            uint8_t piece[decltype(size)::value];
+            std::memcpy(piece, from(at), sizeof piece);
+            std::memcpy(destination + at, piece, sizeof piece);
+        };
+        using C16 = std::integral_constant<size_t, 16>;
+        using C8 = std::integral_constant<size_t, 8>;
+        using C4 = std::integral_constant<size_t, 4>;
+        using C2 = std::integral_constant<size_t, 2>;
+        if (bytes >= 16) {
+            for (size_t done = 0; done + 16 < bytes; done += 16)
+                move(done, C16{});
+            move(bytes - 16, C16{});
+        } else if (bytes >= 8) {
+            move(0, C8{});
+            move(bytes - 8, C8{});
+        } else if (bytes >= 4) {
+            move(0, C4{});
+            move(bytes - 4, C4{});
+        } else if (bytes == 2) {
+            move(0, C2{});
+        }
+    }
+    static void Literal(uint8_t* destination, const uint8_t* source, const uint8_t*, uint32_t count)
+    {
+        Move(destination, size_t(count) * 2, [source](size_t at) { return source + at; });
+    }
+    // Every piece of the fill starts on a pixel, so eight copies of the pixel serve all.
+    static void Fill(uint8_t* destination, uint32_t color, uint32_t, uint32_t count)
+    {
+        uint8_t eight[16];
+        FillPixels<2>(eight, color, 8);
+        Move(destination, size_t(count) * 2, [&eight](size_t) -> const uint8_t* { return eight; });
     }
 };
 
@@ -235,11 +285,11 @@ void DrawRleLayer(const CFrameInterface& source, const CRleLayer& layer, const C
 
 // The opaque layer (plane 0), then the alpha layer (plane 1 with plane 2's alpha
 // bytes) over it: a two-layer frame.
-template <uint32_t SourceBytes, uint32_t DestinationBytes>
+template <uint32_t SourceBytes, uint32_t DestinationBytes, typename OpaqueSpans = CPlainSpans>
 void DrawTwoLayers(const CFrameInterface& source, const CIntRect& sourceRect, CFrameInterface& destination,
-                   const CIntRect& destinationRect, const CPlainSpans& opaque, const CAlphaSpans& translucent)
+                   const CIntRect& destinationRect, const OpaqueSpans& opaque, const CAlphaSpans& translucent)
 {
     CRleLayer layers[2] = {OpaqueLayerOf(source), AlphaLayerOf(source)};
-    TRleLayers<SourceBytes, DestinationBytes, CPlainSpans, CAlphaSpans>::Draw(source, layers, sourceRect, destination,
+    TRleLayers<SourceBytes, DestinationBytes, OpaqueSpans, CAlphaSpans>::Draw(source, layers, sourceRect, destination,
                                                                              destinationRect, opaque, translucent);
 }

@@ -26,7 +26,7 @@ uint32_t Load16(const uint8_t* p)
     return value;
 }
 
-void Store16(uint8_t* p, uint32_t value)
+[[maybe_unused]] void Store16(uint8_t* p, uint32_t value)
 {
     const uint16_t pixel = uint16_t(value);
     std::memcpy(p, &pixel, sizeof pixel);
@@ -37,7 +37,6 @@ void Store16(uint8_t* p, uint32_t value)
 __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 __m128i Load64(const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); }
 void Store128(uint8_t* p, __m128i value) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), value); }
-void Store64(uint8_t* p, __m128i value) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), value); }
 
 // Lanes First + K of v set to value(First + K), for each K.
 template <uint32_t First, typename Value, uint32_t... K>
@@ -48,35 +47,81 @@ template <uint32_t First, typename Value, uint32_t... K>
     return v;
 }
 
-// The first T (1 to 7) 16-bit pixels at p in lanes 0 to T - 1, the other lanes 0; no
-// byte beyond them is read.
+// Up to 8 bytes at p as the low bytes of a value, from loads of 8, 4, 2 and 1 bytes
+// put together in registers (a wide load of narrower stores would stall), and back.
+template <uint32_t Bytes>
+[[gnu::always_inline]] inline uint64_t LoadUpTo8(const uint8_t* p)
+{
+    if constexpr (Bytes >= 8) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    } else if constexpr (Bytes >= 4) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return uint64_t(v) | (LoadUpTo8<Bytes - 4>(p + 4) << 32);
+    } else if constexpr (Bytes >= 2) {
+        uint16_t v;
+        std::memcpy(&v, p, 2);
+        return uint64_t(v) | (LoadUpTo8<Bytes - 2>(p + 2) << 16);
+    } else if constexpr (Bytes == 1) {
+        return *p;
+    } else {
+        return 0;
+    }
+}
+
+template <uint32_t Bytes>
+[[gnu::always_inline]] inline void StoreUpTo8(uint8_t* p, uint64_t value)
+{
+    if constexpr (Bytes >= 8) {
+        std::memcpy(p, &value, 8);
+    } else if constexpr (Bytes >= 4) {
+        const uint32_t v = uint32_t(value);
+        std::memcpy(p, &v, 4);
+        StoreUpTo8<Bytes - 4>(p + 4, value >> 32);
+    } else if constexpr (Bytes >= 2) {
+        const uint16_t v = uint16_t(value);
+        std::memcpy(p, &v, 2);
+        StoreUpTo8<Bytes - 2>(p + 2, value >> 16);
+    } else if constexpr (Bytes == 1) {
+        *p = uint8_t(value);
+    }
+}
+
+// The first `Bytes` (1 to 16) bytes at p in the low bytes of a register, the others 0;
+// no byte beyond them is read.
+template <uint32_t Bytes>
+[[gnu::always_inline]] inline __m128i LoadBytes(const uint8_t* p)
+{
+    const uint64_t low = LoadUpTo8<(Bytes < 8 ? Bytes : 8)>(p);
+    if constexpr (Bytes <= 8)
+        return _mm_cvtsi64_si128(int64_t(low));
+    else
+        return _mm_set_epi64x(int64_t(LoadUpTo8<Bytes - 8>(p + 8)), int64_t(low));
+}
+
+// The low `Bytes` bytes of a register written at p; no byte beyond them.
+template <uint32_t Bytes>
+[[gnu::always_inline]] inline void StoreBytes(uint8_t* p, __m128i v)
+{
+    StoreUpTo8<(Bytes < 8 ? Bytes : 8)>(p, uint64_t(_mm_cvtsi128_si64(v)));
+    if constexpr (Bytes > 8)
+        StoreUpTo8<Bytes - 8>(p + 8, uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v))));
+}
+
+// The first T (1 to 7) 16-bit pixels at p in lanes 0 to T - 1, the other lanes 0.
 template <uint32_t T>
 [[gnu::always_inline]] inline __m128i LoadPixels(const uint8_t* p)
 {
-    const auto pixel = [p](uint32_t k) { return Load16(p + 2 * k); };
-    if constexpr (T >= 4)
-        return InsertLanes<4>(Load64(p), pixel, std::make_integer_sequence<uint32_t, T - 4>{});
-    else
-        return InsertLanes<0>(_mm_setzero_si128(), pixel, std::make_integer_sequence<uint32_t, T>{});
-}
-
-template <uint32_t First, uint32_t... K>
-[[gnu::always_inline]] inline void StoreLanes([[maybe_unused]] uint8_t* p, [[maybe_unused]] __m128i v,
-                                              std::integer_sequence<uint32_t, K...>)
-{
-    (Store16(p + 2 * (First + K), uint32_t(_mm_extract_epi16(v, int(First + K)))), ...);
+    return LoadBytes<2 * T>(p);
 }
 
 // Lanes 0 to T - 1 written as T pixels at p.
 template <uint32_t T>
 [[gnu::always_inline]] inline void StorePixels(uint8_t* p, __m128i v)
 {
-    if constexpr (T >= 4) {
-        Store64(p, v);
-        StoreLanes<4>(p, v, std::make_integer_sequence<uint32_t, T - 4>{});
-    } else {
-        StoreLanes<0>(p, v, std::make_integer_sequence<uint32_t, T>{});
-    }
+    StoreBytes<2 * T>(p, v);
 }
 
 // Eight alpha bytes, or the first T, widened to 16-bit lanes with zero high bytes.
@@ -85,15 +130,7 @@ __m128i WidenAlpha8(const uint8_t* alpha) { return _mm_unpacklo_epi8(Load64(alph
 template <uint32_t T>
 [[gnu::always_inline]] inline __m128i WidenAlpha(const uint8_t* alpha)
 {
-    const auto byte = [alpha](uint32_t k) { return uint32_t(alpha[k]); };
-    if constexpr (T >= 4) {
-        int32_t four;
-        std::memcpy(&four, alpha, sizeof four);
-        const __m128i low = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), _mm_setzero_si128());
-        return InsertLanes<4>(low, byte, std::make_integer_sequence<uint32_t, T - 4>{});
-    } else {
-        return InsertLanes<0>(_mm_setzero_si128(), byte, std::make_integer_sequence<uint32_t, T>{});
-    }
+    return _mm_unpacklo_epi8(LoadBytes<T>(alpha), _mm_setzero_si128());
 }
 
 // Blend565Mmx in every lane.
