@@ -6,8 +6,8 @@
 // pixels is split the same way at any length: with n of 4 or more the first
 // 4 x floor(n / 4) pixels are blended four at a time with Blend565Mmx, then the last
 // n mod 4 singly with Blend565; with n below 4 all singly (PixelBlends.h). The
-// position of a pixel in its span thus decides its rounding. These routines read the
-// count, take any count, and leave no processor state behind.
+// position of a pixel in its span thus decides its rounding. The routines leave no
+// processor state behind.
 //
 // The alpha of each pixel, grouped and single (M is g_CurrentAlphaMap):
 //   18 copy, pixel alpha a       a                        a
@@ -19,7 +19,8 @@
 //
 // TGroup565Spans<N> holds the six routines for spans of N pixels, N from 0 to 16 (laid
 // out for their length; the count argument is not read) or kGroupSpanAnyLength (the
-// loop routines, which read the count): the entries of tables 18 to 23.
+// loop routines, which read the count and take any count): the entries of tables 18
+// to 23. The Group565 functions are the loop routines.
 constexpr uint32_t kGroupSpanAnyLength = 0xffffffff;
 
 template <uint32_t N>
