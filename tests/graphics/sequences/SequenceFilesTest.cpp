@@ -1,7 +1,6 @@
 #include "graphics/sequences/SequenceFiles.h"
 
 #include "blit/BlitTypeRegistry.h"
-#include "blit/NormalBlitType.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/images/LoadFilter.h"
 #include "graphics/images/RawPixels.h"
@@ -135,17 +134,6 @@ Bytes MasterBytes(const std::string& headerText, const Bytes& after)
     return bytes;
 }
 
-// Until the drawers are in, frames draw nothing. TODO: remove with the merge of main.
-bool DrawersArePresent()
-{
-    CFrame source, target;
-    MakeFrame32(source, 1, 1, [](int32_t, int32_t) { return CBgra{1, 2, 3, 4}; });
-    target.Create(1, 1, 32);
-    CIntRect from{0, 0, 1, 1}, to{0, 0, 1, 1};
-    target.Draw(&source, from, to, &GetNormalBlitType());
-    return Pixel32(target, 0, 0) == (CBgra{1, 2, 3, 4});
-}
-
 class SequenceFiles : public CFrameFilesTest
 {
 protected:
@@ -214,8 +202,6 @@ TEST_F(SequenceFiles, NamesFollowTheDepth)
 
 TEST_F(SequenceFiles, TheStripHoldsTheFramesSideBySide)
 {
-    if (!DrawersArePresent())
-        GTEST_SKIP() << "frames draw nothing yet";
     CSequence sequence;
     MakeExample(sequence);
     sequence.m_FramesPerSecond = 7.5f;
@@ -290,8 +276,6 @@ class SequenceRoundTrip : public SequenceFiles, public ::testing::WithParamInter
 
 TEST_P(SequenceRoundTrip, MasterToCacheToSequence)
 {
-    if (!DrawersArePresent())
-        GTEST_SKIP() << "frames draw nothing yet";
     const auto [depth, wasRle] = GetParam();
     SetDisplayDepth(uint32_t(depth));
     if (depth == 8)
