@@ -84,6 +84,15 @@ bool ReadHeaderBlock(CSequenceFrameInfoList& header, CFileBuf& file)
     return header.ReadFromPropertyFile(text) && !text.HasReadFailed();
 }
 
+// The master's and the cache's names. Both are made from item names, which come from
+// listings and archives: neither may leave the data root, and the cache is written.
+bool MakeSafePaths(CStr& masterPath, CStr& cachePath, const char* folder, const char* name, int32_t depth)
+{
+    GetSequenceMasterPath(masterPath, folder, name);
+    return GetSequenceCachePathAtDepth(cachePath, folder, name, depth) && IsSafeDataName(masterPath.GetText()) &&
+           IsSafeDataName(cachePath.GetText());
+}
+
 } // namespace
 
 void GetSequenceMasterPath(CStr& path, const char* folder, const char* name)
@@ -112,11 +121,7 @@ bool CSequence::Load(const char* folder, const char* name, const CLoadFilter* fi
     // One depth names the cache, chooses it and converts the master's frames to it.
     const int32_t depth = filters ? filters->GetTargetDepth() : int32_t(GetDisplayDepth());
     CStr masterPath, cachePath;
-    GetSequenceMasterPath(masterPath, folder, name);
-    // Both names are made from item names, which come from listings and archives:
-    // neither may leave the data root, and the cache is written.
-    if (!GetSequenceCachePathAtDepth(cachePath, folder, name, depth) || !IsSafeDataName(masterPath.GetText()) ||
-        !IsSafeDataName(cachePath.GetText())) {
+    if (!MakeSafePaths(masterPath, cachePath, folder, name, depth)) {
         FreeFrames();
         return false;
     }
@@ -144,8 +149,8 @@ bool CSequence::LoadMaster(const char* folder, const char* name)
 bool CSequence::LoadCacheAtDepth(const char* folder, const char* name, int32_t depth)
 {
     FreeFrames();
-    CStr path;
-    if (!GetSequenceCachePathAtDepth(path, folder, name, depth) || !IsSafeDataName(path.GetText()))
+    CStr masterPath, path;
+    if (!MakeSafePaths(masterPath, path, folder, name, depth))
         return false;
     CPropertyFile file;
     if (!file.Open(path.GetText(), kWholeFileFlags, true))
@@ -175,9 +180,7 @@ bool CSequence::LoadMasterAtDepth(const char* folder, const char* name, int32_t 
         *cacheWritten = false;
     FreeFrames();
     CStr masterPath, cachePath;
-    GetSequenceMasterPath(masterPath, folder, name);
-    if (!GetSequenceCachePathAtDepth(cachePath, folder, name, depth) || !IsSafeDataName(masterPath.GetText()) ||
-        !IsSafeDataName(cachePath.GetText()))
+    if (!MakeSafePaths(masterPath, cachePath, folder, name, depth))
         return false;
     CFileBuf file;
     if (!file.Open(masterPath.GetText(), kWholeFileFlags))
