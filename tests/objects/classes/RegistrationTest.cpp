@@ -20,6 +20,7 @@ const char* const kEngineClasses[] = {
     "CFrameInterface",
     "CFrame",
     "CPaletteHolder",
+    "CFont",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
