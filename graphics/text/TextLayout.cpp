@@ -8,6 +8,7 @@
 #include "graphics/frames/IntRect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -99,6 +100,12 @@ void DrawGlyph(CFrameInterface* frame, CFrame* glyph, int32_t x, int32_t y, CBli
 {
     CIntRect source;
     glyph->GetBounds(source);
+    // A glyph whose edges would leave the coordinate range lies outside every frame.
+    const int64_t left = int64_t(x) + source.left;
+    const int64_t top = int64_t(y) + source.top;
+    if (left < INT32_MIN || int64_t(x) + source.right > INT32_MAX || top < INT32_MIN ||
+        int64_t(y) + source.bottom > INT32_MAX)
+        return;
     CIntRect destination = source;
     destination.Offset(x, y);
     frame->Draw(glyph, source, destination, blitType);
@@ -127,7 +134,7 @@ void DrawSpanLine(CFont& font, CFrameInterface* frame, int32_t x, int32_t y, con
         const int32_t width = glyph ? glyph->GetWidth() : 0;
         if (cells) {
             if (glyph)
-                DrawGlyph(frame, glyph, x + (cell - width) / 2, y, blitType);
+                DrawGlyph(frame, glyph, Offset(x, uint32_t((cell - width) / 2)), y, blitType);
             x = Offset(x, uint32_t(cell));
         } else {
             if (glyph)
@@ -348,9 +355,17 @@ CStr WrapSpan(CFont& font, const CTextSpan& text, uint32_t width)
     uint32_t position = 0;
     for (;;) {
         const CTextSpan rest = text.From(position);
-        const CFit fit = FitSpan(font, rest, width, true);
-        if (fit.m_Count == 0)
-            break;
+        CFit fit = FitSpan(font, rest, width, true);
+        if (fit.m_Count == 0) {
+            // A word wider than the width that ends at a line break is broken between
+            // characters like any other word, instead of ending the text there.
+            const uint32_t lineEnd = rest.FindLineBreak(0);
+            if (lineEnd == 0 || lineEnd >= rest.m_Length)
+                break;
+            fit = FitSpan(font, rest.Sub(0, lineEnd), width, true);
+            if (fit.m_Count == 0)
+                break;
+        }
         uint32_t kept = fit.m_Count;
         while (kept > 0 && (rest.At(kept - 1) == kSpace || rest.At(kept - 1) == kLineBreak))
             --kept;
