@@ -20,6 +20,10 @@ const char* const kEngineClasses[] = {
     "CFrameInterface",
     "CFrame",
     "CPaletteHolder",
+    "CStandAloneFrame",
+    "CSequence",
+    "CFrameInfo",
+    "CSequenceFrameInfoList",
     "CFont",
 };
 
