@@ -25,6 +25,8 @@ const char* const kEngineClasses[] = {
     "CFrameInfo",
     "CSequenceFrameInfoList",
     "CFont",
+    "CFontBitmap",
+    "CFontBitmapData",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
