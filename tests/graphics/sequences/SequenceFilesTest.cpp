@@ -1,7 +1,6 @@
 #include "graphics/sequences/SequenceFiles.h"
 
 #include "blit/BlitTypeRegistry.h"
-#include "blit/NormalBlitType.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/images/LoadFilter.h"
 #include "graphics/images/RawPixels.h"
@@ -28,22 +27,38 @@ namespace {
 
 int32_t BlitTypeIndex(const char* name) { return CBlitTypeRegistry::GetInstance().Find(name); }
 
-// A raw 32-bit frame whose pixels tell the frame (seed) and the place apart, with a
-// transparent corner and translucent pixels, and its origin.
+// A raw 32-bit frame with its origin: an ellipse filling the frame, opaque inside and
+// fading out at its rim, coloured by the position and the seed, on transparent black.
 CFrame* NewPicture(int32_t width, int32_t height, int32_t originX, int32_t originY, uint8_t seed)
 {
     auto* frame = new CFrame;
     MakeFrame32(*frame, width, height, [&](int32_t x, int32_t y) {
-        if (x + y < 2)
+        const float dx = (2.0f * float(x) + 1.0f) / float(width) - 1.0f;
+        const float dy = (2.0f * float(y) + 1.0f) / float(height) - 1.0f;
+        const float d = dx * dx + dy * dy;
+        if (d >= 1.0f)
             return CBgra{};
-        const uint8_t alpha = (x + y) % 5 == 0 ? uint8_t(90 + seed) : 255;
-        return CBgra{uint8_t(seed * 40 + x * 7), uint8_t(200 - y * 5), uint8_t(seed * 70 + x * y), alpha};
+        const uint8_t alpha = d < 0.6f ? 255 : uint8_t(255.0f * (1.0f - d) / 0.4f);
+        return CBgra{uint8_t(255 - seed * 60), uint8_t(y * 255 / height), uint8_t(seed * 40 + x * 170 / width), alpha};
     });
     frame->SetOrigin(originX, originY);
     return frame;
 }
 
-// The frames of the sequence pictured side by side, as red, green, blue, alpha rows.
+// Red, green, blue, alpha rows with every pixel enlarged to a square of scale pixels,
+// as a picture below the build folder.
+void WriteScaledPicture(const std::string& name, int32_t width, int32_t height, const std::vector<uint8_t>& rgba,
+                        int32_t scale)
+{
+    std::vector<uint8_t> big(rgba.size() * size_t(scale) * size_t(scale));
+    for (int32_t y = 0; y < height * scale; ++y)
+        for (int32_t x = 0; x < width * scale; ++x)
+            std::copy_n(rgba.begin() + (ptrdiff_t(y / scale) * width + x / scale) * 4, 4,
+                        big.begin() + (ptrdiff_t(y) * width * scale + x) * 4);
+    EXPECT_TRUE(ZmWritePng(ZmPicturePath(name), width * scale, height * scale, big)) << name;
+}
+
+// The frames of the sequence side by side, two columns apart.
 void WriteSequencePicture(const CSequence& sequence, const std::string& name)
 {
     int32_t width = 0, height = 0;
@@ -66,7 +81,7 @@ void WriteSequencePicture(const CSequence& sequence, const std::string& name)
                         picture.begin() + (ptrdiff_t(y) * width + left) * 4);
         left += frame->GetWidth() + 2;
     }
-    EXPECT_TRUE(ZmWritePng(ZmPicturePath(name), width, height, picture)) << name;
+    WriteScaledPicture(name, width, height, picture, 4);
 }
 
 // What a frame of the master becomes in a cache of the depth.
@@ -119,17 +134,6 @@ Bytes MasterBytes(const std::string& headerText, const Bytes& after)
     return bytes;
 }
 
-// Until the drawers are in, frames draw nothing. TODO: remove with the merge of main.
-bool DrawersArePresent()
-{
-    CFrame source, target;
-    MakeFrame32(source, 1, 1, [](int32_t, int32_t) { return CBgra{1, 2, 3, 4}; });
-    target.Create(1, 1, 32);
-    CIntRect from{0, 0, 1, 1}, to{0, 0, 1, 1};
-    target.Draw(&source, from, to, &GetNormalBlitType());
-    return Pixel32(target, 0, 0) == (CBgra{1, 2, 3, 4});
-}
-
 class SequenceFiles : public CFrameFilesTest
 {
 protected:
@@ -143,10 +147,10 @@ protected:
     // Four entries of several sizes and origins, one of them null.
     static void MakeAnimation(CSequence& sequence)
     {
-        sequence.AddFrame(NewPicture(24, 16, -12, -8, 0), false, false);
-        sequence.AddFrame(NewPicture(9, 21, 3, -4, 1), false, false);
+        sequence.AddFrame(NewPicture(48, 32, -24, -16, 0), false, false);
+        sequence.AddFrame(NewPicture(18, 42, 3, -4, 1), false, false);
         sequence.AddFrame(nullptr, false, false);
-        sequence.AddFrame(NewPicture(40, 3, -20, 0, 2), false, false);
+        sequence.AddFrame(NewPicture(80, 6, -40, 0, 2), false, false);
         sequence.m_FramesPerSecond = 12.5f;
         sequence.m_BlitTypeIndex = BlitTypeIndex("Normal");
         sequence.m_LoadFlags = CSequence::kLoadCenterHotSpot | CSequence::kLoadDoDither | CSequence::kLoadLossLess;
@@ -198,8 +202,6 @@ TEST_F(SequenceFiles, NamesFollowTheDepth)
 
 TEST_F(SequenceFiles, TheStripHoldsTheFramesSideBySide)
 {
-    if (!DrawersArePresent())
-        GTEST_SKIP() << "frames draw nothing yet";
     CSequence sequence;
     MakeExample(sequence);
     sequence.m_FramesPerSecond = 7.5f;
@@ -230,7 +232,7 @@ TEST_F(SequenceFiles, TheStripHoldsTheFramesSideBySide)
     const CFrame& strip = *parts.m_pStrip;
     ASSERT_EQ(strip.GetWidth(), 15);
     ASSERT_EQ(strip.GetHeight(), 30);
-    WriteFramePicture(strip, "sequences/example-strip");
+    WriteScaledPicture("sequences/example-strip", 15, 30, FrameToRgba(strip), 8);
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 15; ++x) {
             const CFrame* from = x < 10 ? sequence.GetFrame(0) : sequence.GetFrame(2);
@@ -274,8 +276,6 @@ class SequenceRoundTrip : public SequenceFiles, public ::testing::WithParamInter
 
 TEST_P(SequenceRoundTrip, MasterToCacheToSequence)
 {
-    if (!DrawersArePresent())
-        GTEST_SKIP() << "frames draw nothing yet";
     const auto [depth, wasRle] = GetParam();
     SetDisplayDepth(uint32_t(depth));
     if (depth == 8)
@@ -310,7 +310,8 @@ TEST_P(SequenceRoundTrip, MasterToCacheToSequence)
         }
     }
     const uint32_t encoded = rebuilt.GetFrame(0)->GetFlags() & kFrameEncodingMask;
-    EXPECT_EQ(encoded, !wasRle ? 0 : depth == 8 ? kFrameRleFivePlanes : kFrameRleAlphaLayer);
+    // As for frames, only 8 and 16 bits are encoded.
+    EXPECT_EQ(encoded, !wasRle || depth > 16 ? 0 : depth == 8 ? kFrameRleFivePlanes : kFrameRleAlphaLayer);
     WriteSequencePicture(cached, "sequences/round-trip-" + std::to_string(depth) + (wasRle ? "-bits-rle" : "-bits"));
     if (depth == 32 && !wasRle)
         WriteSequencePicture(original, "sequences/round-trip-original");
