@@ -98,17 +98,13 @@ int32_t Back(int32_t x, uint32_t delta) { return int32_t(uint32_t(x) - delta); }
 
 void DrawGlyph(CFrameInterface* frame, CFrame* glyph, int32_t x, int32_t y, CBlitType* blitType)
 {
-    CIntRect source;
-    glyph->GetBounds(source);
     // A glyph whose edges would leave the coordinate range lies outside every frame.
-    const int64_t left = int64_t(x) + source.left;
-    const int64_t top = int64_t(y) + source.top;
-    if (left < INT32_MIN || int64_t(x) + source.right > INT32_MAX || top < INT32_MIN ||
-        int64_t(y) + source.bottom > INT32_MAX)
+    CIntRect bounds;
+    glyph->GetBounds(bounds);
+    if (int64_t(x) + bounds.left < INT32_MIN || int64_t(x) + bounds.right > INT32_MAX ||
+        int64_t(y) + bounds.top < INT32_MIN || int64_t(y) + bounds.bottom > INT32_MAX)
         return;
-    CIntRect destination = source;
-    destination.Offset(x, y);
-    frame->Draw(glyph, source, destination, blitType);
+    frame->DrawFrameAt(glyph, x, y, blitType);
 }
 
 // One line; the width without cells is known when the caller measured it already.
