@@ -234,6 +234,7 @@ uint32_t LineExtent(int32_t justification, uint32_t available, int32_t leftInden
 //
 // A first line too narrow for anything (its words are not broken, as it is narrower
 // than the others) stays empty, and the paragraph goes on at the other lines' width.
+// A line is drawn and measured without the spaces it was broken after.
 int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t& y, const CTextSpan& paragraph,
                         const CTextLayoutParams& params, uint32_t* widest)
 {
@@ -259,12 +260,19 @@ int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t&
         skipLimit = fit.m_Count;
         if (fit.m_Count > 0 || available < otherAvailable) {
             if (fit.m_Count > 0) {
-                const CTextSpan line = rest.Sub(0, fit.m_Count);
+                // The spaces a line was broken after are not part of it: right and
+                // centred lines align on their last word.
+                uint32_t kept = fit.m_Count;
+                uint32_t width = fit.m_Width;
+                while (kept > 0 && rest.At(kept - 1) == kSpace) {
+                    --kept;
+                    width -= Width(font, kSpace);
+                }
                 if (frame)
-                    DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent),
-                                 Offset(y, offset), line, justification, 0, &fit.m_Width);
+                    DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent), Offset(y, offset),
+                                 rest.Sub(0, kept), justification, 0, &width);
                 if (widest)
-                    *widest = std::max(*widest, LineExtent(justification, available, leftIndent, fit.m_Width));
+                    *widest = std::max(*widest, LineExtent(justification, available, leftIndent, width));
                 position += fit.m_Count;
             }
             ++lines;

@@ -236,18 +236,19 @@ void PrintTo(const CLayoutCase& c, std::ostream* out) { *out << c.m_Name; }
 
 // Letters are 5 pixels, spaces 3; "aaaa " is 23 and a line is 10 high.
 const CLayoutCase kLayoutCases[] = {
-    {"two lines", {50}, "aaaa bbbb cccc", {{0, 0, "aaaa bbbb "}, {0, 10, "cccc"}}, 2, 46, 20},
-    {"spacing", {50, 4}, "aaaa bbbb cccc", {{0, 0, "aaaa bbbb "}, {0, 14, "cccc"}}, 2, 46, 24},
+    // A line is drawn and measured without the spaces it was broken after.
+    {"two lines", {50}, "aaaa bbbb cccc", {{0, 0, "aaaa bbbb"}, {0, 10, "cccc"}}, 2, 43, 20},
+    {"spacing", {50, 4}, "aaaa bbbb cccc", {{0, 0, "aaaa bbbb"}, {0, 14, "cccc"}}, 2, 43, 24},
     {"right", {50, 0, kJustifyRight, 0, 0, kJustifyRight}, "aaaa bbbb cccc",
-     {{4, 0, "aaaa bbbb "}, {30, 10, "cccc"}}, 2, 50, 20},
+     {{7, 0, "aaaa bbbb"}, {30, 10, "cccc"}}, 2, 50, 20},
     {"centred", {51, 0, kJustifyCenter, 0, 0, kJustifyCenter}, "aaaa bbbb cccc",
-     {{2, 0, "aaaa bbbb "}, {15, 10, "cccc"}}, 2, 48, 20},
+     {{4, 0, "aaaa bbbb"}, {15, 10, "cccc"}}, 2, 47, 20},
     // A centred line of odd width in an even width ends where it is drawn.
     {"centred odd", {50, 0, kJustifyCenter}, "ab i", {{18, 0, "ab i"}}, 1, 33, 10},
     {"indents", {60, 0, kJustifyLeft, 10, 5, kJustifyLeft, 2, 0}, "aaaa bbbb cccc dddd eeee",
-     {{10, 0, "aaaa "}, {2, 10, "bbbb cccc "}, {2, 20, "dddd eeee"}}, 3, 48, 30},
+     {{10, 0, "aaaa"}, {2, 10, "bbbb cccc"}, {2, 20, "dddd eeee"}}, 3, 45, 30},
     {"right with indents", {60, 0, kJustifyRight, 10, 5, kJustifyRight, 2, 0}, "aaaa bbbb cccc",
-     {{32, 0, "aaaa "}, {17, 10, "bbbb cccc"}}, 2, 60, 20},
+     {{35, 0, "aaaa"}, {17, 10, "bbbb cccc"}}, 2, 60, 20},
     // The first line is too narrow for a word: it stays empty, the rest follows.
     {"narrow first line", {50, 0, kJustifyLeft, 20, 20, kJustifyLeft, 0, 0}, "aaaa bbbb",
      {{0, 10, "aaaa bbbb"}}, 2, 43, 20},
@@ -256,7 +257,10 @@ const CLayoutCase kLayoutCases[] = {
     {"empty paragraph under a narrow first line", {50, 0, kJustifyLeft, 30, 0}, "\n", {}, 1, 0, 10},
     {"spaces only", {50}, "     ", {}, 0, 0, 0},
     {"leading spaces", {50}, "   aaaa", {{0, 0, "aaaa"}}, 1, 20, 10},
-    {"spaces kept up to the fit", {30}, "aaaa    bbbb", {{0, 0, "aaaa   "}, {0, 10, "bbbb"}}, 2, 29, 20},
+    {"spaces at a break", {30}, "aaaa    bbbb", {{0, 0, "aaaa"}, {0, 10, "bbbb"}}, 2, 20, 20},
+    {"spaces after the fit", {30}, "aaaa    ", {{0, 0, "aaaa"}}, 1, 20, 10},
+    // Spaces are skipped only as many as the last line held: the rest is a line.
+    {"more spaces than a line holds", {30}, "aaaa            ", {{0, 0, "aaaa"}}, 2, 20, 20},
     {"long word", {30}, "abcdefghjklmnopq", {{0, 0, "abcde"}, {0, 10, "fghjk"}, {0, 20, "lmnop"}, {0, 30, "q"}},
      4, 25, 40},
     // Indents wider than the layout wrap the available width around: nothing wraps.
@@ -317,13 +321,13 @@ TEST_F(TextLayout, AParagraphAdvancesYByItsHeight)
     int32_t y = 100;
     EXPECT_EQ(m_Font.DrawWrappedParagraph(&frame, 5, y, CStr("aaaa bbbb cccc"), params), 2);
     EXPECT_EQ(y, 126);
-    EXPECT_EQ(LinesOf(frame, m_Font), (std::vector<CLine>{{5, 100, "aaaa bbbb "}, {5, 113, "cccc"}}));
+    EXPECT_EQ(LinesOf(frame, m_Font), (std::vector<CLine>{{5, 100, "aaaa bbbb"}, {5, 113, "cccc"}}));
     uint32_t widest = 47;
     EXPECT_EQ(m_Font.MeasureWrappedParagraph(CStr("aaaa bbbb cccc"), params, &widest), 2);
     EXPECT_EQ(widest, 47u);
     widest = 0;
     m_Font.MeasureWrappedParagraph(CStr("aaaa bbbb cccc"), params, &widest);
-    EXPECT_EQ(widest, 46u);
+    EXPECT_EQ(widest, 43u);
 }
 
 TEST_F(TextLayout, TheLayoutCacheMeasuresOnceForTheSameStringAndParameters)
@@ -332,7 +336,7 @@ TEST_F(TextLayout, TheLayoutCacheMeasuresOnceForTheSameStringAndParameters)
     const CTextLayoutParams params{50};
     EXPECT_EQ(m_Font.GetLayoutHeight(text, params), 20);
     EXPECT_EQ(m_Font.GetLayoutComputeCount(), 1u);
-    EXPECT_EQ(m_Font.GetLayoutWidth(text, 50, 0, 0, 0, 0, 0, 0, 0), 46u);
+    EXPECT_EQ(m_Font.GetLayoutWidth(text, 50, 0, 0, 0, 0, 0, 0, 0), 43u);
     EXPECT_EQ(m_Font.GetLayoutHeight(text, 50, 0, 0, 0, 0, 0, 0, 0), 20);
     EXPECT_EQ(m_Font.GetLayoutComputeCount(), 1u);
 
@@ -349,9 +353,9 @@ TEST_F(TextLayout, TheLayoutCacheMeasuresOnceForTheSameStringAndParameters)
     EXPECT_EQ(m_Font.GetLayoutComputeCount(), 5u);
     // A copy sharing the cached text's block is still compared by its identity.
     CStr copy = changing;
-    EXPECT_EQ(m_Font.GetLayoutWidth(copy, params), 46u);
+    EXPECT_EQ(m_Font.GetLayoutWidth(copy, params), 43u);
     EXPECT_EQ(m_Font.GetLayoutComputeCount(), 6u);
-    EXPECT_EQ(m_Font.GetLayoutWidth(copy, params), 46u);
+    EXPECT_EQ(m_Font.GetLayoutWidth(copy, params), 43u);
     EXPECT_EQ(m_Font.GetLayoutComputeCount(), 6u);
 }
 
