@@ -24,6 +24,9 @@ const char* const kEngineClasses[] = {
     "CSequence",
     "CFrameInfo",
     "CSequenceFrameInfoList",
+    "CFont",
+    "CFontBitmap",
+    "CFontBitmapData",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
