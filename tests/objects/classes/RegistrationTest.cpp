@@ -21,6 +21,10 @@ const char* const kEngineClasses[] = {
     "CFrame",
     "CPaletteHolder",
     "CFont",
+    "CProxyFrame",
+    "COffsetProxyFrame",
+    "CClippedProxyFrame",
+    "COffsetClippedProxyFrame",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
