@@ -113,3 +113,17 @@ void CBlitType::ReadOpacity(CStream& stream)
         opacity = 1.0f;
     SetOpacity(opacity);
 }
+
+CDrawOpacity::CDrawOpacity(const CBlitType& blitType)
+{
+    if (blitType.IsOpaque())
+        return;
+    m_pPrevious = g_CurrentAlphaMap;
+    g_CurrentAlphaMap = blitType.GetAlphaMap();
+}
+
+CDrawOpacity::~CDrawOpacity()
+{
+    if (m_pPrevious)
+        g_CurrentAlphaMap = m_pPrevious;
+}

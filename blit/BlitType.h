@@ -119,3 +119,20 @@ protected:
     uint32_t m_CachedKey = 0;
     DrawRoutine m_CachedRoutine = nullptr;
 };
+
+// The opacity test every drawer makes before it draws: with an opacity other than
+// exactly 1.0, g_CurrentAlphaMap points at the map of the type's level while the
+// drawer runs, and back at the map it held when the drawer returns.
+class CDrawOpacity
+{
+public:
+    explicit CDrawOpacity(const CBlitType& blitType);
+    ~CDrawOpacity();
+    CDrawOpacity(const CDrawOpacity&) = delete;
+    CDrawOpacity& operator=(const CDrawOpacity&) = delete;
+
+    bool IsOpaque() const { return m_pPrevious == nullptr; }
+
+private:
+    const uint32_t* m_pPrevious = nullptr;
+};

@@ -33,6 +33,16 @@ void BuildBlendTable(CColorTable& table, const CPaletteChannels& palette, uint32
 
 CColorTable* GetDisplayPalette() { return &g_DisplayPalette; }
 
+const uint8_t* DrawingPalette(const CColorTable& own)
+{
+    static constexpr uint8_t kBlack[3 * 256] = {};
+    if (const uint8_t* palette = own.GetDataOfKind(CColorTable::kKindPalette))
+        return palette;
+    if (const uint8_t* palette = g_DisplayPalette.GetDataOfKind(CColorTable::kKindPalette))
+        return palette;
+    return kBlack;
+}
+
 void SetDisplayPalette(const CColorTable& palette)
 {
     if (&palette != &g_DisplayPalette) {

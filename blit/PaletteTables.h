@@ -14,6 +14,11 @@ CColorTable* GetDisplayPalette();
 // palette indices then draw black and the 8-bit blends copy their source.
 void SetDisplayPalette(const CColorTable& palette);
 
+// The palette 8-bit sources are drawn with onto 24- and 32-bit pixels: 256 entries of
+// bytes blue, green, red. The blit type's own table when it holds a palette, else the
+// display palette, else all black.
+const uint8_t* DrawingPalette(const CColorTable& own);
+
 // The RGB565 form of each display palette entry, in the low 16 bits.
 extern uint32_t g_PaletteRgb565[256];
 

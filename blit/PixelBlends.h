@@ -61,3 +61,43 @@ constexpr uint32_t Blend24(uint32_t d, uint32_t s, uint32_t a)
     return Blend24Channel(d & 255, s & 255, a) | (Blend24Channel((d >> 8) & 255, (s >> 8) & 255, a) << 8) |
            (Blend24Channel((d >> 16) & 255, (s >> 16) & 255, a) << 16);
 }
+
+// One 8-bit channel d moved towards s by w / 255, the division truncating towards
+// zero: the blend of 32-bit sources drawn onto 24-bit pixels.
+constexpr uint32_t Blend255Channel(uint32_t d, uint32_t s, uint32_t w)
+{
+    return uint32_t(int32_t(d) + (int32_t(s) - int32_t(d)) * int32_t(w) / 255);
+}
+
+constexpr uint32_t Blend24By255(uint32_t d, uint32_t s, uint32_t w)
+{
+    return Blend255Channel(d & 255, s & 255, w) | (Blend255Channel((d >> 8) & 255, (s >> 8) & 255, w) << 8) |
+           (Blend255Channel((d >> 16) & 255, (s >> 16) & 255, w) << 16);
+}
+
+// A 32-bit pixel s (alpha in the top byte) drawn onto a 24-bit pixel d at full
+// opacity: alpha 253 and above counts as opaque and is copied, 1 to 252 blends by the
+// alpha, 0 leaves d.
+constexpr uint32_t Over24(uint32_t d, uint32_t s)
+{
+    const uint32_t a = s >> 24;
+    if (a >= 253)
+        return s & 0xffffff;
+    if (a == 0)
+        return d;
+    return Blend24By255(d, s, a);
+}
+
+// The same below full opacity, the weight taken from the level's alpha map: alpha 5
+// and below is never drawn (as the alpha layer drops it), a weight of 251 and above
+// copies.
+constexpr uint32_t Over24At(uint32_t d, uint32_t s, const uint32_t* map)
+{
+    const uint32_t a = s >> 24;
+    if (a <= 5)
+        return d;
+    const uint32_t w = map[a];
+    if (w >= 251)
+        return s & 0xffffff;
+    return Blend24By255(d, s, w);
+}

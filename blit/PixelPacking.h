@@ -45,3 +45,7 @@ constexpr uint32_t Expand565(uint32_t pixel)
 {
     return g_Expand5To8[pixel & 31] | (g_Expand6To8[(pixel >> 5) & 63] << 8) | (g_Expand5To8[(pixel >> 11) & 31] << 16);
 }
+
+// A 24-bit pixel (blue in the low byte) packed to RGB565 and to 15 bits.
+constexpr uint32_t Pack24To565(uint32_t pixel) { return Rgb565Index((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255); }
+constexpr uint32_t Pack24To555(uint32_t pixel) { return Rgb555Index((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255); }

@@ -2,6 +2,7 @@
 
 #include "blit/OpacityTables.h"
 #include "blit/PaletteTables.h"
+#include "blit/PixelAccess.h"
 #include "blit/PixelBlends.h"
 #include "blit/PixelPacking.h"
 #include "blit/SpanGroup565.h"
@@ -16,6 +17,7 @@ namespace {
 // Entry N of a table: 0 does nothing, 1 to 16 are instantiated for their length (the
 // compiler unrolls them), every longer entry is the loop routine, which reads the count.
 constexpr uint32_t kLoop = 0xffffffff;
+static_assert(kLoop == kGroupSpanAnyLength);
 constexpr uint32_t kLongestSpecialised = 16;
 
 constexpr uint32_t LengthOfEntry(uint32_t entry) { return entry <= kLongestSpecialised ? entry : kLoop; }
@@ -44,52 +46,6 @@ void RunInBlocks(uint32_t count, Call call)
         call(first, &Spans::template Run<kBlock>, kBlock);
     call(first, kRests[count - first], count - first);
 }
-
-// Pixels inside byte streams, read and written through memcpy.
-template <uint32_t Bytes>
-struct TPixel
-{
-    static constexpr uint32_t kBytes = Bytes;
-
-    static uint32_t Load(const uint8_t* p)
-    {
-        if constexpr (Bytes == 1) {
-            return *p;
-        } else if constexpr (Bytes == 2) {
-            uint16_t value;
-            std::memcpy(&value, p, 2);
-            return value;
-        } else if constexpr (Bytes == 3) {
-            return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16);
-        } else {
-            uint32_t value;
-            std::memcpy(&value, p, 4);
-            return value;
-        }
-    }
-    static void Store(uint8_t* p, uint32_t value)
-    {
-        if constexpr (Bytes == 1) {
-            *p = uint8_t(value);
-        } else if constexpr (Bytes == 2) {
-            const uint16_t pixel = uint16_t(value);
-            std::memcpy(p, &pixel, 2);
-        } else if constexpr (Bytes == 3) {
-            p[0] = uint8_t(value);
-            p[1] = uint8_t(value >> 8);
-            p[2] = uint8_t(value >> 16);
-        } else {
-            std::memcpy(p, &value, 4);
-        }
-    }
-    // The pixel a fill packet's colour argument carries in its low-order bytes.
-    static uint32_t FromColor(uint32_t color) { return Bytes >= 4 ? color : color & ((1u << (8 * Bytes)) - 1); }
-};
-
-using P8 = TPixel<1>;
-using P16 = TPixel<2>;
-using P24 = TPixel<3>;
-using P32 = TPixel<4>;
 
 // The four shapes over a pixel operation. An operation gives its per-call state
 // (Begin) and the new destination pixel from the old one, the source pixel and, in the
@@ -201,38 +157,34 @@ struct CFill8Spans
     }
 };
 
-// The pixel is written twice into each 32-bit word; an odd count ends with one pixel.
+// The pixel written over the span. The loop routine writes spans of eight pixels or
+// more eight at a time and ends with the eight that end the span, overlapping what is
+// already written, so no pixel is left for a loop of single ones.
 struct CFill16Spans
 {
     template <uint32_t N>
     static void Run(uint8_t* destination, uint32_t color, uint32_t count)
     {
-        const uint32_t n = SpanLength<N>(count);
-        const uint32_t pair = (color & 0xffff) * 0x10001u;
-        for (uint32_t i = 0; i + 2 <= n; i += 2)
-            std::memcpy(destination + 2 * i, &pair, 4);
-        if (n & 1)
-            std::memcpy(destination + 2 * (n - 1), &pair, 2);
+        if (N != kLoop || count < 8) {
+            FillPixels<2>(destination, color, SpanLength<N>(count));
+        } else {
+            uint8_t eight[16];
+            FillPixels<2>(eight, color, 8);
+            const size_t bytes = size_t(count) * 2;
+            for (size_t done = 0; done + 16 < bytes; done += 16)
+                std::memcpy(destination + done, eight, 16);
+            std::memcpy(destination + bytes - 16, eight, 16);
+        }
     }
 };
 
-// The first pixel is written, then carried forward by copying the bytes from the start
-// of the span to the bytes three further on, which leaves n copies of it. The forward
-// copy is made in doubling non-overlapping pieces, which gives the same bytes.
+// The first pixel carried forward (FillPixels).
 struct CFill24Spans
 {
     template <uint32_t N>
     static void Run(uint8_t* destination, uint32_t color, uint32_t count)
     {
-        const uint32_t bytes = SpanLength<N>(count) * 3;
-        if (bytes == 0)
-            return;
-        P24::Store(destination, color);
-        for (uint32_t done = 3; done < bytes;) {
-            const uint32_t piece = done < bytes - done ? done : bytes - done;
-            std::memcpy(destination + done, destination, piece);
-            done += piece;
-        }
+        FillPixels<3>(destination, color, SpanLength<N>(count));
     }
 };
 
@@ -283,6 +235,11 @@ struct TOpBlend8
     }
 };
 
+struct COpCopy : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return s; }
+};
+
 struct COpIndexTo565 : CStateless
 {
     static uint32_t Apply(CNoState, uint32_t, uint32_t s) { return g_PaletteRgb565[s] & 0xffff; }
@@ -318,6 +275,16 @@ constexpr CSpanTable MakeUniformTable(Routine routine)
     }(std::make_index_sequence<kSpanTableLength>{});
 }
 
+// The group forms: entry N of TGroup565Spans for the lengths 0 to 16, the routine of any
+// length from 17 on.
+template <typename Entry>
+constexpr CSpanTable MakeGroupTable(Entry entry)
+{
+    return [entry]<size_t... Index>(std::index_sequence<Index...>) {
+        return CSpanTable{CSpanRoutine(entry.template operator()<LengthOfEntry(Index)>())...};
+    }(std::make_index_sequence<kSpanTableLength>{});
+}
+
 template <typename Spans>
 constexpr CSpanTable MakeLoopTable()
 {
@@ -345,12 +312,12 @@ constinit const std::array<CSpanTable, kSpanTableCount> g_SpanTables = {
     MakeTable<TFillSpans<P16, P16, TOpBlendOpacity<Blend565>>>(),
     MakeTable<TCopyAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
     MakeTable<TFillAlphaSpans<P16, P16, TOpBlendMapped<Blend565>>>(),
-    MakeUniformTable(&Group565CopyAlpha),
-    MakeUniformTable(&Group565FillAlpha),
-    MakeUniformTable(&Group565CopyOpacity),
-    MakeUniformTable(&Group565FillOpacity),
-    MakeUniformTable(&Group565CopyAlphaOpacity),
-    MakeUniformTable(&Group565FillAlphaOpacity),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyAlpha; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillAlpha; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::CopyAlphaOpacity; }),
+    MakeGroupTable([]<uint32_t N>() { return &TGroup565Spans<N>::FillAlphaOpacity; }),
     MakeTable<TByteCopySpans<3>>(),
     MakeTable<CFill24Spans>(),
     MakeTable<TCopyAlphaSpans<P24, P24, TOpBlend<Blend24>>>(),
@@ -371,3 +338,14 @@ constinit const CSpanTable g_Span565To32 = MakeLoopTable<TCopySpans<P16, P32, CO
 constinit const CSpanTable g_Span565To32Fill = MakeLoopTable<TFillSpans<P16, P32, COpExpand565To32>>();
 constinit const CSpanTable g_Span565AlphaTo32 = MakeLoopTable<TCopyAlphaSpans<P16, P32, COpExpand565To32>>();
 constinit const CSpanTable g_Span565AlphaTo32Fill = MakeLoopTable<TFillAlphaSpans<P16, P32, COpExpand565To32>>();
+
+constinit const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables = {
+    MakeTable<TCopySpans<P24, P24In32, COpCopy>>(),
+    MakeTable<TFillSpans<P24, P24In32, COpCopy>>(),
+    MakeTable<TCopyAlphaSpans<P24, P24In32, TOpBlend<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24In32, TOpBlend<Blend24>>>(),
+    MakeTable<TCopySpans<P24, P24In32, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TFillSpans<P24, P24In32, TOpBlendOpacity<Blend24>>>(),
+    MakeTable<TCopyAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
+    MakeTable<TFillAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
+};

@@ -13,9 +13,8 @@
 // Every table is complete from the start (constant data), so the tables are ready
 // before any drawer can run, whatever the order of start-up: entry 0 does nothing,
 // entries 1 to 16 are specialised for their length, entries 17 to 63 hold the loop
-// routine that reads the count. The group forms (tables 18 to 23) and the conversion
-// tables hold one routine that reads the count in all 64 entries; with a count of 0 it
-// writes nothing.
+// routine that reads the count. The conversion tables hold one routine that reads the
+// count in all 64 entries; with a count of 0 it writes nothing.
 
 // Literal packets: destination, the packet's pixels, count.
 using SpanCopy = void (*)(uint8_t* destination, const uint8_t* source, uint32_t count);
@@ -103,3 +102,9 @@ extern const CSpanTable g_Span565To32;          // copy: Expand565(s), 255
 extern const CSpanTable g_Span565To32Fill;      // fill: Expand565(colour), 255
 extern const CSpanTable g_Span565AlphaTo32;     // copy with alpha: Expand565(s), the pixel's alpha byte
 extern const CSpanTable g_Span565AlphaTo32Fill; // fill with alpha: Expand565(colour), the alpha's low byte
+
+// Tables 24 to 31 onto 32-bit destinations, in the same order (entry t - kSpanCopy24
+// for table t): the same operations on the blue, green and red bytes of pixels 4 bytes
+// apart, the fourth byte of each keeping its value.
+constexpr uint32_t kSpan24TableCount = kSpanTableCount - kSpanCopy24;
+extern const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables;

@@ -31,9 +31,13 @@ if(ZM_LOCALEDEF AND NOT EXISTS ${ZM_TEST_LOCALES}/de_DE.UTF-8)
                   OUTPUT_QUIET ERROR_QUIET)
 endif()
 
+# Drawing tests write PNG pictures of what they drew (tests/support/PngWriter.h).
+find_package(PNG REQUIRED)
+
 file(GLOB ZM_TEST_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(zm_test_support OBJECT ${ZM_TEST_SUPPORT})
 target_link_libraries(zm_test_support PUBLIC GTest::gtest PNG::PNG)
+target_compile_definitions(zm_test_support PRIVATE ZM_TEST_PICTURE_DIR="${CMAKE_BINARY_DIR}/test-pictures")
 target_include_directories(zm_test_support PUBLIC ${CMAKE_SOURCE_DIR} $<TARGET_PROPERTY:zm_engine,INTERFACE_INCLUDE_DIRECTORIES>)
 
 foreach(d IN LISTS ZM_TEST_DIRS)

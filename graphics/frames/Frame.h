@@ -26,6 +26,10 @@ public:
 
     uint32_t GetObjectSize() const override { return uint32_t(GetMemorySize()); }
 
+    // Hot-spot coordinates: clips the destination rectangle to this frame and, for an
+    // unscaled blit type, the source rectangle to the source (moving the other
+    // rectangle with each edge, and both to the size they share), then draws in pixel
+    // coordinates. False without pixels or when nothing is left.
     bool Draw(CFrameInterface* source, CIntRect& sourceRect, CIntRect& destinationRect,
               CBlitType* blitType) override;
     void ClearRect(const CIntRect& rect) override;
@@ -140,9 +144,21 @@ public:
     // way the origin becomes (0, 0). A size outside 0..65535, or no memory, leaves the
     // frame empty.
     void Create(int32_t width, int32_t height, int32_t depth);
+    // A raw copy of the rectangle (hot-spot coordinates) of the source at the source's
+    // depth, drawn with the Normal type, with a copy of the source's palette. Parts of
+    // the rectangle outside the source stay 0.
+    void CopyRect(CFrameInterface* source, const CIntRect& rect);
+    // CopyRect of the source's bounds; the origin becomes the source's.
+    void CopyFromFrame(CFrameInterface* source);
     // Releases (or, when borrowed, forgets) every block; size 0; clears the format and
     // encoding bits (0x1e6), keeping the other flags.
     void FreePixels();
+    // The smallest rectangle (pixel coordinates) holding every set pixel of a raw
+    // frame: a pixel with a non-zero alpha (32 bits) or value (other depths);
+    // (0, 0, 0, 0) when none is set.
+    void GetOpaqueBounds(CIntRect& bounds) const;
+    // Whether a raw frame has a set pixel, by the same rule.
+    bool IsNotBlank() const;
     // The class's object size plus the pixels (raw) or the stored stream lengths and
     // four bytes a row (run-length).
     int32_t GetMemorySize() const;

@@ -90,4 +90,12 @@ public:
     virtual bool HasPalette() const { return false; }
     virtual int32_t FrameHookA(intptr_t) { return 0; }
     virtual int32_t FrameHookB(intptr_t) { return 0; }
+
+    // Draws the whole source with its hot spot at (x, y).
+    bool DrawFrameAt(CFrameInterface* source, int32_t x, int32_t y, CBlitType* blitType);
+    // The outline's right and bottom edges lie at right - 1 and bottom - 1.
+    void DrawRectOutline(const CIntRect& rect, const CColor& color);
+    void FillRectCoords(int32_t left, int32_t top, int32_t right, int32_t bottom, const CColor& color);
+    // Nothing when right < left or bottom < top.
+    void ApplyColorTableToRect(int32_t left, int32_t top, int32_t right, int32_t bottom, const CColorTable& table);
 };

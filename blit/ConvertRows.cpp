@@ -1,0 +1,105 @@
+#include "blit/ConvertRows.h"
+
+#include "blit/PixelAccess.h"
+#include "blit/PixelPacking.h"
+
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr size_t kLongCopyBytes = 65536;
+
+#if defined(__SSE2__)
+
+// The expansion tables as arithmetic on 16-bit lanes: (255 v + 16) / 31 is the high
+// half of (16 v + 1) x 33694 for every 5-bit v, and (255 v + 31) / 63 that of
+// (8 v + 1) x 33154 for every 6-bit v. The fields are taken from the pixel already
+// scaled by 16 and by 8.
+__m128i Expand5Scaled(__m128i sixteenTimes)
+{
+    return _mm_mulhi_epu16(_mm_or_si128(sixteenTimes, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(33694)));
+}
+
+__m128i Expand6Scaled(__m128i eightTimes)
+{
+    return _mm_mulhi_epu16(_mm_or_si128(eightTimes, _mm_set1_epi16(1)), _mm_set1_epi16(int16_t(33154)));
+}
+
+#endif
+
+} // namespace
+
+void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
+{
+    // Long blocks (many rows at once) go the library's way for long copies.
+    if (bytes < 16 || bytes >= kLongCopyBytes) {
+        std::memcpy(destination, source, bytes);
+        return;
+    }
+#if defined(__SSE2__)
+    const auto move = [&](size_t at) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + at)));
+    };
+#else
+    const auto move = [&](size_t at) { std::memcpy(destination + at, source + at, 16); };
+#endif
+    size_t at = 0;
+    for (; at + 64 <= bytes; at += 64) {
+        move(at);
+        move(at + 16);
+        move(at + 32);
+        move(at + 48);
+    }
+    for (; at + 16 <= bytes; at += 16)
+        move(at);
+    // The last 16 bytes again, over what is already copied.
+    if (at < bytes)
+        move(bytes - 16);
+}
+
+void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i field5 = _mm_set1_epi16(0x1f0);
+    const __m128i field6 = _mm_set1_epi16(0x1f8);
+    const __m128i opaque = _mm_set1_epi16(int16_t(0xff00));
+    for (; i + 8 <= count; i += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
+        const __m128i blue = Expand5Scaled(_mm_and_si128(_mm_slli_epi16(p, 4), field5));
+        const __m128i green = Expand6Scaled(_mm_and_si128(_mm_srli_epi16(p, 2), field6));
+        const __m128i red = Expand5Scaled(_mm_and_si128(_mm_srli_epi16(p, 7), field5));
+        const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
+        const __m128i redAlpha = _mm_or_si128(red, opaque);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_unpacklo_epi16(blueGreen, redAlpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i + 16),
+                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+    }
+#endif
+    for (; i < count; ++i)
+        P32::Store(destination + 4 * i, Expand565(P16::Load(source + 2 * i)) | 0xff000000u);
+}
+
+void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count)
+{
+    // Four pixels are three 32-bit words.
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        uint32_t words[3];
+        std::memcpy(words, source + 3 * i, sizeof words);
+        const uint32_t pixels[4] = {
+            words[0] | 0xff000000u,
+            (words[0] >> 24) | (words[1] << 8) | 0xff000000u,
+            (words[1] >> 16) | (words[2] << 16) | 0xff000000u,
+            (words[2] >> 8) | 0xff000000u,
+        };
+        std::memcpy(destination + 4 * i, pixels, sizeof pixels);
+    }
+    for (; i < count; ++i)
+        P32::Store(destination + 4 * i, P24::Load(source + 3 * i) | 0xff000000u);
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Whole-row conversions of the raw drawers that the host copy runs every frame,
+// written for speed; each gives exactly its per-pixel function for every pixel.
+
+// `bytes` bytes from source to destination, which do not overlap. Rows of a few
+// kilobytes are the size at which the C library's copy changes method, and its
+// string-move instruction is slower there than plain 16-byte moves on some processors;
+// such rows are moved 16 bytes at a time, long blocks by the library.
+void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
+
+// RGB565 pixels to 32-bit pixels: Expand565 with alpha 255.
+void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
+// 24-bit pixels to 32-bit pixels: the three bytes with alpha 255.
+void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);

@@ -1,0 +1,53 @@
+#include "blit/ConvertRows.h"
+
+#include "blit/PixelAccess.h"
+#include "blit/PixelPacking.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(ConvertRows, Expand565RowGivesTheExpansionTablesForEveryPixelValue)
+{
+    // All 65536 values in one row, from an odd address into an odd address.
+    std::vector<uint8_t> source(2 * 65536 + 1), destination(4 * 65536 + 3);
+    for (uint32_t v = 0; v < 65536; ++v)
+        P16::Store(source.data() + 1 + 2 * v, v);
+    Expand565RowTo32(destination.data() + 3, source.data() + 1, 65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(P32::Load(destination.data() + 3 + 4 * v), Expand565(v) | 0xff000000u) << v;
+}
+
+// Widths 0 to 33 at every start offset change exactly the row's pixels.
+template <typename Row>
+void CheckWidths(Row row, uint32_t sourceBytes, uint32_t (*expected)(uint32_t))
+{
+    std::mt19937 random(3);
+    for (uint32_t width = 0; width <= 33; ++width) {
+        for (uint32_t offset = 0; offset < 4; ++offset) {
+            std::vector<uint8_t> source(sourceBytes * 40), destination(4 * 40 + 8, 0x5a);
+            for (uint8_t& b : source)
+                b = uint8_t(random());
+            row(destination.data() + offset, source.data() + offset, width);
+            for (uint32_t i = 0; i < width; ++i) {
+                const uint32_t s = LoadPixelOf(source.data() + offset + sourceBytes * i, int32_t(sourceBytes));
+                ASSERT_EQ(P32::Load(destination.data() + offset + 4 * i), expected(s)) << width << " " << i;
+            }
+            for (uint32_t i = 0; i < destination.size(); ++i) {
+                const bool outside = i < offset || i >= offset + 4 * width;
+                ASSERT_TRUE(!outside || destination[i] == 0x5a) << width << " byte " << i;
+            }
+        }
+    }
+}
+
+TEST(ConvertRows, EveryWidthAndAlignmentChangesOnlyItsPixels)
+{
+    CheckWidths(&Expand565RowTo32, 2, [](uint32_t s) { return Expand565(s) | 0xff000000u; });
+    CheckWidths(&Opaque24RowTo32, 3, [](uint32_t s) { return s | 0xff000000u; });
+}
+
+} // namespace
