@@ -25,6 +25,10 @@ const char* const kEngineClasses[] = {
     "COffsetProxyFrame",
     "CClippedProxyFrame",
     "COffsetClippedProxyFrame",
+    "CStandAloneFrame",
+    "CSequence",
+    "CFrameInfo",
+    "CSequenceFrameInfoList",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
