@@ -29,6 +29,8 @@ const char* const kEngineClasses[] = {
     "CSequence",
     "CFrameInfo",
     "CSequenceFrameInfoList",
+    "CSkinTheme",
+    "CJWindowClassicTheme",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
