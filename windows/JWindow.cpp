@@ -14,6 +14,7 @@
 #include "windows/SkinTheme.h"
 
 #include <algorithm>
+#include <limits>
 
 CFont* g_DefaultWindowFont = nullptr;
 bool g_RedrawAll = false;
@@ -85,6 +86,14 @@ void LoadWindowTextures()
     t.m_BevelColors[kBevelLighter].SetRgba(255, 255, 255, 48);
     t.m_BevelColors[kBevelDark].SetRgba(0, 0, 0, 128);
     t.m_BevelColors[kBevelDarker].SetRgba(0, 0, 0, 160);
+}
+
+int32_t Saturate(int64_t value) { return SaturateToInt32(value); }
+
+void OffsetSaturated(CIntRect& rect, int64_t dx, int64_t dy)
+{
+    rect = CIntRect{Saturate(rect.left + dx), Saturate(rect.top + dy), Saturate(rect.right + dx),
+                    Saturate(rect.bottom + dy)};
 }
 
 uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
@@ -235,11 +244,13 @@ bool CJWindow::CloseAllChildren()
 
 void CJWindow::Tick(float seconds)
 {
-    CChildWalk walk(this);
-    while (CJWindow* child = walk.Next()) {
-        child->Tick(seconds);
-        if (walk.IsParentGone())
-            return;
+    if (m_pFirstChild) {
+        CChildWalk walk(this);
+        while (CJWindow* child = walk.Next()) {
+            child->Tick(seconds);
+            if (walk.IsParentGone())
+                return;
+        }
     }
     if (m_pScrollState && m_pScrollState->m_AutomaticScrollBars)
         UpdateScrollBars();
@@ -256,8 +267,16 @@ COffsetClippedProxyFrame* CJWindow::AsWindowProxy(CFrameInterface* frame)
 
 void CJWindow::Draw(CFrameInterface* frame)
 {
-    DrawChildren(frame, 0);
-    DrawChildren(frame, 1);
+    if (m_pFirstChild) {
+        if (COffsetClippedProxyFrame* proxy = AsWindowProxy(frame)) {
+            CWindowDispatchScope scope;
+            // The second pass only when a child is on another layer (none in the library).
+            if (DrawLayer(*proxy, 0) && !IsWindowGone(this))
+                DrawLayer(*proxy, 1);
+            if (IsWindowGone(this))
+                return;
+        }
+    }
     // The corner between two automatic scroll bars would be filled here; no window of
     // the library has them.
     if (!m_pParent)
@@ -266,50 +285,61 @@ void CJWindow::Draw(CFrameInterface* frame)
 
 void CJWindow::DrawChildren(CFrameInterface* frame, uint8_t layer)
 {
-    COffsetClippedProxyFrame* proxy = AsWindowProxy(frame);
-    if (!proxy)
-        return;
+    if (m_pFirstChild)
+        if (COffsetClippedProxyFrame* proxy = AsWindowProxy(frame))
+            DrawLayer(*proxy, layer);
+}
+
+bool CJWindow::DrawLayer(COffsetClippedProxyFrame& proxy, uint8_t layer)
+{
+    bool otherLayers = false;
     CChildWalk walk(this, CChildWalk::kBackToFront);
     while (CJWindow* child = walk.Next()) {
-        if (child->m_Layer != layer)
+        if (child->m_Layer != layer) {
+            otherLayers = true;
             continue;
+        }
         if (!child->m_FirstDrawDone) {
             child->m_FirstDrawDone = true;
             child->OnChildNotify(nullptr, kNotifyFirstDraw);
             if (walk.IsParentGone())
-                return;
+                return false;
             if (IsWindowGone(child) || child->m_pParent != this)
                 continue;
         }
         if (!child->m_Visible || child->m_VisibleRect.right <= 0 || child->m_VisibleRect.bottom <= 0)
             continue;
-        const int32_t savedX = proxy->GetOffsetX();
-        const int32_t savedY = proxy->GetOffsetY();
-        const CIntRect savedClip = proxy->GetTargetClipRect();
-        proxy->SetOffset(child->GetScrollX() - child->m_ScreenRect.left, child->GetScrollY() - child->m_ScreenRect.top);
-        proxy->SetClipRect(child->m_ClipRect);
-        child->Draw(proxy);
+        const int32_t savedX = proxy.GetOffsetX();
+        const int32_t savedY = proxy.GetOffsetY();
+        const CIntRect savedClip = proxy.GetTargetClipRect();
+        proxy.SetOffset(Saturate(int64_t(child->GetScrollX()) - child->m_ScreenRect.left),
+                        Saturate(int64_t(child->GetScrollY()) - child->m_ScreenRect.top));
+        proxy.SetClipRect(child->m_ClipRect);
+        child->Draw(&proxy);
         if (walk.IsParentGone()) {
-            proxy->SetOffset(savedX, savedY);
-            proxy->SetTargetClipRect(savedClip);
-            return;
+            proxy.SetOffset(savedX, savedY);
+            proxy.SetTargetClipRect(savedClip);
+            return false;
         }
         if (!IsWindowGone(child) && (child->m_TabStop || child->m_PermanentOutline)) {
             const bool focusOutline = child->m_Focused && g_KeyboardNavigation;
             if (focusOutline || child->m_PermanentOutline) {
-                proxy->SetOffset(GetScrollX() - m_ScreenRect.left, GetScrollY() - m_ScreenRect.top);
-                proxy->SetClipRect(m_ClipRect);
-                child->DrawOutline(proxy, focusOutline ? m_FocusColor : m_OutlineColor);
+                proxy.SetOffset(Saturate(int64_t(GetScrollX()) - m_ScreenRect.left),
+                                Saturate(int64_t(GetScrollY()) - m_ScreenRect.top));
+                proxy.SetClipRect(m_ClipRect);
+                child->DrawOutline(&proxy, focusOutline ? m_FocusColor : m_OutlineColor);
             }
         }
-        proxy->SetOffset(savedX, savedY);
-        proxy->SetTargetClipRect(savedClip);
+        proxy.SetOffset(savedX, savedY);
+        proxy.SetTargetClipRect(savedClip);
     }
+    return otherLayers;
 }
 
 void CJWindow::DrawOutline(CFrameInterface* frame, const CColor& color)
 {
-    const CIntRect outline{m_Rect.left - 1, m_Rect.top - 1, m_Rect.right + 1, m_Rect.bottom + 1};
+    const CIntRect outline{Saturate(int64_t(m_Rect.left) - 1), Saturate(int64_t(m_Rect.top) - 1),
+                           Saturate(int64_t(m_Rect.right) + 1), Saturate(int64_t(m_Rect.bottom) + 1)};
     frame->DrawRectOutline(outline, color);
 }
 
@@ -712,14 +742,16 @@ void CJWindow::SetRect(const CIntRect& rect)
 {
     m_Rect = rect;
     const CJScrollState* scroll = m_pScrollState;
-    m_ContentWidth = scroll && scroll->m_ContentWidth ? scroll->m_ContentWidth : rect.GetWidth();
-    m_ContentHeight = scroll && scroll->m_ContentHeight ? scroll->m_ContentHeight : rect.GetHeight();
+    m_ContentWidth = scroll && scroll->m_ContentWidth ? scroll->m_ContentWidth
+                                                      : Saturate(int64_t(rect.right) - rect.left);
+    m_ContentHeight = scroll && scroll->m_ContentHeight ? scroll->m_ContentHeight
+                                                        : Saturate(int64_t(rect.bottom) - rect.top);
     if (!m_pParent) {
         m_ScreenRect = m_VisibleRect = rect;
     } else {
         m_ScreenRect = rect;
-        m_ScreenRect.Offset(m_pParent->m_ScreenRect.left - m_pParent->GetScrollX(),
-                            m_pParent->m_ScreenRect.top - m_pParent->GetScrollY());
+        OffsetSaturated(m_ScreenRect, int64_t(m_pParent->m_ScreenRect.left) - m_pParent->GetScrollX(),
+                        int64_t(m_pParent->m_ScreenRect.top) - m_pParent->GetScrollY());
         m_VisibleRect = m_ScreenRect;
         const CIntRect& outer = m_pParent->m_VisibleRect;
         m_VisibleRect.left = std::max(m_VisibleRect.left, outer.left);
@@ -730,7 +762,7 @@ void CJWindow::SetRect(const CIntRect& rect)
             m_VisibleRect = CIntRect();
     }
     m_ClipRect = m_VisibleRect;
-    m_ClipRect.Offset(GetScrollX() - m_ScreenRect.left, GetScrollY() - m_ScreenRect.top);
+    OffsetSaturated(m_ClipRect, int64_t(GetScrollX()) - m_ScreenRect.left, int64_t(GetScrollY()) - m_ScreenRect.top);
     if (m_pScrollState && m_pScrollState->m_AutomaticScrollBars)
         UpdateScrollBars();
     for (CJWindow* child = m_pFirstChild; child;) {
@@ -742,29 +774,29 @@ void CJWindow::SetRect(const CIntRect& rect)
 
 void CJWindow::SetSize(int32_t width, int32_t height)
 {
-    SetRect(CIntRect{m_Rect.left, m_Rect.top, m_Rect.left + width, m_Rect.top + height});
+    SetRect(CIntRect{m_Rect.left, m_Rect.top, Saturate(int64_t(m_Rect.left) + width), Saturate(int64_t(m_Rect.top) + height)});
 }
 
 void CJWindow::SetPosition(int32_t x, int32_t y)
 {
-    SetRect(CIntRect{x, y, x + m_Rect.GetWidth(), y + m_Rect.GetHeight()});
+    SetRect(CIntRect{x, y, Saturate(int64_t(x) + GetWidth()), Saturate(int64_t(y) + GetHeight())});
 }
 
 void CJWindow::SetX(int32_t x) { SetPosition(x, m_Rect.top); }
 
 void CJWindow::SetY(int32_t y) { SetPosition(m_Rect.left, y); }
 
-void CJWindow::SetWidth(int32_t width) { SetSize(width, m_Rect.GetHeight()); }
+void CJWindow::SetWidth(int32_t width) { SetSize(width, GetHeight()); }
 
-void CJWindow::SetHeight(int32_t height) { SetSize(m_Rect.GetWidth(), height); }
+void CJWindow::SetHeight(int32_t height) { SetSize(GetWidth(), height); }
 
 int32_t CJWindow::GetClientWidth() const
 {
     // Automatic scroll bars would take their thickness here; none is ever made.
-    return m_Rect.GetWidth() - GetClientLeft();
+    return GetWidth() - GetClientLeft();
 }
 
-int32_t CJWindow::GetClientHeight() const { return m_Rect.GetHeight() - GetClientTop(); }
+int32_t CJWindow::GetClientHeight() const { return GetHeight() - GetClientTop(); }
 
 bool CJWindow::LocalVisibleRect(int32_t xInset, int32_t yInset, CIntRect& rect) const
 {
@@ -777,7 +809,7 @@ bool CJWindow::LocalVisibleRect(int32_t xInset, int32_t yInset, CIntRect& rect) 
     client.bottom = std::min(client.bottom, m_VisibleRect.bottom);
     if (client.IsEmpty())
         return false;
-    client.Offset(GetScrollX() - m_ScreenRect.left, GetScrollY() - m_ScreenRect.top);
+    OffsetSaturated(client, int64_t(GetScrollX()) - m_ScreenRect.left, int64_t(GetScrollY()) - m_ScreenRect.top);
     rect = client;
     return true;
 }

@@ -298,8 +298,8 @@ public:
     const CIntRect& GetVisibleRect() const { return m_VisibleRect; }
     const CIntRect& GetScreenRect() const { return m_ScreenRect; }
     const CIntRect& GetClipRect() const { return m_ClipRect; }
-    int32_t GetWidth() const { return m_Rect.GetWidth(); }
-    int32_t GetHeight() const { return m_Rect.GetHeight(); }
+    int32_t GetWidth() const { return SaturateToInt32(int64_t(m_Rect.right) - m_Rect.left); }
+    int32_t GetHeight() const { return SaturateToInt32(int64_t(m_Rect.bottom) - m_Rect.top); }
     int32_t GetContentWidth() const { return m_ContentWidth; }
     int32_t GetContentHeight() const { return m_ContentHeight; }
     int32_t GetClientWidth() const;
@@ -417,6 +417,8 @@ private:
     // Code 22 of Place (JWindowPlacement.cpp).
     void PlaceAtPointer(int32_t dx, int32_t dy);
     void DrawCaptionText(CFrameInterface* frame, int32_t x, int32_t y, int32_t justification, bool dimmed);
+    // One pass of DrawChildren; whether a child of another layer was passed over.
+    bool DrawLayer(COffsetClippedProxyFrame& proxy, uint8_t layer);
 };
 
 // Toolkit-wide state.

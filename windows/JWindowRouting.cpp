@@ -118,7 +118,7 @@ bool CJWindow::MouseMove(CIntPoint point, CIntPoint delta, CSequence*& cursor)
     CWindowDispatchScope scope;
     if (m_CaptureMask && Drag(point, delta, m_CaptureMask, cursor))
         return true;
-    if (IsWindowGone(this))
+    if (IsWindowGone(this) || !m_pFirstChild)
         return false;
     CJWindow* hit = nullptr;
     CChildWalk walk(this);

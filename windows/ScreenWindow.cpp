@@ -383,11 +383,14 @@ void CScreenWindow::Draw(CFrameInterface*)
 {
     if (!m_pProxy || !m_pTarget)
         return;
+    CWindowDispatchScope scope;
     CIntRect bounds;
     m_pTarget->GetBounds(bounds);
     if (bounds.right != m_Rect.right)
         AttachTarget(m_pTarget);
     CJWindow::Draw(m_pProxy);
+    if (IsWindowGone(this))
+        return;
     m_pProxy->SetOffset(GetScrollX() - m_ScreenRect.left, GetScrollY() - m_ScreenRect.top);
     m_pProxy->SetClipRect(CIntRect{0, 0, m_ContentWidth, m_ContentHeight});
     if (m_TipText.IsEmpty() || !m_pTipFont)

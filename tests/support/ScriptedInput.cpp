@@ -191,15 +191,22 @@ CSequence* CProbeWindow::GetCursor(CIntPoint point) { return m_pCursor ? m_pCurs
 
 CScriptedInput::CScriptedInput(int32_t width, int32_t height, int32_t fontAscent) : m_Font(fontAscent)
 {
+    m_Target.Create(width, height, 16);
+    Start(&m_Target, &m_Font);
+}
+
+CScriptedInput::CScriptedInput(CFrameInterface* target, CFont* font) { Start(target, font ? font : &m_Font); }
+
+void CScriptedInput::Start(CFrameInterface* target, CFont* font)
+{
     CMouseState::GetInstance().Reset();
     CKeyboardState::GetInstance().ClearAll();
     CScreenWindow::SetPreviousButtons(0);
     g_KeyboardNavigation = false;
-    m_Target.Create(width, height, 16);
     // As a menu session does: the default font is set before the screen is made, so
     // the screen and its children carry it.
-    g_DefaultWindowFont = &m_Font;
-    m_pScreen = new CScreenWindow(&m_Target, &m_Font);
+    g_DefaultWindowFont = font;
+    m_pScreen = new CScreenWindow(target, font);
 }
 
 CScriptedInput::~CScriptedInput()

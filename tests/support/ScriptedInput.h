@@ -181,12 +181,15 @@ class CScriptedInput
 {
 public:
     explicit CScriptedInput(int32_t width = 640, int32_t height = 480, int32_t fontAscent = 10);
+    // A screen over the caller's frame, with the caller's font (the layout font when null).
+    CScriptedInput(CFrameInterface* target, CFont* font);
     ~CScriptedInput();
     CScriptedInput(const CScriptedInput&) = delete;
     CScriptedInput& operator=(const CScriptedInput&) = delete;
 
     CScreenWindow& Screen() { return *m_pScreen; }
     CLayoutFont& Font() { return m_Font; }
+    // The frame the screen covers unless another was given.
     CFrame& Target() { return m_Target; }
     CFakeClock& Clock() { return m_Clock; }
     CCallLog& Log() { return m_Log; }
@@ -214,6 +217,8 @@ public:
     void DestroyScreen();
 
 private:
+    void Start(CFrameInterface* target, CFont* font);
+
     CFakeClock m_Clock;
     CLayoutFont m_Font;
     CFrame m_Target;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -141,6 +142,32 @@ TEST_F(MouseState, ANewSequenceStartsWhereItsFramesAllow)
     m_Mouse.SetAnimationPosition(2.0f);
     m_Mouse.ResetAnimation();
     EXPECT_FLOAT_EQ(m_Mouse.GetAnimationPosition(), 6.0f);
+}
+
+TEST_F(MouseState, TheCursorFrameOfTheAnimationIsDrawnAtThePointerWhileTheEnginePointerIsOn)
+{
+    CSequence& cursor = MakeSequence(3, 10.0f);
+    cursor.m_BlitTypeIndex = 0; // Normal
+    for (uint32_t i = 0; i < 3; ++i) {
+        CFrame* frame = cursor.GetFrame(int32_t(i));
+        std::memset(frame->GetPixels(), int(0x11 * (i + 1)), 2);
+    }
+    CFrame screen;
+    screen.Create(8, 8, 16);
+    m_Mouse.SetCursorSequence(&cursor, true, false);
+    m_Mouse.StorePosition(5, 2);
+    m_Mouse.SetAnimationPosition(1.75f);
+    m_Mouse.DrawCursor(&screen);
+    const auto pixel = [&screen](int32_t x, int32_t y) {
+        uint16_t value = 0;
+        std::memcpy(&value, screen.GetPixels() + (size_t(screen.GetRowOffsets()[y]) + size_t(x)) * 2, 2);
+        return value;
+    };
+    EXPECT_EQ(pixel(5, 2), 0) << "nothing while the engine pointer is off";
+    m_Mouse.ActivateEnginePointer();
+    m_Mouse.DrawCursor(&screen);
+    EXPECT_EQ(pixel(5, 2), 0x2222) << "frame 1 of position 1.75, its hot spot at the pointer";
+    EXPECT_EQ(pixel(4, 2), 0);
 }
 
 TEST_F(MouseState, NoSequenceIsSafeEverywhere)

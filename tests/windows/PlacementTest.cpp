@@ -1,6 +1,8 @@
 #include "windows/JWindow.h"
 
+#include "runtime/os/OsServices.h"
 #include "tests/support/ScriptedInput.h"
+#include "tests/support/TempFolder.h"
 #include "windows/MouseState.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +224,39 @@ TEST_F(Placement, AtThePointerNearTheRightEdgeOpensLeftAndMovesThePointerByTheCo
     screen.AddChild(wide, kPlaceAtPointer, nullptr, 0, 0, kPlacePixels | kPlaceNoGrow);
     EXPECT_EQ(wide->GetRect(), (CIntRect{50, 50, 300, 80})) << "pushed back inside the parent";
     EXPECT_EQ(CMouseState::GetInstance().GetPosition(), (CIntPoint{50, 50})) << "the pointer moves with it";
+}
+
+TEST_F(Placement, APlacementIsSavedAndRestoredUnderItsSectionAndKeptReachable)
+{
+    CTestTempFolder folder;
+    const std::string file = folder.File("Windows.ini");
+    SetWindowSettingsFile(file.c_str());
+    {
+        CJWindow* window = AddAt({30, 40, 80, 70});
+        window->SetCaption("Palette");
+        window->RestorePlacement(nullptr, true);
+        EXPECT_EQ(window->GetRect(), (CIntRect{30, 40, 80, 70})) << "nothing stored yet";
+        window->SetRect({120, 10, 180, 60});
+        delete window; // saves
+    }
+    EXPECT_EQ(ReadIniInt(file.c_str(), "Palette", "Width", 0), 60);
+    EXPECT_EQ(ReadIniInt(file.c_str(), "Palette", "Position X", 0), 120);
+    EXPECT_EQ(ReadIniInt(file.c_str(), "Palette", "Show Window", 0), 1);
+
+    CJWindow* restored = AddAt({0, 0, 10, 10});
+    restored->RestorePlacement("Palette", true);
+    EXPECT_EQ(restored->GetRect(), (CIntRect{120, 10, 180, 60}));
+
+    WriteIniInt(file.c_str(), "Lost", "Position X", 5000);
+    WriteIniInt(file.c_str(), "Lost", "Position Y", -5000);
+    CJWindow* lost = AddAt({0, 0, 30, 20});
+    lost->RestorePlacement("Lost", false);
+    EXPECT_EQ(lost->GetRect(), (CIntRect{170, 0, 200, 20}))
+        << "pulled back inside the parent's right edge, and down to its top";
+    CJWindow* twin = AddAt({0, 0, 30, 20});
+    twin->RestorePlacement("Lost", false);
+    EXPECT_EQ(twin->GetRect(), (CIntRect{180, 10, 210, 30})) << "a place already taken cascades by (10, 10)";
+    SetWindowSettingsFile(nullptr);
 }
 
 } // namespace

@@ -398,6 +398,15 @@ TEST_F(ToolTip, ATipAtThePointerSitsBelowTheCursor)
     EXPECT_EQ(screen.GetToolTipBox(), (CIntRect{100, 70, 130, 80})) << "the same text stays where it is";
     owner->SetToolTipAt(owner, "", 5, 5);
     EXPECT_TRUE(screen.GetToolTipText().IsEmpty()) << "an empty text hides the tip";
+
+    CSequence cursor;
+    auto* frame = new CFrame();
+    frame->Create(12, 16, 16);
+    cursor.AddFrame(frame, false, false);
+    CMouseState::GetInstance().SetCursorSequence(&cursor, true, false);
+    owner->SetToolTipAt(owner, "Below", -1, 0);
+    EXPECT_EQ(screen.GetToolTipBox().top, 66) << "below the cursor's bounds";
+    CMouseState::GetInstance().SetCursorSequence(nullptr, true, false);
 }
 
 TEST_F(ToolTip, ATipStaysInsideTheScreen)
