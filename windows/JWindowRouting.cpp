@@ -134,8 +134,8 @@ bool CJWindow::MouseMove(CIntPoint point, CIntPoint delta, CSequence*& cursor)
                 if (walk.IsParentGone())
                     return false;
                 if (IsLive(child))
-                    cursor = child->GetCursor(
-                        CIntPoint{point.x - child->m_ScreenRect.left, point.y - child->m_ScreenRect.top});
+                    cursor = child->GetCursor(CIntPoint{SaturateToInt32(int64_t(point.x) - child->m_ScreenRect.left),
+                                                        SaturateToInt32(int64_t(point.y) - child->m_ScreenRect.top)});
             } else if (hit && inside) {
                 // Hidden behind the window under the pointer.
                 moved = false;

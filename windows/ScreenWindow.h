@@ -104,7 +104,6 @@ private:
     int32_t m_TipUnderlineStart = 0;
     int32_t m_TipUnderlineEnd = 0;
     CJWindow* m_pTipWindow = nullptr;
-    bool m_TipWindowFlag = false;
     // The window whose request shows the tip (not owned).
     CJWindow* m_pTipOwner = nullptr;
     CIntPoint m_LastPointer;

@@ -1,6 +1,12 @@
 #include "windows/JWindow.h"
 
 #include "tests/support/ScriptedInput.h"
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/StandAloneFrame.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "runtime/files/FileSystem.h"
+#include "tests/graphics/ImageTestFixture.h"
+#include "tests/support/TempFolder.h"
 #include "windows/SkinTheme.h"
 
 #include <gtest/gtest.h>
@@ -406,6 +412,38 @@ TEST_F(Window, ChildrenTakeTheClassicThemeAndTheirParentsFont)
     EXPECT_EQ(child.GetFont(), &other) << "the classic theme gives a child its parent's font";
     EXPECT_EQ(child.GetLayoutUnit(), 4);
     EXPECT_EQ(child.GetBackgroundTexture(), nullptr) << "no texture library";
+}
+
+TEST_F(Window, TheFirstWindowLooksTheWindowTexturesUpOnceAndMarksThem)
+{
+    CTestTempFolder folder;
+    CFileSystem::Reset();
+    CFileSystem::SetDataRoot(folder.Path().c_str());
+    CDisplayDepthScope depth(16);
+    folder.WriteFile("Resources/Window Texture.tga", "not read");
+    CFrame picture;
+    picture.Create(8, 8, 32);
+    ASSERT_TRUE(picture.SaveMasterFile("Resources", "Window Texture", 65, true, 0));
+    {
+        CFrameLibrary textures(CStandAloneFrame::GetStaticDescriptor());
+        textures.SetSource("Frames", "Resources", 0);
+        SetWindowTextureLibraries(&textures, &textures);
+        ForgetWindowTextures();
+        CJWindow window(nullptr, "w");
+        CFrame* texture = GetActiveWindowTexture();
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(texture->GetWidth(), 8);
+        EXPECT_EQ(GetInactiveWindowTexture(), texture) << "no inactive texture: the active one";
+        EXPECT_EQ(GetActiveWindowTitleTile(), nullptr);
+        EXPECT_TRUE(textures.IsItemMarked(textures.FindItem(CStr("Window Texture"))));
+        EXPECT_EQ(window.GetBackgroundTexture(), texture);
+        EXPECT_EQ(GetWindowIconLibrary(), &textures);
+        SetWindowTextureLibraries(nullptr, nullptr);
+        ForgetWindowTextures();
+        CJWindow after(nullptr, "after");
+    }
+    EXPECT_EQ(GetActiveWindowTexture(), nullptr);
+    CFileSystem::Reset();
 }
 
 TEST_F(Window, DefaultColoursOfANewWindow)
