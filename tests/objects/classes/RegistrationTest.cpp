@@ -20,6 +20,10 @@ const char* const kEngineClasses[] = {
     "CFrameInterface",
     "CFrame",
     "CPaletteHolder",
+    "CProxyFrame",
+    "COffsetProxyFrame",
+    "CClippedProxyFrame",
+    "COffsetClippedProxyFrame",
     "CStandAloneFrame",
     "CSequence",
     "CFrameInfo",
@@ -27,6 +31,8 @@ const char* const kEngineClasses[] = {
     "CFont",
     "CFontBitmap",
     "CFontBitmapData",
+    "CSkinTheme",
+    "CJWindowClassicTheme",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
