@@ -1,0 +1,5 @@
+#include "forms/FormTheme.h"
+
+#include "windows/JWindow.h"
+
+CJWindow* NewFormThemeWindow(const CStr&) { return nullptr; }
