@@ -16,6 +16,7 @@
 #include "windows/JWindow.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -74,14 +75,19 @@ inline CClassRegistrar g_TestLogFormActionRegistrar(CTestLogFormAction::GetStati
 
 // A control whose window is a plain window of its "Width" x "Height" (scaled), placed
 // by the position method, with its name as caption; it logs "create <name>" and
-// "destroy <name>". Its "Text" takes tokens.
+// "destroy <name>" (and "free <name>" when asked to). Its "Text" takes tokens.
 class CTestBoxControl : public CFormControl
 {
     ZM_DECLARE_CLASS(CTestBoxControl);
 
 public:
     CTestBoxControl() { InitDeclaredProperties(); }
-    ~CTestBoxControl() override { ReleaseDeclaredProperties(); }
+    ~CTestBoxControl() override
+    {
+        if (m_LogFree)
+            FormLog().push_back("free " + std::string(m_ControlName.GetText()));
+        ReleaseDeclaredProperties();
+    }
 
     CJWindow* CreateControlWindow(CJWindow* themeParent, CJWindow* container) override
     {
@@ -106,6 +112,7 @@ public:
     }
 
     CJWindow* m_pWindow = nullptr;
+    bool m_LogFree = false;
     int32_t m_Width;
     int32_t m_Height;
     CStr m_Text;

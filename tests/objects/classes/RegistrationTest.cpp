@@ -33,6 +33,12 @@ const char* const kEngineClasses[] = {
     "CFontBitmapData",
     "CSkinTheme",
     "CJWindowClassicTheme",
+    "CForm",
+    "CFormControl",
+    "CFormFrameControl",
+    "CFormAction",
+    "CMultipleActionsFormAction",
+    "CIfFormAction",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
