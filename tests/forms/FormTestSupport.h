@@ -15,6 +15,7 @@
 #include "runtime/files/FileSystem.h"
 #include "windows/JWindow.h"
 
+#include "tests/objects/libraries/LibraryTestSupport.h"
 #include "tests/runtime/files/FilesTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 
@@ -132,16 +133,14 @@ inline CClassDescriptor* CTestBoxControl::GetStaticDescriptor()
 }
 inline CClassRegistrar g_TestBoxControlRegistrar(CTestBoxControl::GetStaticDescriptor());
 
-// A data root in a temporary folder that is also "Molvix/" beside the library; the
-// "GUI Forms" library opened on its "Resources".
-class FormDataFixture : public ::testing::Test
+// The data root of the library tests, also "Molvix/" beside the library; the "GUI
+// Forms" library opened on its "Resources".
+class FormDataFixture : public LibraryFixture
 {
 protected:
     void SetUp() override
     {
-        CFileSystem::Reset();
-        zmtest::fs::create_directories(DataRoot());
-        CFileSystem::SetDataRoot(DataRoot().c_str());
+        LibraryFixture::SetUp();
         CFileSystem::SetLibraryPath(m_Dir.Path("libZelmorantMolvix.so").c_str());
         GetGuiFormsLibrary().SetSource(nullptr, "Resources", 0);
         FormLog().clear();
@@ -150,29 +149,18 @@ protected:
     {
         GetGuiFormsLibrary().Clear();
         GetGuiFormsLibrary().SetSource(nullptr, "Resources", 0);
-        CFileSystem::Reset();
+        LibraryFixture::TearDown();
         FormLog().clear();
     }
 
-    std::string DataRoot() const { return m_Dir.Path("Molvix"); }
-    // A file below the data root.
-    void Put(const std::string& name, const std::string& text) const
-    {
-        zmtest::WriteFile(DataRoot() + "/" + name, text);
-    }
-    std::string Read(const std::string& name) const { return zmtest::ReadFile(DataRoot() + "/" + name); }
+    std::string Read(const std::string& name) const { return zmtest::ReadFile(OnDisk(name)); }
     // A form of the library: "Resources/<name>.guiform.txt".
     void PutLibraryForm(const std::string& name, const std::string& text) const
     {
         Put("Resources/" + name + ".guiform.txt", text);
     }
     // A loose form: "Molvix/<name>.guiform.txt" beside the library.
-    void PutLooseForm(const std::string& name, const std::string& text) const
-    {
-        Put(name + ".guiform.txt", text);
-    }
-
-    zmtest::CTempFolder m_Dir;
+    void PutLooseForm(const std::string& name, const std::string& text) const { Put(name + ".guiform.txt", text); }
 };
 
 // The lines joined with CR LF (the reader ignores indentation).

@@ -2,7 +2,6 @@
 
 #include "forms/Form.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
-#include "runtime/files/ArchiveMountTable.h"
 
 #include "tests/forms/FormTestSupport.h"
 
@@ -51,20 +50,6 @@ std::string OnePageForm(const std::string& pageName)
 class GuiFormsLibrary : public FormDataFixture
 {
 protected:
-    void MountArchive(const std::string& archiveName, const std::vector<std::pair<std::string, std::string>>& files)
-    {
-        std::vector<zmtest::CZipEntrySpec> entries;
-        for (const auto& file : files) {
-            entries.push_back(zmtest::CZipEntrySpec{});
-            entries.back().m_Name = file.first;
-            entries.back().m_Data = file.second;
-        }
-        const std::string path = m_Dir.Path(archiveName);
-        zmtest::WriteFile(path, zmtest::ZipBytes(entries));
-        ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(path.c_str(), true, false, "/", false, FILE_ABSOLUTE));
-        CFileSystem::SetArchivesMountedFlag();
-    }
-
     CResourceLibrary<CForm>& m_Library = GetGuiFormsLibrary();
 };
 
