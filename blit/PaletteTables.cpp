@@ -1,5 +1,6 @@
 #include "blit/PaletteTables.h"
 
+#include "blit/BlendLightBlitType.h"
 #include "blit/PixelPacking.h"
 #include "graphics/frames/ColorTable.h"
 
@@ -58,6 +59,7 @@ void SetDisplayPalette(const CColorTable& palette)
         g_Rgb555InverseMap.SetKind(CColorTable::kKindNone);
         g_BlendTableA.SetKind(CColorTable::kKindNone);
         g_BlendTableB.SetKind(CColorTable::kKindNone);
+        BuildLightBlendTables();
         return;
     }
     const CPaletteChannels channels(g_DisplayPalette);
@@ -77,4 +79,5 @@ void SetDisplayPalette(const CColorTable& palette)
     }
     BuildBlendTable(g_BlendTableA, channels, kBlendTableAFirstFifths);
     BuildBlendTable(g_BlendTableB, channels, kBlendTableBFirstFifths);
+    BuildLightBlendTables();
 }

@@ -9,8 +9,9 @@ class CColorTable;
 CColorTable* GetDisplayPalette();
 
 // Makes `palette` the display palette and rebuilds the tables the 8-bit drawers derive
-// from it: g_PaletteRgb565 and g_PaletteRgb555, the 15-bit inverse map g_Rgb555InverseMap and the blend
-// tables g_BlendTableA and g_BlendTableB. A table without data empties them all:
+// from it: g_PaletteRgb565 and g_PaletteRgb555, the 15-bit inverse map
+// g_Rgb555InverseMap, the blend tables g_BlendTableA and g_BlendTableB and the light
+// types' tables (BuildLightBlendTables). A table without data empties them all:
 // palette indices then draw black and the 8-bit blends copy their source.
 void SetDisplayPalette(const CColorTable& palette);
 
