@@ -5,6 +5,7 @@
 #include "blit/BlitTypeRegistry.h"
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"
+#include "blit/TiledFillBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 
 // One line a step. The full order: Normal and its registration, the three 16-bit
@@ -22,4 +23,8 @@ void StartBlitTypes(CBlitTypeRegistry& registry)
     registry.Register("Blend Black Bias", &GetBlendBlackBiasBlitType());
     registry.Register("Blend Test Light", &GetBlendTestLightBlitType());
     registry.Register("Blend Amplify Light", &GetBlendAmplifyLightBlitType());
+    GetTiledFillBlitType();
+    GetHorizontalTileBlitType();
+    GetVerticalTileBlitType();
+    GetFrameTilingBlitType();
 }
