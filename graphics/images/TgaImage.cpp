@@ -153,7 +153,6 @@ bool ParseTgaHeader(const uint8_t* data, size_t size, CTgaHeader& header)
     if (width == 0 || height == 0 || int64_t(width) * height > kMaxTgaPixels || dataOffset > size)
         return false;
     header = {width, height, depth, type == kTypeTrueColorRle, (data[17] & kTopFirst) != 0, dataOffset};
-    (void)kTypeMappedRle;
     return true;
 }
 
