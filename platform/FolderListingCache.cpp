@@ -518,7 +518,8 @@ void CFolderListingCache::FreeListing(CListing* listing)
         return;
     if (listing->m_Watch >= 0 && m_Notify >= 0)
         inotify_rm_watch(m_Notify, listing->m_Watch);
-    ForgetWalks(); // a walk may lead through it
+    if (listing->m_WalkedGeneration == m_Generation)
+        ForgetWalks(); // a walk leads through it
     std::free(listing->m_pWalked);
     std::free(listing->m_pFilter);
     std::free(listing->m_pOffsets);
@@ -615,8 +616,12 @@ bool CFolderListingCache::KnowsMissing(const char* folder, const char* name, con
                 return false;
         return true;
     };
-    // Only a missing name needs the changes that arrived since: a name that the
-    // listings hold is asked of the disk anyway.
+    // Where changes cost a system call to take in, only a missing name needs them: a
+    // name that the listings hold is asked of the disk anyway.
+    if (m_pRing) {
+        TakeChanges();
+        return allMissing();
+    }
     return allMissing() && (!TakeChanges() || allMissing());
 }
 
@@ -663,11 +668,18 @@ bool CFolderListingCache::IsMissing(const char* path, unsigned length)
 // Folders that cannot be told are remembered too, so that asking again costs nothing.
 const CFolderListingCache::CWalkedFolder* CFolderListingCache::WalkAndRemember(const char* folder, unsigned length)
 {
-    const uint64_t generation = m_Generation;
+    // A change met on the way (a listing brought up to date takes in every folder's
+    // changes) makes the walk start again.
     CListing* listing = nullptr;
-    const EWalk walk = Walk(folder, length, listing);
-    if (m_Generation != generation)
-        return nullptr; // what the walk looked up may have changed meanwhile
+    EWalk walk = EWalk::Unknown;
+    bool settled = false;
+    for (int attempt = 0; attempt < 3 && !settled; ++attempt) {
+        const uint64_t generation = m_Generation;
+        walk = Walk(folder, length, listing);
+        settled = m_Generation == generation;
+    }
+    if (!settled)
+        return nullptr;
     if (m_WalkedUsedGeneration != m_Generation) {
         m_WalkedUsedGeneration = m_Generation;
         m_WalkedUsed = 0;
@@ -692,7 +704,7 @@ const CFolderListingCache::CWalkedFolder* CFolderListingCache::WalkAndRemember(c
 
 // From "/" down, each component is matched in its folder's listing as the resolver
 // matches it; each name looked up is noted in its folder, so that a change to it ends
-// the walk's answer.
+// the walk's answer, and each listing passed is marked, so that its end does.
 CFolderListingCache::EWalk CFolderListingCache::Walk(const char* folder, unsigned length, CListing*& found)
 {
     // "." and ".." (and empty parts) are left to the disk.
@@ -728,6 +740,7 @@ CFolderListingCache::EWalk CFolderListingCache::Walk(const char* folder, unsigne
             return EWalk::Unknown;
         pos = end + 1;
     }
+    MarkWalked(listing);
     found = listing;
     return EWalk::Found;
 }
@@ -741,12 +754,17 @@ CFolderListingCache::CListing* CFolderListingCache::GetWatched(const CStr& folde
     return listing && listing->Current() ? listing : nullptr;
 }
 
-void CFolderListingCache::NoteWalkedName(CListing* listing, const char* name, unsigned length)
+void CFolderListingCache::MarkWalked(CListing* listing)
 {
     if (listing->m_WalkedGeneration != m_Generation) {
         listing->m_WalkedGeneration = m_Generation;
         listing->m_WalkedCount = 0;
     }
+}
+
+void CFolderListingCache::NoteWalkedName(CListing* listing, const char* name, unsigned length)
+{
+    MarkWalked(listing);
     const uint32_t hash = FoldedNameHash(name, length);
     for (uint32_t i = 0; i < listing->m_WalkedCount; ++i)
         if (listing->m_pWalked[i] == hash)
@@ -991,7 +1009,8 @@ void CFolderListingCache::ApplyChange(int watch, uint32_t mask, const char* name
     if (!listing)
         return;
     if (mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
-        ForgetWalks();
+        if (listing->m_WalkedGeneration == m_Generation)
+            ForgetWalks();
         if (!(mask & IN_IGNORED))
             inotify_rm_watch(m_Notify, watch);
         listing->m_Watch = -1;

@@ -98,6 +98,7 @@ private:
     const CWalkedFolder* WalkAndRemember(const char* folder, unsigned length);
     EWalk Walk(const char* folder, unsigned length, CListing*& found);
     CListing* GetWatched(const CStr& folder);
+    void MarkWalked(CListing* listing);
     void NoteWalkedName(CListing* listing, const char* name, unsigned length);
 
     std::mutex m_Mutex;
