@@ -580,10 +580,10 @@ namespace {
 // false when the path is relative or longer than the buffer.
 constexpr unsigned kJoinedPathSize = 1024;
 
-bool JoinAbsolute(const char* folder, const char* name, char (&path)[kJoinedPathSize], unsigned& length)
+bool JoinAbsolute(const char* folder, const char* name, size_t nameLength, char (&path)[kJoinedPathSize],
+                  unsigned& length)
 {
     const size_t folderLength = std::strlen(folder);
-    const size_t nameLength = std::strlen(name);
     const bool separator = folderLength > 0 && folder[folderLength - 1] != '/' && folder[folderLength - 1] != '\\';
     const size_t total = folderLength + (separator ? 1 : 0) + nameLength;
     if (total >= kJoinedPathSize)
@@ -591,7 +591,7 @@ bool JoinAbsolute(const char* folder, const char* name, char (&path)[kJoinedPath
     std::memcpy(path, folder, folderLength);
     path[folderLength] = '/';
     std::memcpy(path + folderLength + (separator ? 1 : 0), name, nameLength + 1);
-    for (char* p = path; (p = std::strchr(p, '\\')) != nullptr; ++p)
+    for (char* p = path; (p = static_cast<char*>(std::memchr(p, '\\', size_t(path + total - p)))) != nullptr; ++p)
         *p = '/';
     length = unsigned(total);
     return path[0] == '/'; // relative paths depend on the current folder
@@ -604,8 +604,11 @@ bool CFolderListingCache::KnowsMissing(const char* folder, const char* name, con
     char paths[2][kJoinedPathSize];
     unsigned lengths[2];
     const unsigned count = otherFolder ? 2 : 1;
-    if (!folder || !name || !JoinAbsolute(folder, name, paths[0], lengths[0]) ||
-        (otherFolder && !JoinAbsolute(otherFolder, name, paths[1], lengths[1])))
+    if (!folder || !name)
+        return false;
+    const size_t nameLength = std::strlen(name);
+    if (!JoinAbsolute(folder, name, nameLength, paths[0], lengths[0]) ||
+        (otherFolder && !JoinAbsolute(otherFolder, name, nameLength, paths[1], lengths[1])))
         return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (!EnsurePoll())
