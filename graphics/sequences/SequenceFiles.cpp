@@ -314,8 +314,12 @@ bool CSequence::ReadMasterBodyAtDepth(CFileBuf& file, int32_t depth)
                 return false;
             }
             if (!IsEmptyPlace(*item)) {
-                const CIntRect place{item->m_Left, item->m_Top, item->m_Right, item->m_Bottom};
-                if (!CopyRawRect(*frame, strip, place)) {
+                // Places are strip pixels; CopyRect takes hot-spot coordinates.
+                CIntRect place{item->m_Left, item->m_Top, item->m_Right, item->m_Bottom};
+                const int32_t width = place.GetWidth(), height = place.GetHeight();
+                place.Offset(strip.GetOriginX(), strip.GetOriginY());
+                frame->CopyRect(&strip, place);
+                if (frame->GetWidth() != width || frame->GetHeight() != height) {
                     delete frame;
                     FreeFrames();
                     return false;
