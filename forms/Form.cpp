@@ -45,8 +45,11 @@ CFormControl* CForm::FindPageOrFirst(const CStr& name) const
 
 void CForm::CreatePageWindow(uint32_t index, CJWindow* themeParent, CJWindow* container, float scale)
 {
-    if (CFormControl* page = GetPage(index))
+    if (CFormControl* page = GetPage(index)) {
+        ++m_BuildDepth;
         page->CreateWindowTree(themeParent, container, scale);
+        --m_BuildDepth;
+    }
 }
 
 void CForm::DestroyPageWindow(uint32_t index)

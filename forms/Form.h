@@ -33,9 +33,15 @@ public:
     // without pages.
     CFormControl* FindPageOrFirst(const CStr& name) const;
 
+    // Whether a window tree of one of this form's pages is being built: a form that
+    // embeds itself, directly or through others, is.
+    bool IsBeingBuilt() const { return m_BuildDepth != 0; }
     // The window tree of the page at the index; nothing for an index out of range.
     void CreatePageWindow(uint32_t index, CJWindow* themeParent, CJWindow* container, float scale);
     void DestroyPageWindow(uint32_t index);
 
     CRecordArray<CObjectPtr<CFormControl>> m_Controls;
+
+private:
+    uint32_t m_BuildDepth = 0;
 };

@@ -4,6 +4,7 @@
 #include "forms/FormAction.h"
 #include "forms/FrameControl.h"
 #include "forms/GuiFormsLibrary.h"
+#include "forms/StaticControl.h"
 #include "objects/classes/ClassDescriptor.h"
 #include "platform/MessageBox.h"
 #include "runtime/files/DataName.h"
@@ -293,6 +294,12 @@ CFormControl* CFormHostWindow::FindControlOfDescriptor(const CStr& name, const C
 {
     CFormControl* control = FindControl(name);
     return control && control->IsKindOf(descriptor) ? control : nullptr;
+}
+
+void CFormHostWindow::SetStaticControlText(const CStr& name, const CStr& text)
+{
+    if (auto* control = FindControlOfClass<CFormStaticControl>(name))
+        control->SetText(text);
 }
 
 void CFormHostWindow::CreatePageWindow(CFormControl* page)

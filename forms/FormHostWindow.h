@@ -67,6 +67,9 @@ public:
         return static_cast<T*>(FindControlOfDescriptor(name, T::GetStaticDescriptor()));
     }
     CFormControl* FindControlOfDescriptor(const CStr& name, const CClassDescriptor* descriptor) const;
+    // Sets the current text of a static-text control, or the image of a picture
+    // control, and lays it out; a name of another class (or none) does nothing.
+    void SetStaticControlText(const CStr& name, const CStr& text);
 
     // The page's window tree, when it is a page of the current form.
     void CreatePageWindow(CFormControl* page);

@@ -36,6 +36,8 @@ const char* const kEngineClasses[] = {
     "CForm",
     "CFormControl",
     "CFormFrameControl",
+    "CFormStaticControl",
+    "CFormEmbeddedForm",
     "CFormAction",
     "CMultipleActionsFormAction",
     "CIfFormAction",
