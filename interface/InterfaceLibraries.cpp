@@ -3,7 +3,9 @@
 #include "forms/GuiFormsLibrary.h"
 #include "graphics/frames/StandAloneFrame.h"
 #include "graphics/text/TrueTypeFontList.h"
-#include "objects/libraries/MenuLibraries.h"
+#include "objects/libraries/FontLibrary.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "objects/libraries/SequenceLibrary.h"
 
 namespace {
 
