@@ -11,6 +11,7 @@ ZM_PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
   python3 zip unzip locales strace
   libsdl2-dev libpixman-1-dev
+  xvfb xauth xdotool
 )
 
 zm_install_missing() {
