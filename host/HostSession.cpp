@@ -44,6 +44,8 @@ private:
     // Draws one frame and asks for its update rectangles.
     void Draw(int32_t frame);
     bool WritePng(int32_t frame);
+    // Without a window the game's buffer stands for it: the library only needs a handle
+    // that stays the same through the session.
     void* WindowHandle() { return m_pWindow ? m_pWindow->Handle() : &m_Buffer; }
 
     const CExports& m_Exports;
@@ -125,6 +127,8 @@ bool CSessionRun::SendMessages(int32_t frame)
             m_Exports.HandleWindowsMessage(WindowHandle(), message.m_Message, message.m_WParam, message.m_LParam);
         std::printf("  %s 0x%08x 0x%08x: %s\n", win::MessageName(message.m_Message).c_str(), message.m_WParam,
                     message.m_LParam, taken ? "taken" : "not taken");
+        if (m_pWindow && message.m_Message == win::WM_SETCURSOR)
+            m_pWindow->ShowSystemPointer(!taken);
         closed |= message.m_Message == win::WM_CLOSE;
     }
     return closed;
@@ -140,7 +144,7 @@ void CSessionRun::Draw(int32_t frame)
     m_Rects.clear();
     for (int32_t i = 0; i < count; ++i)
         m_Rects.push_back(m_Exports.GetUpdateRect(i));
-    std::printf("Frame %d: %.2f ms, %d rects", frame, milliseconds, count);
+    std::printf("Frame %d: %.2f ms, %d %s", frame, milliseconds, count, count == 1 ? "rect" : "rects");
     for (const ZMIntRect& rect : m_Rects)
         std::printf(" %d,%d-%d,%d", rect.Left, rect.Top, rect.Right, rect.Bottom);
     std::printf("\n");

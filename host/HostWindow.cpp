@@ -26,6 +26,7 @@ public:
 
     void* Handle() override { return m_pWindow; }
     void TakeMessages(std::vector<CHostMessage>& messages) override;
+    void ShowSystemPointer(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
     void Show(const CHostBuffer& buffer, std::span<const ZMIntRect> rects) override;
     void WaitForNextFrame() override;
 
@@ -73,8 +74,6 @@ bool CSdlWindow::Create(int32_t width, int32_t height, const std::string& title,
         *error = SDL_GetError();
         return false;
     }
-    // The menu draws its own pointer.
-    SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     return true;
 }

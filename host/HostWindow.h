@@ -33,6 +33,10 @@ public:
     // wheel, keys with their scan codes, typed characters, and WM_CLOSE once when the
     // window is asked to close.
     virtual void TakeMessages(std::vector<CHostMessage>& messages) = 0;
+    // Shows or hides the system's pointer over the window. A game leaves a WM_SETCURSOR
+    // that the library did not take to the system, which shows its arrow; one the
+    // library took means that the menu draws its own pointer.
+    virtual void ShowSystemPointer(bool show) = 0;
     // Copies the rectangles of the buffer to the window and shows it.
     virtual void Show(const CHostBuffer& buffer, std::span<const ZMIntRect> rects) = 0;
     // Sleeps until the next frame is due, about 60 a second.

@@ -156,10 +156,10 @@ bool ParseFrameList(const char* text, std::vector<int32_t>* frames)
     }
 }
 
-// The options that shape a session, --menu aside.
+// The options with a value that shape a session, --menu aside.
 bool IsSessionOption(const char* option)
 {
-    for (const char* name : {"--size", "--mode", "--script", "--frames", "--png-frames", "--png-dir", "--window"}) {
+    for (const char* name : {"--size", "--mode", "--script", "--frames", "--png-frames", "--png-dir"}) {
         if (std::strcmp(option, name) == 0)
             return true;
     }

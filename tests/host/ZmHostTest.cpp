@@ -81,7 +81,7 @@ TEST(SampleHostSession, ScriptMessagesReachTheLibraryBeforeTheirFrames)
                                         "  WM_KEYDOWN 0x00000025 0x014b0001: taken\n"));
     EXPECT_THAT(run.m_Output, HasSubstr("  WM_CLOSE 0x00000000 0x00000000: not taken\n"));
     EXPECT_THAT(run.m_Output, HasSubstr("Session complete after 4 frames.\nSystem update required: no\nShut down.\n"));
-    EXPECT_EQ(RectsOfFrame(run.m_Output, 1), "1 rects 0,0-64,48");
+    EXPECT_EQ(RectsOfFrame(run.m_Output, 1), "1 rect 0,0-64,48");
     EXPECT_EQ(RectsOfFrame(run.m_Output, 2), "2 rects 3,5-5,7 10,0-12,1");
     EXPECT_EQ(RectsOfFrame(run.m_Output, 3), "0 rects");
     EXPECT_EQ(RectsOfFrame(run.m_Output, 4), "0 rects");
@@ -177,16 +177,19 @@ TEST(SampleHostSession, TellsOnlyTheFirstFrameThatTheLastUpdateFailed)
 
 TEST(SampleHostSession, SaysSessionsAreNotAvailableWhenTheLibraryRefusesOne)
 {
-    CTestInstall install;
-    const CProcessRun run = install.Run({ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
-                                         "Bubble Harbour", "--menu", "purchase", "--png-frames", "1"});
+    CFakeInstall fake;
+    const CTestEnvironmentVariable refuse("ZM_FAKE_LIBRARY_REFUSE_SESSIONS", "1");
+    const CProcessRun run = fake.RunHost({"--menu", "purchase", "--png-frames", "1", "--png-dir", fake.PngFolder()});
     EXPECT_EQ(run.m_Status, 3) << run.m_Errors;
     EXPECT_THAT(run.m_Output, HasSubstr("Menu session: purchase, 1024x768, mode 4 (32-bit), pitch 4096\n"
                                         "EnterMenuSession: 5\n"
-                                        "Menu sessions are not available (last error: "));
-    EXPECT_THAT(run.m_Output, HasSubstr(")\nSystem update required: no\nShut down.\n"));
+                                        "Menu sessions are not available (last error: No error.)\n"
+                                        "System update required: no\n"
+                                        "Shut down.\n"));
     EXPECT_THAT(run.m_Output, Not(HasSubstr("Frame ")));
-    EXPECT_EQ(run.m_DebugOutput, "") << "no usage error";
+    EXPECT_EQ(fake.Log(), (std::vector<std::string>{"Initialize 1001 Bubble Harbour", "EnterMenuSession 0 1024 768",
+                                                    "ShutDown"}));
+    EXPECT_FALSE(fs::exists(fake.PngFolder()));
 }
 
 struct CCommandLineCase

@@ -13,6 +13,8 @@
 // The first frame copies the whole menu; later ones copy only the squares that the
 // pointer moves of the frame marked, and report them as update rectangles. WM_CLOSE
 // ends the session. The 8-bit mode draws the palette entries nearest the colours.
+// With ZM_FAKE_LIBRARY_REFUSE_SESSIONS set, no session starts, as in a library that
+// has none.
 
 #include "interface/ZelmorantMolvix.h"
 #include "tests/host/fake/FakePattern.h"
@@ -156,7 +158,7 @@ void zmdll_ShutDown(void) { Log("ShutDown"); }
 uint16_t zmdll_EnterMenuSession(uint16_t MenuType, int32_t MenuWidthInPixels, int32_t MenuHeightInPixels)
 {
     Log("EnterMenuSession %u %d %d", unsigned(MenuType), MenuWidthInPixels, MenuHeightInPixels);
-    if (MenuWidthInPixels <= 0 || MenuHeightInPixels <= 0)
+    if (MenuWidthInPixels <= 0 || MenuHeightInPixels <= 0 || std::getenv("ZM_FAKE_LIBRARY_REFUSE_SESSIONS"))
         return ZM_ERROR_CODE_PROBLEM_INITIALIZING_DLL;
     CFakeState& state = State();
     state.m_Width = MenuWidthInPixels;
