@@ -1,15 +1,16 @@
 // Frame and sequence files from a damaged disk, archive or update: the first byte
-// chooses a frame cache block, a frame master body, a JPEG stream, a sequence cache
-// record or a sequence master body, the rest is the file. Every input either reads or
-// is refused; what reads is sound (run-length planes valid, masters raw 32 bits,
-// sequences within their frame limit) and writes back to something that reads again
-// the same. A cache plane over 4 MiB is a documented fatal report: frame cache headers
-// that claim one are not fed to the reader, and inside sequence caches, where frame
-// blocks lie deeper, the report's message box ends the input by an exception that
+// chooses a frame cache block, a frame master body, a JPEG stream, a TGA file, a
+// sequence cache record or a sequence master body, the rest is the file. Every input
+// either reads or is refused; what reads is sound (run-length planes valid, masters raw
+// 32 bits, sequences within their frame limit) and writes back to something that reads
+// again the same. A cache plane over 4 MiB is a documented fatal report: frame cache
+// headers that claim one are not fed to the reader, and inside sequence caches, where
+// frame blocks lie deeper, the report's message box ends the input by an exception that
 // unwinds to this target, freeing what the input made.
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/FrameCache.h"
 #include "graphics/images/JpegCodec.h"
+#include "graphics/images/TgaImage.h"
 #include "graphics/images/RunLengthFormat.h"
 #include "graphics/sequences/Sequence.h"
 #include "graphics/sequences/SequenceFiles.h"
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -179,6 +181,30 @@ void FuzzJpeg(const uint8_t* data, size_t size)
     std::free(pixels);
 }
 
+// A TGA file, in a block of its own size: it reads or is refused (a packet past its
+// row is the loader's fatal report, answered here as a refusal), and what reads
+// writes back to a file that reads as the same pixels.
+void FuzzTga(const uint8_t* data, size_t size)
+{
+    std::vector<uint8_t> file(data, data + size);
+    file.shrink_to_fit();
+    int32_t corruptRow = 0;
+    CFrame narrow;
+    DecodeTga(narrow, file.data(), file.size(), nullptr, 16, corruptRow);
+    CFrame frame;
+    if (DecodeTga(frame, file.data(), file.size(), nullptr, 32, corruptRow) != ETgaRead::kRead)
+        return;
+    if (frame.GetBitDepth() != 32 || frame.GetWidth() == 0 || frame.GetHeight() == 0)
+        std::abort();
+    std::vector<uint8_t> written;
+    CFrame again;
+    if (!EncodeTga(frame, written) ||
+        DecodeTga(again, written.data(), written.size(), nullptr, 32, corruptRow) != ETgaRead::kRead ||
+        again.GetWidth() != frame.GetWidth() || again.GetHeight() != frame.GetHeight() ||
+        std::memcmp(again.GetPixels(), frame.GetPixels(), size_t(frame.GetWidth()) * frame.GetHeight() * 4) != 0)
+        std::abort();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -190,7 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     (void)s_Quiet;
     if (size == 0)
         return 0;
-    switch (data[0] % 7) {
+    switch (data[0] % 8) {
     case 0:
         FuzzCache(data + 1, size - 1, false);
         break;
@@ -209,8 +235,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 5:
         FuzzSequenceCache(data + 1, size - 1, true);
         break;
-    default:
+    case 6:
         FuzzSequenceMaster(data + 1, size - 1);
+        break;
+    default:
+        FuzzTga(data + 1, size - 1);
         break;
     }
     return 0;

@@ -315,7 +315,8 @@ bool CSequence::ReadMasterBodyAtDepth(CFileBuf& file, int32_t depth)
             }
             if (!IsEmptyPlace(*item)) {
                 const CIntRect place{item->m_Left, item->m_Top, item->m_Right, item->m_Bottom};
-                if (!CopyRawRect(*frame, strip, place)) {
+                frame->CopyRect(&strip, place);
+                if (!frame->GetPixels()) {
                     delete frame;
                     FreeFrames();
                     return false;

@@ -88,7 +88,8 @@ void WriteSequencePicture(const CSequence& sequence, const std::string& name)
 Bytes ExpectedCacheBlock(const CFrame& original, int32_t depth, bool dither, bool encode)
 {
     CFrame copy;
-    EXPECT_TRUE(CopyRawFrame(copy, original));
+    copy.CopyFromFrame(const_cast<CFrame*>(&original));
+    EXPECT_TRUE(copy.GetPixels());
     ApplyCacheSteps(copy, depth, dither, encode);
     return CacheBytes(copy);
 }
