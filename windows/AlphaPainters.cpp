@@ -92,19 +92,7 @@ void CAlphaButtonPainter::Draw(CFrameInterface* frame)
         const int32_t captionHeight = font ? font->GetLinesHeight(button.GetCaptionString(), kCaptionLineSpacing) : 0;
         // Signed: a caption taller than the button starts above it.
         const int32_t y = g + (button.GetContentHeight() - captionHeight) / 2;
-        switch (button.GetAlignment()) {
-        case 0:
-            button.DrawCaption(frame, bevel + g + 1, y, 0);
-            break;
-        case 1:
-            button.DrawCaption(frame, button.GetContentWidth() / 2 + g, y, 1);
-            break;
-        case 2:
-            button.DrawCaption(frame, button.GetContentWidth() - bevel - 1 + g, y, 2);
-            break;
-        default:
-            break;
-        }
+        DrawAlignedCaption(frame, g, y);
     }
 
     if (button.GetBorderPicture() && button.IsPointerInside())

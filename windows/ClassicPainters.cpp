@@ -79,19 +79,7 @@ void CClassicButtonPainter::Draw(CFrameInterface* frame)
     if (!picture || button.IsCaptionWithPicture()) {
         CFont* font = button.GetFont();
         const int32_t y = p + (h - (font ? font->GetLineHeight() : 0)) / 2;
-        switch (button.GetAlignment()) {
-        case 0:
-            button.DrawCaption(frame, bevel + p + 1, y, 0);
-            break;
-        case 1:
-            button.DrawCaption(frame, w / 2 + p, y, 1);
-            break;
-        case 2:
-            button.DrawCaption(frame, w - bevel - 1 + p, y, 2);
-            break;
-        default:
-            break;
-        }
+        DrawAlignedCaption(frame, p, y);
     }
 
     if (pressedPicture)

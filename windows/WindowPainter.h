@@ -2,6 +2,8 @@
 
 #include "runtime/strings/SmallBlockPool.h"
 
+#include <cstdint>
+
 class CFont;
 class CFrameInterface;
 class CJButton;
@@ -37,6 +39,10 @@ public:
     CJButton* GetButton() const { return m_pButton; }
 
 protected:
+    // The caption by the button's alignment, moved right by offset: left at the bevel
+    // inset, centred, or right at the bevel inset.
+    void DrawAlignedCaption(CFrameInterface* frame, int32_t offset, int32_t y);
+
     CJButton* m_pButton;
 };
 
