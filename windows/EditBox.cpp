@@ -4,6 +4,7 @@
 #include "graphics/frames/ProxyFrame.h"
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
+#include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
 #include "windows/Clipboard.h"
 #include "windows/DimmedLook.h"
@@ -356,7 +357,8 @@ void CJEditBox::Draw(CFrameInterface* frame)
     std::optional<CDimmedLook> dimmed;
     if (!enabled)
         dimmed.emplace();
-    // The bevel around the field is drawn here.
+    DrawBevel(m_pFont, frame, {0, 0, m_ContentWidth, m_ContentHeight}, m_HighlightColor, m_FocusColor, m_BevelStyle,
+              kBevelAllSides, false);
     CIntRect rect;
     if (m_pFont && LocalVisibleRect(m_BevelThickness, 0, rect)) {
         CFont& font = *m_pFont;
