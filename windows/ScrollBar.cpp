@@ -377,13 +377,18 @@ CSequence* CJScrollBar::GetCursor(CIntPoint point)
 
 const CStr& CJScrollBar::ButtonGlyph(bool first)
 {
+    static const CStr kNone;
     const CGlyphs& glyphs = Glyphs();
+    if (!m_pFont)
+        return kNone;
     if (IsVertical()) {
         const CStr& arrow = first ? glyphs.m_Up : glyphs.m_Down;
-        if (!m_pFont || m_pFont->HasGlyph(arrow[0]))
+        if (m_pFont->HasGlyph(arrow[0]))
             return arrow;
     }
-    return first ? glyphs.m_First : glyphs.m_Second;
+    // A font without the character would draw its box for missing characters.
+    const CStr& character = first ? glyphs.m_First : glyphs.m_Second;
+    return m_pFont->HasGlyph(character[0]) ? character : kNone;
 }
 
 void CJScrollBar::Draw(CFrameInterface* frame)
