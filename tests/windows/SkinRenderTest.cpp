@@ -23,11 +23,7 @@ class CLookButton : public CJButton
 {
 public:
     using CJButton::CJButton;
-    void SetLook(bool pressed, bool inside)
-    {
-        m_Pressed = pressed;
-        m_PointerInside = inside;
-    }
+    void SetLook(bool pressed, bool inside) { SetPressState(pressed, inside); }
 };
 
 // A window that fills its area with the screen's backdrop colour and draws bevels.
