@@ -22,8 +22,8 @@ public:
     bool ShowToolTip(CIntPoint point) override;
 
     CSequence* GetSequence() const { return m_pSequence; }
-    float GetPosition() const { return m_Position; }
-    void SetPosition(float position) { m_Position = position; }
+    float GetFramePosition() const { return m_Position; }
+    void SetFramePosition(float position) { m_Position = position; }
     float GetSpeed() const { return m_Speed; }
     void SetSpeed(float framesPerSecond) { m_Speed = framesPerSecond; }
     // The frame shown: the position rounded half to even; -1 when it names none.
