@@ -20,6 +20,11 @@ const char* const kEngineClasses[] = {
     "CFrameInterface",
     "CFrame",
     "CPaletteHolder",
+    "CFont",
+    "CProxyFrame",
+    "COffsetProxyFrame",
+    "CClippedProxyFrame",
+    "COffsetClippedProxyFrame",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)

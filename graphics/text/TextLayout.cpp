@@ -1,0 +1,558 @@
+// The text operations of CFont: lines, justified and in fixed cells, text split at line
+// breaks, word-wrapped paragraphs with their indents, and the measuring that sizes
+// windows for them. Measuring walks exactly the steps of drawing, so a layout is as
+// wide and as tall as what it draws.
+#include "graphics/text/Font.h"
+
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/IntRect.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t kLineBreak = '\n';
+constexpr uint16_t kSpace = ' ';
+
+// Characters of a narrow or wide text without copying them: bytes, or UTF-16 units
+// that may lie unaligned (as in a CStr).
+struct CTextSpan
+{
+    const char* m_pData = nullptr;
+    uint32_t m_Length = 0;
+    bool m_Wide = false;
+
+    static CTextSpan Of(const CStr& text) { return {text.GetText(), text.GetLength(), text.IsWide()}; }
+    static CTextSpan Narrow(const char* text, uint32_t length) { return {text ? text : "", length, false}; }
+
+    uint16_t At(uint32_t i) const
+    {
+        if (!m_Wide)
+            return static_cast<uint8_t>(m_pData[i]);
+        uint16_t unit;
+        std::memcpy(&unit, m_pData + 2 * size_t(i), sizeof unit);
+        return unit;
+    }
+    bool IsEmpty() const { return m_Length == 0; }
+    CTextSpan Sub(uint32_t start, uint32_t count) const
+    {
+        start = std::min(start, m_Length);
+        count = std::min(count, m_Length - start);
+        return {m_pData + (m_Wide ? 2 * size_t(start) : start), count, m_Wide};
+    }
+    CTextSpan From(uint32_t start) const { return Sub(start, m_Length); }
+    // The position of the next line break at or after start, or the length.
+    uint32_t FindLineBreak(uint32_t start) const
+    {
+        if (!m_Wide) {
+            const void* found = start < m_Length ? std::memchr(m_pData + start, '\n', m_Length - start) : nullptr;
+            return found ? uint32_t(static_cast<const char*>(found) - m_pData) : m_Length;
+        }
+        for (uint32_t i = start; i < m_Length; ++i) {
+            if (At(i) == kLineBreak)
+                return i;
+        }
+        return m_Length;
+    }
+    // Appends the characters to a string, narrow or wide as they are.
+    void AppendTo(CStr& out) const
+    {
+        if (!m_Wide) {
+            if (m_Length)
+                out.Append(m_pData, m_Length);
+            return;
+        }
+        for (uint32_t i = 0; i < m_Length; ++i)
+            out.AppendChar(At(i));
+    }
+};
+
+uint32_t Width(CFont& font, uint16_t code)
+{
+    const CFrame* glyph = font.GetPrintableGlyph(code);
+    return glyph ? uint32_t(glyph->GetWidth()) : 0;
+}
+
+uint32_t SpanWidth(CFont& font, const CTextSpan& text)
+{
+    uint32_t width = 0;
+    for (uint32_t i = 0; i < text.m_Length; ++i)
+        width += Width(font, text.At(i));
+    return width;
+}
+
+uint32_t CountPrintable(const CTextSpan& text)
+{
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < text.m_Length; ++i)
+        count += text.At(i) >= 32 ? 1 : 0;
+    return count;
+}
+
+// Positions wrap as unsigned values, as the widths they are made of do: an indent wider
+// than the layout moves the line far away instead of overflowing.
+int32_t Offset(int32_t x, uint32_t delta) { return int32_t(uint32_t(x) + delta); }
+int32_t Back(int32_t x, uint32_t delta) { return int32_t(uint32_t(x) - delta); }
+
+void DrawGlyph(CFrameInterface* frame, CFrame* glyph, int32_t x, int32_t y, CBlitType* blitType)
+{
+    CIntRect source;
+    glyph->GetBounds(source);
+    CIntRect destination = source;
+    destination.Offset(x, y);
+    frame->Draw(glyph, source, destination, blitType);
+}
+
+// One line; the width without cells is known when the caller measured it already.
+void DrawSpanLine(CFont& font, CFrameInterface* frame, int32_t x, int32_t y, const CTextSpan& text,
+                  int32_t justification, uint32_t fixedWidthCode, const uint32_t* knownWidth)
+{
+    const bool cells = fixedWidthCode != 0;
+    const int32_t cell = cells ? font.GetCharWidth(fixedWidthCode) : 0;
+    if (text.IsEmpty() || !frame)
+        return;
+    if (justification == kJustifyCenter || justification == kJustifyRight) {
+        const uint32_t width = cells          ? uint32_t(cell) * CountPrintable(text)
+                               : knownWidth ? *knownWidth
+                                              : SpanWidth(font, text);
+        x = Back(x, justification == kJustifyCenter ? width / 2 : width);
+    }
+    CBlitType* blitType = font.GetBlitType();
+    for (uint32_t i = 0; i < text.m_Length; ++i) {
+        const uint16_t code = text.At(i);
+        if (code < CFont::kFirstPrintableCode)
+            continue;
+        CFrame* glyph = font.GetGlyph(code);
+        const int32_t width = glyph ? glyph->GetWidth() : 0;
+        if (cells) {
+            if (glyph)
+                DrawGlyph(frame, glyph, x + (cell - width) / 2, y, blitType);
+            x = Offset(x, uint32_t(cell));
+        } else {
+            if (glyph)
+                DrawGlyph(frame, glyph, x, y, blitType);
+            x = Offset(x, uint32_t(width));
+        }
+    }
+}
+
+struct CFit
+{
+    uint32_t m_Count = 0;
+    uint32_t m_Width = 0;
+};
+
+// How much of the text fits on one line of the width: narrow text by words (a word
+// with the space or line break after it, or a lone space), the running sum always
+// below the width and a line break ending the line; failing that, and always for
+// wide text, character by character when breaking inside words is allowed. The width
+// is what the fitted characters measure.
+CFit FitSpan(CFont& font, const CTextSpan& text, uint32_t width, bool breakInsideWords)
+{
+    CFit fit;
+    bool lineBreak = false;
+    if (!text.m_Wide && !text.IsEmpty()) {
+        // Sums in 64 bits: a total near the top of the range must not wrap into a fit.
+        uint64_t total = 0;
+        uint32_t position = 0;
+        uint32_t chunkLength = 0;
+        uint32_t chunkWidth = 0;
+        for (;;) {
+            if (total + chunkWidth >= width)
+                break;
+            fit.m_Count += chunkLength;
+            position += chunkLength;
+            total += chunkWidth;
+            if (lineBreak)
+                break;
+            if (position >= text.m_Length)
+                break;
+            uint32_t end = position;
+            if (text.At(end) == kSpace) {
+                ++end;
+                chunkWidth = Width(font, kSpace);
+            } else {
+                chunkWidth = 0;
+                while (end < text.m_Length && text.At(end) != kSpace && text.At(end) != kLineBreak)
+                    chunkWidth += Width(font, text.At(end++));
+                if (end < text.m_Length) {
+                    if (text.At(end) == kSpace)
+                        chunkWidth += Width(font, kSpace);
+                    else
+                        lineBreak = true;
+                    ++end;
+                }
+            }
+            chunkLength = end - position;
+        }
+        fit.m_Width = uint32_t(total);
+        if (fit.m_Count > 0 || lineBreak)
+            return fit;
+    }
+    if (!breakInsideWords && !text.m_Wide)
+        return CFit{};
+    uint64_t total = 0;
+    uint32_t count = 0;
+    for (; count < text.m_Length; ++count) {
+        const uint32_t charWidth = Width(font, text.At(count));
+        if (total + charWidth >= width)
+            break;
+        total += charWidth;
+    }
+    return CFit{count, uint32_t(total)};
+}
+
+// Where a line of that width starts for its justification inside the available width.
+int32_t LineX(int32_t x, int32_t justification, uint32_t available, int32_t leftIndent)
+{
+    uint32_t offset = uint32_t(leftIndent);
+    if (justification == kJustifyCenter)
+        offset += available / 2;
+    else if (justification == kJustifyRight)
+        offset += available;
+    return Offset(x, offset);
+}
+
+// Where a drawn line ends, from the layout's left edge. A centred line is drawn from
+// its centre less half its width, so it ends at that point plus its whole width.
+uint32_t LineExtent(int32_t justification, uint32_t available, int32_t leftIndent, uint32_t lineWidth)
+{
+    const uint32_t left = uint32_t(leftIndent);
+    if (justification == kJustifyCenter)
+        return available / 2 - lineWidth / 2 + lineWidth + left;
+    if (justification == kJustifyRight)
+        return available + left;
+    return lineWidth + left;
+}
+
+// One paragraph, drawn when there is a frame, measured when there is a widest extent;
+// y advances by its height. The number of lines.
+//
+// A first line too narrow for anything (its words are not broken, as it is narrower
+// than the others) stays empty, and the paragraph goes on at the other lines' width.
+int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t& y, const CTextSpan& paragraph,
+                        const CTextLayoutParams& params, uint32_t* widest)
+{
+    uint32_t available =
+        params.m_Width - uint32_t(params.m_FirstLeftIndent) - uint32_t(params.m_FirstRightIndent);
+    const uint32_t otherAvailable =
+        params.m_Width - uint32_t(params.m_OtherLeftIndent) - uint32_t(params.m_OtherRightIndent);
+    int32_t justification = params.m_FirstJustification;
+    int32_t leftIndent = params.m_FirstLeftIndent;
+    const uint32_t advance = uint32_t(font.GetLineHeight()) + uint32_t(params.m_LineSpacing);
+    uint32_t offset = 0;
+    uint32_t skipLimit = paragraph.m_Length;
+    uint32_t position = 0;
+    int32_t lines = 0;
+    for (;;) {
+        while (skipLimit > 0 && position < paragraph.m_Length && paragraph.At(position) == kSpace) {
+            ++position;
+            --skipLimit;
+        }
+        const uint32_t fittedTo = available;
+        const CTextSpan rest = paragraph.From(position);
+        const CFit fit = FitSpan(font, rest, available, available >= otherAvailable);
+        skipLimit = fit.m_Count;
+        if (fit.m_Count > 0 || available < otherAvailable) {
+            if (fit.m_Count > 0) {
+                const CTextSpan line = rest.Sub(0, fit.m_Count);
+                if (frame)
+                    DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent),
+                                 Offset(y, offset), line, justification, 0, &fit.m_Width);
+                if (widest)
+                    *widest = std::max(*widest, LineExtent(justification, available, leftIndent, fit.m_Width));
+                position += fit.m_Count;
+            }
+            ++lines;
+            offset += advance;
+            justification = params.m_OtherJustification;
+            leftIndent = params.m_OtherLeftIndent;
+            available = otherAvailable;
+        }
+        if (fit.m_Count == 0 && fittedTo >= otherAvailable)
+            break;
+    }
+    y = Offset(y, offset);
+    return lines;
+}
+
+// Every paragraph of the text (cut at each '\n'; a final '\n' opens none), one after
+// the other.
+int32_t LayOutText(CFont& font, CFrameInterface* frame, int32_t x, int32_t y, const CTextSpan& text,
+                   const CTextLayoutParams& params, uint32_t* widest)
+{
+    int32_t lines = 0;
+    uint32_t start = 0;
+    while (start < text.m_Length) {
+        const uint32_t end = text.FindLineBreak(start);
+        lines += LayOutParagraph(font, frame, x, y, text.Sub(start, end - start), params, widest);
+        start = end + 1;
+    }
+    return lines;
+}
+
+CTextLayoutParams MakeParams(uint32_t width, int32_t lineSpacing, int32_t firstJustification,
+                             int32_t firstLeftIndent, int32_t firstRightIndent, int32_t otherJustification,
+                             int32_t otherLeftIndent, int32_t otherRightIndent)
+{
+    return {width, lineSpacing, firstJustification, firstLeftIndent, firstRightIndent, otherJustification,
+            otherLeftIndent, otherRightIndent};
+}
+
+uint32_t TerminatedLength(const char* text, int32_t count)
+{
+    if (!text)
+        return 0;
+    return uint32_t(count < 0 ? std::strlen(text) : strnlen(text, size_t(count)));
+}
+
+uint32_t WidestLine(CFont& font, const CTextSpan& text)
+{
+    uint32_t widest = 0;
+    uint32_t start = 0;
+    while (start < text.m_Length) {
+        const uint32_t end = text.FindLineBreak(start);
+        widest = std::max(widest, SpanWidth(font, text.Sub(start, end - start)));
+        start = end + 1;
+    }
+    return widest;
+}
+
+int32_t LinesHeight(CFont& font, const CTextSpan& text, int32_t lineSpacing)
+{
+    uint32_t lines = 1;
+    for (uint32_t i = text.FindLineBreak(0); i < text.m_Length; i = text.FindLineBreak(i + 1))
+        ++lines;
+    return int32_t(lines * uint32_t(font.GetLineHeight()) + (lines - 1) * uint32_t(lineSpacing));
+}
+
+int32_t DrawSpanLines(CFont& font, CFrameInterface* frame, int32_t x, int32_t y, const CTextSpan& text,
+                      int32_t lineSpacing, int32_t justification)
+{
+    int32_t lines = 0;
+    uint32_t start = 0;
+    while (start < text.m_Length) {
+        const uint32_t end = text.FindLineBreak(start);
+        DrawSpanLine(font, frame, x, y, text.Sub(start, end - start), justification, 0, nullptr);
+        ++lines;
+        y = Offset(y, uint32_t(font.GetLineHeight()) + uint32_t(lineSpacing));
+        start = end + 1;
+    }
+    return lines;
+}
+
+CStr WrapSpan(CFont& font, const CTextSpan& text, uint32_t width)
+{
+    CStr result;
+    uint32_t position = 0;
+    for (;;) {
+        const CTextSpan rest = text.From(position);
+        const CFit fit = FitSpan(font, rest, width, true);
+        if (fit.m_Count == 0)
+            break;
+        uint32_t kept = fit.m_Count;
+        while (kept > 0 && (rest.At(kept - 1) == kSpace || rest.At(kept - 1) == kLineBreak))
+            --kept;
+        rest.Sub(0, kept).AppendTo(result);
+        position += fit.m_Count;
+        if (position < text.m_Length)
+            result += '\n';
+    }
+    return result;
+}
+
+} // namespace
+
+uint32_t CFont::GetTextWidth(const CStr& text, int32_t count)
+{
+    const CTextSpan span = CTextSpan::Of(text);
+    return SpanWidth(*this, count < 0 ? span : span.Sub(0, uint32_t(count)));
+}
+
+uint32_t CFont::GetTextWidthNarrow(const char* text, int32_t count)
+{
+    return SpanWidth(*this, CTextSpan::Narrow(text, TerminatedLength(text, count)));
+}
+
+uint32_t CFont::GetTextWidthWide(const char16_t* text, int32_t count)
+{
+    uint32_t width = 0;
+    for (uint32_t i = 0; text && text[i] && (count < 0 || i < uint32_t(count)); ++i)
+        width += Width(*this, text[i]);
+    return width;
+}
+
+uint32_t CFont::CountPrintableChars(const CStr& text) { return CountPrintable(CTextSpan::Of(text)); }
+
+void CFont::DrawLine(CFrameInterface* frame, int32_t x, int32_t y, const CStr& text, int32_t justification,
+                     uint32_t fixedWidthCode)
+{
+    DrawSpanLine(*this, frame, x, y, CTextSpan::Of(text), justification, fixedWidthCode, nullptr);
+}
+
+void CFont::DrawLineSz(CFrameInterface* frame, int32_t x, int32_t y, const char* text, int32_t justification,
+                       uint32_t fixedWidthCode)
+{
+    DrawSpanLine(*this, frame, x, y, CTextSpan::Narrow(text, TerminatedLength(text, -1)), justification,
+                 fixedWidthCode, nullptr);
+}
+
+int32_t CFont::DrawLines(CFrameInterface* frame, int32_t x, int32_t y, const CStr& text, int32_t lineSpacing,
+                         int32_t justification)
+{
+    return DrawSpanLines(*this, frame, x, y, CTextSpan::Of(text), lineSpacing, justification);
+}
+
+int32_t CFont::DrawLinesSz(CFrameInterface* frame, int32_t x, int32_t y, const char* text, int32_t lineSpacing,
+                           int32_t justification)
+{
+    return DrawSpanLines(*this, frame, x, y, CTextSpan::Narrow(text, TerminatedLength(text, -1)), lineSpacing,
+                         justification);
+}
+
+int32_t CFont::GetLinesHeight(const CStr& text, int32_t lineSpacing)
+{
+    return LinesHeight(*this, CTextSpan::Of(text), lineSpacing);
+}
+
+int32_t CFont::GetLinesHeightSz(const char* text, int32_t lineSpacing)
+{
+    return LinesHeight(*this, CTextSpan::Narrow(text, TerminatedLength(text, -1)), lineSpacing);
+}
+
+uint32_t CFont::GetWidestLine(const CStr& text) { return WidestLine(*this, CTextSpan::Of(text)); }
+
+uint32_t CFont::GetWidestLineSz(const char* text)
+{
+    return WidestLine(*this, CTextSpan::Narrow(text, TerminatedLength(text, -1)));
+}
+
+uint32_t CFont::FitWordsToWidth(const CStr& text, uint32_t width, CStr* output, bool breakInsideWords)
+{
+    const CTextSpan span = CTextSpan::Of(text);
+    const CFit fit = FitSpan(*this, span, width, breakInsideWords);
+    if (output)
+        span.Sub(0, fit.m_Count).AppendTo(*output);
+    return fit.m_Count;
+}
+
+CStr CFont::WrapToString(const CStr& text, uint32_t width) { return WrapSpan(*this, CTextSpan::Of(text), width); }
+
+CStr CFont::WrapToStringSz(const char* text, uint32_t width)
+{
+    return WrapSpan(*this, CTextSpan::Narrow(text, TerminatedLength(text, -1)), width);
+}
+
+int32_t CFont::DrawWrapped(CFrameInterface* frame, int32_t x, int32_t y, const CStr& text, uint32_t width,
+                           int32_t lineSpacing, int32_t firstJustification, int32_t firstLeftIndent,
+                           int32_t firstRightIndent, int32_t otherJustification, int32_t otherLeftIndent,
+                           int32_t otherRightIndent)
+{
+    return DrawWrapped(frame, x, y, text,
+                       MakeParams(width, lineSpacing, firstJustification, firstLeftIndent, firstRightIndent,
+                                  otherJustification, otherLeftIndent, otherRightIndent));
+}
+
+int32_t CFont::DrawWrappedSz(CFrameInterface* frame, int32_t x, int32_t y, const char* text, uint32_t width,
+                             int32_t lineSpacing, int32_t firstJustification, int32_t firstLeftIndent,
+                             int32_t firstRightIndent, int32_t otherJustification, int32_t otherLeftIndent,
+                             int32_t otherRightIndent)
+{
+    return LayOutText(*this, frame, x, y, CTextSpan::Narrow(text, TerminatedLength(text, -1)),
+                      MakeParams(width, lineSpacing, firstJustification, firstLeftIndent, firstRightIndent,
+                                 otherJustification, otherLeftIndent, otherRightIndent),
+                      nullptr);
+}
+
+int32_t CFont::DrawWrapped(CFrameInterface* frame, int32_t x, int32_t y, const CStr& text,
+                           const CTextLayoutParams& params)
+{
+    return LayOutText(*this, frame, x, y, CTextSpan::Of(text), params, nullptr);
+}
+
+int32_t CFont::DrawWrappedParagraph(CFrameInterface* frame, int32_t x, int32_t& y, const CStr& paragraph,
+                                    const CTextLayoutParams& params)
+{
+    return LayOutParagraph(*this, frame, x, y, CTextSpan::Of(paragraph), params, nullptr);
+}
+
+int32_t CFont::MeasureWrappedParagraph(const CStr& paragraph, const CTextLayoutParams& params, uint32_t* widest)
+{
+    int32_t y = 0;
+    uint32_t unused = 0;
+    return LayOutParagraph(*this, nullptr, 0, y, CTextSpan::Of(paragraph), params, widest ? widest : &unused);
+}
+
+void CFont::ComputeLayout()
+{
+    m_LayoutWidth = 0;
+    m_LayoutText = *m_pLayoutIdentity;
+    ++m_LayoutComputeCount;
+    const uint32_t lines =
+        uint32_t(LayOutText(*this, nullptr, 0, 0, CTextSpan::Of(m_LayoutText), m_LayoutParams, &m_LayoutWidth));
+    m_LayoutLines = lines;
+    const uint32_t spacing = lines ? (lines - 1) * uint32_t(m_LayoutParams.m_LineSpacing) : 0;
+    m_LayoutHeight = int32_t(lines * uint32_t(GetLineHeight()) + spacing);
+}
+
+void CFont::LookUpLayout(const CStr& text, const CTextLayoutParams& params)
+{
+    // A copy that still shares the text's block holds the same text.
+    if (m_pLayoutIdentity == &text && params == m_LayoutParams &&
+        (text.GetText() == m_LayoutText.GetText() || text == m_LayoutText))
+        return;
+    m_pLayoutIdentity = &text;
+    m_LayoutParams = params;
+    ComputeLayout();
+}
+
+int32_t CFont::GetLayoutHeight(const CStr& text, const CTextLayoutParams& params)
+{
+    LookUpLayout(text, params);
+    return m_LayoutHeight;
+}
+
+uint32_t CFont::GetLayoutWidth(const CStr& text, const CTextLayoutParams& params)
+{
+    LookUpLayout(text, params);
+    return m_LayoutWidth;
+}
+
+int32_t CFont::GetLayoutHeight(const CStr& text, uint32_t width, int32_t lineSpacing, int32_t firstJustification,
+                               int32_t firstLeftIndent, int32_t firstRightIndent, int32_t otherJustification,
+                               int32_t otherLeftIndent, int32_t otherRightIndent)
+{
+    return GetLayoutHeight(text, MakeParams(width, lineSpacing, firstJustification, firstLeftIndent,
+                                            firstRightIndent, otherJustification, otherLeftIndent,
+                                            otherRightIndent));
+}
+
+int32_t CFont::GetLayoutHeightSz(const char* text, uint32_t width, int32_t lineSpacing, int32_t firstJustification,
+                                 int32_t firstLeftIndent, int32_t firstRightIndent, int32_t otherJustification,
+                                 int32_t otherLeftIndent, int32_t otherRightIndent)
+{
+    const CStr temporary(text);
+    return GetLayoutHeight(temporary, MakeParams(width, lineSpacing, firstJustification, firstLeftIndent,
+                                                 firstRightIndent, otherJustification, otherLeftIndent,
+                                                 otherRightIndent));
+}
+
+uint32_t CFont::GetLayoutWidth(const CStr& text, uint32_t width, int32_t lineSpacing, int32_t firstJustification,
+                               int32_t firstLeftIndent, int32_t firstRightIndent, int32_t otherJustification,
+                               int32_t otherLeftIndent, int32_t otherRightIndent)
+{
+    return GetLayoutWidth(text, MakeParams(width, lineSpacing, firstJustification, firstLeftIndent,
+                                           firstRightIndent, otherJustification, otherLeftIndent,
+                                           otherRightIndent));
+}
+
+uint32_t CFont::GetLayoutWidthSz(const char* text, uint32_t width, int32_t lineSpacing, int32_t firstJustification,
+                                 int32_t firstLeftIndent, int32_t firstRightIndent, int32_t otherJustification,
+                                 int32_t otherLeftIndent, int32_t otherRightIndent)
+{
+    const CStr temporary(text);
+    return GetLayoutWidth(temporary, MakeParams(width, lineSpacing, firstJustification, firstLeftIndent,
+                                                firstRightIndent, otherJustification, otherLeftIndent,
+                                                otherRightIndent));
+}
