@@ -8,6 +8,7 @@
 // skin-like picture of rounded panels with soft edges, a glow and a 40 % window, as a
 // two-layer 16-bit frame for this system, as an ARGB8888 surface for SDL2 and as
 // premultiplied a8r8g8b8 for pixman.
+#include "bench/ScreenBench.h"
 #include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
 #include "blit/TransparentMaskBlitType.h"
@@ -29,10 +30,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
-constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
 
 // A raw frame of random pixels (alpha bytes of 32-bit pixels random too).
 struct CRawFrame
@@ -74,11 +71,6 @@ CFrame& SkinFrame16()
     return *s_pFrame;
 }
 
-void Finish(benchmark::State& state)
-{
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
-}
-
 // Draws the whole source onto the whole destination with the blit type at an opacity.
 void DrawWhole(benchmark::State& state, CFrame& source, CFrame& destination, CBlitType& type, float opacity = 1.0f)
 {
@@ -105,16 +97,6 @@ void DrawWith(benchmark::State& state, DrawRoutine routine, CFrame& source, CFra
         benchmark::ClobberMemory();
     }
     type.SetOpacity(previous);
-    Finish(state);
-}
-
-void Memcpy(benchmark::State& state, int32_t bytesPerPixel)
-{
-    std::vector<uint8_t> source(size_t(kPixels) * size_t(bytesPerPixel), 1), destination(source.size());
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
     Finish(state);
 }
 
@@ -181,8 +163,8 @@ void BM_Blend16To16At60_OursRaw(benchmark::State& state)
     DrawWhole(state, source.m_Frame, destination.m_Frame, GetNormalBlitType(), 0.6f);
 }
 
-void BM_Copy16To16_Memcpy(benchmark::State& state) { Memcpy(state, 2); }
-void BM_Copy32To32_Memcpy(benchmark::State& state) { Memcpy(state, 4); }
+void BM_Copy16To16_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 2); }
+void BM_Copy32To32_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 4); }
 
 BENCHMARK(BM_Copy16To16_Ours);
 BENCHMARK(BM_Copy16To16_Memcpy);

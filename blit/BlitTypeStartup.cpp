@@ -4,6 +4,7 @@
 #include "blit/BlendLightBlitType.h"
 #include "blit/BlitTypeRegistry.h"
 #include "blit/NormalBlitType.h"
+#include "blit/ScaledBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 
 // One line a step. The full order: Normal and its registration, the three 16-bit
@@ -14,6 +15,7 @@
 void StartBlitTypes(CBlitTypeRegistry& registry)
 {
     registry.Register("Normal", &GetNormalBlitType());
+    InitScaledBlitType();
     registry.Register("Transparent Mask", &GetTransparentMaskBlitType());
     registry.Register("Blend Black Bias", &GetBlendBlackBiasBlitType());
     registry.Register("Blend Test Light", &GetBlendTestLightBlitType());

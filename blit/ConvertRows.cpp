@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr size_t kShortCopyBytes = 2048;
 constexpr size_t kLongCopyBytes = 65536;
 
 #if defined(__SSE2__)
@@ -35,8 +36,10 @@ __m128i Expand6Scaled(__m128i eightTimes)
 
 void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
 {
-    // Long blocks (many rows at once) go the library's way for long copies.
-    if (bytes < 16 || bytes >= kLongCopyBytes) {
+    // Long blocks (many rows at once) go the library's way for long copies, and so do
+    // rows below 2 KB, which its vector loop moves faster than 16-byte moves (the
+    // dirty areas of a back buffer copied into the host's buffer are mostly such rows).
+    if (bytes < kShortCopyBytes || bytes >= kLongCopyBytes) {
         std::memcpy(destination, source, bytes);
         return;
     }

@@ -25,6 +25,8 @@ const char* const kEngineClasses[] = {
     "COffsetProxyFrame",
     "CClippedProxyFrame",
     "COffsetClippedProxyFrame",
+    "CDirtyRectFrame",
+    "CScaledFrameHolder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
