@@ -15,5 +15,7 @@ void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
 
 // RGB565 pixels to 32-bit pixels: Expand565 with alpha 255.
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
+// RGB565 pixels to 24-bit pixels: Expand565.
+void Expand565RowTo24(uint8_t* destination, const uint8_t* source, uint32_t count);
 // 24-bit pixels to 32-bit pixels: the three bytes with alpha 255.
 void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
