@@ -7,6 +7,7 @@
 // (the whole frame, also for the 5 % copy, so its figure compares with the full one).
 #include "bench/ScreenBench.h"
 #include "blit/NormalBlitType.h"
+#include "blit/Rgb555OutputBlitType.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/IntRect.h"
@@ -99,18 +100,19 @@ const std::vector<CIntRect>& Sprites()
     return s_Areas;
 }
 
-// The whole frame through the dirty-area copy, as a full redraw makes it.
-void FullCopy(benchmark::State& state, int32_t depth)
+// The whole frame through the dirty-area copy, as a full redraw makes it, with the
+// blit type the session takes for the host's format.
+void FullCopy(benchmark::State& state, int32_t depth, CBlitType& type = GetNormalBlitType())
 {
     CDirtyRectFrame& screen = Screen();
     CHostBuffer& host = Host(depth);
     for (auto _ : state) {
         screen.MarkAllDirty();
         benchmark::DoNotOptimize(screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount());
-        screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+        screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &type);
         benchmark::ClobberMemory();
     }
-    screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+    screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &type);
     screen.Clear();
     Finish(state);
 }
@@ -264,10 +266,7 @@ void BM_HostCopyTo8_Ours(benchmark::State& state)
     g_Rgb565InverseMap.SetKind(CColorTable::kKindNone);
 }
 
-void BM_HostCopyTo555_Ours(benchmark::State& state)
-{
-    state.SkipWithError("pending: the 5-5-5 output blit type is not built yet");
-}
+void BM_HostCopyTo555_Ours(benchmark::State& state) { FullCopy(state, 16, GetRgb555OutputBlitType()); }
 
 void BM_HostCopyTo565_Ours(benchmark::State& state) { FullCopy(state, 16); }
 void BM_HostCopyTo24_Ours(benchmark::State& state) { FullCopy(state, 24); }

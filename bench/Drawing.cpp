@@ -1,7 +1,8 @@
 // Whole-frame drawing on 1024 x 768 surfaces, in pixels per second, side by side with
 // the peers for the same operation: memcpy (the physical limit of a copy), SDL2
 // (SDL_BlitSurface, SDL_ConvertPixels, its run-length colour-key and alpha blits) and
-// pixman (pixman_image_composite32 with SRC and OVER). The peers round differently
+// pixman (pixman_image_composite32 with SRC and OVER, and SRC of a repeating pattern
+// for the tiled fills; SDL2 has no tiling, so its fill is a loop of blits). The peers round differently
 // (/255 where this system uses /32, /64 or /256), so only their speed compares.
 //
 // Each case is named Operation/Who. The run-length pictures are the same for all: a
@@ -9,8 +10,11 @@
 // two-layer 16-bit frame for this system, as an ARGB8888 surface for SDL2 and as
 // premultiplied a8r8g8b8 for pixman.
 #include "bench/ScreenBench.h"
+#include "blit/BlendLightBlitType.h"
 #include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
+#include "blit/Rgb555OutputBlitType.h"
+#include "blit/TiledFillBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/IntRect.h"
@@ -100,6 +104,31 @@ void DrawWith(benchmark::State& state, DrawRoutine routine, CFrame& source, CFra
     Finish(state);
 }
 
+// A routine called directly with a blit type of its own.
+void DrawWithType(benchmark::State& state, DrawRoutine routine, CFrame& source, CFrame& destination,
+                  CBlitType& type)
+{
+    const CIntRect rect{0, 0, kWidth, kHeight};
+    for (auto _ : state) {
+        routine(&source, rect, &destination, rect, &type);
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}
+
+// A random 16-bit pattern of that size.
+struct CPattern16
+{
+    CFrame m_Frame;
+    explicit CPattern16(int32_t size)
+    {
+        m_Frame.Create(size, size, 16);
+        std::mt19937 random{uint32_t(size)};
+        for (int32_t i = 0; i < size * size * 2; ++i)
+            m_Frame.GetPixels()[i] = uint8_t(random());
+    }
+};
+
 // This system.
 
 void BM_Copy16To16_Ours(benchmark::State& state)
@@ -163,6 +192,42 @@ void BM_Blend16To16At60_OursRaw(benchmark::State& state)
     DrawWhole(state, source.m_Frame, destination.m_Frame, GetNormalBlitType(), 0.6f);
 }
 
+// The copy of a finished RGB565 screen into a 5-5-5 host buffer.
+void BM_Rgb555Copy_OursGroups(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16);
+    DrawWithType(state, &Rgb555OutputBlit16To16Mmx, source.m_Frame, destination.m_Frame, GetRgb555OutputBlitType());
+}
+
+void BM_Rgb555Copy_OursScalar(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16);
+    DrawWithType(state, &Rgb555OutputBlit16To16, source.m_Frame, destination.m_Frame, GetRgb555OutputBlitType());
+}
+
+// A window background: the pattern repeated over the whole surface through Draw.
+void TiledFill(benchmark::State& state, int32_t size)
+{
+    CPattern16 pattern(size);
+    CRawFrame destination(16);
+    for (auto _ : state) {
+        CIntRect sourceRect{3, 5, 3 + kWidth, 5 + kHeight}, destinationRect{0, 0, kWidth, kHeight};
+        destination.m_Frame.Draw(&pattern.m_Frame, sourceRect, destinationRect, &GetTiledFillBlitType());
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}
+
+void BM_TiledFill8x8_Ours(benchmark::State& state) { TiledFill(state, 8); }
+void BM_TiledFill64x64_Ours(benchmark::State& state) { TiledFill(state, 64); }
+
+// The dimmed look of a raw 16-bit picture: "Blend Black Bias" at 0.6.
+void BM_Dimmed16To16At60_Ours(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16, 2);
+    DrawWhole(state, source.m_Frame, destination.m_Frame, GetBlendBlackBiasBlitType(), 0.6f);
+}
+
 void BM_Copy16To16_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 2); }
 void BM_Copy32To32_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 4); }
 
@@ -178,6 +243,11 @@ BENCHMARK(BM_TwoLayer16To16_OursScalar);
 BENCHMARK(BM_TwoLayer16To16At60_OursGroups);
 BENCHMARK(BM_TwoLayer16To16At60_OursScalar);
 BENCHMARK(BM_Blend16To16At60_OursRaw);
+BENCHMARK(BM_Rgb555Copy_OursGroups);
+BENCHMARK(BM_Rgb555Copy_OursScalar);
+BENCHMARK(BM_TiledFill8x8_Ours);
+BENCHMARK(BM_TiledFill64x64_Ours);
+BENCHMARK(BM_Dimmed16To16At60_Ours);
 
 #if defined(ZM_BENCH_HAVE_SDL2)
 
@@ -283,7 +353,56 @@ void BM_Blend16To16At60_SDL2(benchmark::State& state)
     BlitSurfaces(state, s, SurfaceOver(destination, SDL_PIXELFORMAT_RGB565));
 }
 
+void BM_Rgb555Copy_SDL2Convert(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16);
+    for (auto _ : state) {
+        SDL_ConvertPixels(kWidth, kHeight, SDL_PIXELFORMAT_RGB565, source.Pixels(), source.Pitch(),
+                          SDL_PIXELFORMAT_RGB555, destination.Pixels(), destination.Pitch());
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}
+
+void BM_Rgb555Copy_SDL2Blit(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16);
+    SDL_Surface* s = SurfaceOver(source, SDL_PIXELFORMAT_RGB565);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    BlitSurfaces(state, s, SurfaceOver(destination, SDL_PIXELFORMAT_RGB555));
+}
+
+// SDL has no tiling: one blit per tile.
+void TiledFillSdl(benchmark::State& state, int32_t size)
+{
+    CPattern16 pattern(size);
+    CRawFrame destination(16);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pattern.m_Frame.GetPixels(), size, size, 16, size * 2,
+                                                        SDL_PIXELFORMAT_RGB565);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+    SDL_Surface* d = SurfaceOver(destination, SDL_PIXELFORMAT_RGB565);
+    for (auto _ : state) {
+        for (int32_t y = 0; y < kHeight; y += size) {
+            for (int32_t x = 0; x < kWidth; x += size) {
+                SDL_Rect at{x, y, size, size};
+                SDL_BlitSurface(s, nullptr, d, &at);
+            }
+        }
+        benchmark::ClobberMemory();
+    }
+    SDL_FreeSurface(s);
+    SDL_FreeSurface(d);
+    Finish(state);
+}
+
+void BM_TiledFill8x8_SDL2Blits(benchmark::State& state) { TiledFillSdl(state, 8); }
+void BM_TiledFill64x64_SDL2Blits(benchmark::State& state) { TiledFillSdl(state, 64); }
+
 BENCHMARK(BM_Copy16To16_SDL2);
+BENCHMARK(BM_Rgb555Copy_SDL2Convert);
+BENCHMARK(BM_Rgb555Copy_SDL2Blit);
+BENCHMARK(BM_TiledFill8x8_SDL2Blits);
+BENCHMARK(BM_TiledFill64x64_SDL2Blits);
 BENCHMARK(BM_Copy32To32_SDL2);
 BENCHMARK(BM_Convert24To32_SDL2);
 BENCHMARK(BM_Convert16To32_SDL2);
@@ -357,7 +476,42 @@ void Over(benchmark::State& state, double opacity)
 void BM_TwoLayer16To16_pixmanOver(benchmark::State& state) { Over(state, 1.0); }
 void BM_TwoLayer16To16At60_pixmanOver(benchmark::State& state) { Over(state, 0.6); }
 
+void BM_Rgb555Copy_pixman(benchmark::State& state) { Source(state, 16, PIXMAN_r5g6b5, 16, PIXMAN_x1r5g5b5); }
+
+void TiledFillPixman(benchmark::State& state, int32_t size)
+{
+    CPattern16 pattern(size);
+    CRawFrame destination(16);
+    pixman_image_t* source = pixman_image_create_bits(
+        PIXMAN_r5g6b5, size, size, reinterpret_cast<uint32_t*>(pattern.m_Frame.GetPixels()), size * 2);
+    pixman_image_set_repeat(source, PIXMAN_REPEAT_NORMAL);
+    pixman_image_t* target = ImageOver(destination, PIXMAN_r5g6b5);
+    for (auto _ : state) {
+        pixman_image_composite32(PIXMAN_OP_SRC, source, nullptr, target, 3, 5, 0, 0, 0, 0, kWidth, kHeight);
+        benchmark::ClobberMemory();
+    }
+    pixman_image_unref(source);
+    pixman_image_unref(target);
+    Finish(state);
+}
+
+void BM_TiledFill8x8_pixmanRepeat(benchmark::State& state) { TiledFillPixman(state, 8); }
+void BM_TiledFill64x64_pixmanRepeat(benchmark::State& state) { TiledFillPixman(state, 64); }
+
+// A raw RGB565 picture over another through a solid mask of 0.6.
+void BM_Dimmed16To16At60_pixmanOver(benchmark::State& state)
+{
+    CRawFrame source(16), destination(16, 2);
+    const pixman_color_t color = {0, 0, 0, uint16_t(0.6 * 65535.0)};
+    Composite(state, PIXMAN_OP_OVER, ImageOver(source, PIXMAN_r5g6b5), pixman_image_create_solid_fill(&color),
+              ImageOver(destination, PIXMAN_r5g6b5));
+}
+
 BENCHMARK(BM_Copy16To16_pixman);
+BENCHMARK(BM_Rgb555Copy_pixman);
+BENCHMARK(BM_TiledFill8x8_pixmanRepeat);
+BENCHMARK(BM_TiledFill64x64_pixmanRepeat);
+BENCHMARK(BM_Dimmed16To16At60_pixmanOver);
 BENCHMARK(BM_Copy32To32_pixman);
 BENCHMARK(BM_Convert24To32_pixman);
 BENCHMARK(BM_Convert16To32_pixman);

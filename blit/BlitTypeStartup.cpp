@@ -4,7 +4,9 @@
 #include "blit/BlendLightBlitType.h"
 #include "blit/BlitTypeRegistry.h"
 #include "blit/NormalBlitType.h"
+#include "blit/Rgb555OutputBlitType.h"
 #include "blit/ScaledBlitType.h"
+#include "blit/TiledFillBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 
 // One line a step. The full order: Normal and its registration, the three 16-bit
@@ -15,9 +17,16 @@
 void StartBlitTypes(CBlitTypeRegistry& registry)
 {
     registry.Register("Normal", &GetNormalBlitType());
+    GetRgb555OutputBlitType();
+    GetAddSaturate16BlitType();
+    GetSubtractSaturate16BlitType();
     InitScaledBlitType();
     registry.Register("Transparent Mask", &GetTransparentMaskBlitType());
     registry.Register("Blend Black Bias", &GetBlendBlackBiasBlitType());
     registry.Register("Blend Test Light", &GetBlendTestLightBlitType());
     registry.Register("Blend Amplify Light", &GetBlendAmplifyLightBlitType());
+    GetTiledFillBlitType();
+    GetHorizontalTileBlitType();
+    GetVerticalTileBlitType();
+    GetFrameTilingBlitType();
 }

@@ -1,9 +1,11 @@
 #include "blit/PaletteTables.h"
 
+#include "blit/BlendLightBlitType.h"
 #include "blit/PixelPacking.h"
 #include "graphics/frames/ColorTable.h"
 
 uint32_t g_PaletteRgb565[256] = {};
+uint32_t g_PaletteRgb555[256] = {};
 
 namespace {
 
@@ -52,17 +54,21 @@ void SetDisplayPalette(const CColorTable& palette)
             g_DisplayPalette.SetKind(CColorTable::kKindNone);
     }
     if (!g_DisplayPalette.HasData()) {
-        for (uint32_t& entry : g_PaletteRgb565)
-            entry = 0;
+        for (uint32_t i = 0; i < 256; ++i)
+            g_PaletteRgb565[i] = g_PaletteRgb555[i] = 0;
         g_Rgb555InverseMap.SetKind(CColorTable::kKindNone);
         g_BlendTableA.SetKind(CColorTable::kKindNone);
         g_BlendTableB.SetKind(CColorTable::kKindNone);
+        BuildLightBlendTables();
         return;
     }
     const CPaletteChannels channels(g_DisplayPalette);
-    for (uint32_t i = 0; i < 256; ++i)
-        g_PaletteRgb565[i] = Rgb565Index(uint32_t(channels.m_Red[i]), uint32_t(channels.m_Green[i]),
-                                         uint32_t(channels.m_Blue[i]));
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t red = uint32_t(channels.m_Red[i]), green = uint32_t(channels.m_Green[i]);
+        const uint32_t blue = uint32_t(channels.m_Blue[i]);
+        g_PaletteRgb565[i] = Rgb565Index(red, green, blue);
+        g_PaletteRgb555[i] = Rgb555Index(red, green, blue);
+    }
     // Value k stands for the colours that Rgb555Index packs into it, centred on 8k,
     // as the RGB565 inverse map takes (8R, 4G, 8B).
     g_Rgb555InverseMap.SetKind(CColorTable::kKindRgb555Map);
@@ -73,4 +79,5 @@ void SetDisplayPalette(const CColorTable& palette)
     }
     BuildBlendTable(g_BlendTableA, channels, kBlendTableAFirstFifths);
     BuildBlendTable(g_BlendTableB, channels, kBlendTableBFirstFifths);
+    BuildLightBlendTables();
 }

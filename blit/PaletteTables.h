@@ -9,8 +9,9 @@ class CColorTable;
 CColorTable* GetDisplayPalette();
 
 // Makes `palette` the display palette and rebuilds the tables the 8-bit drawers derive
-// from it: g_PaletteRgb565, the 15-bit inverse map g_Rgb555InverseMap and the blend
-// tables g_BlendTableA and g_BlendTableB. A table without data empties them all:
+// from it: g_PaletteRgb565 and g_PaletteRgb555, the 15-bit inverse map
+// g_Rgb555InverseMap, the blend tables g_BlendTableA and g_BlendTableB and the light
+// types' tables (BuildLightBlendTables). A table without data empties them all:
 // palette indices then draw black and the 8-bit blends copy their source.
 void SetDisplayPalette(const CColorTable& palette);
 
@@ -21,6 +22,8 @@ const uint8_t* DrawingPalette(const CColorTable& own);
 
 // The RGB565 form of each display palette entry, in the low 16 bits.
 extern uint32_t g_PaletteRgb565[256];
+// The 5-5-5 form of each display palette entry, in the low 16 bits.
+extern uint32_t g_PaletteRgb555[256];
 
 // The mixes the blend tables hold, as a share of the first index's colour in fifths:
 // entry (x, y) of A is the entry nearest to 1/5 x + 4/5 y, of B to 2/5 x + 3/5 y. The

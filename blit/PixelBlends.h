@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // The per-pixel blends of the span routines; their rounding is part of what the
@@ -100,4 +101,36 @@ constexpr uint32_t Over24At(uint32_t d, uint32_t s, const uint32_t* map)
     if (w >= 251)
         return s & 0xffffff;
     return Blend24By255(d, s, w);
+}
+
+// The amplify tables: entry d x 32 + s (two 5-bit channels) holds
+// v = min(31, d + the nearest integer to d x s / 31), shifted into its field of an
+// RGB565 pixel: red at bit 11, the top five bits of green at bit 6 (the lowest green
+// bit stays 0), blue at bit 0. d x s / 31 never ends in one half, so (2ds + 31) / 62
+// is its nearest integer.
+constexpr uint32_t AmplifyChannel(uint32_t d, uint32_t s)
+{
+    const uint32_t v = d + (2 * d * s + 31) / 62;
+    return v < 31 ? v : 31;
+}
+
+template <uint32_t Shift>
+inline constexpr std::array<uint16_t, 1024> kAmplifyTable = [] {
+    std::array<uint16_t, 1024> table{};
+    for (uint32_t d = 0; d < 32; ++d)
+        for (uint32_t s = 0; s < 32; ++s)
+            table[d * 32 + s] = uint16_t(AmplifyChannel(d, s) << Shift);
+    return table;
+}();
+
+inline constexpr const std::array<uint16_t, 1024>& g_AmplifyRed = kAmplifyTable<11>;
+inline constexpr const std::array<uint16_t, 1024>& g_AmplifyGreen = kAmplifyTable<6>;
+inline constexpr const std::array<uint16_t, 1024>& g_AmplifyBlue = kAmplifyTable<0>;
+
+// RGB565 d brightened by s: every channel d + d x s / 31, at most 31; green works on
+// its top five bits, so its lowest bit is lost even where nothing is added.
+constexpr uint32_t Amplify565(uint32_t d, uint32_t s)
+{
+    return uint32_t(g_AmplifyRed[((d >> 11) & 31) * 32 + ((s >> 11) & 31)]) |
+           g_AmplifyGreen[((d >> 6) & 31) * 32 + ((s >> 6) & 31)] | g_AmplifyBlue[(d & 31) * 32 + (s & 31)];
 }

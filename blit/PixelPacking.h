@@ -46,6 +46,24 @@ constexpr uint32_t Expand565(uint32_t pixel)
     return g_Expand5To8[pixel & 31] | (g_Expand6To8[(pixel >> 5) & 63] << 8) | (g_Expand5To8[(pixel >> 11) & 31] << 16);
 }
 
+// RGB565 to the 5-5-5 layout: red moves down one bit, the top five bits of green
+// follow it and the lowest green bit is dropped; blue stays, bit 15 is 0.
+constexpr uint32_t Rgb565To555(uint32_t pixel) { return ((pixel & 0xffc0) >> 1) | (pixel & 0x001f); }
+
+// Every 5-bit channel of a 5-5-5 pixel raised or lowered by `amount` (0..31), held
+// at 31 and at 0.
+constexpr uint32_t AddSaturate555(uint32_t pixel, uint32_t amount)
+{
+    const auto up = [amount](uint32_t channel) { return channel + amount < 31 ? channel + amount : 31; };
+    return (up((pixel >> 10) & 31) << 10) | (up((pixel >> 5) & 31) << 5) | up(pixel & 31);
+}
+
+constexpr uint32_t SubtractSaturate555(uint32_t pixel, uint32_t amount)
+{
+    const auto down = [amount](uint32_t channel) { return channel > amount ? channel - amount : 0; };
+    return (down((pixel >> 10) & 31) << 10) | (down((pixel >> 5) & 31) << 5) | down(pixel & 31);
+}
+
 // A 24-bit pixel (blue in the low byte) packed to RGB565 and to 15 bits.
 constexpr uint32_t Pack24To565(uint32_t pixel) { return Rgb565Index((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255); }
 constexpr uint32_t Pack24To555(uint32_t pixel) { return Rgb555Index((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255); }

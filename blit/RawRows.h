@@ -12,7 +12,18 @@
 // of the destination rectangle. `row` gets the destination's and the source's first
 // pixel of the row and the width, or of all rows at once when they lie one after the
 // other in both frames; frames without pixels draw nothing.
-template <uint32_t SourceBytes, uint32_t DestinationBytes, typename RowFunction>
+//
+// Rows are merged only when the row function gives every pixel the same result
+// wherever it stands in its row (kMergeRows); a function whose rounding depends on a
+// pixel's place in the row walks every row apart.
+enum class ERowWalk
+{
+    kMergeRows,
+    kRowByRow,
+};
+
+template <uint32_t SourceBytes, uint32_t DestinationBytes, ERowWalk Walk = ERowWalk::kMergeRows,
+          typename RowFunction>
 void ForEachRawRow(const CFrameInterface& source, const CIntRect& sourceRect, CFrameInterface& destination,
                    const CIntRect& destinationRect, RowFunction row)
 {
@@ -31,7 +42,8 @@ void ForEachRawRow(const CFrameInterface& source, const CIntRect& sourceRect, CF
         return int64_t(rows[top + height - 1]) - rows[top] == int64_t(height - 1) * width &&
                (height == 1 || rows[top + 1] - rows[top] == width);
     };
-    if (height > 1 && isBlock(sourceRows, sourceRect.top) && isBlock(destinationRows, destinationRect.top)) {
+    if (Walk == ERowWalk::kMergeRows && height > 1 && isBlock(sourceRows, sourceRect.top) &&
+        isBlock(destinationRows, destinationRect.top)) {
         row(destinationPixels + (ptrdiff_t(destinationRows[destinationRect.top]) + destinationRect.left) *
                                     ptrdiff_t(DestinationBytes),
             sourcePixels + (ptrdiff_t(sourceRows[sourceRect.top]) + sourceRect.left) * ptrdiff_t(SourceBytes),

@@ -257,6 +257,43 @@ struct COpExpand565To32 : CStateless
     static uint32_t Apply(CNoState, uint32_t, uint32_t s, uint32_t a) { return Expand565(s) | (a << 24); }
 };
 
+// The light blends through g_CurrentColorTable: pass 0 indexes it by source and
+// destination, passes 1 to 4 through the source's offset in that band.
+template <uint32_t Pass>
+struct TOpLight8
+{
+    struct CState
+    {
+        const uint8_t* m_pTable;
+        const int32_t* m_pOffsets;
+    };
+    static CState Begin()
+    {
+        const int32_t* const offsets[] = {nullptr, g_BlendSourceOffsets1, g_BlendSourceOffsets2,
+                                          g_BlendSourceOffsets3, g_BlendSourceOffsets4};
+        return {g_CurrentColorTable, offsets[Pass]};
+    }
+    static uint32_t Apply(CState state, uint32_t d, uint32_t s)
+    {
+        if (!state.m_pTable)
+            return s;
+        if constexpr (Pass == 0)
+            return state.m_pTable[s * 256 + d];
+        else
+            return state.m_pTable[uint32_t(state.m_pOffsets[s] + int32_t(d)) & 0xffff];
+    }
+};
+
+struct COpAmplify565 : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t d, uint32_t s) { return Amplify565(d, s); }
+};
+
+struct COpWhite565 : CStateless
+{
+    static uint32_t Apply(CNoState, uint32_t, uint32_t, uint32_t) { return 0xffff; }
+};
+
 template <typename Spans>
 constexpr CSpanTable MakeTable()
 {
@@ -349,3 +386,22 @@ constinit const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables = {
     MakeTable<TCopyAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
     MakeTable<TFillAlphaSpans<P24, P24In32, TOpBlendMapped<Blend24>>>(),
 };
+
+const uint8_t* g_CurrentColorTable = nullptr;
+int32_t g_BlendSourceOffsets1[256] = {};
+int32_t g_BlendSourceOffsets2[256] = {};
+int32_t g_BlendSourceOffsets3[256] = {};
+int32_t g_BlendSourceOffsets4[256] = {};
+
+constinit const std::array<CSpanTable, 2 * kBlendLightPassCount> g_BlendLightSpanTables = {
+    MakeLoopTable<TCopySpans<P8, P8, TOpLight8<0>>>(), MakeLoopTable<TFillSpans<P8, P8, TOpLight8<0>>>(),
+    MakeLoopTable<TCopySpans<P8, P8, TOpLight8<1>>>(), MakeLoopTable<TFillSpans<P8, P8, TOpLight8<1>>>(),
+    MakeLoopTable<TCopySpans<P8, P8, TOpLight8<2>>>(), MakeLoopTable<TFillSpans<P8, P8, TOpLight8<2>>>(),
+    MakeLoopTable<TCopySpans<P8, P8, TOpLight8<3>>>(), MakeLoopTable<TFillSpans<P8, P8, TOpLight8<3>>>(),
+    MakeLoopTable<TCopySpans<P8, P8, TOpLight8<4>>>(), MakeLoopTable<TFillSpans<P8, P8, TOpLight8<4>>>(),
+};
+
+constinit const CSpanTable g_AmplifySpan565 = MakeLoopTable<TCopySpans<P16, P16, COpAmplify565>>();
+constinit const CSpanTable g_AmplifySpan565Fill = MakeLoopTable<TFillSpans<P16, P16, COpAmplify565>>();
+constinit const CSpanTable g_WhiteSpanAlpha565 = MakeLoopTable<TCopyAlphaSpans<P16, P16, COpWhite565>>();
+constinit const CSpanTable g_WhiteSpanAlphaFill565 = MakeLoopTable<TFillAlphaSpans<P16, P16, COpWhite565>>();

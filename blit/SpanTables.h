@@ -108,3 +108,30 @@ extern const CSpanTable g_Span565AlphaTo32Fill; // fill with alpha: Expand565(co
 // apart, the fourth byte of each keeping its value.
 constexpr uint32_t kSpan24TableCount = kSpanTableCount - kSpanCopy24;
 extern const std::array<CSpanTable, kSpan24TableCount> g_Span24To32Tables;
+
+// The tables of the 8-bit light blends ("Blend Black Bias", "Blend Test Light",
+// "Blend Amplify Light"): five pairs of a literal and a fill table, pair j for pass j
+// of a five-plane frame (BlendLightBlitType.h). T is g_CurrentColorTable; without it
+// the source is copied. Every entry holds the loop routine.
+//   pass 0: d = T[s x 256 + d]
+//   pass k (1 to 4): d = T[(g_BlendSourceOffsetsK[s] + d) & 0xffff]
+constexpr uint32_t kBlendLightPassCount = 5;
+extern const std::array<CSpanTable, 2 * kBlendLightPassCount> g_BlendLightSpanTables;
+
+// The 256 x 256 blend table of the light type being drawn, set by its 8-bit drawers
+// around their span calls; null otherwise.
+extern const uint8_t* g_CurrentColorTable;
+// Entry s of table k plus a destination index is the index into T of source s drawn
+// in translucency band k (1 the most opaque, 4 the least).
+extern int32_t g_BlendSourceOffsets1[256];
+extern int32_t g_BlendSourceOffsets2[256];
+extern int32_t g_BlendSourceOffsets3[256];
+extern int32_t g_BlendSourceOffsets4[256];
+
+// The tables of the amplify drawers (Amplify565 in PixelBlends.h): the opaque layer
+// brightens the destination by its pixels, the alpha layer paints white whatever its
+// pixels and alpha. Every entry holds the loop routine.
+extern const CSpanTable g_AmplifySpan565;          // copy: Amplify565(d, s)
+extern const CSpanTable g_AmplifySpan565Fill;      // fill: Amplify565(d, colour)
+extern const CSpanTable g_WhiteSpanAlpha565;       // copy with alpha: 0xffff
+extern const CSpanTable g_WhiteSpanAlphaFill565;   // fill with alpha: 0xffff

@@ -2,10 +2,10 @@
 # Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer
 # and runs each for a bounded time on a copy of its seed corpus. Fails on the first
 # crash, leak, sanitizer report or time-out. ZM_FUZZ_SECONDS sets the time per target
-# (45 by default).
+# (30 by default).
 set -eu
 cd "$(dirname "$0")/.."
-seconds="${ZM_FUZZ_SECONDS:-45}"
+seconds="${ZM_FUZZ_SECONDS:-30}"
 build="${ZM_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

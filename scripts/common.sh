@@ -12,6 +12,7 @@ ZM_PACKAGES=(
   fonts-dejavu-core
   python3 zip unzip locales strace
   libsdl2-dev libpixman-1-dev
+  imagemagick
 )
 
 zm_install_missing() {

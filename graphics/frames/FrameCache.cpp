@@ -86,39 +86,46 @@ bool IsPlausibleHeader(uint32_t flags, int32_t width, int32_t height, const uint
 
 } // namespace
 
+bool MakeDepthCachePath(CStr& path, const char* base, const char* name, int32_t depth, const char* stem)
+{
+    path.Empty();
+    if (!name || !*name)
+        return false;
+    CStr suffix(".");
+    suffix += stem;
+    switch (depth) {
+    case 8:
+        path.SetPath(base ? base : "", name, suffix.GetText());
+        return true;
+    case 16: {
+        CStr dashed("-");
+        dashed += name;
+        suffix += "16";
+        path.SetPath(base ? base : "", dashed.GetText(), suffix.GetText());
+        return true;
+    }
+    case 24:
+    case 32:
+        suffix.AppendInt(depth);
+        path.SetItemFileName(base ? base : "", name, suffix.GetText());
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool CFrame::MakeCachePath(CStr& path, const char* folder, const char* name, const CLoadFilter* filters,
                            bool useCacheRoot)
 {
-    path.Empty();
     if (!folder)
         folder = "";
-    if (!name || !*name)
-        return false;
     CStr base;
     if (useCacheRoot)
         base.SetPath(CFileSystem::GetCacheFolderName(), folder);
     else
         base = folder;
     const int32_t depth = filters ? filters->GetTargetDepth() : int32_t(GetDisplayDepth());
-    switch (depth) {
-    case 8:
-        path.SetPath(base.GetText(), name, ".frm");
-        return true;
-    case 16: {
-        CStr dashed("-");
-        dashed += name;
-        path.SetPath(base.GetText(), dashed.GetText(), ".frm16");
-        return true;
-    }
-    case 24:
-        path.SetItemFileName(base.GetText(), name, ".frm24");
-        return true;
-    case 32:
-        path.SetItemFileName(base.GetText(), name, ".frm32");
-        return true;
-    default:
-        return false;
-    }
+    return MakeDepthCachePath(path, base.GetText(), name, depth, "frm");
 }
 
 void CFrame::FormatMasterPath(CStr& path, const char* folder, const char* name)
@@ -304,12 +311,7 @@ bool CFrame::Load(const char* folder, const char* name, CLoadFilter* filters, bo
     const bool dither = conversion && conversion->IsDithered();
     const bool encode = filters && (filters->HasId(kFilterRunLengthEncode) || filters->HasId(kFilterRunLengthEncodeAlphaLayer));
     const int32_t depth = filters ? filters->GetTargetDepth() : int32_t(GetDisplayDepth());
-    CLoadFilter steps;
-    steps.AddFilter(new CConvertBitDepthFilter(dither, depth));
-    if (encode)
-        steps.AddFilter(new CRunLengthEncodeFilter(depth == 8 ? CRunLengthEncodeFilter::kModeFivePlanes
-                                                              : CRunLengthEncodeFilter::kModeAlphaLayer));
-    steps.ApplyAll(*this);
+    ApplyCacheSteps(*this, depth, dither, encode);
     if (WriteCacheFileByName(cachePath.GetText(), openFlags))
         CFileSystem::SetFileTime(cachePath.GetText(), masterTime, openFlags, kFileTimeWrite);
     return true;

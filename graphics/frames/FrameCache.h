@@ -5,6 +5,7 @@
 class CClassDescriptor;
 class CFrame;
 class CLoadFilter;
+class CStr;
 
 // The frame cache block (".frm", ".frm16", ".frm24", ".frm32"; one block to a file,
 // and one per frame inside sequence caches). Little-endian:
@@ -28,6 +29,13 @@ constexpr uint8_t kFrameCacheVersion = 50;
 constexpr uint32_t kFrameCacheHeaderSize = 36;
 // No plane of a cache may be larger; a larger one is a fatal data error.
 constexpr uint32_t kMaxFrameCachePlane = 0x400000;
+
+// The cache file of `name` below the folder `base` at a depth, for caches whose
+// extensions are "." + stem + "", "16", "24" and "32": base/name.<stem> at 8 bits,
+// base/-name.<stem>16 at 16 ("-" before the whole name), and at 24 and 32 bits the
+// last part of the name with "-" in its own folder, base/Skins/-Button.<stem>24. False,
+// with the path empty, for another depth or an empty name.
+bool MakeDepthCachePath(CStr& path, const char* base, const char* name, int32_t depth, const char* stem);
 
 // Makes the frame of `name` in `folder`: of the class its property file
 // "<folder>/<name>.txt" names (which must be a frame class), else of frameClass (CFrame

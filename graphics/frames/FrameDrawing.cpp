@@ -1,5 +1,10 @@
-// The operations of CFrame that are still to come. Until they land each answers as a
-// frame without pixels does: nothing is drawn.
+// The anti-aliased line of CFrame, drawn by the line drawers of the blitters.
 #include "graphics/frames/Frame.h"
 
-void CFrame::DrawAntialiasedLine(float, float, float, float, const CColor&) {}
+#include "blit/AntialiasedLine.h"
+
+void CFrame::DrawAntialiasedLine(float x0, float y0, float x1, float y1, const CColor& color)
+{
+    if (m_pPixels)
+        ::DrawAntialiasedLine(*this, x0, y0, x1, y1, color);
+}

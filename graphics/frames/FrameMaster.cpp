@@ -90,6 +90,13 @@ struct CMemoryBody
 
 } // namespace
 
+const char kLossLessHelpText[] =
+    "This controls if the image is saved with lossy or loss less   compression.  Lossy compression makes a lower "
+    "quality image   and a smaller file size, Loss Less is perfect quality but a   larger file size.";
+const char kQualityHelpText[] =
+    "This controls the quality of the lossy compression.  A higher number makes a higher quality image with a "
+    "larger file size.  A lower number will make a lower quality image with a smaller file size.";
+
 bool KeepsLosslessMaster(uint64_t losslessBytes, uint64_t lossyBytes)
 {
     return losslessBytes <= (lossyBytes * 100 + 20000) / 95;

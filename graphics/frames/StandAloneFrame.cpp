@@ -2,6 +2,7 @@
 
 #include "blit/BlitTypeRegistry.h"
 #include "graphics/frames/DisplayDepth.h"
+#include "graphics/frames/FrameMaster.h"
 #include "graphics/images/LoadFilter.h"
 #include "graphics/images/RunLengthEncoder.h"
 #include "objects/classes/ClassRegistry.h"
@@ -34,14 +35,8 @@ void CStandAloneFrame::DeclareProperties(CPropertyDeclarer<CStandAloneFrame>& d)
               "texture.   ").Listed();
     d.FlagBit("Crop Color 0",      &CStandAloneFrame::m_Options, true,  kOptionCropColor0).Listed();
     d.FlagBit("Do Dither",         &CStandAloneFrame::m_Options, true,  kOptionDoDither).Listed();
-    d.FlagBit("Loss Less",         &CStandAloneFrame::m_Options, false, kOptionLossLess,
-              "This controls if the image is saved with lossy or loss less   compression.  Lossy compression makes a "
-              "lower quality image   and a smaller file size, Loss Less is perfect quality but a   larger file "
-              "size.").Listed();
-    d.Int    ("Quality",           &CStandAloneFrame::m_Quality, 65,    {0, 100},
-              "This controls the quality of the lossy compression.  A higher number makes a higher quality image "
-              "with a larger file size.  A lower number will make a lower quality image with a smaller file "
-              "size.").Listed();
+    d.FlagBit("Loss Less",         &CStandAloneFrame::m_Options, false, kOptionLossLess, kLossLessHelpText).Listed();
+    d.Int    ("Quality",           &CStandAloneFrame::m_Quality, 65,    {0, 100}, kQualityHelpText).Listed();
     d.FlagBit("Center Hot Spot",   &CStandAloneFrame::m_Options, false, kOptionCenterHotSpot).Listed();
     d.FlagBit("Load Black Biased", &CStandAloneFrame::m_Options, false, kOptionLoadBlackBiased)
         .Setter(&CStandAloneFrame::SetLoadBlackBiased).Listed();

@@ -148,6 +148,16 @@ void FillLoadFilterList(CLoadFilter& list, std::initializer_list<int32_t> codes)
         list.AddById(code);
 }
 
+bool ApplyCacheSteps(CFrame& frame, int32_t depth, bool dither, bool encode)
+{
+    CLoadFilter steps;
+    steps.AddFilter(new CConvertBitDepthFilter(dither, depth));
+    if (encode)
+        steps.AddFilter(new CRunLengthEncodeFilter(depth == 8 ? CRunLengthEncodeFilter::kModeFivePlanes
+                                                              : CRunLengthEncodeFilter::kModeAlphaLayer));
+    return steps.ApplyAll(frame);
+}
+
 CLoadFilter& GetDefaultSequenceLoadFilters()
 {
     static CLoadFilter s_List;

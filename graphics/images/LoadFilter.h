@@ -85,5 +85,10 @@ private:
 // Clears the list, then adds the codes in turn (a refused code is skipped).
 void FillLoadFilterList(CLoadFilter& list, std::initializer_list<int32_t> codes);
 
+// What a cache of that depth holds of a decoded raw 32-bit frame: the frame run-length
+// encoded when asked (five planes at 8 bits, else an opaque plane with an alpha
+// layer), then converted to the depth, dithered or not. The AND of the steps' results.
+bool ApplyCacheSteps(CFrame& frame, int32_t depth, bool dither, bool encode);
+
 // The default list of sequences, rebuilt at every call: 3, 6, 7, 11, 8.
 CLoadFilter& GetDefaultSequenceLoadFilters();

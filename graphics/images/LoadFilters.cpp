@@ -106,13 +106,14 @@ bool CTrimToOpaqueBoundsFilter::Apply(CFrame& frame, const CIntRect&)
     const int32_t originY = frame.GetOriginY();
     frame.SetOrigin(0, 0);
     CIntRect bounds;
-    GetRawOpaqueBounds(frame, bounds);
+    frame.GetOpaqueBounds(bounds);
     if (bounds.IsEmpty()) {
         frame.FreePixels();
         return true;
     }
     CFrame trimmed;
-    if (!CopyRawRect(trimmed, frame, bounds)) {
+    trimmed.CopyRect(&frame, bounds);
+    if (!trimmed.GetPixels()) {
         frame.SetOrigin(originX, originY);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "graphics/images/RawPixels.h"
 
+#include "blit/NormalBlitType.h"
 #include "blit/PixelPacking.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/Frame.h"
@@ -16,33 +17,6 @@ bool IsRawFrame(const CFrame& frame)
 uint8_t* RawRow(const CFrame& frame, int32_t y)
 {
     return frame.m_pPixels + size_t(frame.m_pRowOffsets[y]) * size_t(frame.GetBytesPerPixel());
-}
-
-bool CopyRawRect(CFrame& destination, const CFrame& source, const CIntRect& rect)
-{
-    destination.FreePixels();
-    destination.SetOrigin(0, 0);
-    if (&destination == &source || !IsRawFrame(source) || rect.left < 0 || rect.top < 0 ||
-        rect.right > source.GetWidth() || rect.bottom > source.GetHeight() || rect.IsEmpty())
-        return false;
-    const int32_t depth = source.GetBitDepth();
-    destination.Create(rect.GetWidth(), rect.GetHeight(), depth);
-    if (!destination.m_pPixels)
-        return false;
-    const size_t rowBytes = size_t(rect.GetWidth()) * size_t(source.GetBytesPerPixel());
-    const size_t skip = size_t(rect.left) * size_t(source.GetBytesPerPixel());
-    for (int32_t y = 0; y < rect.GetHeight(); ++y)
-        std::memcpy(RawRow(destination, y), RawRow(source, rect.top + y) + skip, rowBytes);
-    return true;
-}
-
-bool CopyRawFrame(CFrame& destination, const CFrame& source)
-{
-    const CIntRect whole{0, 0, source.GetWidth(), source.GetHeight()};
-    if (!CopyRawRect(destination, source, whole))
-        return false;
-    destination.SetOrigin(source.GetOriginX(), source.GetOriginY());
-    return true;
 }
 
 void AdoptRawPixels(CFrame& frame, CFrame& source)
@@ -69,16 +43,8 @@ bool WidenToRgba(CFrame& frame)
     wide.Create(frame.GetWidth(), frame.GetHeight(), 32);
     if (!wide.m_pPixels)
         return false;
-    for (int32_t y = 0; y < frame.GetHeight(); ++y) {
-        const uint8_t* from = RawRow(frame, y);
-        uint8_t* to = RawRow(wide, y);
-        for (int32_t x = 0; x < frame.GetWidth(); ++x, from += 3, to += 4) {
-            to[0] = from[0];
-            to[1] = from[1];
-            to[2] = from[2];
-            to[3] = 255;
-        }
-    }
+    const CIntRect whole{0, 0, frame.GetWidth(), frame.GetHeight()};
+    wide.BlitClipped(&frame, whole, whole, &GetNormalBlitType());
     AdoptRawPixels(frame, wide);
     return true;
 }
@@ -122,57 +88,4 @@ bool CopyToRgb24(CFrame& destination, const CFrame& source)
         }
     }
     return true;
-}
-
-namespace {
-
-bool IsBlankPixel(const uint8_t* pixel, int32_t bytes)
-{
-    if (bytes == 4)
-        return pixel[3] == 0;
-    for (int32_t i = 0; i < bytes; ++i)
-        if (pixel[i] != 0)
-            return false;
-    return true;
-}
-
-} // namespace
-
-void GetRawOpaqueBounds(const CFrame& frame, CIntRect& bounds)
-{
-    bounds = CIntRect{};
-    if (!IsRawFrame(frame))
-        return;
-    const int32_t bytes = frame.GetBytesPerPixel();
-    bool found = false;
-    for (int32_t y = 0; y < frame.GetHeight(); ++y) {
-        const uint8_t* row = RawRow(frame, y);
-        for (int32_t x = 0; x < frame.GetWidth(); ++x) {
-            if (IsBlankPixel(row + size_t(x) * size_t(bytes), bytes))
-                continue;
-            if (!found) {
-                bounds = CIntRect{x, y, x + 1, y + 1};
-                found = true;
-                continue;
-            }
-            if (x < bounds.left)
-                bounds.left = x;
-            if (x >= bounds.right)
-                bounds.right = x + 1;
-            bounds.bottom = y + 1;
-        }
-    }
-}
-
-bool HasVisiblePixel(const CFrame& frame)
-{
-    if (!IsRawFrame(frame) || frame.GetBitDepth() != 32)
-        return false;
-    for (int32_t y = 0; y < frame.GetHeight(); ++y) {
-        const uint8_t* row = RawRow(frame, y);
-        for (int32_t x = 0; x < frame.GetWidth(); ++x)
-            if (row[4 * x + 3] != 0)
-                return true;
-    }
-    return false;
 }

@@ -341,7 +341,7 @@ bool EncodeFivePlanes(const CLoadFilter& filter, CFrame& frame)
     if (!EncodePlane(bands[0], ERunRule::PaletteIndex, planes[0]))
         return false;
     for (int32_t i = 1; i < 5; ++i)
-        if (HasVisiblePixel(bands[i]) && !EncodePlane(bands[i], ERunRule::PaletteIndex, planes[i]))
+        if (bands[i].IsNotBlank() && !EncodePlane(bands[i], ERunRule::PaletteIndex, planes[i]))
             return false;
     CommitPlaneZero(frame, planes[0], kFrameRleFivePlanes);
     planes[1].HandTo(frame.m_pPlane1, frame.m_pPlane1Rows);
@@ -370,7 +370,7 @@ bool EncodeAlphaLayer(const CLoadFilter& filter, CFrame& frame)
     CEncodedPlane planes[3];
     if (!EncodePlane(opaque, target == 8 ? ERunRule::PaletteIndex : ERunRule::Rgb565, planes[0]))
         return false;
-    if (HasVisiblePixel(layer) &&
+    if (layer.IsNotBlank() &&
         (!EncodePlane(layer, target == 8 ? ERunRule::None : ERunRule::Rgb565AndAlpha, planes[1]) ||
          !planes[2].CopyFrom(planes[1], frame.GetHeight())))
         return false;

@@ -198,11 +198,14 @@ int32_t CFont::GetAscent()
 
 int32_t CFont::GetLineHeight()
 {
+    // The ascent first: it caches the glyph of 'A', so a fresh font answers as it will
+    // later, and a layout measured first is as tall as it is drawn.
+    const int32_t ascent = GetAscent();
     for (uint32_t i = 0; i < m_GlyphCount; ++i) {
         if (const CFrame* glyph = m_ppGlyphs[i])
-            return glyph->GetOriginY() + GetAscent();
+            return glyph->GetOriginY() + ascent;
     }
-    return GetAscent();
+    return ascent;
 }
 
 int32_t CFont::GetPointSize() const { return int32_t(std::ceil(m_PointSize)); }

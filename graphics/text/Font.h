@@ -77,8 +77,8 @@ public:
     // Pixels above the baseline, computed once from the glyph of 'A' (0 while no face
     // could say).
     int32_t GetAscent();
-    // The origin y of the cached glyph of the lowest code plus the ascent; the ascent
-    // alone while nothing is cached.
+    // The origin y of the cached glyph of the lowest code plus the ascent (which caches
+    // the glyph of 'A'); the ascent alone while nothing is cached.
     int32_t GetLineHeight();
     // The point size rounded up to a whole number.
     int32_t GetPointSize() const;

@@ -8,6 +8,7 @@
 #include "graphics/frames/IntRect.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -97,11 +98,13 @@ int32_t Back(int32_t x, uint32_t delta) { return int32_t(uint32_t(x) - delta); }
 
 void DrawGlyph(CFrameInterface* frame, CFrame* glyph, int32_t x, int32_t y, CBlitType* blitType)
 {
-    CIntRect source;
-    glyph->GetBounds(source);
-    CIntRect destination = source;
-    destination.Offset(x, y);
-    frame->Draw(glyph, source, destination, blitType);
+    // A glyph whose edges would leave the coordinate range lies outside every frame.
+    CIntRect bounds;
+    glyph->GetBounds(bounds);
+    if (int64_t(x) + bounds.left < INT32_MIN || int64_t(x) + bounds.right > INT32_MAX ||
+        int64_t(y) + bounds.top < INT32_MIN || int64_t(y) + bounds.bottom > INT32_MAX)
+        return;
+    frame->DrawFrameAt(glyph, x, y, blitType);
 }
 
 // One line; the width without cells is known when the caller measured it already.
@@ -127,7 +130,7 @@ void DrawSpanLine(CFont& font, CFrameInterface* frame, int32_t x, int32_t y, con
         const int32_t width = glyph ? glyph->GetWidth() : 0;
         if (cells) {
             if (glyph)
-                DrawGlyph(frame, glyph, x + (cell - width) / 2, y, blitType);
+                DrawGlyph(frame, glyph, Offset(x, uint32_t((cell - width) / 2)), y, blitType);
             x = Offset(x, uint32_t(cell));
         } else {
             if (glyph)
@@ -231,6 +234,7 @@ uint32_t LineExtent(int32_t justification, uint32_t available, int32_t leftInden
 //
 // A first line too narrow for anything (its words are not broken, as it is narrower
 // than the others) stays empty, and the paragraph goes on at the other lines' width.
+// A line is drawn and measured without the spaces it was broken after.
 int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t& y, const CTextSpan& paragraph,
                         const CTextLayoutParams& params, uint32_t* widest)
 {
@@ -256,12 +260,19 @@ int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t&
         skipLimit = fit.m_Count;
         if (fit.m_Count > 0 || available < otherAvailable) {
             if (fit.m_Count > 0) {
-                const CTextSpan line = rest.Sub(0, fit.m_Count);
+                // The spaces a line was broken after are not part of it: right and
+                // centred lines align on their last word.
+                uint32_t kept = fit.m_Count;
+                uint32_t width = fit.m_Width;
+                while (kept > 0 && rest.At(kept - 1) == kSpace) {
+                    --kept;
+                    width -= Width(font, kSpace);
+                }
                 if (frame)
-                    DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent),
-                                 Offset(y, offset), line, justification, 0, &fit.m_Width);
+                    DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent), Offset(y, offset),
+                                 rest.Sub(0, kept), justification, 0, &width);
                 if (widest)
-                    *widest = std::max(*widest, LineExtent(justification, available, leftIndent, fit.m_Width));
+                    *widest = std::max(*widest, LineExtent(justification, available, leftIndent, width));
                 position += fit.m_Count;
             }
             ++lines;
@@ -348,9 +359,17 @@ CStr WrapSpan(CFont& font, const CTextSpan& text, uint32_t width)
     uint32_t position = 0;
     for (;;) {
         const CTextSpan rest = text.From(position);
-        const CFit fit = FitSpan(font, rest, width, true);
-        if (fit.m_Count == 0)
-            break;
+        CFit fit = FitSpan(font, rest, width, true);
+        if (fit.m_Count == 0) {
+            // A word wider than the width that ends at a line break is broken between
+            // characters like any other word, instead of ending the text there.
+            const uint32_t lineEnd = rest.FindLineBreak(0);
+            if (lineEnd == 0 || lineEnd >= rest.m_Length)
+                break;
+            fit = FitSpan(font, rest.Sub(0, lineEnd), width, true);
+            if (fit.m_Count == 0)
+                break;
+        }
         uint32_t kept = fit.m_Count;
         while (kept > 0 && (rest.At(kept - 1) == kSpace || rest.At(kept - 1) == kLineBreak))
             --kept;

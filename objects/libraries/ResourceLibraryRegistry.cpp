@@ -110,6 +110,14 @@ CObjectListBase* CResourceLibraryRegistry::GetLibrary(int32_t index) const
     return index >= 0 && uint32_t(index) < m_Entries.GetCount() ? m_Entries[uint32_t(index)].m_pLibrary : nullptr;
 }
 
+CObjectListBase* CResourceLibraryRegistry::FindLibraryOfObject(const CObject* object) const
+{
+    for (uint32_t i = 0; object && i < m_Entries.GetCount(); ++i)
+        if (m_Entries[i].m_pLibrary->IndexOfObject(object) >= 0)
+            return m_Entries[i].m_pLibrary;
+    return nullptr;
+}
+
 const CStr& CResourceLibraryRegistry::GetFolderSpecification(int32_t index) const
 {
     static const CStr empty;

@@ -49,6 +49,9 @@ public:
     bool FindFileNameForObject(const CObject* object, CStr& fileName) const;
 
     CObjectListBase* GetLibrary(int32_t index) const;
+    // The first library, in registration order, with an item that holds the object;
+    // null when none does.
+    CObjectListBase* FindLibraryOfObject(const CObject* object) const;
     // Empty for a library opened later by name.
     const CStr& GetFolderSpecification(int32_t index) const;
     void* GetRegistryValue(int32_t index) const;

@@ -1,5 +1,7 @@
 #include "runtime/files/DataName.h"
 
+#include "runtime/strings/TextHelpers.h"
+
 #include <cstring>
 
 bool IsSafeDataName(const char* name) { return name && IsSafeDataName(name, unsigned(std::strlen(name))); }
@@ -25,4 +27,22 @@ bool IsSafeDataName(const char* name, unsigned length)
         }
     }
     return true;
+}
+
+bool IsDataNameInFolder(const char* name, const char* folder)
+{
+    if (!IsSafeDataName(name))
+        return false;
+    if (!folder || !*folder)
+        return true;
+    if (!IsSafeDataName(folder))
+        return false;
+    auto fold = [](char ch) { return ch == '\\' ? unsigned('/') : FoldLower(static_cast<unsigned char>(ch)); };
+    size_t length = std::strlen(folder);
+    while (length > 0 && (folder[length - 1] == '/' || folder[length - 1] == '\\'))
+        --length;
+    for (size_t i = 0; i < length; ++i)
+        if (!name[i] || fold(name[i]) != fold(folder[i]))
+            return false;
+    return (name[length] == '/' || name[length] == '\\') && name[length + 1] != 0;
 }

@@ -8,3 +8,8 @@
 // 0x20, or 0x7F). '/' and '\' both separate components.
 bool IsSafeDataName(const char* name);
 bool IsSafeDataName(const char* name, unsigned length);
+
+// A safe data name that lies inside the folder (a folder of the data root, itself a
+// safe name, or "" for the whole root): the folder and a separator begin it, compared
+// ignoring case with '\' taken as '/'.
+bool IsDataNameInFolder(const char* name, const char* folder);

@@ -1,5 +1,6 @@
 #include "runtime/files/FileBuf.h"
 
+#include "platform/FolderListingCache.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DiskFile.h"
@@ -29,6 +30,17 @@ CStream* OpenDiskFile(const char* name, uint32_t flags)
     return file;
 }
 
+// True when the folder listings show that no disk file answers a name read where
+// CDiskFile::Open looks for it (below the data root, then in the library's folder),
+// so the disk need not be asked.
+bool DiskHasNoFileToRead(const char* name, uint32_t flags)
+{
+    if (flags & FILE_ABSOLUTE)
+        return PlatformKnowsPathMissing("", name);
+    return PlatformKnowsPathMissing(CFileSystem::GetDataRoot().GetText(), name,
+                                    CFileSystem::GetLibraryFolder().GetText());
+}
+
 // Finds the stream for a name: see CFileBuf::Open. Archives count once the start-up
 // mounts mounted one, and never for names taken as given.
 CStream* OpenByPolicy(const char* name, uint32_t flags)
@@ -47,7 +59,7 @@ CStream* OpenByPolicy(const char* name, uint32_t flags)
         if (archives)
             if (CStream* stream = table.Open(name, flags | FILE_LISTED_ONLY))
                 return stream;
-        if (!(flags & FILE_NO_DISK))
+        if (!(flags & FILE_NO_DISK) && !DiskHasNoFileToRead(name, flags))
             if (CStream* stream = OpenDiskFile(name, flags))
                 return stream;
         return archives ? table.Open(name, flags) : nullptr;

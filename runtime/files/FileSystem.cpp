@@ -114,6 +114,8 @@ void CFileSystem::SetLibraryPath(const char* libraryFile)
 
 const CStr& CFileSystem::GetLibraryPath() { return State().m_LibraryPath; }
 
+const CStr& CFileSystem::GetLibraryFolder() { return State().m_LibraryFolder; }
+
 CStr CFileSystem::GetLibraryPathOf(const char* name)
 {
     const CFileSystemState& state = State();

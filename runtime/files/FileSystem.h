@@ -23,6 +23,8 @@ public:
     static const CStr& GetLibraryPath();
     // The name joined to the library's folder (the name itself without one).
     static CStr GetLibraryPathOf(const char* name);
+    // The library's folder with its last separator, or empty when none is given.
+    static const CStr& GetLibraryFolder();
 
     // Mounts the start-up archives with the data root named rootName: in archive mode
     // 0 the ".zld" files of the library's folder and the product archive, in mode 2

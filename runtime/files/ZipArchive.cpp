@@ -539,19 +539,50 @@ const CZipEntry* CZipArchive::FindEntry(const char* name, int32_t* firstNotBelow
         *firstNotBelow = 0;
     if (!name || !EnsureLoaded())
         return nullptr;
+    const uint32_t count = m_NameIndex.GetCount();
+    const int32_t* index = m_NameIndex.GetData();
     uint32_t low = 0;
-    uint32_t high = m_NameIndex.GetCount();
-    while (low < high) {
-        const uint32_t middle = low + (high - low) / 2;
-        if (CompareZipNames(m_Entries[uint32_t(m_NameIndex[middle])].m_Name.GetText(), name) < 0)
-            low = middle + 1;
-        else
-            high = middle;
+    if (m_LookupValid && m_LookupGeneration == m_Generation && m_LookupCount == count && m_pLookupIndex == index &&
+        std::strcmp(m_LookupName, name) == 0) {
+        low = m_LookupPlace;
+    } else {
+        // Every name between two others begins with what those two share with the
+        // name searched for, so each comparison starts after the shorter such part.
+        uint32_t high = count;
+        unsigned sharedLow = 0, sharedHigh = 0;
+        while (low < high) {
+            const uint32_t middle = low + (high - low) / 2;
+            const char* entryName = m_Entries[uint32_t(index[middle])].m_Name.GetText();
+            unsigned i = sharedLow < sharedHigh ? sharedLow : sharedHigh;
+            unsigned x = 0, y = 0;
+            for (;; ++i) {
+                x = FoldZip(uint8_t(entryName[i]));
+                y = FoldZip(uint8_t(name[i]));
+                if (x != y || x == 0)
+                    break;
+            }
+            if (x < y) {
+                low = middle + 1;
+                sharedLow = i;
+            } else {
+                high = middle;
+                sharedHigh = i;
+            }
+        }
+        const size_t length = std::strlen(name);
+        m_LookupValid = length < kLookupNameSize;
+        if (m_LookupValid) {
+            std::memcpy(m_LookupName, name, length + 1);
+            m_LookupGeneration = m_Generation;
+            m_LookupCount = count;
+            m_pLookupIndex = index;
+            m_LookupPlace = low;
+        }
     }
     if (firstNotBelow)
         *firstNotBelow = int32_t(low);
-    if (low < m_NameIndex.GetCount()) {
-        const CZipEntry& entry = m_Entries[uint32_t(m_NameIndex[low])];
+    if (low < count) {
+        const CZipEntry& entry = m_Entries[uint32_t(index[low])];
         if (CompareZipNames(entry.m_Name.GetText(), name) == 0)
             return &entry;
     }

@@ -149,6 +149,16 @@ private:
     CGrowArray<CZipEntry> m_Entries;  // by local header offset
     CGrowArray<int32_t> m_NameIndex; // entry positions by folded name
     uint32_t m_Generation = 0;       // changes whenever the records may have moved
+    // The last name FindEntry searched for and the index place found: the open policy
+    // asks for the same name twice in a row (listed entries first, then any). It holds
+    // while the index has the same generation, storage and count.
+    static constexpr uint32_t kLookupNameSize = 128;
+    char m_LookupName[kLookupNameSize] = {};
+    bool m_LookupValid = false;
+    uint32_t m_LookupGeneration = 0;
+    uint32_t m_LookupCount = 0;
+    const int32_t* m_pLookupIndex = nullptr;
+    uint32_t m_LookupPlace = 0;
     int32_t m_OpenStreams = 0;
     int32_t m_SharedStreams = 0;
     uint32_t m_OpenFlags = 0;

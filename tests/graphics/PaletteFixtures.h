@@ -35,6 +35,27 @@ inline void FillRandomPalette(CColorTable& palette, uint32_t seed)
     });
 }
 
+// Display palettes of an 8-bit display: a 6 x 6 x 6 colour cube.
+inline void FillCubePalette(CColorTable& palette)
+{
+    FillPalette(palette, [](int i, int& r, int& g, int& b) {
+        const int k = i < 216 ? i : 215;
+        r = (k % 6) * 51;
+        g = (k / 6 % 6) * 51;
+        b = (k / 36) * 51;
+    });
+}
+
+// The display palette and the default palette become the cube (CColorTablesTest
+// empties them again).
+inline void UseCubePalettes()
+{
+    CColorTable cube;
+    FillCubePalette(cube);
+    SetDisplayPalette(cube);
+    FillCubePalette(g_DefaultPalette);
+}
+
 // Tests that fill the process-wide colour tables leave them empty again.
 class CColorTablesTest : public ::testing::Test
 {

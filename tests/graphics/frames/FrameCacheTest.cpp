@@ -363,17 +363,6 @@ TEST_F(FrameCache, LoadFrameFromFolderMakesTheClassThePropertyFileNames)
     EXPECT_EQ(LoadFrameFromFolder("Resources", "Missing", nullptr, true, 0, nullptr), nullptr);
 }
 
-// Display palettes of an 8-bit display: a 6 x 6 x 6 colour cube.
-void FillCubePalette(CColorTable& palette)
-{
-    FillPalette(palette, [](int i, int& r, int& g, int& b) {
-        const int k = i < 216 ? i : 215;
-        r = (k % 6) * 51;
-        g = (k / 6 % 6) * 51;
-        b = (k / 36) * 51;
-    });
-}
-
 class FrameCacheAtDepth : public FrameCache, public ::testing::WithParamInterface<int32_t>
 {
 };
@@ -382,12 +371,8 @@ TEST_P(FrameCacheAtDepth, MastersComeBackThroughTheCache)
 {
     const int32_t depth = GetParam();
     SetDisplayDepth(uint32_t(depth));
-    if (depth == 8) {
-        CColorTable cube;
-        FillCubePalette(cube);
-        SetDisplayPalette(cube);
-        FillCubePalette(g_DefaultPalette);
-    }
+    if (depth == 8)
+        UseCubePalettes();
     SaveMaster("Picture");
     SetTime("Cache/Resources/Picture.Frame", kSomeFileTime);
     CStandAloneFrame rebuilt;

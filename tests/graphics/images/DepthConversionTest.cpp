@@ -177,7 +177,7 @@ TEST_F(DepthConversion, DitheringKeepsFlatLevelsAndTheMeanOfGradients)
         return CBgra{v, v, v, 255};
     });
     CFrame plain;
-    CopyRawFrame(plain, ramp);
+    plain.CopyFromFrame(&ramp);
     ConvertTo16(ramp, true);
     ConvertTo16(plain, false);
     int distinctDithered = 0;

@@ -14,14 +14,6 @@
 
 namespace {
 
-std::vector<int32_t> Ids(const CLoadFilter& list)
-{
-    std::vector<int32_t> ids;
-    for (const CLoadFilter* filter = list.GetNext(); filter; filter = filter->GetNext())
-        ids.push_back(filter->GetId());
-    return ids;
-}
-
 bool IsDitheredConversion(const CLoadFilter& list)
 {
     const auto* conversion = dynamic_cast<const CConvertBitDepthFilter*>(list.FindById(kFilterConvertBitDepth));
@@ -39,7 +31,7 @@ TEST_F(LoadFilterList, KeepsFiltersInIdOrderEachOnce)
     EXPECT_TRUE(list.AddById(kFilterAlphaThreshold));
     EXPECT_TRUE(list.AddById(kFilterConvertBitDepth));
     EXPECT_TRUE(list.AddById(kFilterTrimToOpaqueBounds));
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 6, 8, 11}));
+    EXPECT_EQ(FilterIds(list), (std::vector<int32_t>{3, 6, 8, 11}));
 
     // Code 12 makes another conversion filter (id 11): refused, the first one stays.
     EXPECT_FALSE(list.AddById(kFilterConvertBitDepthDithered));
@@ -47,16 +39,16 @@ TEST_F(LoadFilterList, KeepsFiltersInIdOrderEachOnce)
     EXPECT_FALSE(list.AddById(kFilterRunLengthEncodeAlphaLayer));
     EXPECT_FALSE(list.AddById(kFilterAlphaThreshold));
     EXPECT_FALSE(list.AddById(1));
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 6, 8, 11}));
+    EXPECT_EQ(FilterIds(list), (std::vector<int32_t>{3, 6, 8, 11}));
 
     EXPECT_FALSE(list.RemoveById(7));
     EXPECT_TRUE(list.RemoveById(6));
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 8, 11}));
+    EXPECT_EQ(FilterIds(list), (std::vector<int32_t>{3, 8, 11}));
 
     list.SetLocked(true);
     EXPECT_FALSE(list.AddById(kFilterCenterHotSpot));
     EXPECT_FALSE(list.RemoveById(3));
-    EXPECT_EQ(Ids(list), (std::vector<int32_t>{3, 8, 11}));
+    EXPECT_EQ(FilterIds(list), (std::vector<int32_t>{3, 8, 11}));
 }
 
 TEST_F(LoadFilterList, BlendWithBlackBringsUnpremultiplyExceptAt8Bits)
@@ -64,12 +56,12 @@ TEST_F(LoadFilterList, BlendWithBlackBringsUnpremultiplyExceptAt8Bits)
     SetDisplayDepth(16);
     CLoadFilter list16;
     EXPECT_TRUE(list16.AddById(kFilterBlendWithBlack));
-    EXPECT_EQ(Ids(list16), (std::vector<int32_t>{4, 7}));
+    EXPECT_EQ(FilterIds(list16), (std::vector<int32_t>{4, 7}));
 
     SetDisplayDepth(8);
     CLoadFilter list8;
     EXPECT_TRUE(list8.AddById(kFilterBlendWithBlack));
-    EXPECT_EQ(Ids(list8), (std::vector<int32_t>{4}));
+    EXPECT_EQ(FilterIds(list8), (std::vector<int32_t>{4}));
 }
 
 TEST_F(LoadFilterList, TargetDepthComesFromTheConversionFilterElseTheDisplay)
@@ -95,7 +87,7 @@ TEST_F(LoadFilterList, TargetDepthComesFromTheConversionFilterElseTheDisplay)
 TEST_F(LoadFilterList, DefaultListsFollowTheDisplayDepth)
 {
     SetDisplayDepth(8);
-    EXPECT_EQ(Ids(GetDefaultFrameLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
+    EXPECT_EQ(FilterIds(GetDefaultFrameLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
     EXPECT_FALSE(IsDitheredConversion(GetDefaultFrameLoadFilters()));
     const auto* encoder =
         dynamic_cast<const CRunLengthEncodeFilter*>(GetDefaultFrameLoadFilters().FindById(kFilterRunLengthEncode));
@@ -103,10 +95,10 @@ TEST_F(LoadFilterList, DefaultListsFollowTheDisplayDepth)
     EXPECT_EQ(encoder->GetMode(), CRunLengthEncodeFilter::kModeFivePlanes);
 
     SetDisplayDepth(16);
-    EXPECT_EQ(Ids(GetDefaultFrameLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
+    EXPECT_EQ(FilterIds(GetDefaultFrameLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
     EXPECT_TRUE(IsDitheredConversion(GetDefaultFrameLoadFilters()));
     EXPECT_EQ(GetDefaultFrameLoadFilters().GetTargetDepth(), 16);
-    EXPECT_EQ(Ids(GetDefaultSequenceLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
+    EXPECT_EQ(FilterIds(GetDefaultSequenceLoadFilters()), (std::vector<int32_t>{3, 6, 7, 8, 11}));
     EXPECT_FALSE(IsDitheredConversion(GetDefaultSequenceLoadFilters()));
 }
 
@@ -120,7 +112,7 @@ TEST_F(LoadFilterList, CopyListToKeepsTheFiltersTheOtherListHas)
     target.AddById(kFilterConvertBitDepth);
     target.AddById(kFilterCenterHotSpot);
     source.CopyListTo(target);
-    EXPECT_EQ(Ids(target), (std::vector<int32_t>{2, 3, 11}));
+    EXPECT_EQ(FilterIds(target), (std::vector<int32_t>{2, 3, 11}));
     EXPECT_FALSE(IsDitheredConversion(target));
     const auto* threshold = dynamic_cast<const CAlphaThresholdFilter*>(target.FindById(kFilterAlphaThreshold));
     ASSERT_NE(threshold, nullptr);

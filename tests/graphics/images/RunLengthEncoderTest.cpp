@@ -232,23 +232,23 @@ TEST_F(RunLengthEncoder, RunsCompareWhatTheTargetCanTellApart)
     // 16 bits: both colours have one RGB565 value, so they make one run; the fill
     // stores its first pixel.
     CFrame frame;
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeAlphaLayer, 16));
     EXPECT_EQ(fills(frame), one);
 
     // 8 bits without a default palette: the colours themselves are compared, so the
     // second colour is not lost.
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeFivePlanes, 8));
     EXPECT_EQ(fills(frame), two);
 
     // 8 bits with a default palette: the nearest entries are compared.
     FillGreyPalette(g_DefaultPalette);
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeFivePlanes, 8));
     EXPECT_EQ(fills(frame), two);
     FillPalette(g_DefaultPalette, [](int i, int& r, int& g, int& b) { r = g = b = i * 16; });
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeFivePlanes, 8));
     EXPECT_EQ(fills(frame), one);
 }
@@ -260,7 +260,7 @@ TEST_F(RunLengthEncoder, TranslucentLayersRunOnlyWhereTheirAlphaMatchesFor16Bits
     CFrame source;
     MakeFrame32(source, 20, 1, [](int32_t x, int32_t) { return CBgra{50, 60, 70, uint8_t(x < 10 ? 100 : 120)}; });
     CFrame frame;
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeAlphaLayer, 16));
     const Bytes layer16 = StreamPackets(frame.m_pPlane1);
     ASSERT_EQ(layer16.size(), 10u);
@@ -269,7 +269,7 @@ TEST_F(RunLengthEncoder, TranslucentLayersRunOnlyWhereTheirAlphaMatchesFor16Bits
     EXPECT_EQ(layer16[9], 120);
 
     // For 8 bits the layer makes no fills at all.
-    CopyRawFrame(frame, source);
+    frame.CopyFromFrame(&source);
     ASSERT_TRUE(EncodeBeforeConversion(frame, CRunLengthEncodeFilter::kModeAlphaLayer, 8));
     const Bytes layer8 = StreamPackets(frame.m_pPlane1);
     ASSERT_EQ(layer8.size(), 1u + 20u * 4u);

@@ -193,7 +193,7 @@ TEST_F(Font, ACachedGlyphKeepsItsColourUntilTheCacheIsCleared)
     }
 }
 
-TEST_F(Font, TheLineHeightIsTheAscentUntilAGlyphIsCachedThenAscentPlusOneLessTheDescent)
+TEST_F(Font, TheLineHeightIsTheAscentPlusOneLessTheDescentFromTheFirstCallOn)
 {
     CFont fresh;
     Prepare(fresh, "!default.ttf", 12);
@@ -201,9 +201,16 @@ TEST_F(Font, TheLineHeightIsTheAscentUntilAGlyphIsCachedThenAscentPlusOneLessThe
     ASSERT_NE(fresh.GetFace(), nullptr);
     const int32_t ascender = fresh.GetFace()->GetSizeAscender();
     const int32_t descent = fresh.GetFace()->GetSizeDescent();
-    EXPECT_EQ(first, ascender);
+    EXPECT_EQ(first, ascender + 1 - descent);
     EXPECT_EQ(fresh.GetAscent(), ascender);
-    EXPECT_EQ(fresh.GetLineHeight(), ascender + 1 - descent);
+    EXPECT_EQ(fresh.GetLineHeight(), first);
+    // A layout measured by a fresh font is as tall as the same layout later.
+    CFont measuredFirst;
+    Prepare(measuredFirst, "!default.ttf", 12);
+    const CStr text("one\ntwo\nthree");
+    const int32_t height = measuredFirst.GetLayoutHeight(text, CTextLayoutParams{200});
+    EXPECT_EQ(height, 3 * first);
+    EXPECT_EQ(measuredFirst.GetLinesHeight(text, 0), height);
 }
 
 TEST_F(Font, SizesFollowThePointSize)
@@ -348,6 +355,34 @@ TEST_F(Font, ThePropertiesReadFromAFontFile)
     EXPECT_TRUE(font->GeneratesAllCaps());
     EXPECT_EQ(font->GetColor().m_Red, 10);
     EXPECT_EQ(font->GetColor().m_Alpha, 40);
+}
+
+TEST_F(Font, AFontFileListsItsPropertiesInDeclarationOrder)
+{
+    CFont font;
+    font.ResetToDefaults();
+    font.SetFontFamily(FamilyOf("Mono.ttf"));
+    font.SetBlitTypeIndex(CBlitTypeRegistry::GetInstance().Find("Normal"));
+    font.GetColor().SetRgba(1, 2, 3, 4);
+    font.SetPointSize(9);
+    font.SetAllCaps(1);
+    font.ScalePointSize(2.0f);
+    ASSERT_TRUE(font.SaveToFile("Resources/Fonts/Saved.FONT.TXT", 0));
+    const std::string text = ZmReadFile(Root() + "/Resources/Fonts/Saved.FONT.TXT");
+    size_t at = 0;
+    for (const char* key : {"Font Family=", "Blit Type=Normal", "Generated Color=1,2,3,4", "Point Size=18",
+                            "Generate All Caps=1"}) {
+        const size_t found = text.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key << " in\n" << text;
+        at = found;
+    }
+    EXPECT_NE(text.find("OriginalPointSize=9"), std::string::npos) << text;
+    std::unique_ptr<CObject> object(LoadObjectFromFile("Resources/Fonts/Saved.FONT.TXT", 0, false));
+    auto* loaded = dynamic_cast<CFont*>(object.get());
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetFontFamily(), FamilyOf("Mono.ttf"));
+    loaded->ScalePointSize(0.5f);
+    EXPECT_EQ(loaded->GetPointSizeValue(), 4.5f);
 }
 
 TEST_F(Font, ANewFontDrawsWithTransparentMaskAndTheDefaults)

@@ -5,6 +5,7 @@
 #include "graphics/images/DepthConversion.h"
 #include "graphics/images/LoadFilter.h"
 #include "tests/graphics/FrameTestSupport.h"
+#include "tests/graphics/ImageTestFixture.h"
 #include "tests/objects/libraries/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -17,18 +18,6 @@ namespace {
 class FrameLibraryTest : public LibraryFixture
 {
 protected:
-    void SetUp() override
-    {
-        LibraryFixture::SetUp();
-        m_Depth = GetDisplayDepth();
-        SetDisplayDepth(16);
-    }
-    void TearDown() override
-    {
-        SetDisplayDepth(m_Depth);
-        LibraryFixture::TearDown();
-    }
-
     // A master at Cache/<folder>/<name>.Frame.
     void SaveMaster(const char* folder, const char* name)
     {
@@ -37,16 +26,8 @@ protected:
         ASSERT_TRUE(picture.SaveMasterFile(folder, name, 65, true, 0));
     }
 
-    static std::vector<int32_t> Ids(const CLoadFilter& list)
-    {
-        std::vector<int32_t> ids;
-        for (const CLoadFilter* filter = list.GetNext(); filter; filter = filter->GetNext())
-            ids.push_back(filter->GetId());
-        return ids;
-    }
-
+    CDisplayDepthScope m_Depth{16};
     CFrameLibrary m_Library{CStandAloneFrame::GetStaticDescriptor()};
-    uint32_t m_Depth = 0;
 };
 
 TEST_F(FrameLibraryTest, ImagesNameTheItemsAndMastersGiveThePixels)
@@ -121,7 +102,7 @@ TEST_F(FrameLibraryTest, TheDefaultFiltersAreCopiedOnceAndKept)
     SetDisplayDepth(8);
     CLoadFilter copy;
     m_Library.GetLoadFilters(copy);
-    EXPECT_EQ(Ids(copy), (std::vector<int32_t>{3, 6, 7, 8, 11}));
+    EXPECT_EQ(FilterIds(copy), (std::vector<int32_t>{3, 6, 7, 8, 11}));
     // Taken while the display was 16 bits, and kept since.
     EXPECT_EQ(copy.GetTargetDepth(), 16);
 
@@ -131,7 +112,7 @@ TEST_F(FrameLibraryTest, TheDefaultFiltersAreCopiedOnceAndKept)
     other.SetLoadFilters(mine);
     CLoadFilter out;
     other.GetLoadFilters(out);
-    EXPECT_EQ(Ids(out), (std::vector<int32_t>{2}));
+    EXPECT_EQ(FilterIds(out), (std::vector<int32_t>{2}));
 }
 
 } // namespace

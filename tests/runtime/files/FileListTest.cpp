@@ -43,6 +43,34 @@ TEST(DataName, OnlyNamesThatStayBelowTheirFolder)
     EXPECT_TRUE(IsSafeDataName("ab/..x", 6));
 }
 
+TEST(DataName, ANameInsideAFolderStartsWithItAndASeparator)
+{
+    struct Case
+    {
+        const char* name;
+        const char* folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {"Resources/-Spin/Properties.txt", "Resources", true},
+        {"resources\\-Spin\\Properties.txt", "Resources/", true},
+        {"Resources/Skins/-Blue/Properties.txt", "Resources/Skins", true},
+        {"Anything/x.txt", "", true},
+        {"ResourcesMore/x.txt", "Resources", false},
+        {"Resources", "Resources", false},
+        {"Resources/", "Resources", false},
+        {"Resources/../x.txt", "Resources", false},
+        {"/Resources/x.txt", "Resources", false},
+        {"Other/x.txt", "Resources", false},
+        {"x.txt", "../", false},
+        {"Cache/x.txt", "/", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsDataNameInFolder(c.name, c.folder), c.inside) << c.name << " in " << c.folder;
+    EXPECT_FALSE(IsDataNameInFolder(nullptr, "Resources"));
+    EXPECT_TRUE(IsDataNameInFolder("x.txt", nullptr));
+}
+
 TEST(FileSearchSpec, ExtensionsAndPresets)
 {
     CFileSearchSpec spec;

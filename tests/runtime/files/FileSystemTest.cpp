@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include <string>
@@ -411,6 +412,43 @@ TEST_F(FileSystemTest, ArchiveEntriesOpenLikeFiles)
     EXPECT_EQ(Bytes(a, 5), Bytes(b, 5));
     EXPECT_TRUE(CFileSystem::FileExists("plain.txt", 0));
     EXPECT_FALSE(CFileSystem::FileExists("plain.txt", FILE_ABSOLUTE));
+}
+
+// A name no listing chose resolves to the disk file first; when the disk lacks it, the
+// disk is not asked again, yet a file made just before by any process wins at once.
+TEST_F(FileSystemTest, AnUnlistedMemberGivesWayAtOnceToADiskFileMadeByAnyone)
+{
+    Put("Molvix.dat", Zip({{"Cold/a.txt", "archive"},
+                           {"Deep/er/b.txt", "archive"},
+                           {"Case/c.txt", "archive"},
+                           {"Lib/d.txt", "archive"},
+                           {"Own/e.txt", "archive"}}));
+    Put("Molvix/Main.txt", "data root");
+    CFileSystem::Init("Molvix", 2, true);
+    const auto byChild = [this](const std::string& path) {
+        return [this, path] { ASSERT_EQ(RunInChild([&] { WriteFile(m_Dir.Path(path), "disk"); return 0; }), 0); };
+    };
+    struct Case { std::string name; uint32_t flags; Bytes before; std::function<void()> write; };
+    const Case cases[] = {
+        {"Cold/a.txt", FILE_READ, "archive", byChild("Molvix/Cold/a.txt")},
+        {"Deep/er/b.txt", FILE_READ, "archive", byChild("Molvix/Deep/er/b.txt")},
+        {"Case/c.txt", FILE_READ, "archive", byChild("Molvix/CASE/C.TXT")},
+        {"Lib/d.txt", FILE_READ, "archive", byChild("Lib/d.txt")}, // found beside the library
+        {"Own/e.txt", FILE_READ, "archive", [] {
+             CFileBuf file;
+             ASSERT_TRUE(file.Open("Own/e.txt", FILE_CREATE | FILE_WRITE | FILE_CREATE_FOLDERS));
+             file.WriteText("disk");
+             ASSERT_TRUE(file.Close());
+         }},
+        {"Nowhere/f.txt", FILE_READ, "<none>", byChild("Molvix/Nowhere/f.txt")},
+        {m_Dir.Path("Given/g.txt"), FILE_READ | FILE_ABSOLUTE, "<none>", byChild("Given/g.txt")},
+    };
+    for (const Case& c : cases) {
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(Read(c.name.c_str(), c.flags), c.before) << c.name;
+        c.write();
+        EXPECT_EQ(Read(c.name.c_str(), c.flags), "disk") << c.name;
+    }
 }
 
 TEST(ArchiveMountTable, FoldersFindTheirNodes)

@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -89,6 +90,31 @@ inline int RunTool(const std::vector<std::string>& args, const std::string& fold
         return -1;
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+// Every name of 1 to longest characters of the alphabet, shorter names first.
+inline std::vector<std::string> AllNamesOf(const std::string& alphabet, size_t longest)
+{
+    std::vector<std::string> all{""};
+    for (size_t from = 0; from < all.size(); ++from)
+        if (all[from].size() < longest)
+            for (char ch : alphabet)
+                all.push_back(all[from] + ch);
+    all.erase(all.begin());
+    return all;
+}
+
+// Runs the function in a forked child and returns the child's exit status: what the
+// function returns (-1 when the child did not end normally).
+template <typename Function> int RunInChild(Function function)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(function());
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
         return -1;
     return WEXITSTATUS(status);
 }

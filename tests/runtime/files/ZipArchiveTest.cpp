@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -392,6 +393,64 @@ TEST_F(ZipArchiveTest, OnlyTheFirstSourceOfANameIsMarkedListed)
     EXPECT_EQ(list.GetCount(), 3u);
     EXPECT_EQ(archive.OpenEntry("a.txt", FILE_READ | FILE_LISTED_ONLY), nullptr);
     EXPECT_EQ(ReadEntry(archive, "dir/b.txt", FILE_READ | FILE_LISTED_ONLY), "second");
+}
+
+// The order of entry names: ASCII letters folded, '\\' read as '/'.
+int ReferenceNameOrder(const std::string& a, const std::string& b)
+{
+    const auto fold = [](char ch) {
+        const unsigned u = uint8_t(ch == '\\' ? '/' : ch);
+        return u >= 'A' && u <= 'Z' ? u + 32 : u;
+    };
+    for (size_t i = 0;; ++i) {
+        const unsigned x = i < a.size() ? fold(a[i]) : 0, y = i < b.size() ? fold(b[i]) : 0;
+        if (x != y || x == 0)
+            return x < y ? -1 : (x > y ? 1 : 0);
+    }
+}
+
+TEST_F(ZipArchiveTest, LookupsOfNamesThatShareBeginningsOfEveryLength)
+{
+    // Every name of up to four characters of "aB/" that does not end in '/', some of
+    // them stored; each one of up to five is looked up, also in other cases and with '\\'.
+    const std::vector<std::string> all = AllNamesOf("aB/", 5);
+    std::vector<CZipEntrySpec> entries;
+    std::vector<std::string> names;
+    for (size_t i = 0; i < all.size(); i += 2) {
+        const std::string& name = all[i];
+        if (name.size() < 5 && name.back() != '/' && name[0] != '/') {
+            names.push_back(name);
+            entries.push_back(StoredEntry(name, name));
+        }
+    }
+    std::reverse(entries.begin(), entries.end());
+    const std::string path = Write("names.zip", BuildZip(entries).m_Bytes);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE));
+    ASSERT_EQ(archive.GetLoadedEntryCount(), names.size());
+    std::vector<std::string> asked = all;
+    asked.push_back("");
+    for (const std::string& name : names) {
+        std::string other = name;
+        for (char& ch : other)
+            ch = ch == '/' ? '\\' : ch == 'a' ? 'A' : ch == 'B' ? 'b' : ch;
+        asked.push_back(other);
+    }
+    for (const std::string& name : asked) {
+        const std::string* held = nullptr;
+        for (const std::string& n : names)
+            if (ReferenceNameOrder(n, name) == 0)
+                held = &n;
+        const int32_t below = int32_t(std::count_if(names.begin(), names.end(), [&](const std::string& n) {
+            return ReferenceNameOrder(n, name) < 0;
+        }));
+        for (int again = 0; again < 2; ++again) { // the same name twice in a row
+            int32_t firstNotBelow = -1;
+            const CZipEntry* entry = archive.FindEntry(name.c_str(), &firstNotBelow);
+            ASSERT_EQ(entry ? std::string(entry->m_Name.GetText()) : "<none>", held ? *held : "<none>") << name;
+            ASSERT_EQ(firstNotBelow, below) << name;
+        }
+    }
 }
 
 TEST_F(ZipArchiveTest, ArchivesMadeByPython)

@@ -415,6 +415,45 @@ TEST_F(ZipRewriteTest, MembersAreAppendedWhereTheDirectoryStood)
     EXPECT_EQ(RunTool({"unzip", "-tq", m_Dir.Path("standard.zip")}), 0);
 }
 
+TEST_F(ZipRewriteTest, LookupsFollowEveryWrite)
+{
+    const std::string path = m_Dir.Path("lookups.zip");
+    WriteFile(path, BuildZip(Entries()).m_Bytes);
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach(path.c_str(), true, "", false, FILE_ABSOLUTE));
+    // Each name is looked up just before the write that changes what it finds, or
+    // where it stands among the names.
+    EXPECT_EQ(archive.FindEntry("Added.txt"), nullptr);
+    ASSERT_NE(archive.FindEntry("third.bin"), nullptr);
+    const Bytes added = "added member";
+    ASSERT_TRUE(archive.AddMember("Added.txt", reinterpret_cast<const uint8_t*>(added.data()), int32_t(added.size())));
+    ASSERT_NE(archive.FindEntry("third.bin"), nullptr);
+    const CZipEntry* entry = archive.FindEntry("Added.txt");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_Size, added.size());
+    ASSERT_NE(archive.FindEntry("first.txt"), nullptr);
+    ASSERT_TRUE(Rewrite(archive, "first.txt", "rewritten"));
+    entry = archive.FindEntry("first.txt");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_Size, 9u);
+    EXPECT_EQ(ReadEntry(archive, "first.txt"), "rewritten");
+    EXPECT_EQ(ReadEntry(archive, "Added.txt"), added);
+    EXPECT_EQ(ReadEntry(archive, "Folder/second.txt"), "two");
+    EXPECT_EQ(ReadEntry(archive, "third.bin"), "three three three three");
+    // Another writer adds names in front of it; the directory is read again.
+    for (const char* member : {"Aa.txt", "Ab.txt"}) {
+        CFileBuf other;
+        ASSERT_TRUE(other.OpenArchiveMember(path.c_str(), member));
+        other.WriteText(member);
+        ASSERT_TRUE(other.Close());
+    }
+    CStream* stream = archive.OpenEntry("third.bin", FILE_READ | FILE_OWN_ARCHIVE_HANDLE);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->GetSize(), 23);
+    delete stream;
+    EXPECT_EQ(ReadEntry(archive, "Ab.txt"), "Ab.txt");
+}
+
 TEST_F(ZipRewriteTest, AppendingIsRefusedForUnsafeNamesAndNonArchives)
 {
     const std::string path = m_Dir.Path("append.zip");

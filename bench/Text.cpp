@@ -1,0 +1,147 @@
+// Fonts and text at the display depth of a menu session (16 bits), with DejaVu Sans as
+// the font: the first use of the 95 printable ASCII glyphs at three point sizes (a new
+// font each time, so FreeType starts, opens the face, renders, converts and encodes
+// every glyph), and a 2 KB paragraph wrapped and measured with the layout cache
+// missing (another string object each time) and hitting (the same one), wrapped into a
+// string, and drawn word-wrapped into a 640 x 480 frame. The cache hit is the limit a
+// measuring call can reach.
+#include "graphics/frames/DisplayDepth.h"
+#include "graphics/frames/Frame.h"
+#include "graphics/text/Font.h"
+#include "graphics/text/TrueTypeFontList.h"
+#include "runtime/files/FileList.h"
+#include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/FileSystem.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CFontFolder
+{
+public:
+    CFontFolder()
+    {
+        m_Folder = fs::temp_directory_path() / ("zm-bench-text-" + std::to_string(::getpid()));
+        fs::create_directories(m_Folder / "Molvix/Resources/Fonts");
+        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                      m_Folder / "Molvix/Resources/Fonts/!default.ttf", fs::copy_options::overwrite_existing);
+        CFileSystem::Reset();
+        CFileSystem::SetDataRoot((m_Folder / "Molvix").string().c_str());
+        LoadTrueTypeFontList();
+        SetDisplayDepth(16);
+    }
+    ~CFontFolder()
+    {
+        GetTrueTypeFontList().RemoveAll();
+        CFileSystem::Reset();
+        std::error_code ignored;
+        fs::remove_all(m_Folder, ignored);
+    }
+
+private:
+    fs::path m_Folder;
+};
+
+CFontFolder& Fonts()
+{
+    static CFontFolder s_Folder;
+    return s_Folder;
+}
+
+// About 2 KB of words of 1 to 11 letters, with a comma or full stop now and then.
+const CStr& Paragraph()
+{
+    static const CStr s_Text = [] {
+        std::mt19937 random(5);
+        std::string text;
+        while (text.size() < 2048) {
+            const int letters = 1 + int(random() % 11);
+            for (int i = 0; i < letters; ++i)
+                text += char((i == 0 && random() % 5 == 0 ? 'A' : 'a') + random() % 26);
+            const uint32_t mark = random() % 12;
+            text += mark == 0 ? ", " : mark == 1 ? ". " : " ";
+        }
+        return CStr(text.c_str());
+    }();
+    return s_Text;
+}
+
+constexpr CTextLayoutParams kLayout{600, 2, kJustifyLeft, 20, 0, kJustifyLeft, 0, 0};
+
+void PrepareFont(CFont& font, float pointSize)
+{
+    Fonts();
+    font.SetFontFamily(0);
+    font.SetPointSize(pointSize);
+}
+
+void BM_GlyphFirstUse(benchmark::State& state)
+{
+    const float pointSize = float(state.range(0));
+    for (auto _ : state) {
+        CFont font;
+        PrepareFont(font, pointSize);
+        for (uint32_t code = 32; code < 127; ++code)
+            benchmark::DoNotOptimize(font.GetGlyph(code));
+    }
+    state.counters["glyphs/s"] = benchmark::Counter(double(state.iterations()) * 95, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GlyphFirstUse)->Arg(12)->Arg(18)->Arg(32)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutCacheMiss(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    // Two string objects taken in turn: each call sees another identity.
+    const CStr texts[2] = {Paragraph(), Paragraph()};
+    font.GetLayoutHeight(texts[0], kLayout);
+    uint32_t turn = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.GetLayoutHeight(texts[++turn & 1], kLayout));
+    state.SetBytesProcessed(int64_t(state.iterations()) * Paragraph().GetLength());
+}
+BENCHMARK(BM_LayoutCacheMiss)->Unit(benchmark::kMicrosecond);
+
+void BM_LayoutCacheHit(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    const CStr& text = Paragraph();
+    font.GetLayoutHeight(text, kLayout);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.GetLayoutWidth(text, kLayout));
+}
+BENCHMARK(BM_LayoutCacheHit);
+
+void BM_WrapToString(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    font.WrapToString(Paragraph(), 600);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.WrapToString(Paragraph(), 600));
+    state.SetBytesProcessed(int64_t(state.iterations()) * Paragraph().GetLength());
+}
+BENCHMARK(BM_WrapToString)->Unit(benchmark::kMicrosecond);
+
+void BM_DrawWrapped(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    CFrame frame;
+    frame.Create(640, 480, 16);
+    font.DrawWrapped(&frame, 20, 20, Paragraph(), kLayout);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.DrawWrapped(&frame, 20, 20, Paragraph(), kLayout));
+    state.SetBytesProcessed(int64_t(state.iterations()) * Paragraph().GetLength());
+}
+BENCHMARK(BM_DrawWrapped)->Unit(benchmark::kMicrosecond);
+
+} // namespace

@@ -1,0 +1,942 @@
+#include "windows/JWindow.h"
+
+#include "blit/BlendLightBlitType.h"
+#include "blit/TransparentMaskBlitType.h"
+#include "graphics/frames/ColorTable.h"
+#include "graphics/frames/DisplayDepth.h"
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/ProxyFrame.h"
+#include "graphics/text/Font.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "runtime/strings/SmallBlockPool.h"
+#include "windows/ChildWalk.h"
+#include "windows/ScreenWindow.h"
+#include "windows/SkinTheme.h"
+
+#include <algorithm>
+#include <limits>
+
+CFont* g_DefaultWindowFont = nullptr;
+bool g_RedrawAll = false;
+bool g_KeyboardNavigation = false;
+
+namespace {
+
+int8_t g_DefaultBevelThickness = -1;
+CSequence* g_CursorTable[kCursorCount] = {};
+
+struct CWindowTextures
+{
+    bool m_Loaded = false;
+    CFrameLibrary* m_pIcons = nullptr;
+    CFrameLibrary* m_pTextures = nullptr;
+    CFrame* m_pActiveTexture = nullptr;
+    CFrame* m_pActiveTitleTile = nullptr;
+    CFrame* m_pInactiveTexture = nullptr;
+    CFrame* m_pInactiveTitleTile = nullptr;
+    CColor m_BevelColors[kBevelColorCount];
+    CColorTable m_BevelTables[kBevelColorCount];
+};
+
+CWindowTextures& Textures()
+{
+    static CWindowTextures textures;
+    return textures;
+}
+
+CStr& SettingsFile()
+{
+    static CStr file;
+    return file;
+}
+
+// Marked in its library (it stays in use), then loaded; null when the library has no
+// such frame.
+CFrame* LoadWindowTexture(CFrameLibrary& library, const char* name)
+{
+    const int32_t index = library.FindItem(CStr(name));
+    if (index < 0)
+        return nullptr;
+    library.SetItemMarked(index, true);
+    return library.GetItem(index);
+}
+
+void LoadWindowTextures()
+{
+    CWindowTextures& t = Textures();
+    t.m_Loaded = true;
+    t.m_pActiveTexture = t.m_pActiveTitleTile = t.m_pInactiveTexture = t.m_pInactiveTitleTile = nullptr;
+    if (t.m_pTextures) {
+        t.m_pActiveTexture = LoadWindowTexture(*t.m_pTextures, "Window Texture");
+        t.m_pActiveTitleTile = LoadWindowTexture(*t.m_pTextures, "Window Title Tile");
+        t.m_pInactiveTexture = LoadWindowTexture(*t.m_pTextures, "Inactive Window Texture");
+        t.m_pInactiveTitleTile = LoadWindowTexture(*t.m_pTextures, "Inactive Window Title Tile");
+    }
+    if (!t.m_pInactiveTexture)
+        t.m_pInactiveTexture = t.m_pActiveTexture;
+    if (!t.m_pInactiveTitleTile)
+        t.m_pInactiveTitleTile = t.m_pActiveTitleTile;
+
+    // Lightness factors in 128ths, by look.
+    static constexpr int32_t kRemapFactors[kBevelColorCount] = {200, 245, 80, 40};
+    if (GetDisplayDepth() == 8)
+        for (int32_t i = 0; i < kBevelColorCount; ++i)
+            t.m_BevelTables[i].BuildLightnessRemap(g_DisplayPalette, kRemapFactors[i], 1, 255, 1, 256, nullptr);
+    t.m_BevelColors[kBevelLight].SetRgba(255, 255, 255, 24);
+    t.m_BevelColors[kBevelLighter].SetRgba(255, 255, 255, 48);
+    t.m_BevelColors[kBevelDark].SetRgba(0, 0, 0, 128);
+    t.m_BevelColors[kBevelDarker].SetRgba(0, 0, 0, 160);
+}
+
+int32_t Saturate(int64_t value) { return SaturateToInt32(value); }
+
+void OffsetSaturated(CIntRect& rect, int64_t dx, int64_t dy)
+{
+    rect = CIntRect{Saturate(rect.left + dx), Saturate(rect.top + dy), Saturate(rect.right + dx),
+                    Saturate(rect.bottom + dy)};
+}
+
+uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
+uint32_t LowerAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// The opacities of the two blit types that draw captions, restored when it goes.
+class CDimmedCaption
+{
+public:
+    CDimmedCaption()
+        : m_MaskOpacity(GetTransparentMaskBlitType().GetOpacity()),
+          m_BlackBiasOpacity(GetBlendBlackBiasBlitType().GetOpacity())
+    {
+        GetTransparentMaskBlitType().SetOpacity(0.4f);
+        GetBlendBlackBiasBlitType().SetOpacity(0.6f);
+    }
+    ~CDimmedCaption()
+    {
+        GetTransparentMaskBlitType().SetOpacity(m_MaskOpacity);
+        GetBlendBlackBiasBlitType().SetOpacity(m_BlackBiasOpacity);
+    }
+    CDimmedCaption(const CDimmedCaption&) = delete;
+    CDimmedCaption& operator=(const CDimmedCaption&) = delete;
+
+private:
+    float m_MaskOpacity;
+    float m_BlackBiasOpacity;
+};
+
+} // namespace
+
+// Construction and destruction.
+
+CJWindow::CJWindow(CJWindow* parent, const char* caption) { Init(parent, caption); }
+
+CJWindow::CJWindow(CJWindow* parent, const CStr& caption)
+{
+    // Wide text survives the 8-bit caption path as "UNICODE-HEX<" runs.
+    if (caption.IsWide())
+        Init(parent, caption.ToNarrowText().GetText());
+    else
+        Init(parent, caption.GetText());
+}
+
+void* CJWindow::operator new(size_t size) noexcept { return EngineNew(size); }
+
+void CJWindow::operator delete(void* block, size_t size) noexcept
+{
+    if (!DeferWindowMemory(block, size))
+        EngineDelete(block, size);
+}
+
+void CJWindow::Init(CJWindow* parent, const char* caption)
+{
+    NoteWindowBorn(this);
+    m_ClosePending = false;
+    m_pFont = g_DefaultWindowFont;
+    m_pTheme = nullptr;
+    if (parent)
+        SetTheme(parent->GetTheme());
+    if (!m_pTheme)
+        SetTheme(&CJWindowClassicTheme::GetDefault());
+
+    m_Margin = -1;
+    m_Spacing = -1;
+    SetLineRGB(186, 186, 186);
+    SetBackgroundRGB(0, 0, 0);
+    SetFocusRGB(96, 86, 79);
+    SetSelectRGB(101, 91, 85);
+    SetOutlineRGB(0, 0, 0);
+    SetHighlightColor(CColor(63, 154, 255, 255));
+
+    if (m_pTheme)
+        m_pTheme->ApplyTo(this, parent);
+
+    m_ParseAmpersand = true;
+    m_Caption.Empty();
+    m_PlacementSection.Empty();
+    m_HasPlacementSection = false;
+    m_SaveSize = false;
+    m_Rect = m_ScreenRect = m_VisibleRect = CIntRect();
+    m_PlacementFlags = 0;
+    m_pScrollState = nullptr;
+    m_pParent = m_pFirstChild = m_pLastChild = m_pNextSibling = m_pPreviousSibling = nullptr;
+    m_Focused = m_TabStop = m_ToolTipWithChildren = m_KeepsShortcut = false;
+    m_TracksPointerWhenDisabled = m_PermanentOutline = m_Modal = false;
+    m_Layer = 0;
+    m_FirstDrawDone = false;
+    m_CaptureMask = 0;
+    m_Visible = true;
+    m_Enabled = true;
+    m_Transparent = parent ? parent->m_Transparent : false;
+
+    const int32_t unit = GetLayoutUnit();
+    if (m_Margin == -1)
+        m_Margin = int8_t(unit * 4);
+    if (m_Spacing == -1)
+        m_Spacing = int8_t(unit * 4);
+
+    if (g_DefaultBevelThickness == -1)
+        SetBevelUnits(2);
+    m_BevelThickness = g_DefaultBevelThickness;
+
+    if (!Textures().m_Loaded)
+        LoadWindowTextures();
+
+    if (caption)
+        SetCaption(caption);
+}
+
+CJWindow::~CJWindow()
+{
+    NoteWindowGone(this);
+    g_RedrawAll = true;
+    CScreenWindow::ForgetWindow(this);
+    if (m_HasPlacementSection)
+        SavePlacement(m_PlacementSection.GetText(), m_SaveSize);
+    while (m_pFirstChild)
+        delete m_pFirstChild;
+    if (m_pParent)
+        m_pParent->RemoveChild(this);
+    delete m_pScrollState;
+    m_pScrollState = nullptr;
+}
+
+bool CJWindow::Close()
+{
+    Destroy();
+    return true;
+}
+
+void CJWindow::Destroy() { delete this; }
+
+bool CJWindow::CloseAllChildren()
+{
+    CWindowDispatchScope scope;
+    while (CJWindow* last = m_pLastChild) {
+        if (!last->Close() || IsWindowGone(this))
+            return false;
+        // A child that answered true but stayed would be closed for ever.
+        if (!IsWindowGone(last) && last->m_pParent == this && m_pLastChild == last)
+            return false;
+    }
+    return true;
+}
+
+// Tick and drawing.
+
+void CJWindow::Tick(float seconds)
+{
+    if (m_pFirstChild) {
+        CChildWalk walk(this);
+        while (CJWindow* child = walk.Next()) {
+            child->Tick(seconds);
+            if (walk.IsParentGone())
+                return;
+        }
+    }
+    if (m_pScrollState && m_pScrollState->m_AutomaticScrollBars)
+        UpdateScrollBars();
+    if (m_ClosePending) {
+        m_ClosePending = false;
+        Close();
+    }
+}
+
+COffsetClippedProxyFrame* CJWindow::AsWindowProxy(CFrameInterface* frame)
+{
+    return dynamic_cast<COffsetClippedProxyFrame*>(frame);
+}
+
+void CJWindow::Draw(CFrameInterface* frame)
+{
+    if (m_pFirstChild) {
+        if (COffsetClippedProxyFrame* proxy = AsWindowProxy(frame)) {
+            CWindowDispatchScope scope;
+            // The second pass only when a child is on another layer (none in the library).
+            if (DrawLayer(*proxy, 0) && !IsWindowGone(this))
+                DrawLayer(*proxy, 1);
+            if (IsWindowGone(this))
+                return;
+        }
+    }
+    // The corner between two automatic scroll bars would be filled here; no window of
+    // the library has them.
+    if (!m_pParent)
+        g_RedrawAll = false;
+}
+
+void CJWindow::DrawChildren(CFrameInterface* frame, uint8_t layer)
+{
+    if (m_pFirstChild)
+        if (COffsetClippedProxyFrame* proxy = AsWindowProxy(frame))
+            DrawLayer(*proxy, layer);
+}
+
+bool CJWindow::DrawLayer(COffsetClippedProxyFrame& proxy, uint8_t layer)
+{
+    bool otherLayers = false;
+    CChildWalk walk(this, CChildWalk::kBackToFront);
+    while (CJWindow* child = walk.Next()) {
+        if (child->m_Layer != layer) {
+            otherLayers = true;
+            continue;
+        }
+        if (!child->m_FirstDrawDone) {
+            child->m_FirstDrawDone = true;
+            child->OnChildNotify(nullptr, kNotifyFirstDraw);
+            if (walk.IsParentGone())
+                return false;
+            if (IsWindowGone(child) || child->m_pParent != this)
+                continue;
+        }
+        if (!child->m_Visible || child->m_VisibleRect.right <= 0 || child->m_VisibleRect.bottom <= 0)
+            continue;
+        const int32_t savedX = proxy.GetOffsetX();
+        const int32_t savedY = proxy.GetOffsetY();
+        const CIntRect savedClip = proxy.GetTargetClipRect();
+        proxy.SetOffset(Saturate(int64_t(child->GetScrollX()) - child->m_ScreenRect.left),
+                        Saturate(int64_t(child->GetScrollY()) - child->m_ScreenRect.top));
+        proxy.SetClipRect(child->m_ClipRect);
+        child->Draw(&proxy);
+        if (walk.IsParentGone()) {
+            proxy.SetOffset(savedX, savedY);
+            proxy.SetTargetClipRect(savedClip);
+            return false;
+        }
+        if (!IsWindowGone(child) && (child->m_TabStop || child->m_PermanentOutline)) {
+            const bool focusOutline = child->m_Focused && g_KeyboardNavigation;
+            if (focusOutline || child->m_PermanentOutline) {
+                proxy.SetOffset(Saturate(int64_t(GetScrollX()) - m_ScreenRect.left),
+                                Saturate(int64_t(GetScrollY()) - m_ScreenRect.top));
+                proxy.SetClipRect(m_ClipRect);
+                child->DrawOutline(&proxy, focusOutline ? m_FocusColor : m_OutlineColor);
+            }
+        }
+        proxy.SetOffset(savedX, savedY);
+        proxy.SetTargetClipRect(savedClip);
+    }
+    return otherLayers;
+}
+
+void CJWindow::DrawOutline(CFrameInterface* frame, const CColor& color)
+{
+    const CIntRect outline{Saturate(int64_t(m_Rect.left) - 1), Saturate(int64_t(m_Rect.top) - 1),
+                           Saturate(int64_t(m_Rect.right) + 1), Saturate(int64_t(m_Rect.bottom) + 1)};
+    frame->DrawRectOutline(outline, color);
+}
+
+void CJWindow::DrawCaption(CFrameInterface* frame, int32_t x, int32_t y, int32_t justification)
+{
+    if (!m_pFont)
+        return;
+    const bool dimmed = !IsEnabledWithParent() || IsDimmed();
+    if (dimmed) {
+        const CDimmedCaption dim;
+        DrawCaptionText(frame, x, y, justification, true);
+    } else {
+        DrawCaptionText(frame, x, y, justification, false);
+    }
+}
+
+void CJWindow::DrawCaptionText(CFrameInterface* frame, int32_t x, int32_t y, int32_t justification, bool dimmed)
+{
+    const CColor& glyph = m_HighlightColor;
+    if (m_Caption == "/\\") {
+        frame->DrawLine(x, y - 2, x, y + 1, glyph);
+        frame->SetPixel(x - 1, y - 1, glyph);
+        frame->SetPixel(x + 1, y - 1, glyph);
+        return;
+    }
+    if (m_Caption == "\\/") {
+        frame->DrawLine(x, y - 2, x, y + 1, glyph);
+        frame->SetPixel(x - 1, y, glyph);
+        frame->SetPixel(x + 1, y, glyph);
+        return;
+    }
+    if (m_Caption == "><") {
+        frame->DrawLine(x - 3, y - 2, x + 1, y + 2, glyph);
+        frame->DrawLine(x + 1, y - 2, x - 3, y + 2, glyph);
+        return;
+    }
+    const uint32_t width = m_pFont->GetTextWidth(m_Caption);
+    if (justification == 1)
+        x -= int32_t(width / 2);
+    else if (justification == 2)
+        x -= int32_t(width);
+    if (!dimmed && m_ShortcutIndex != 255) {
+        const int32_t before = int32_t(m_pFont->GetTextWidth(m_Caption, m_ShortcutIndex));
+        const int32_t marked = int32_t(m_pFont->GetTextWidth(m_Caption.Mid(m_ShortcutIndex), m_ShortcutLength));
+        int32_t row = y + m_pFont->GetLineHeight() + m_BevelThickness / 2;
+        if (row > GetHeight() - 1)
+            row = GetHeight() - 1;
+        CColor underline = m_HighlightColor;
+        underline.SetRgba(underline.m_Red, underline.m_Green, underline.m_Blue,
+                          int(255.0f * GetTransparentMaskBlitType().GetOpacity()));
+        frame->FillRect(CIntRect{x + before + 1, row, x + before + marked - 1, row + 1}, underline);
+    }
+    m_pFont->DrawLines(frame, x, y, m_Caption, 0, kJustifyLeft);
+}
+
+// Focus, visibility and state.
+
+void CJWindow::SetFocused(bool focused)
+{
+    m_Focused = focused;
+    if (m_pFirstChild)
+        m_pFirstChild->SetFocused(focused);
+}
+
+void CJWindow::OnChildNotify(CJWindow* child, int32_t code)
+{
+    if (code != kNotifyFirstDraw && m_pParent)
+        m_pParent->OnChildNotify(child, code);
+}
+
+void CJWindow::NotifyParent(int32_t code)
+{
+    if (m_pParent)
+        m_pParent->OnChildNotify(this, code);
+}
+
+void CJWindow::Show(bool visible, bool notify)
+{
+    if (m_Visible == visible)
+        return;
+    m_Visible = visible;
+    if (!visible)
+        g_RedrawAll = true;
+    CWindowDispatchScope scope;
+    OnVisibilityChanged(visible);
+    if (!notify || IsWindowGone(this) || !m_pParent)
+        return;
+    if (visible)
+        m_pParent->ActivateChild(this);
+    else if (m_pNextSibling)
+        m_pParent->ActivateChild(m_pNextSibling);
+}
+
+bool CJWindow::IsShownRecursively() const { return m_Visible && (!m_pParent || m_pParent->IsShownRecursively()); }
+
+void CJWindow::UpdateCommandState()
+{
+    CChildWalk walk(this);
+    while (CJWindow* child = walk.Next())
+        child->UpdateCommandState();
+}
+
+bool CJWindow::IsActive() const { return m_pParent ? m_pParent->IsActive() : m_Focused; }
+
+void CJWindow::NotifyVisibleChildren()
+{
+    if (!m_Visible)
+        return;
+    CChildWalk walk(this);
+    while (CJWindow* child = walk.Next())
+        child->NotifyVisibleChildren();
+}
+
+void CJWindow::SetTransparent(bool transparent)
+{
+    m_Transparent = transparent;
+    for (CJWindow* child = m_pFirstChild; child; child = child->m_pNextSibling)
+        child->SetTransparent(transparent);
+}
+
+bool CJWindow::IsEnabledWithParent() const { return m_Enabled && (!m_pParent || m_pParent->m_Enabled); }
+
+int32_t CJWindow::GetLayoutUnit() const { return m_pFont ? m_pFont->GetAscent() / 5 : 0; }
+
+void CJWindow::SetBevelUnits(int32_t units)
+{
+    m_BevelThickness = int8_t(units * GetLayoutUnit());
+    g_DefaultBevelThickness = m_BevelThickness;
+}
+
+// The child list.
+
+uint32_t CJWindow::CountChildren() const
+{
+    uint32_t count = 0;
+    for (const CJWindow* child = m_pFirstChild; child; child = child->m_pNextSibling)
+        ++count;
+    return count;
+}
+
+void CJWindow::LinkAtBack(CJWindow* child)
+{
+    child->m_pParent = this;
+    child->m_pNextSibling = nullptr;
+    child->m_pPreviousSibling = m_pLastChild;
+    if (m_pLastChild)
+        m_pLastChild->m_pNextSibling = child;
+    else
+        m_pFirstChild = child;
+    m_pLastChild = child;
+}
+
+void CJWindow::LinkAtFront(CJWindow* child)
+{
+    child->m_pParent = this;
+    child->m_pPreviousSibling = nullptr;
+    child->m_pNextSibling = m_pFirstChild;
+    if (m_pFirstChild)
+        m_pFirstChild->m_pPreviousSibling = child;
+    else
+        m_pLastChild = child;
+    m_pFirstChild = child;
+}
+
+void CJWindow::Unlink(CJWindow* child)
+{
+    if (child->m_pPreviousSibling)
+        child->m_pPreviousSibling->m_pNextSibling = child->m_pNextSibling;
+    else
+        m_pFirstChild = child->m_pNextSibling;
+    if (child->m_pNextSibling)
+        child->m_pNextSibling->m_pPreviousSibling = child->m_pPreviousSibling;
+    else
+        m_pLastChild = child->m_pPreviousSibling;
+    child->m_pNextSibling = child->m_pPreviousSibling = nullptr;
+    child->m_pParent = nullptr;
+}
+
+void CJWindow::MoveFocusToTabStop(CJWindow* child)
+{
+    const CJWindow* front = child->m_pFirstChild;
+    if (!front || (front->m_Visible && front->m_TabStop))
+        return;
+    const bool navigation = g_KeyboardNavigation;
+    child->FocusNextChild();
+    g_KeyboardNavigation = navigation;
+}
+
+void CJWindow::AddChild(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy, uint32_t flags)
+{
+    if (!child || child == this)
+        return;
+    if (child->m_pParent)
+        child->m_pParent->RemoveChild(child);
+    MoveFocusToTabStop(child);
+    const bool wasEmpty = !m_pFirstChild;
+    LinkAtBack(child);
+    flags |= m_PlacementFlags;
+    if (code != kPlaceNone)
+        child->Place(code, reference, dx, dy, flags);
+    else
+        child->SetRect(child->m_Rect);
+    if (!(flags & kPlaceNoGrow) && child->m_pParent == this)
+        GrowToFit(child, (flags & kPlaceGrowNoMargin) ? 0 : kPlaceDefault);
+    if (wasEmpty && m_Focused && child->m_pParent == this)
+        child->SetFocused(true);
+}
+
+void CJWindow::AddChildInFront(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy,
+                               uint32_t flags)
+{
+    if (!child || child == this)
+        return;
+    if (child->m_pParent)
+        child->m_pParent->RemoveChild(child);
+    MoveFocusToTabStop(child);
+    CJWindow* previousFront = m_pFirstChild;
+    LinkAtFront(child);
+    flags |= m_PlacementFlags;
+    if (code != kPlaceNone)
+        child->Place(code, reference, dx, dy, flags);
+    else
+        child->SetRect(child->m_Rect);
+    if (m_Focused && m_pFirstChild == child) {
+        if (previousFront)
+            previousFront->SetFocused(false);
+        child->SetFocused(true);
+    }
+}
+
+void CJWindow::RemoveChild(CJWindow* child)
+{
+    if (!child || child->m_pParent != this)
+        return;
+    const bool wasFocused = child->m_Focused;
+    Unlink(child);
+    if (wasFocused) {
+        if (m_pFirstChild)
+            m_pFirstChild->SetFocused(true);
+        child->SetFocused(false);
+    }
+}
+
+void CJWindow::ActivateChild(CJWindow* child)
+{
+    if (!child || child->m_pParent != this || child->m_Focused)
+        return;
+    if (!m_Focused && m_pParent)
+        m_pParent->ActivateChild(this);
+    if (child->m_pParent != this || child == m_pFirstChild)
+        return;
+    if (m_Focused && m_pFirstChild)
+        m_pFirstChild->SetFocused(false);
+    // Rotate: the windows in front of the child move, in order, behind the last one.
+    CJWindow* oldFirst = m_pFirstChild;
+    CJWindow* newLast = child->m_pPreviousSibling;
+    m_pLastChild->m_pNextSibling = oldFirst;
+    oldFirst->m_pPreviousSibling = m_pLastChild;
+    newLast->m_pNextSibling = nullptr;
+    child->m_pPreviousSibling = nullptr;
+    m_pFirstChild = child;
+    m_pLastChild = newLast;
+    if (m_Focused)
+        child->SetFocused(true);
+}
+
+void CJWindow::SendChildToBack(CJWindow* child)
+{
+    if (!child || child->m_pParent != this || !m_pFirstChild || m_pFirstChild == m_pLastChild)
+        return;
+    RemoveChild(child);
+    AddChild(child, kPlaceNone, nullptr, kPlaceDefault, kPlaceDefault, kPlaceNoGrow);
+}
+
+CJWindow* CJWindow::NextTabStop()
+{
+    if (!m_pParent)
+        return nullptr;
+    for (CJWindow* s = m_pNextSibling; s; s = s->m_pNextSibling)
+        if (s->m_Visible && s->m_TabStop)
+            return s;
+    for (CJWindow* s = m_pParent->m_pFirstChild; s && s != this; s = s->m_pNextSibling)
+        if (s->m_Visible && s->m_TabStop)
+            return s;
+    return nullptr;
+}
+
+CJWindow* CJWindow::PreviousTabStop()
+{
+    if (!m_pParent)
+        return nullptr;
+    for (CJWindow* s = m_pPreviousSibling; s; s = s->m_pPreviousSibling)
+        if (s->m_Visible && s->m_TabStop)
+            return s;
+    for (CJWindow* s = m_pParent->m_pLastChild; s && s != this; s = s->m_pPreviousSibling)
+        if (s->m_Visible && s->m_TabStop)
+            return s;
+    return nullptr;
+}
+
+CJWindow* CJWindow::GetRoot()
+{
+    CJWindow* window = this;
+    while (window->m_pParent)
+        window = window->m_pParent;
+    return window;
+}
+
+CScreenWindow* CJWindow::GetScreenWindow()
+{
+    CJWindow* root = GetRoot();
+    return root->IsScreenWindow() ? static_cast<CScreenWindow*>(root) : nullptr;
+}
+
+// Caption and shortcut.
+
+void CJWindow::SetShortcutKey(uint32_t letter) { m_ShortcutLetter = uint8_t(UpperAscii(letter)); }
+
+bool CJWindow::ClearShortcut()
+{
+    m_ShortcutIndex = 255;
+    m_ShortcutLength = 0;
+    m_ShortcutLetter = 0;
+    return false;
+}
+
+void CJWindow::SetCaption(const char* text)
+{
+    m_Caption.Empty();
+    ClearShortcut();
+    if (!text)
+        return;
+    m_Caption = text;
+    m_Caption.DecodeNarrowText();
+    if (!m_ParseAmpersand)
+        return;
+    const int first = m_Caption.FindChar('&');
+    if (first < 0)
+        return;
+    const unsigned index = unsigned(first);
+    m_Caption.Delete(index, 1);
+    if (m_Caption.GetAt(index) == 1)
+        m_Caption.Delete(index, 1);
+    const int second = m_Caption.FindChar('&');
+    unsigned length = 1;
+    uint32_t letter = 0;
+    if (second < 0) {
+        const uint32_t c = UpperAscii(m_Caption.GetAt(index));
+        letter = c < 256 ? c : 0;
+    } else {
+        // A second marker before the first (only possible as "&&") leaves nothing marked.
+        length = unsigned(second) >= index ? unsigned(second) - index : 0;
+        m_Caption.Delete(unsigned(second), 1);
+    }
+    // The index is kept in 8 bits with 255 meaning none: a marker further in marks
+    // nothing rather than a wrong character.
+    if (index >= 255)
+        return;
+    m_ShortcutIndex = uint8_t(index);
+    m_ShortcutLength = uint8_t(length < 255 ? length : 255);
+    m_ShortcutLetter = uint8_t(letter);
+}
+
+int32_t CJWindow::FindShortcutInCaption(uint32_t letter)
+{
+    if (m_ShortcutIndex != 255)
+        return m_ShortcutIndex;
+    int position = m_Caption.FindChar(uint16_t(UpperAscii(letter)));
+    if (position < 0)
+        position = m_Caption.FindChar(uint16_t(LowerAscii(letter)));
+    if (position < 0 || position >= 255)
+        return -1;
+    m_ShortcutIndex = uint8_t(position);
+    m_ShortcutLength = 1;
+    m_ShortcutLetter = uint8_t(UpperAscii(letter));
+    return position;
+}
+
+int32_t CJWindow::GetCaptionInt() const { return m_Caption.ToInt(); }
+
+double CJWindow::GetCaptionFloat() const { return m_Caption.ToFloat(); }
+
+void CJWindow::SetCaptionInt(int32_t value)
+{
+    CStr text;
+    text.Format("%d", value);
+    SetCaption(text.GetText());
+}
+
+void CJWindow::SetCaptionFloat(double value)
+{
+    CStr text;
+    text.Format("%g", value);
+    SetCaption(text.GetText());
+}
+
+// Geometry and scrolling.
+
+void CJWindow::SetRect(const CIntRect& rect)
+{
+    m_Rect = rect;
+    const CJScrollState* scroll = m_pScrollState;
+    m_ContentWidth = scroll && scroll->m_ContentWidth ? scroll->m_ContentWidth
+                                                      : Saturate(int64_t(rect.right) - rect.left);
+    m_ContentHeight = scroll && scroll->m_ContentHeight ? scroll->m_ContentHeight
+                                                        : Saturate(int64_t(rect.bottom) - rect.top);
+    if (!m_pParent) {
+        m_ScreenRect = m_VisibleRect = rect;
+    } else {
+        m_ScreenRect = rect;
+        OffsetSaturated(m_ScreenRect, int64_t(m_pParent->m_ScreenRect.left) - m_pParent->GetScrollX(),
+                        int64_t(m_pParent->m_ScreenRect.top) - m_pParent->GetScrollY());
+        m_VisibleRect = m_ScreenRect;
+        const CIntRect& outer = m_pParent->m_VisibleRect;
+        m_VisibleRect.left = std::max(m_VisibleRect.left, outer.left);
+        m_VisibleRect.top = std::max(m_VisibleRect.top, outer.top);
+        m_VisibleRect.right = std::min(m_VisibleRect.right, outer.right);
+        m_VisibleRect.bottom = std::min(m_VisibleRect.bottom, outer.bottom);
+        if (m_VisibleRect.IsEmpty())
+            m_VisibleRect = CIntRect();
+    }
+    m_ClipRect = m_VisibleRect;
+    OffsetSaturated(m_ClipRect, int64_t(GetScrollX()) - m_ScreenRect.left, int64_t(GetScrollY()) - m_ScreenRect.top);
+    if (m_pScrollState && m_pScrollState->m_AutomaticScrollBars)
+        UpdateScrollBars();
+    for (CJWindow* child = m_pFirstChild; child;) {
+        CJWindow* next = child->m_pNextSibling;
+        child->SetRect(child->m_Rect);
+        child = next;
+    }
+}
+
+void CJWindow::SetSize(int32_t width, int32_t height)
+{
+    SetRect(CIntRect{m_Rect.left, m_Rect.top, Saturate(int64_t(m_Rect.left) + width), Saturate(int64_t(m_Rect.top) + height)});
+}
+
+void CJWindow::SetPosition(int32_t x, int32_t y)
+{
+    SetRect(CIntRect{x, y, Saturate(int64_t(x) + GetWidth()), Saturate(int64_t(y) + GetHeight())});
+}
+
+void CJWindow::SetX(int32_t x) { SetPosition(x, m_Rect.top); }
+
+void CJWindow::SetY(int32_t y) { SetPosition(m_Rect.left, y); }
+
+void CJWindow::SetWidth(int32_t width) { SetSize(width, GetHeight()); }
+
+void CJWindow::SetHeight(int32_t height) { SetSize(GetWidth(), height); }
+
+int32_t CJWindow::GetClientWidth() const
+{
+    // Automatic scroll bars would take their thickness here; none is ever made.
+    return GetWidth() - GetClientLeft();
+}
+
+int32_t CJWindow::GetClientHeight() const { return GetHeight() - GetClientTop(); }
+
+bool CJWindow::LocalVisibleRect(int32_t xInset, int32_t yInset, CIntRect& rect) const
+{
+    const int32_t left = m_ScreenRect.left + GetClientLeft();
+    const int32_t top = m_ScreenRect.top + GetClientTop();
+    CIntRect client{left + xInset, top + yInset, left + GetClientWidth() - xInset, top + GetClientHeight() - yInset};
+    client.left = std::max(client.left, m_VisibleRect.left);
+    client.top = std::max(client.top, m_VisibleRect.top);
+    client.right = std::min(client.right, m_VisibleRect.right);
+    client.bottom = std::min(client.bottom, m_VisibleRect.bottom);
+    if (client.IsEmpty())
+        return false;
+    OffsetSaturated(client, int64_t(GetScrollX()) - m_ScreenRect.left, int64_t(GetScrollY()) - m_ScreenRect.top);
+    rect = client;
+    return true;
+}
+
+CJScrollState* CJWindow::GetScrollState()
+{
+    if (!m_pScrollState)
+        m_pScrollState = new CJScrollState();
+    return m_pScrollState;
+}
+
+void CJWindow::ReleaseScrollState()
+{
+    if (m_pScrollState && m_pScrollState->IsAllZero()) {
+        delete m_pScrollState;
+        m_pScrollState = nullptr;
+    }
+}
+
+void CJWindow::SetContentSize(int32_t width, int32_t height)
+{
+    CJScrollState* state = GetScrollState();
+    if (!state)
+        return;
+    const bool changed = state->m_ContentWidth != width || state->m_ContentHeight != height;
+    state->m_ContentWidth = width;
+    state->m_ContentHeight = height;
+    ReleaseScrollState();
+    if (changed)
+        SetRect(m_Rect);
+}
+
+void CJWindow::SetScrollOffset(int32_t x, int32_t y)
+{
+    CJScrollState* state = GetScrollState();
+    if (!state)
+        return;
+    if (state->m_ContentWidth && state->m_ContentWidth < GetClientWidth() + x)
+        x = state->m_ContentWidth - GetClientWidth();
+    if (state->m_ContentHeight && state->m_ContentHeight < GetClientHeight() + y)
+        y = state->m_ContentHeight - GetClientHeight();
+    state->m_ScrollX = x < 0 ? 0 : x;
+    state->m_ScrollY = y < 0 ? 0 : y;
+    ReleaseScrollState();
+    SetRect(m_Rect);
+}
+
+void CJWindow::SetScrollX(int32_t x)
+{
+    if (x != GetScrollX())
+        SetScrollOffset(x, GetScrollY());
+}
+
+void CJWindow::SetScrollY(int32_t y)
+{
+    if (y != GetScrollY())
+        SetScrollOffset(GetScrollX(), y);
+}
+
+void CJWindow::ScrollBy(int32_t dx, int32_t dy) { SetScrollOffset(GetScrollX() + dx, GetScrollY() + dy); }
+
+bool CJWindow::IsRectTaken(const CIntRect& screenRect, const CJWindow* except) const
+{
+    for (const CJWindow* child = m_pFirstChild; child; child = child->m_pNextSibling) {
+        if (child->IsRectTaken(screenRect, except))
+            return true;
+        if (child != except && child->m_ScreenRect == screenRect)
+            return true;
+    }
+    return false;
+}
+
+// Cursors, tips and textures.
+
+CSequence* CJWindow::GetCursor(CIntPoint) { return GetCursorFrame(kCursorPointer); }
+
+bool CJWindow::ShowToolTip(CIntPoint point) { return m_pParent ? m_pParent->ShowToolTip(point) : false; }
+
+CFrame* CJWindow::GetBackgroundTexture()
+{
+    if (m_pTheme)
+        if (CFrame* texture = m_pTheme->GetBackgroundTexture(this))
+            return texture;
+    return IsActive() ? Textures().m_pActiveTexture : Textures().m_pInactiveTexture;
+}
+
+// Toolkit-wide state.
+
+int32_t GetDefaultBevelThickness() { return g_DefaultBevelThickness; }
+
+void SetDefaultBevelThickness(int32_t thickness) { g_DefaultBevelThickness = int8_t(thickness); }
+
+void SetCursorFrame(int32_t id, CSequence* sequence)
+{
+    if (id >= 0 && id < kCursorCount)
+        g_CursorTable[id] = sequence;
+}
+
+CSequence* GetCursorFrame(int32_t id)
+{
+    CSequence* sequence = id >= 0 && id < kCursorCount ? g_CursorTable[id] : nullptr;
+    return sequence ? sequence : g_CursorTable[kCursorPointer];
+}
+
+void SetWindowSettingsFile(const char* fileName) { SettingsFile() = fileName ? fileName : ""; }
+
+const char* GetWindowSettingsFile() { return SettingsFile().IsEmpty() ? nullptr : SettingsFile().GetText(); }
+
+void SetWindowTextureLibraries(CFrameLibrary* icons, CFrameLibrary* textures)
+{
+    Textures().m_pIcons = icons;
+    Textures().m_pTextures = textures;
+}
+
+CFrameLibrary* GetWindowIconLibrary() { return Textures().m_pIcons; }
+CFrameLibrary* GetWindowTextureLibrary() { return Textures().m_pTextures; }
+CFrame* GetActiveWindowTexture() { return Textures().m_pActiveTexture; }
+CFrame* GetActiveWindowTitleTile() { return Textures().m_pActiveTitleTile; }
+CFrame* GetInactiveWindowTexture() { return Textures().m_pInactiveTexture; }
+CFrame* GetInactiveWindowTitleTile() { return Textures().m_pInactiveTitleTile; }
+
+void ForgetWindowTextures() { Textures().m_Loaded = false; }
+
+const CColor& GetBevelColor(EBevelColor which) { return Textures().m_BevelColors[which]; }
+
+const CColorTable* GetBevelRemapTable(EBevelColor which)
+{
+    const CColorTable& table = Textures().m_BevelTables[which];
+    return table.HasData() ? &table : nullptr;
+}
