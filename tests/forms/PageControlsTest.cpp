@@ -14,28 +14,6 @@
 
 namespace {
 
-std::string StaticField(const std::string& name, const std::string& text, int wrapWidth, const std::string& extra = "")
-{
-    return "Child Control=CFormStaticControl\r\n{\r\nControl Name=" + name + "\r\n" + extra + "Text=" + text +
-           "\r\nWrap Width=" + std::to_string(wrapWidth) + "\r\n}\r\n";
-}
-
-std::string PageWith(const std::string& name, const std::vector<std::string>& children, const std::string& extra = "")
-{
-    std::string text = "Field=CFormFrameControl\r\n{\r\nControl Name=" + name + "\r\nChild Controls=Array\r\n{\r\n";
-    for (const std::string& child : children)
-        text += child;
-    return text + "}\r\n" + extra + "Width=600\r\nHeight=400\r\n}\r\n";
-}
-
-std::string FormOf(const std::vector<std::string>& pages)
-{
-    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\n";
-    for (const std::string& page : pages)
-        text += page;
-    return text + "}\r\n}\r\n";
-}
-
 class PageControls : public FormDataFixture
 {
 protected:
