@@ -35,6 +35,11 @@ const char* const kEngineClasses[] = {
     "CJWindowClassicTheme",
     "CDirtyRectFrame",
     "CScaledFrameHolder",
+    "CJWindowAlphaTheme",
+    "CAlphaSkinData",
+    "CSkinBorder",
+    "CClassicSkinBorder",
+    "CAlphaSkinBorder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
