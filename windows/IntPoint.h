@@ -19,3 +19,20 @@ inline int32_t SaturateToInt32(int64_t value)
 {
     return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
+
+// Toward zero into 32 bits, saturated, and 0 for a value that is no number: a float
+// is never converted where it cannot be.
+inline int32_t TruncateToInt32(double value)
+{
+    if (value != value)
+        return 0;
+    if (value <= double(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    if (value >= double(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    return int32_t(value);
+}
+
+// Half of a span, rounded down (toward minus infinity, unlike the division operator):
+// what centring uses, so a picture larger than its window centres symmetrically.
+inline int32_t FloorHalf(int32_t value) { return value >= 0 ? value / 2 : -int32_t((uint32_t(-int64_t(value)) + 1) / 2); }

@@ -1,6 +1,5 @@
 #include "windows/JWindow.h"
 
-#include "blit/BlendLightBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/DisplayDepth.h"
@@ -10,6 +9,7 @@
 #include "objects/libraries/FrameLibrary.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "windows/ChildWalk.h"
+#include "windows/DimmedLook.h"
 #include "windows/ScreenWindow.h"
 #include "windows/SkinTheme.h"
 
@@ -98,30 +98,6 @@ void OffsetSaturated(CIntRect& rect, int64_t dx, int64_t dy)
 
 uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 uint32_t LowerAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
-
-// The opacities of the two blit types that draw captions, restored when it goes.
-class CDimmedCaption
-{
-public:
-    CDimmedCaption()
-        : m_MaskOpacity(GetTransparentMaskBlitType().GetOpacity()),
-          m_BlackBiasOpacity(GetBlendBlackBiasBlitType().GetOpacity())
-    {
-        GetTransparentMaskBlitType().SetOpacity(0.4f);
-        GetBlendBlackBiasBlitType().SetOpacity(0.6f);
-    }
-    ~CDimmedCaption()
-    {
-        GetTransparentMaskBlitType().SetOpacity(m_MaskOpacity);
-        GetBlendBlackBiasBlitType().SetOpacity(m_BlackBiasOpacity);
-    }
-    CDimmedCaption(const CDimmedCaption&) = delete;
-    CDimmedCaption& operator=(const CDimmedCaption&) = delete;
-
-private:
-    float m_MaskOpacity;
-    float m_BlackBiasOpacity;
-};
 
 } // namespace
 
@@ -349,7 +325,7 @@ void CJWindow::DrawCaption(CFrameInterface* frame, int32_t x, int32_t y, int32_t
         return;
     const bool dimmed = !IsEnabledWithParent() || IsDimmed();
     if (dimmed) {
-        const CDimmedCaption dim;
+        const CDimmedLook dim;
         DrawCaptionText(frame, x, y, justification, true);
     } else {
         DrawCaptionText(frame, x, y, justification, false);

@@ -5,12 +5,11 @@
 
 #include "windows/JWindow.h"
 
-#include "runtime/messages/Message.h"
-#include "runtime/messages/MessageDispatcher.h"
 #include "windows/ChildWalk.h"
 #include "windows/KeyboardState.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
+#include "windows/Sounds.h"
 
 namespace {
 
@@ -291,8 +290,7 @@ bool CJWindow::ShortcutKey(uint32_t letter)
     }
     if (!disabledMatch)
         return false;
-    CPlaySoundMessage sound(CStr("Player Error.wav"));
-    CMessageDispatcher::GetInstance().Broadcast(sound);
+    RequestSound(kSoundError);
     return true;
 }
 

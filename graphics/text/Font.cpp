@@ -184,6 +184,14 @@ int32_t CFont::GetCharWidth(uint32_t code)
     return glyph ? glyph->GetWidth() : 0;
 }
 
+bool CFont::HasGlyph(uint32_t code)
+{
+    if (!GetPrintableGlyph(code))
+        return false;
+    // The glyph rendered first, so the face is open.
+    return !m_pFace || m_pFace->HasCharacter(m_AllCaps ? ToUpperAscii(code) : code);
+}
+
 CFrame* CFont::GetPrintableGlyph(uint32_t code) { return code < kFirstPrintableCode ? nullptr : GetGlyph(code); }
 
 int32_t CFont::GetAscent()

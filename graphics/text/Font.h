@@ -70,6 +70,9 @@ public:
     // keeps its size.
     virtual void ClearGlyphCache();
 
+    // Whether the code has a glyph of the font's own: TrueType faces render a stand-in
+    // for characters they lack, which does not count.
+    virtual bool HasGlyph(uint32_t code);
     // The glyph's width; 0 for control codes and codes without a glyph.
     int32_t GetCharWidth(uint32_t code);
     // Null for control codes.

@@ -129,6 +129,16 @@ int32_t CFontFace::GetSizeDescent() const
     return int32_t((-m_pState->m_Face->size->metrics.descender) >> 6);
 }
 
+bool CFontFace::HasCharacter(uint32_t code) const
+{
+    if (!m_pState || !m_pState->m_Face)
+        return false;
+    FT_Face face = m_pState->m_Face;
+    if (FT_Select_Charmap(face, FT_ENCODING_UNICODE))
+        return false;
+    return FT_Get_Char_Index(face, code & 0xFFFFu) != 0;
+}
+
 bool CFontFace::RenderGlyph(CFrame& frame, uint32_t code, const CColor& color)
 {
     if (!m_pState || !m_pState->m_Face)

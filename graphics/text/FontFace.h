@@ -41,6 +41,9 @@ public:
     // when FreeType cannot load or render the glyph. A face without a Unicode character
     // map ends the process (exit code 1).
     bool RenderGlyph(CFrame& frame, uint32_t code, const CColor& color);
+    // Whether the face has a glyph of its own for the code (RenderGlyph draws the
+    // face's stand-in for any other).
+    bool HasCharacter(uint32_t code) const;
     // Builds the glyph frame from a coverage bitmap whose top-left pixel lies at (left,
     // ascender - top); false, the frame untouched, for a bitmap not in grey levels.
     bool CopyGlyphBitmap(CFrame& frame, const CColor& color, const CGlyphBitmap& bitmap, int32_t advance,

@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedInput.h"
 
 #include "platform/Clock.h"
+#include "runtime/messages/Message.h"
 #include "windows/ChildWalk.h"
 #include "windows/KeyboardState.h"
 #include "windows/MouseState.h"
@@ -185,7 +186,34 @@ void CProbeWindow::SetFocused(bool focused)
     CJWindow::SetFocused(focused);
 }
 
+void CProbeWindow::OnChildNotify(CJWindow* child, int32_t code)
+{
+    if (m_LogNotify && code != kNotifyFirstDraw)
+        Log("notify " + std::string(child ? child->GetCaption() : "-") + " " + std::to_string(code));
+    CJWindow::OnChildNotify(child, code);
+}
+
 CSequence* CProbeWindow::GetCursor(CIntPoint point) { return m_pCursor ? m_pCursor : CJWindow::GetCursor(point); }
+
+// CSoundRecorder
+
+CSoundRecorder::CSoundRecorder() { CMessageDispatcher::GetInstance().AddListener(this); }
+
+CSoundRecorder::~CSoundRecorder() { CMessageDispatcher::GetInstance().RemoveListener(this); }
+
+bool CSoundRecorder::HandleMessage(CMessage& message)
+{
+    if (message.IsOfType(CPlaySoundMessage::GetType()))
+        m_Sounds.push_back(static_cast<CPlaySoundMessage&>(message).GetSoundFileName().GetText());
+    return false;
+}
+
+Calls CSoundRecorder::Take()
+{
+    Calls sounds;
+    sounds.swap(m_Sounds);
+    return sounds;
+}
 
 // CScriptedInput
 
@@ -206,6 +234,8 @@ void CScriptedInput::Start(CFrameInterface* target, CFont* font)
     // As a menu session does: the default font is set before the screen is made, so
     // the screen and its children carry it.
     g_DefaultWindowFont = font;
+    // The screen sets the default bevel from its font, as the first window would.
+    SetDefaultBevelThickness(-1);
     m_pScreen = new CScreenWindow(target, font);
 }
 

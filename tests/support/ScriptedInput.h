@@ -14,6 +14,7 @@
 
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
+#include "runtime/messages/MessageDispatcher.h"
 #include "windows/JWindow.h"
 #include "windows/ScreenWindow.h"
 
@@ -109,7 +110,8 @@ private:
 // "claim b (x,y)", "down b (x,y)", "up b (x,y)", "repeat b (x,y)", "move (x,y)"
 // (only with m_LogMoves), "drag (x,y) mask", "enddrag (x,y) mask", "canceldrag mask",
 // "wheel n", "key k", "press", "tick" (only with m_LogTicks), "focus 0|1" (only with
-// m_LogFocus). Its answers come from the switches
+// m_LogFocus), "notify <child's caption> code" (only with m_LogNotify; the first-draw
+// notice is not logged). Its answers come from the switches
 // below, after the base routing to its children; a hook replaces the answer and may do
 // anything, deleting the window included.
 class CProbeWindow : public CJWindow
@@ -131,6 +133,7 @@ public:
     bool Press() override;
     void Tick(float seconds) override;
     void SetFocused(bool focused) override;
+    void OnChildNotify(CJWindow* child, int32_t code) override;
     CSequence* GetCursor(CIntPoint point) override;
 
     const std::string& Name() const { return m_Name; }
@@ -147,6 +150,7 @@ public:
     bool m_LogMoves = false;
     bool m_LogTicks = false;
     bool m_LogFocus = false;
+    bool m_LogNotify = false;
     // Armed from MouseDown with these (ms; 0 takes the keyboard's settings).
     bool m_ArmsAutoRepeat = false;
     uint32_t m_RepeatDelay = 0;
@@ -171,11 +175,30 @@ private:
     CCallLog& m_Log;
 };
 
+// Records the sound requests broadcast while it lives ("Player Error.wav" and the like);
+// it takes none of them.
+class CSoundRecorder : public CMessageListener
+{
+public:
+    CSoundRecorder();
+    ~CSoundRecorder() override;
+    CSoundRecorder(const CSoundRecorder&) = delete;
+    CSoundRecorder& operator=(const CSoundRecorder&) = delete;
+
+    bool HandleMessage(CMessage& message) override;
+    // The sounds so far; the record is empty afterwards.
+    Calls Take();
+
+private:
+    Calls m_Sounds;
+};
+
 // The captions of the children, front to back, run together ("ABC").
 std::string ChildCaptions(const CJWindow& parent);
 
 // The screen, its target frame, the font and the clock of one scripted run. Building it
-// clears the pointer and keyboard state and pins the clock; the screen window (with the
+// clears the pointer and keyboard state, pins the clock and lets the screen set the
+// default bevel thickness from its font (2 layout units); the screen window (with the
 // tree on it) is deleted when it goes.
 class CScriptedInput
 {

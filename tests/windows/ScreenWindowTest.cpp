@@ -197,21 +197,6 @@ TEST_F(Routing, TabWithASingleChildDoesNothing)
     EXPECT_FALSE(g_KeyboardNavigation);
 }
 
-// Records the sound requests the shortcut search broadcasts.
-class CSoundListener : public CMessageListener
-{
-public:
-    CSoundListener() { CMessageDispatcher::GetInstance().AddListener(this); }
-    ~CSoundListener() override { CMessageDispatcher::GetInstance().RemoveListener(this); }
-    bool HandleMessage(CMessage& message) override
-    {
-        if (message.IsOfType(CPlaySoundMessage::GetType()))
-            m_Sounds.push_back(static_cast<CPlaySoundMessage&>(message).GetSoundFileName().GetText());
-        return false;
-    }
-    std::vector<std::string> m_Sounds;
-};
-
 TEST_F(Routing, AltLetterPressesTheWindowOfThatShortcut)
 {
     Add("other", {0, 0, 10, 10})->SetTabStop(true);
@@ -223,12 +208,12 @@ TEST_F(Routing, AltLetterPressesTheWindowOfThatShortcut)
 
 TEST_F(Routing, AltLetterOnADisabledButtonAsksForTheErrorSoundAndIsTaken)
 {
-    CSoundListener sounds;
+    CSoundRecorder sounds;
     CProbeWindow* save = Add("&Save", {20, 0, 30, 10});
     save->SetTabStop(true);
     save->SetEnabled(false);
     EXPECT_EQ(Run({{{KeyDown(kScanRightAlt), Type('S')}}}), Calls{});
-    EXPECT_EQ(sounds.m_Sounds, (std::vector<std::string>{"Player Error.wav"}));
+    EXPECT_EQ(sounds.Take(), (Calls{"Player Error.wav"}));
     EXPECT_TRUE(m_Input.Screen().ShortcutKey('s')) << "reported handled";
     EXPECT_FALSE(m_Input.Screen().ShortcutKey('q'));
 }
