@@ -5,53 +5,20 @@
 // missing (another string object each time) and hitting (the same one), wrapped into a
 // string, and drawn word-wrapped into a 640 x 480 frame. The cache hit is the limit a
 // measuring call can reach.
-#include "graphics/frames/DisplayDepth.h"
+#include "bench/FontFolder.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
-#include "graphics/text/TrueTypeFontList.h"
-#include "runtime/files/FileList.h"
-#include "runtime/files/FileSearchSpec.h"
-#include "runtime/files/FileSystem.h"
 
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <random>
 #include <string>
 
-namespace fs = std::filesystem;
-
 namespace {
 
-class CFontFolder
+CBenchFontFolder& Fonts()
 {
-public:
-    CFontFolder()
-    {
-        m_Folder = fs::temp_directory_path() / ("zm-bench-text-" + std::to_string(::getpid()));
-        fs::create_directories(m_Folder / "Molvix/Resources/Fonts");
-        fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                      m_Folder / "Molvix/Resources/Fonts/!default.ttf", fs::copy_options::overwrite_existing);
-        CFileSystem::Reset();
-        CFileSystem::SetDataRoot((m_Folder / "Molvix").string().c_str());
-        LoadTrueTypeFontList();
-        SetDisplayDepth(16);
-    }
-    ~CFontFolder()
-    {
-        GetTrueTypeFontList().RemoveAll();
-        CFileSystem::Reset();
-        std::error_code ignored;
-        fs::remove_all(m_Folder, ignored);
-    }
-
-private:
-    fs::path m_Folder;
-};
-
-CFontFolder& Fonts()
-{
-    static CFontFolder s_Folder;
+    static CBenchFontFolder s_Folder("zm-bench-text");
     return s_Folder;
 }
 

@@ -168,8 +168,9 @@ EStagedSetState CheckStagedSet(const std::string& gameFolder, const std::string&
     return Check(gameFolder, dataSet, *record, problem);
 }
 
-void ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& log)
+bool ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& log)
 {
+    bool noneBroken = true;
     const fs::path game = gameFolder;
     const fs::path update = game / "Update";
     for (const char* dataSet : kDataSets) {
@@ -181,6 +182,7 @@ void ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& lo
         if (state == EStagedSetState::Broken) {
             RemoveStaged(update, dataSet, record->m_FileCount ? record.get() : nullptr);
             log.push_back("Update not applied: " + problem);
+            noneBroken = false;
             continue;
         }
         bool ok = true;
@@ -203,4 +205,5 @@ void ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& lo
         RemoveStaged(update, dataSet, nullptr);
         log.push_back("Update applied: " + name + " version " + std::to_string(record->m_Version));
     }
+    return noneBroken;
 }

@@ -20,5 +20,6 @@ enum class EStagedSetState
 EStagedSetState CheckStagedSet(const std::string& gameFolder, const std::string& dataSet, std::string* problem);
 
 // Applies every complete staged set and removes broken ones. An interrupted run is
-// finished by the next. One line per set acted on goes to the log.
-void ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& log);
+// finished by the next. One line per set acted on goes to the log. False when a broken
+// set was removed: that update failed.
+bool ApplyStagedSets(const std::string& gameFolder, std::vector<std::string>& log);

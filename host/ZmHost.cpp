@@ -1,17 +1,34 @@
 // zm-host: a game's side of the library. It loads libZelmorantMolvix.so from an install
 // folder by name, as a game does, initialises it with an identity from the command
 // line, prints the version, the last error and the configuration values asked for,
-// and shuts it down. Before it loads the library it applies what the library staged in
-// "Update/" at the last run (StagedUpdate.h), one line per staged set. It links
-// nothing of the engine but the manifest and signature code.
+// runs a menu session when one is asked for, and shuts the library down. Before it
+// loads the library it applies what the library staged in "Update/" at the last run
+// (StagedUpdate.h), one line per staged set; when a staged set had to be thrown away,
+// the session's first frame says that the last update failed. It links nothing of the
+// engine but the manifest and signature code.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
 //           [--built-with-debug] [--lib-version N]
 //           [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...
+//           [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]
+//            [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]
 //
-// Exit status: 0 when the library initialised, 1 for a bad command line or a library
-// that does not load, 2 when initialisation failed.
+// A session (HostSession.h) is drawn at --size (1024x768 by default) in buffer mode
+// --mode (4, 32-bit, by default) for --frames frames (60 by default; with --window,
+// until the session completes), playing the window messages of --script
+// (MessageScript.h) and, with --window, those of a live window (HostWindow.h). The
+// frames of --png-frames are written as <menu>-frame-NNNN.png into --png-dir
+// (host-frames by default).
+//
+// Exit status: 0 when the library initialised (and a session asked for ran), 1 for a
+// bad command line, script or a library that does not load, 2 when initialisation
+// failed, 3 when the library would not enter a menu session, 4 when the window could
+// not be opened or a picture not written.
 
+#include "host/HostSession.h"
+#include "host/HostWindow.h"
+#include "host/LibraryExports.h"
+#include "host/MessageScript.h"
 #include "host/StagedUpdate.h"
 #include "interface/ZelmorantMolvix.h"
 
@@ -27,19 +44,6 @@
 namespace {
 
 constexpr char kLibraryName[] = "libZelmorantMolvix.so";
-
-struct CExports
-{
-    decltype(&zmdll_Initialize) Initialize = nullptr;
-    decltype(&zmdll_ShutDown) ShutDown = nullptr;
-    decltype(&zmdll_GetValueAsString) GetValueAsString = nullptr;
-    decltype(&zmdll_GetValueAsInt) GetValueAsInt = nullptr;
-    decltype(&zmdll_GetValueAsFloat) GetValueAsFloat = nullptr;
-    decltype(&zmdll_GetLastErrorInformation) GetLastErrorInformation = nullptr;
-    decltype(&zmdll_GetDLLVersionAsString) GetDLLVersionAsString = nullptr;
-    decltype(&zmdll_GetDLLVersionAsInt) GetDLLVersionAsInt = nullptr;
-    decltype(&zmdll_IsASystemUpdateRequired) IsASystemUpdateRequired = nullptr;
-};
 
 enum class EValueKind
 {
@@ -67,31 +71,15 @@ struct COptions
     bool m_BuiltWithDebug = false;
     int32_t m_LibVersion = 6;
     std::vector<CValueRequest> m_Values;
+    bool m_HasMenu = false;
+    bool m_HasFrames = false;
+    bool m_HasSessionOption = false;
+    std::string m_ScriptPath;
+    CSessionOptions m_Session;
 };
 
-template <typename T>
-bool Resolve(void* library, const char* name, T* function)
-{
-    *function = reinterpret_cast<T>(dlsym(library, name));
-    if (!*function)
-        std::fprintf(stderr, "zm-host: %s has no function %s\n", kLibraryName, name);
-    return *function != nullptr;
-}
-
-bool ResolveExports(void* library, CExports* exports)
-{
-    bool ok = true;
-    ok &= Resolve(library, "zmdll_Initialize", &exports->Initialize);
-    ok &= Resolve(library, "zmdll_ShutDown", &exports->ShutDown);
-    ok &= Resolve(library, "zmdll_GetValueAsString", &exports->GetValueAsString);
-    ok &= Resolve(library, "zmdll_GetValueAsInt", &exports->GetValueAsInt);
-    ok &= Resolve(library, "zmdll_GetValueAsFloat", &exports->GetValueAsFloat);
-    ok &= Resolve(library, "zmdll_GetLastErrorInformation", &exports->GetLastErrorInformation);
-    ok &= Resolve(library, "zmdll_GetDLLVersionAsString", &exports->GetDLLVersionAsString);
-    ok &= Resolve(library, "zmdll_GetDLLVersionAsInt", &exports->GetDLLVersionAsInt);
-    ok &= Resolve(library, "zmdll_IsASystemUpdateRequired", &exports->IsASystemUpdateRequired);
-    return ok;
-}
+// The largest menu side the host makes a buffer for.
+constexpr int32_t kMaxMenuSide = 16384;
 
 bool ParseInt(const char* text, int32_t* value)
 {
@@ -110,6 +98,74 @@ bool ParseFloat(const char* text, float* value)
     return end != text && *end == 0;
 }
 
+bool ParseIntIn(const char* text, int32_t low, int32_t high, int32_t* value)
+{
+    int32_t parsed = 0;
+    if (!ParseInt(text, &parsed) || parsed < low || parsed > high)
+        return false;
+    *value = parsed;
+    return true;
+}
+
+bool ParseMenu(const char* text, uint16_t* menuType)
+{
+    if (std::strcmp(text, "purchase") == 0)
+        *menuType = ZM_MENU_TYPE_PURCHASING;
+    else if (std::strcmp(text, "referral") == 0)
+        *menuType = ZM_MENU_TYPE_REFERRAL;
+    else
+        return false;
+    return true;
+}
+
+// "WxH", each side from 1 to kMaxMenuSide.
+bool ParseSize(const char* text, int32_t* width, int32_t* height)
+{
+    const char* x = std::strchr(text, 'x');
+    if (!x)
+        return false;
+    const std::string first(text, x);
+    return ParseIntIn(first.c_str(), 1, kMaxMenuSide, width) && ParseIntIn(x + 1, 1, kMaxMenuSide, height);
+}
+
+bool ParseMode(const char* text, uint16_t* mode)
+{
+    int32_t parsed = 0;
+    if (!ParseIntIn(text, ZM_BUFFER_MODE_8_BIT_PALETTIZED, ZM_BUFFER_MODE_32_BIT, &parsed))
+        return false;
+    *mode = uint16_t(parsed);
+    return true;
+}
+
+// Frame numbers separated by commas.
+bool ParseFrameList(const char* text, std::vector<int32_t>* frames)
+{
+    frames->clear();
+    std::string list(text);
+    size_t start = 0;
+    for (;;) {
+        const size_t comma = list.find(',', start);
+        const std::string item = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        int32_t frame = 0;
+        if (!ParseIntIn(item.c_str(), 1, CMessageScript::kMaxFrame, &frame))
+            return false;
+        frames->push_back(frame);
+        if (comma == std::string::npos)
+            return true;
+        start = comma + 1;
+    }
+}
+
+// The options with a value that shape a session, --menu aside.
+bool IsSessionOption(const char* option)
+{
+    for (const char* name : {"--size", "--mode", "--script", "--frames", "--png-frames", "--png-dir"}) {
+        if (std::strcmp(option, name) == 0)
+            return true;
+    }
+    return false;
+}
+
 CValueRequest MakeRequest(EValueKind kind, const char* text)
 {
     const std::string whole(text);
@@ -123,7 +179,9 @@ void PrintUsage()
 {
     std::fprintf(stderr, "usage: zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]\n"
                          "               [--built-with-debug] [--lib-version N]\n"
-                         "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n");
+                         "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n"
+                         "               [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]\n"
+                         "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]\n");
 }
 
 bool ParseOptions(int argc, char** argv, COptions* options)
@@ -132,6 +190,10 @@ bool ParseOptions(int argc, char** argv, COptions* options)
         const char* option = argv[i];
         if (std::strcmp(option, "--built-with-debug") == 0) {
             options->m_BuiltWithDebug = true;
+            continue;
+        }
+        if (std::strcmp(option, "--window") == 0) {
+            options->m_Session.m_Window = options->m_HasSessionOption = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -160,6 +222,20 @@ bool ParseOptions(int argc, char** argv, COptions* options)
             options->m_Values.push_back(MakeRequest(EValueKind::Int, value));
         else if (std::strcmp(option, "--float") == 0)
             options->m_Values.push_back(MakeRequest(EValueKind::Float, value));
+        else if (std::strcmp(option, "--menu") == 0)
+            ok = options->m_HasMenu = ParseMenu(value, &options->m_Session.m_MenuType);
+        else if (std::strcmp(option, "--size") == 0)
+            ok = ParseSize(value, &options->m_Session.m_Width, &options->m_Session.m_Height);
+        else if (std::strcmp(option, "--mode") == 0)
+            ok = ParseMode(value, &options->m_Session.m_Mode);
+        else if (std::strcmp(option, "--script") == 0)
+            options->m_ScriptPath = value;
+        else if (std::strcmp(option, "--frames") == 0)
+            ok = options->m_HasFrames = ParseIntIn(value, 1, CMessageScript::kMaxFrame, &options->m_Session.m_Frames);
+        else if (std::strcmp(option, "--png-frames") == 0)
+            ok = ParseFrameList(value, &options->m_Session.m_PngFrames);
+        else if (std::strcmp(option, "--png-dir") == 0)
+            options->m_Session.m_PngFolder = value;
         else {
             std::fprintf(stderr, "zm-host: unknown option %s\n", option);
             return false;
@@ -168,11 +244,25 @@ bool ParseOptions(int argc, char** argv, COptions* options)
             std::fprintf(stderr, "zm-host: bad value for %s: %s\n", option, value);
             return false;
         }
+        options->m_HasSessionOption |= IsSessionOption(option);
     }
     if (options->m_Install.empty() || !options->m_HasId || !options->m_HasName) {
         std::fprintf(stderr, "zm-host: --install, --id and --name are needed\n");
         return false;
     }
+    if (options->m_Session.m_Window && !CHostWindow::IsAvailable()) {
+        std::fprintf(stderr, "zm-host: --window is not available: this zm-host was built without SDL2\n");
+        return false;
+    }
+    if (options->m_HasSessionOption && !options->m_HasMenu) {
+        std::fprintf(stderr, "zm-host: the session options need --menu\n");
+        return false;
+    }
+    // A live window runs until its session completes; a scripted run draws 60 frames.
+    if (!options->m_HasFrames && !options->m_Session.m_Window)
+        options->m_Session.m_Frames = 60;
+    if (options->m_Session.m_PngFolder.empty())
+        options->m_Session.m_PngFolder = "host-frames";
     return true;
 }
 
@@ -208,9 +298,16 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    CMessageScript script;
+    std::string scriptError;
+    if (!options.m_ScriptPath.empty() && !script.Load(options.m_ScriptPath, &scriptError)) {
+        std::fprintf(stderr, "zm-host: %s\n", scriptError.c_str());
+        return 1;
+    }
+
     // What the library staged at the last run takes its place before it loads.
     std::vector<std::string> updates;
-    ApplyStagedSets(options.m_Install, updates);
+    options.m_Session.m_PreviousUpdateFailed = !ApplyStagedSets(options.m_Install, updates);
     for (const std::string& line : updates)
         std::printf("%s\n", line.c_str());
 
@@ -221,7 +318,7 @@ int main(int argc, char** argv)
         return 1;
     }
     CExports exports;
-    if (!ResolveExports(library, &exports))
+    if (!ResolveExports(library, kLibraryName, &exports))
         return 1;
 
     std::printf("Library: %s\n", path.c_str());
@@ -232,10 +329,15 @@ int main(int argc, char** argv)
     std::printf("Last error: %s\n", exports.GetLastErrorInformation());
     for (const CValueRequest& request : options.m_Values)
         PrintValue(exports, request);
+    ESessionResult session = ESessionResult::Ran;
+    if (options.m_HasMenu && code == ZM_ERROR_CODE_NONE)
+        session = RunMenuSession(exports, options.m_Session, script);
     std::printf("System update required: %s\n", exports.IsASystemUpdateRequired() ? "yes" : "no");
     exports.ShutDown();
     std::printf("Shut down.\n");
     std::fflush(stdout);
     // The library stays loaded until the process ends, as in a game.
-    return code == ZM_ERROR_CODE_NONE ? 0 : 2;
+    if (code != ZM_ERROR_CODE_NONE)
+        return 2;
+    return int(session);
 }

@@ -18,7 +18,9 @@ shared Channel.dat in its channel folder, each at the version of its archive's v
 record; the game folder gets the public key as ZelmorantMolvix.pubkey.
 
 Each archive is a stored zip of one folder of archives/, entry names relative to that
-folder. Property files get CR LF line ends, as the engine writes them.
+folder. Property files get CR LF line ends, as the engine writes them; pictures are
+stored as they are. With --pictures, the pictures the build drew (PICTURES/Molvix) join
+the product archive.
 """
 
 import argparse
@@ -31,20 +33,31 @@ CHANNEL = 7
 FIXED_TIME = (2024, 1, 1, 12, 0, 0)
 
 
-def property_text(path):
+BINARY_EXTENSIONS = (".tga", ".frame")
+
+
+def file_bytes(path):
     with open(path, "rb") as f:
-        text = f.read().replace(b"\r\n", b"\n")
-    return text.replace(b"\n", b"\r\n")
+        data = f.read()
+    if path.lower().endswith(BINARY_EXTENSIONS):
+        return data
+    return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def make_archive(folder, target):
-    with zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as archive:
-        for root, _, files in sorted(os.walk(folder)):
-            for name in sorted(files):
+def make_archive(folders, target):
+    entries = {}
+    for folder in folders:
+        if not os.path.isdir(folder):
+            continue
+        for root, _, files in os.walk(folder):
+            for name in files:
                 path = os.path.join(root, name)
-                entry = zipfile.ZipInfo(os.path.relpath(path, folder).replace(os.sep, "/"), FIXED_TIME)
-                entry.compress_type = zipfile.ZIP_STORED
-                archive.writestr(entry, property_text(path))
+                entries[os.path.relpath(path, folder).replace(os.sep, "/")] = path
+    with zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as archive:
+        for name in sorted(entries):
+            entry = zipfile.ZipInfo(name, FIXED_TIME)
+            entry.compress_type = zipfile.ZIP_STORED
+            archive.writestr(entry, file_bytes(entries[name]))
 
 
 def copy_loose(folder, target):
@@ -54,7 +67,7 @@ def copy_loose(folder, target):
             out = os.path.join(target, os.path.relpath(path, folder))
             os.makedirs(os.path.dirname(out), exist_ok=True)
             with open(out, "wb") as f:
-                f.write(property_text(path))
+                f.write(file_bytes(path))
 
 
 def sign_release(tool, out, game, channel, library):
@@ -82,6 +95,7 @@ def main():
     parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--stamp", required=True)
     parser.add_argument("--sign", help="the signing tool zm-sign")
+    parser.add_argument("--pictures", help="the folder of the pictures the build drew")
     args = parser.parse_args()
 
     out = os.path.abspath(args.out)
@@ -96,9 +110,10 @@ def main():
     for library in args.library:
         shutil.copy2(library, game)
     archives = os.path.join(args.source, "archives")
-    make_archive(os.path.join(archives, "Molvix"), os.path.join(game, "Molvix.dat"))
-    make_archive(os.path.join(archives, "Application"), os.path.join(game, "Application.dat"))
-    make_archive(os.path.join(archives, "Channel"), os.path.join(channel, "Channel.dat"))
+    pictures = [os.path.join(args.pictures, "Molvix")] if args.pictures else []
+    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"))
+    make_archive([os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
+    make_archive([os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
     if args.sign:
         sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))

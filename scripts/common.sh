@@ -13,6 +13,7 @@ ZM_PACKAGES=(
   python3 zip unzip locales strace
   libsdl2-dev libpixman-1-dev
   imagemagick
+  xvfb xauth xdotool
 )
 
 zm_install_missing() {

@@ -5,6 +5,7 @@
 #include "windows/ChildWalk.h"
 #include "windows/SkinTheme.h"
 #include "windows/Sounds.h"
+#include "windows/WindowPainter.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ void CJButton::Init(CJButton* partner)
     // The flags come before the painter: a textured painter clears the outline.
     SetToolTipWithChildren(true);
     SetPermanentOutline(true);
+    if (CSkinTheme* theme = GetTheme())
+        m_pPainter = theme->CreateButtonPainter(this);
     FitToCaption();
     if (!partner)
         SetTabStop(true);
@@ -65,6 +68,8 @@ CJButton::~CJButton()
     delete m_pHoverCallback;
     delete m_pLeaveCallback;
     m_pCommand = m_pPressCallback = m_pRightClickCallback = m_pHoverCallback = m_pLeaveCallback = nullptr;
+    delete m_pPainter;
+    m_pPainter = nullptr;
 }
 
 void CJButton::LeaveGroup()
@@ -110,9 +115,13 @@ bool CJButton::RunCallback(CCallback* callback)
 
 // State.
 
-bool CJButton::OnMessage(CMessage&) { return false; }
+bool CJButton::OnMessage(CMessage& message) { return m_pPainter && m_pPainter->OnMessage(message); }
 
-void CJButton::FitToCaption() {}
+void CJButton::FitToCaption()
+{
+    if (m_pPainter)
+        m_pPainter->Measure();
+}
 
 void CJButton::SetChecked(int32_t checked)
 {
@@ -319,7 +328,8 @@ bool CJButton::ShowToolTip(CIntPoint point)
 
 void CJButton::Draw(CFrameInterface* frame)
 {
-    // The painter draws the face here.
+    if (m_pPainter)
+        m_pPainter->Draw(frame);
     m_ShowPressedOnce = false;
     CJWindow::Draw(frame);
 }

@@ -18,8 +18,8 @@ class CJButton : public CJWindow
 {
 public:
     // The partner's group is joined; null makes a button outside any group.
-    CJButton(CJWindow* parent, const char* caption, CJButton* partner);
-    CJButton(CJWindow* parent, const CStr& caption, CJButton* partner);
+    CJButton(CJWindow* parent, const char* caption, CJButton* partner = nullptr);
+    CJButton(CJWindow* parent, const CStr& caption, CJButton* partner = nullptr);
     ~CJButton() override;
 
     // The painter's answer (the "Remove Button Border" message of the textured skin).
@@ -73,7 +73,7 @@ public:
     void SetAutoRepeat(bool on) { m_AutoRepeat = on; }
     void SetFingerCursor(bool on) { m_FingerCursor = on; }
     void SetCaptionWithPicture(bool on) { m_CaptionWithPicture = on; }
-    void SetCentrePicture(bool on) { m_CentrePicture = on; }
+    void SetPictureCentred(bool on) { m_CentrePicture = on; }
     void SetToolTipText(const char* text, int32_t shortcutIndex = -1);
     void SetPicture(CFrame* picture) { m_pPicture = picture; }
     void SetPressedPicture(CFrame* picture) { m_pPressedPicture = picture; }
@@ -91,7 +91,7 @@ public:
     CFrame* GetPressedPicture() const { return m_pPressedPicture; }
     CFrame* GetBorderPicture() const { return m_pBorderPicture; }
     CFrame* GetDisabledPicture() const { return m_pDisabledPicture; }
-    bool IsCentrePicture() const { return m_CentrePicture; }
+    bool IsPictureCentred() const { return m_CentrePicture; }
     bool IsCaptionWithPicture() const { return m_CaptionWithPicture; }
     CButtonPainter* GetPainter() const { return m_pPainter; }
     CJButton* GetNextInGroup() const { return m_pNextInGroup; }
@@ -103,6 +103,12 @@ public:
 
 protected:
     void ClearShowPressedOnce() { m_ShowPressedOnce = false; }
+    // For windows that show a chosen look without the pointer.
+    void SetPressState(bool pressed, bool pointerInside)
+    {
+        m_Pressed = pressed;
+        m_PointerInside = pointerInside;
+    }
 
 private:
     void Init(CJButton* partner);

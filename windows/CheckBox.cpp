@@ -2,6 +2,7 @@
 
 #include "graphics/frames/FrameInterface.h"
 #include "graphics/text/Font.h"
+#include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
 #include "windows/DimmedLook.h"
 #include "windows/Sounds.h"
@@ -86,9 +87,10 @@ void CJCheckBox::DrawBoxPressed(CFrameInterface* frame, int32_t x, int32_t y) { 
 
 void CJCheckBox::DrawBoxHover(CFrameInterface* frame, int32_t x, int32_t y) { DrawBoxNormal(frame, x, y); }
 
-void CJCheckBox::DrawBoxNormal(CFrameInterface*, int32_t, int32_t)
+void CJCheckBox::DrawBoxNormal(CFrameInterface* frame, int32_t x, int32_t y)
 {
-    // The box's bevel is drawn here.
+    DrawBevel(m_pFont, frame, {x, y, x + m_BoxSize, y + m_BoxSize}, m_HighlightColor, m_FocusColor, m_BoxBevelStyle,
+              kBevelAllSides, false);
 }
 
 void CJCheckBox::DrawTick(CFrameInterface* frame, int32_t x, int32_t y)

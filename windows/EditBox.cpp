@@ -4,6 +4,7 @@
 #include "graphics/frames/ProxyFrame.h"
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
+#include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
 #include "windows/Clipboard.h"
 #include "windows/DimmedLook.h"
@@ -350,13 +351,36 @@ CSequence* CJEditBox::GetCursor(CIntPoint point)
     return CJWindow::GetCursor(point);
 }
 
+void CJEditBox::DrawVisibleText(CFrameInterface* frame, const CIntRect& rect)
+{
+    // Only the characters in view are drawn: a long text costs its widths, not a glyph
+    // drawing for every character.
+    CFont& font = *m_pFont;
+    const uint32_t length = TextLength();
+    int32_t x = 0;
+    uint32_t first = 0;
+    for (; first < length; ++first) {
+        const int32_t width = font.GetCharWidth(m_Caption[first]);
+        if (x + width > m_Scroll)
+            break;
+        x += width;
+    }
+    uint32_t end = first;
+    for (int32_t right = x; end < length && right < m_Scroll + rect.GetWidth(); ++end)
+        right += font.GetCharWidth(m_Caption[end]);
+    if (end > first)
+        font.DrawLine(frame, rect.left - m_Scroll + x, rect.top + m_BevelThickness, m_Caption.Mid(first, end - first),
+                      kJustifyLeft);
+}
+
 void CJEditBox::Draw(CFrameInterface* frame)
 {
     const bool enabled = IsEnabledWithParent();
     std::optional<CDimmedLook> dimmed;
     if (!enabled)
         dimmed.emplace();
-    // The bevel around the field is drawn here.
+    DrawBevel(m_pFont, frame, {0, 0, m_ContentWidth, m_ContentHeight}, m_HighlightColor, m_FocusColor, m_BevelStyle,
+              kBevelAllSides, false);
     CIntRect rect;
     if (m_pFont && LocalVisibleRect(m_BevelThickness, 0, rect)) {
         CFont& font = *m_pFont;
@@ -381,7 +405,7 @@ void CJEditBox::Draw(CFrameInterface* frame)
             frame->FillRect({rect.left + start - m_Scroll, rect.top, rect.left + end - m_Scroll, rect.bottom},
                             m_SelectColor);
         }
-        font.DrawLine(frame, rect.left - m_Scroll, rect.top + m_BevelThickness, m_Caption, kJustifyLeft);
+        DrawVisibleText(frame, rect);
         // The caret blinks: 256 ms shown, 256 ms hidden.
         if (active && (PlatformTickCount() & 256u)) {
             const int32_t x = rect.left + caretX - m_Scroll;

@@ -87,6 +87,8 @@ private:
     // selected; one inside notifies the parent that the text changed.
     void CheckRange(const CStr& backup);
     uint32_t TextLength() const { return m_Caption.GetLength(); }
+    // The characters that lie in the view rectangle, at the scroll.
+    void DrawVisibleText(CFrameInterface* frame, const CIntRect& rect);
 
     uint32_t m_Caret = 0;
     uint32_t m_Anchor = 0;

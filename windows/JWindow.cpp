@@ -916,3 +916,13 @@ const CColorTable* GetBevelRemapTable(EBevelColor which)
     const CColorTable& table = Textures().m_BevelTables[which];
     return table.HasData() ? &table : nullptr;
 }
+
+void ShadeRect(CFrameInterface* frame, const CIntRect& rect, EBevelColor look)
+{
+    if (GetDisplayDepth() == 8) {
+        if (const CColorTable* table = GetBevelRemapTable(look))
+            frame->ApplyColorTable(rect, *table);
+        return;
+    }
+    frame->FillRect(rect, GetBevelColor(look));
+}

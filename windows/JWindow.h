@@ -462,3 +462,6 @@ const CColor& GetBevelColor(EBevelColor which);
 // displays only; built by the first window while the display depth is 8).
 class CColorTable;
 const CColorTable* GetBevelRemapTable(EBevelColor which);
+// The rectangle darkened or lightened in a bevel look: remapped on an 8-bit display
+// (when its table is built), else filled with the translucent bevel colour.
+void ShadeRect(CFrameInterface* frame, const CIntRect& rect, EBevelColor look);

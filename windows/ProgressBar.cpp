@@ -2,6 +2,7 @@
 
 #include "graphics/frames/FrameInterface.h"
 #include "graphics/text/Font.h"
+#include "windows/Bevel.h"
 
 #include <cmath>
 
@@ -80,7 +81,8 @@ void CJProgressBar::Draw(CFrameInterface* frame)
     const int32_t width = m_ContentWidth;
     const int32_t height = m_ContentHeight;
     frame->FillRect({1, 2 * a + 2, 1 + GetFillWidth(), height - 2 * a - 2}, m_SelectColor);
-    // The bevel of (0, 2a + 1) to (width, height - 2a - 1), style 0, is drawn here.
+    DrawBevel(m_pFont, frame, {0, 2 * a + 1, width, height - 2 * a - 1}, m_HighlightColor, m_FocusColor, kBevelSunken,
+              kBevelAllSides, false);
     if (m_pFont && m_Caption.IsNotEmpty())
         m_pFont->DrawLine(frame, width / 2, FloorHalf(height - m_pFont->GetLineHeight()), m_Caption, kJustifyCenter);
 }

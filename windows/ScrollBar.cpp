@@ -1,7 +1,9 @@
 #include "windows/ScrollBar.h"
 
-#include "graphics/frames/FrameInterface.h"
+#include "blit/TiledFillBlitType.h"
+#include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
+#include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
 
 #include <cmath>
@@ -375,13 +377,18 @@ CSequence* CJScrollBar::GetCursor(CIntPoint point)
 
 const CStr& CJScrollBar::ButtonGlyph(bool first)
 {
+    static const CStr kNone;
     const CGlyphs& glyphs = Glyphs();
+    if (!m_pFont)
+        return kNone;
     if (IsVertical()) {
         const CStr& arrow = first ? glyphs.m_Up : glyphs.m_Down;
-        if (!m_pFont || m_pFont->HasGlyph(arrow[0]))
+        if (m_pFont->HasGlyph(arrow[0]))
             return arrow;
     }
-    return first ? glyphs.m_First : glyphs.m_Second;
+    // A font without the character would draw its box for missing characters.
+    const CStr& character = first ? glyphs.m_First : glyphs.m_Second;
+    return m_pFont->HasGlyph(character[0]) ? character : kNone;
 }
 
 void CJScrollBar::Draw(CFrameInterface* frame)
@@ -404,21 +411,34 @@ void CJScrollBar::DrawSecondButton(CFrameInterface* frame, const CIntRect& rect,
 
 void CJScrollBar::DrawThumb(CFrameInterface* frame, const CIntRect& rect) { DrawBox(frame, rect, false, CStr(), true); }
 
-void CJScrollBar::DrawTrack(CFrameInterface* frame, const CIntRect& rect, const CColor&, const CColor&, int32_t)
+void CJScrollBar::DrawTrack(CFrameInterface* frame, const CIntRect& rect, const CColor& first, const CColor& second,
+                            int32_t bevelStyle)
 {
     DrawBox(frame, rect, m_pTarget != m_pParent, CStr(), false);
     if (rect.IsEmpty())
         return;
-    frame->FillRect(rect, GetBevelColor(kBevelDark));
-    // The bevel in the given style is drawn here.
+    ShadeRect(frame, rect, kBevelDark);
+    DrawBevel(m_pFont, frame, rect, first, second, bevelStyle, kBevelAllSides, false);
 }
 
-void CJScrollBar::DrawBox(CFrameInterface* frame, const CIntRect& rect, bool, const CStr& glyph, bool raised)
+void CJScrollBar::DrawBox(CFrameInterface* frame, const CIntRect& rect, bool alignedToParent, const CStr& glyph,
+                          bool raised)
 {
     if (rect.IsEmpty())
         return;
     const int32_t d = raised ? 0 : 1;
-    // The background texture and the bevel are drawn here.
+    if (!m_Transparent)
+        if (CFrame* texture = GetBackgroundTexture()) {
+            // The pattern runs on in the bar's coordinates, or in the parent's.
+            const int32_t dx = alignedToParent ? m_Rect.left : 0;
+            const int32_t dy = alignedToParent ? m_Rect.top : 0;
+            CIntRect destination{rect.left + d, rect.top + d, rect.right, rect.bottom};
+            CIntRect source = destination;
+            source.Offset(dx, dy);
+            frame->Draw(texture, source, destination, &GetTiledFillBlitType());
+        }
+    DrawBevel(m_pFont, frame, rect, m_HighlightColor, m_FocusColor, raised ? kBevelRaised : kBevelSunken,
+              kBevelAllSides, false);
     if (m_pFont && glyph.IsNotEmpty())
         m_pFont->DrawLine(frame, rect.left + (rect.right - rect.left) / 2 + d, rect.top + d + 2, glyph, kJustifyCenter);
 }

@@ -92,7 +92,8 @@ public:
 private:
     // A box of the bar: its background texture, a bevel, and a glyph in the middle.
     void DrawBox(CFrameInterface* frame, const CIntRect& rect, bool alignedToParent, const CStr& glyph, bool raised);
-    // The arrow glyph the font can draw: the wide arrow, else the 8-bit stand-in.
+    // The arrow glyph the font can draw: the wide arrow, else the 8-bit character; none
+    // when the font has neither.
     const CStr& ButtonGlyph(bool first);
     CIntPoint ToLocal(CIntPoint point) const;
     void KeepDocked();

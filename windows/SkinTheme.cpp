@@ -2,6 +2,7 @@
 
 #include "objects/classes/ClassRegistry.h"
 #include "objects/properties/PropertyDeclarer.h"
+#include "windows/ClassicPainters.h"
 #include "windows/JWindow.h"
 
 CSkinTheme::CSkinTheme() { InitDeclaredProperties(); }
@@ -27,6 +28,15 @@ void CJWindowClassicTheme::ApplyTo(CJWindow* window, CJWindow* parent)
 {
     if (parent)
         window->SetFont(parent->GetFont());
+}
+
+CButtonPainter* CJWindowClassicTheme::CreateButtonPainter(CJButton* button) { return new CClassicButtonPainter(button); }
+
+CTextPainter* CJWindowClassicTheme::CreateTextPainter(CJStaticText* text) { return new CClassicTextPainter(text); }
+
+CFramePainter* CJWindowClassicTheme::CreateFramePainter(CJFramedWindow* window)
+{
+    return new CClassicFramePainter(window);
 }
 
 CJWindowClassicTheme& CJWindowClassicTheme::GetDefault()

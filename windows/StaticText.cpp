@@ -4,6 +4,7 @@
 #include "graphics/text/Font.h"
 #include "windows/ScreenWindow.h"
 #include "windows/SkinTheme.h"
+#include "windows/WindowPainter.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ CJStaticText::CJStaticText(CJWindow* parent, const char* text) : CJWindow(parent
     m_ExtraToolTipText.Empty();
     m_AutoSize = true;
     m_MultiLine = false;
+    if (CSkinTheme* theme = GetTheme())
+        m_pPainter = theme->CreateTextPainter(this);
     m_WrapWidth = -1;
     m_MaximumHeight = -1;
     m_Alignment = 0;
@@ -32,7 +35,11 @@ CJStaticText::CJStaticText(CJWindow* parent, const char* text) : CJWindow(parent
     SetCaption(text);
 }
 
-CJStaticText::~CJStaticText() = default;
+CJStaticText::~CJStaticText()
+{
+    delete m_pPainter;
+    m_pPainter = nullptr;
+}
 
 void CJStaticText::StoreCaption(const char* text)
 {

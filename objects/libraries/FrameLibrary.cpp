@@ -32,3 +32,9 @@ CObject* CFrameLibrary::LoadItemFile(const CStr& folder, const CStr& fileName, C
     GetLoadFilters(filters);
     return LoadFrameFromFolder(folder.GetText(), fileName.GetText(), &filters, true, 0, m_DefaultItemClass);
 }
+
+CFrameLibrary& GetFrameLibrary()
+{
+    static CFrameLibrary library(CStandAloneFrame::GetStaticDescriptor());
+    return library;
+}

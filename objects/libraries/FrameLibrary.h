@@ -33,3 +33,7 @@ private:
     CClassDescriptor* m_DefaultItemClass;
     bool m_LoadFiltersSet = false;
 };
+
+// The one "Frames" library, of CStandAloneFrame items; built unnamed on first use and
+// opened by the first menu session.
+CFrameLibrary& GetFrameLibrary();

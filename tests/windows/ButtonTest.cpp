@@ -387,7 +387,7 @@ TEST_F(ImageButton, OnlyADefaultPictureShowsInEveryStateAndNoPictureLeavesItToTh
     button->SetEnabled(false);
     EXPECT_EQ(Drawn(*button), &m_Default);
     auto* bare = Make<CJImageButton>("Text", {10, 40, 60, 60});
-    EXPECT_EQ(Drawn(*bare), nullptr);
+    EXPECT_EQ(Drawn(*bare), m_Input.Font().GetGlyph('T')) << "the painter draws the caption";
 }
 
 TEST_F(ImageButton, ThePictureIsCentredAlsoWhenTheButtonIsSmaller)

@@ -3,6 +3,7 @@
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
 #include "tests/graphics/text/FontFixtures.h"
+#include "tests/windows/ControlFixtures.h"
 #include "tests/support/ScriptedInput.h"
 
 #include <gtest/gtest.h>
@@ -10,22 +11,6 @@
 #include <limits>
 
 namespace {
-
-// A sequence of n frames of 8 x 6 pixels at a frame rate.
-class CTestSequence : public CSequence
-{
-public:
-    CTestSequence(uint32_t frames, float framesPerSecond)
-    {
-        for (uint32_t i = 0; i < frames; ++i) {
-            auto* frame = new CFrame();
-            frame->Create(8, 6, 16);
-            AddFrame(frame, false, false);
-        }
-        m_FramesPerSecond = framesPerSecond;
-        RecomputeBounds();
-    }
-};
 
 class SequenceWindow : public CScriptedInputTest
 {

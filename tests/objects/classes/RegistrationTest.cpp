@@ -33,6 +33,11 @@ const char* const kEngineClasses[] = {
     "CFontBitmapData",
     "CSkinTheme",
     "CJWindowClassicTheme",
+    "CJWindowAlphaTheme",
+    "CAlphaSkinData",
+    "CSkinBorder",
+    "CClassicSkinBorder",
+    "CAlphaSkinBorder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)

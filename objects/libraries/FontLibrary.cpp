@@ -1,0 +1,7 @@
+#include "objects/libraries/FontLibrary.h"
+
+CResourceLibrary<CFont>& GetFontLibrary()
+{
+    static CResourceLibrary<CFont> library(LibraryOfFiles("FONT.TXT"));
+    return library;
+}

@@ -1,0 +1,279 @@
+// zm-sample-pictures: draws the pictures of the sample skins and writes them as the
+// frame library keeps them, below OUT/Molvix (the data root of the product archive):
+//
+//   Resources/<item>.TGA          the image that names the item
+//   Resources/<item>.txt          its frame properties, when they are not the defaults
+//   Cache/Resources/<item>.Frame  the lossless master the frame loads from
+//
+//   zm-sample-pictures OUT
+//
+// Everything is drawn here from arithmetic: textures that tile seamlessly, corner
+// masks and frame arcs with anti-aliased edges, a title plate. Exit status 0 on
+// success, 1 for a bad command line, 2 when a file cannot be written.
+
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/StandAloneFrame.h"
+#include "graphics/images/TgaImage.h"
+#include "runtime/files/FileSystem.h"
+#include "runtime/files/OpenFlags.h"
+#include "runtime/strings/Str.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+struct CRgba
+{
+    double r = 0, g = 0, b = 0, a = 255;
+};
+
+CRgba Mix(const CRgba& x, const CRgba& y, double t)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    return {x.r + (y.r - x.r) * t, x.g + (y.g - x.g) * t, x.b + (y.b - x.b) * t, x.a + (y.a - x.a) * t};
+}
+
+CRgba Scaled(const CRgba& c, double f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+
+uint8_t ToByte(double v) { return uint8_t(std::clamp(std::lround(v), 0L, 255L)); }
+
+// A repeatable value in 0..1 for a pixel of a pattern that wraps at the size.
+double Noise(int32_t x, int32_t y, uint32_t seed)
+{
+    uint32_t h = uint32_t(x) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ seed * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return double(h & 0xFFFF) / 65535.0;
+}
+
+// Noise smoothed over its neighbours, wrapping at the size.
+double SoftNoise(int32_t x, int32_t y, int32_t width, int32_t height, uint32_t seed)
+{
+    double sum = 0;
+    for (int32_t dy = -1; dy <= 1; ++dy)
+        for (int32_t dx = -1; dx <= 1; ++dx)
+            sum += Noise((x + dx + width) % width, (y + dy + height) % height, seed) * (dx == 0 && dy == 0 ? 4 : 1);
+    return sum / 12.0;
+}
+
+// A picture and how it is kept.
+struct CPicture
+{
+    std::string m_Item;  // below "Resources"
+    int32_t m_Width;
+    int32_t m_Height;
+    int32_t m_OriginX;
+    int32_t m_OriginY;
+    std::function<CRgba(int32_t x, int32_t y)> m_Pixel;
+    bool m_Raw;          // a texture: not run-length encoded
+    bool m_AllCopy;      // a mask to be re-textured: encoded without fill runs
+};
+
+bool WritePicture(const CPicture& picture)
+{
+    CFrame frame;
+    frame.Create(picture.m_Width, picture.m_Height, 32);
+    uint8_t* pixels = frame.GetPixels();
+    if (!pixels)
+        return false;
+    for (int32_t y = 0; y < picture.m_Height; ++y)
+        for (int32_t x = 0; x < picture.m_Width; ++x) {
+            const CRgba c = picture.m_Pixel(x, y);
+            uint8_t* p = pixels + (size_t(y) * size_t(picture.m_Width) + size_t(x)) * 4;
+            p[0] = ToByte(c.b);
+            p[1] = ToByte(c.g);
+            p[2] = ToByte(c.r);
+            p[3] = ToByte(c.a);
+        }
+
+    const std::string item = picture.m_Item;
+    const size_t slash = item.rfind('/');
+    std::string folder = "Resources";
+    std::string name = item;
+    if (slash != std::string::npos) {
+        folder.append("/").append(item, 0, slash);
+        name.erase(0, slash + 1);
+    }
+    const std::string base = folder + "/" + name;
+    if (!WriteTga(frame, (base + ".TGA").c_str(), FILE_CREATE_FOLDERS))
+        return false;
+    frame.SetOrigin(picture.m_OriginX, picture.m_OriginY);
+    if (!frame.SaveMasterFile(folder.c_str(), name.c_str(), 100, true, 0))
+        return false;
+    if (!picture.m_Raw && !picture.m_AllCopy)
+        return true;
+    CStandAloneFrame properties;
+    properties.ResetToDefaults();
+    if (picture.m_Raw)
+        properties.m_Options &= ~CStandAloneFrame::kOptionRunLengthEncode;
+    if (picture.m_AllCopy)
+        properties.m_Options |= CStandAloneFrame::kOptionRleAllCopy;
+    return properties.SaveToFile((base + ".txt").c_str(), 0);
+}
+
+// Coverage of a pixel by the disc of radius r around (cx, cy), anti-aliased over one
+// pixel.
+double DiscCoverage(int32_t x, int32_t y, double cx, double cy, double r)
+{
+    const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+    return std::clamp(r - d + 0.5, 0.0, 1.0);
+}
+
+// The four corners of a rounded shape of radius r: the pixel grid of each corner and
+// the centre of its arc in that grid, with the origin that puts the hot spot on the
+// window's corner.
+struct CCornerGeometry
+{
+    const char* m_Suffix;
+    int32_t m_OriginX;
+    int32_t m_OriginY;
+    double m_CentreX;
+    double m_CentreY;
+};
+
+CCornerGeometry Corner(int32_t index, int32_t r)
+{
+    const CCornerGeometry corners[] = {
+        {"TL", 0, 0, double(r), double(r)},
+        {"TR", -r, 0, 0.0, double(r)},
+        {"BL", 0, -r, double(r), 0.0},
+        {"BR", -r, -r, 0.0, 0.0},
+    };
+    return corners[index];
+}
+
+// The arc of a frame corner: light where it faces up and left, dark and twice as thick
+// where it faces down and right, as the edges are.
+CRgba FrameArcPixel(int32_t x, int32_t y, double cx, double cy, double r, const CRgba& light, const CRgba& dark)
+{
+    const double px = x + 0.5 - cx;
+    const double py = y + 0.5 - cy;
+    const double d = std::hypot(px, py);
+    if (d < 1e-6)
+        return {0, 0, 0, 0};
+    const double facing = -(px + py) / (d * std::sqrt(2.0)); // 1 up-left, -1 down-right
+    const double thickness = 1.0 + (1.0 - facing) / 2.0;
+    const double outer = std::clamp(r - d + 0.5, 0.0, 1.0);
+    const double inner = std::clamp(r - thickness - d + 0.5, 0.0, 1.0);
+    CRgba c = Mix(dark, light, (facing + 1.0) / 2.0);
+    c.a *= outer - inner;
+    return c;
+}
+
+void AddCorners(std::vector<CPicture>& out, const std::string& prefix, int32_t r, const CRgba& light,
+                const CRgba& dark)
+{
+    for (int32_t i = 0; i < 4; ++i) {
+        const CCornerGeometry g = Corner(i, r);
+        out.push_back({prefix + " Mask " + g.m_Suffix, r, r, g.m_OriginX, g.m_OriginY,
+                       [g, r](int32_t x, int32_t y) {
+                           return CRgba{255, 255, 255, 255 * DiscCoverage(x, y, g.m_CentreX, g.m_CentreY, r)};
+                       },
+                       false, true});
+        out.push_back({prefix + " Frame " + g.m_Suffix, r, r, g.m_OriginX, g.m_OriginY,
+                       [g, r, light, dark](int32_t x, int32_t y) {
+                           return FrameArcPixel(x, y, g.m_CentreX, g.m_CentreY, r, light, dark);
+                       },
+                       false, false});
+    }
+}
+
+// A vertical gradient over the first rows of a texture, then flat, with soft noise.
+std::function<CRgba(int32_t, int32_t)> Gradient(CRgba top, CRgba bottom, int32_t rows, uint32_t seed)
+{
+    return [top, bottom, rows, seed](int32_t x, int32_t y) {
+        const CRgba c = Mix(top, bottom, double(y) / double(rows));
+        return Scaled(c, 0.97 + 0.06 * SoftNoise(x, y, 64, 32, seed));
+    };
+}
+
+std::vector<CPicture> MakePictures()
+{
+    std::vector<CPicture> pictures;
+    pictures.push_back({"!None", 1, 1, 0, 0, [](int32_t, int32_t) { return CRgba{0, 0, 0, 255}; }, false, false});
+
+    // Plain: a deep blue window with a woven texture, rounded corners, a light upper
+    // and a dark lower edge, a plate behind the heading and gradient buttons.
+    const CRgba deepBlue{30, 41, 60};
+    pictures.push_back({"Skins/Plain/Background", 64, 64, 0, 0,
+                        [deepBlue](int32_t x, int32_t y) {
+                            const double weave = std::sin(2 * kPi * (x + y) / 16.0) * std::sin(2 * kPi * (x - y) / 32.0);
+                            return Scaled(deepBlue, 1.0 + 0.07 * weave + 0.08 * (SoftNoise(x, y, 64, 64, 7) - 0.5));
+                        },
+                        true, false});
+    const CRgba light{255, 255, 255, 96};
+    const CRgba dark{0, 0, 0, 150};
+    AddCorners(pictures, "Skins/Plain/Window", 12, light, dark);
+    AddCorners(pictures, "Skins/Plain/Button", 5, light, dark);
+    pictures.push_back({"Skins/Plain/Edge Top", 1, 1, 0, 0, [light](int32_t, int32_t) { return light; }, false, false});
+    pictures.push_back({"Skins/Plain/Edge Left", 1, 1, 0, 0, [light](int32_t, int32_t) { return light; }, false, false});
+    pictures.push_back({"Skins/Plain/Edge Bottom", 1, 2, 0, -2, [dark](int32_t, int32_t) { return dark; }, false, false});
+    pictures.push_back({"Skins/Plain/Edge Right", 1, 1, -1, 0, [dark](int32_t, int32_t) { return dark; }, false, false});
+    pictures.push_back({"Skins/Plain/Button", 64, 32, 0, 0, Gradient({86, 128, 178}, {42, 72, 116}, 24, 11), true, false});
+    pictures.push_back(
+        {"Skins/Plain/Button Hover", 64, 32, 0, 0, Gradient({112, 156, 206}, {54, 92, 140}, 24, 12), true, false});
+    pictures.push_back(
+        {"Skins/Plain/Button Pressed", 64, 32, 0, 0, Gradient({30, 52, 86}, {56, 90, 134}, 24, 13), true, false});
+    // The plate: a rounded bar with a gold rim, its hot spot at the middle of its top
+    // half, so it sits across the window's top edge.
+    constexpr int32_t kPlateWidth = 184, kPlateHeight = 28, kPlateRadius = 8;
+    pictures.push_back({"Skins/Plain/Title Plate", kPlateWidth, kPlateHeight, -kPlateWidth / 2, -kPlateHeight / 2,
+                        [](int32_t x, int32_t y) {
+                            // Distance outside the rounded rectangle (negative inside).
+                            const double hx = kPlateWidth / 2.0 - kPlateRadius - 1;
+                            const double hy = kPlateHeight / 2.0 - kPlateRadius - 1;
+                            const double qx = std::max(std::abs(x + 0.5 - kPlateWidth / 2.0) - hx, 0.0);
+                            const double qy = std::max(std::abs(y + 0.5 - kPlateHeight / 2.0) - hy, 0.0);
+                            const double outside = std::hypot(qx, qy) - kPlateRadius;
+                            const double cover = std::clamp(0.5 - outside, 0.0, 1.0);
+                            const double rim = std::clamp(1.0 - std::abs(outside + 1.25) / 1.0, 0.0, 1.0);
+                            const CRgba body = Mix({44, 62, 94}, {22, 31, 48}, double(y) / kPlateHeight);
+                            CRgba c = Mix(body, {214, 172, 92}, rim);
+                            c.a = 255 * cover;
+                            return c;
+                        },
+                        false, false});
+
+    // Classic: a warm grey stone texture and title bars for the global window textures.
+    pictures.push_back({"Skins/Classic/Window Texture", 64, 64, 0, 0,
+                        [](int32_t x, int32_t y) {
+                            const double grain = SoftNoise(x, y, 64, 64, 21) - 0.5;
+                            const double streak = std::sin(2 * kPi * y / 8.0) * 0.02;
+                            return Scaled(CRgba{146, 140, 128}, 1.0 + 0.12 * grain + streak);
+                        },
+                        true, false});
+    pictures.push_back({"Skins/Classic/Window Title Tile", 8, 32, 0, 0,
+                        [](int32_t, int32_t y) { return Mix({58, 92, 164}, {22, 42, 96}, y / 24.0); }, true, false});
+    pictures.push_back({"Skins/Classic/Inactive Window Title Tile", 8, 32, 0, 0,
+                        [](int32_t, int32_t y) { return Mix({132, 132, 136}, {92, 92, 98}, y / 24.0); }, true, false});
+    return pictures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zm-sample-pictures OUT\n");
+        return 1;
+    }
+    const std::string root = std::string(argv[1]) + "/Molvix";
+    CFileSystem::SetDataRoot(root.c_str());
+    for (const CPicture& picture : MakePictures())
+        if (!WritePicture(picture)) {
+            std::fprintf(stderr, "zm-sample-pictures: cannot write %s below %s\n", picture.m_Item.c_str(), root.c_str());
+            return 2;
+        }
+    return 0;
+}

@@ -1,0 +1,29 @@
+#include "windows/SkinThemeLibrary.h"
+
+#include "platform/MessageBox.h"
+#include "runtime/strings/Str.h"
+
+CResourceLibrary<CSkinTheme>& GetSkinThemeLibrary()
+{
+    static CResourceLibrary<CSkinTheme> library(LibraryOfFiles("JWindowSkin"));
+    return library;
+}
+
+CSkinTheme* FindSkinTheme(const char* name)
+{
+    CResourceLibrary<CSkinTheme>& library = GetSkinThemeLibrary();
+    const CStr wanted(name);
+    const int32_t index = library.FindItem(wanted);
+    if (index < 0) {
+        CStr line;
+        if (library.GetCount() > 0)
+            line.Format("ZelmorantMolvix: no skin theme is named \"%s\"; the first, \"%s\", is used.\n",
+                        wanted.GetText(), library.GetItemName(0));
+        else
+            line.Format("ZelmorantMolvix: no skin theme is named \"%s\"; there are no skin themes.\n",
+                        wanted.GetText());
+        PlatformDebugOutput(line.GetText());
+    }
+    // -1 stands for the first item.
+    return library.GetItem(index);
+}
