@@ -14,16 +14,6 @@
 
 namespace {
 
-// The notifications among the calls the panel logged.
-Calls Notices(const Calls& calls)
-{
-    Calls notices;
-    for (const std::string& call : calls)
-        if (call.rfind("P.notify", 0) == 0)
-            notices.push_back(call);
-    return notices;
-}
-
 // A list that records the rows it draws.
 class CRecordingListBox : public CJListBox
 {
