@@ -6,11 +6,7 @@
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/FrameLibrary.h"
 
-namespace {
-
-// The frame of the picture's name; else "!None" (a library without it ends the
-// process); null when the frame found does not load.
-CFrame* FindPictureFrame(const CStr& name)
+CFrame* FindFrameOrNone(const CStr& name)
 {
     CFrameLibrary& library = GetFrameLibrary();
     const int32_t index = library.FindItem(name);
@@ -18,6 +14,8 @@ CFrame* FindPictureFrame(const CStr& name)
         return frame;
     return library.GetItem(library.FindOrDie("!None"));
 }
+
+namespace {
 
 // The authored size, or the frame's own for 0, scaled.
 int32_t PictureSide(uint32_t authored, int32_t own, float scale)
@@ -83,7 +81,7 @@ void CFormPictureControl::Layout()
 {
     if (!m_pWindow)
         return;
-    CFrame* frame = FindPictureFrame(m_ImageFileName);
+    CFrame* frame = FindFrameOrNone(m_ImageFileName);
     const int32_t ownWidth = frame ? frame->GetWidth() : 0;
     const int32_t ownHeight = frame ? frame->GetHeight() : 0;
     int32_t width = PictureSide(m_ScaledWidth, ownWidth, m_Scale);

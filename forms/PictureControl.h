@@ -7,6 +7,11 @@
 
 class CFrame;
 
+// The "Frames" picture of that name; else "!None" (a library without it ends the
+// process): names that come with data never end the game. Null when the frame found
+// does not load.
+CFrame* FindFrameOrNone(const CStr& name);
+
 // The window of a picture control: a picture window that owns the scaled copy it
 // shows, so the copy lives exactly as long as the window that paints it, also when the
 // page is left while the window still has a tick and a drawing to go.

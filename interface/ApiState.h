@@ -28,6 +28,14 @@ public:
     // The first game record with that ID in library order, or null.
     CMolvixApplicationInformation* FindApplicationInformation(uint32_t applicationId) const;
 
+    // The catalogue screens: fills the page "Game Info" with the game and binds its two
+    // link buttons (a game without a record changes nothing); selects the filter entry
+    // and shows that subset in the game list.
+    void ShowGameInformation(uint32_t applicationId);
+    void SelectApplicationFilter(int32_t subsetIndex);
+    // Ends the running menu session from inside it.
+    void EndMenuSession();
+
     // Performance-counter reading at the previous frame.
     double m_LastFrameStamp = 0.0;
 

@@ -298,10 +298,14 @@ void PlatformDiscardFile(CDiskHandle* file)
     PlatformCloseFile(file);
 }
 
-bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
+namespace {
+
+// Creates a new file of a unique name "<folder>/<prefix><number><suffix>" with
+// O_EXCL, which also refuses a link in its place; the descriptor, or -1.
+int CreateUniqueFile(const char* folder, const char* prefix, const char* suffix, CStr& path)
 {
     if (!folder || !*folder)
-        return false;
+        return -1;
     CStr safePrefix;
     for (const char* p = prefix ? prefix : ""; *p && safePrefix.GetLength() < 32; ++p) {
         const uint8_t ch = uint8_t(*p);
@@ -311,17 +315,53 @@ bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
         CStr name(folder);
         name.AppendPath(safePrefix.GetText());
         AppendTemporaryNumber(name);
-        name += ".tmp";
-        const int fd = open(name.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        name += suffix;
+        const int fd = open(name.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
-            close(fd);
             path = name;
-            return true;
+            return fd;
         }
         if (errno != EEXIST)
-            return false;
+            return -1;
     }
-    return false;
+    return -1;
+}
+
+} // namespace
+
+bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path)
+{
+    const int fd = CreateUniqueFile(folder, prefix, ".tmp", path);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+bool PlatformWriteNewTempFile(const char* folder, const char* prefix, const char* suffix, const void* data,
+                              size_t size, CStr& path)
+{
+    CStr name;
+    const int fd = CreateUniqueFile(folder, prefix, suffix ? suffix : "", name);
+    if (fd < 0)
+        return false;
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const bool closed = close(fd) == 0;
+    if (done != size || !closed) {
+        unlink(name.GetText());
+        return false;
+    }
+    path = name;
+    return true;
 }
 
 // Syncing a handle needs its descriptor, so it lives with the handles (see DiskSync.h).

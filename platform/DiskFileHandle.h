@@ -2,6 +2,7 @@
 
 #include "runtime/strings/Str.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // Open disk files: buffered, with a position; reads and writes may alternate. Paths
@@ -46,3 +47,9 @@ void PlatformDiscardFile(CDiskHandle* file);
 // Creates a new empty file in the folder whose name starts with the prefix (cut to the
 // characters that are safe in a file name) and ends in ".tmp"; true with its path.
 bool PlatformCreateTempFile(const char* folder, const char* prefix, CStr& path);
+// Creates a new file of a unique name "<prefix><number><suffix>" in the folder (the
+// prefix made safe as above), never through a link or over an existing file, and
+// writes the bytes into it; true with its path. A file that cannot be written whole
+// is removed again.
+bool PlatformWriteNewTempFile(const char* folder, const char* prefix, const char* suffix, const void* data,
+                              size_t size, CStr& path);

@@ -1,5 +1,6 @@
-// zm-sample-pictures: draws the pictures of the sample skins and writes them as the
-// frame library keeps them, below OUT/Molvix (the data root of the product archive):
+// zm-sample-pictures: draws the pictures of the sample skins and of the sample catalogue
+// (a title picture for each game, developer logos, a rating badge and the marks of the
+// referral filter list) and writes them as the frame library keeps them, below OUT/Molvix (the data root of the product archive):
 //
 //   Resources/<item>.TGA          the image that names the item
 //   Resources/<item>.txt          its frame properties, when they are not the defaults
@@ -24,6 +25,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -198,6 +200,112 @@ std::function<CRgba(int32_t, int32_t)> Gradient(CRgba top, CRgba bottom, int32_t
     };
 }
 
+// The catalogue's pictures. A game's picture "<ID>L" is a scene of its own colours: a
+// sky gradient, rolling hills and a row of the game's motif (discs, diamonds or
+// stars), with a light frame.
+struct CGameLook
+{
+    uint32_t m_Id;
+    CRgba m_Sky;
+    CRgba m_Ground;
+    CRgba m_Motif;
+    int32_t m_Shape; // 0 discs, 1 diamonds, 2 stars
+};
+
+// Coverage of the motif of the shape, of radius r around (cx, cy).
+double MotifCoverage(int32_t shape, int32_t x, int32_t y, double cx, double cy, double r)
+{
+    const double px = x + 0.5 - cx;
+    const double py = y + 0.5 - cy;
+    if (shape == 0)
+        return DiscCoverage(x, y, cx, cy, r);
+    if (shape == 1)
+        return std::clamp(r - (std::abs(px) + std::abs(py)) + 0.5, 0.0, 1.0);
+    // A five-pointed star: the radius swings between r and r / 2 with the angle.
+    const double angle = std::atan2(py, px) + kPi / 2;
+    const double swing = std::abs(std::fmod(angle * 5 / (2 * kPi) + 100.0, 1.0) - 0.5) * 2; // 1 at a point
+    const double edge = r * (0.5 + 0.5 * swing);
+    return std::clamp(edge - std::hypot(px, py) + 0.5, 0.0, 1.0);
+}
+
+CPicture GamePicture(const CGameLook& look)
+{
+    constexpr int32_t kWidth = 200, kHeight = 150;
+    return {std::to_string(look.m_Id) + "L", kWidth, kHeight, 0, 0,
+            [look](int32_t x, int32_t y) {
+                const double hill = 100 + 12 * std::sin(2 * kPi * (x + look.m_Id * 7) / 140.0);
+                CRgba c = y < hill ? Mix(look.m_Sky, Scaled(look.m_Sky, 0.6), y / hill)
+                                   : Scaled(look.m_Ground, 1.0 - 0.3 * (y - hill) / (kHeight - hill));
+                c = Scaled(c, 0.96 + 0.08 * SoftNoise(x, y, kWidth, kHeight, look.m_Id));
+                for (int32_t i = 0; i < 4; ++i) {
+                    const double cx = 30 + i * 47;
+                    const double cy = 62 + 10 * std::sin(i * 1.7 + look.m_Id);
+                    const double cover = MotifCoverage(look.m_Shape, x, y, cx, cy, 17 - (i % 2) * 4);
+                    c = Mix(c, Scaled(look.m_Motif, 1.0 - 0.25 * (i % 2)), cover);
+                }
+                const bool frameEdge = x < 2 || y < 2 || x >= kWidth - 2 || y >= kHeight - 2;
+                return frameEdge ? Mix(c, CRgba{255, 255, 255}, 0.7) : c;
+            },
+            false, false};
+}
+
+void AddCataloguePictures(std::vector<CPicture>& out)
+{
+    const CGameLook looks[] = {
+        {1001, {96, 170, 230}, {60, 110, 170}, {235, 245, 255}, 0}, // Bubble Harbour
+        {1002, {150, 210, 140}, {70, 130, 60}, {220, 60, 120}, 1},  // Garden Gems
+        {1003, {40, 40, 90}, {30, 30, 50}, {255, 200, 80}, 2},      // Lantern Logic
+        {1004, {250, 190, 140}, {230, 210, 160}, {240, 110, 90}, 2}, // Starfish Solitaire
+        {1005, {20, 24, 60}, {50, 40, 80}, {250, 250, 210}, 2},     // Comet Courier
+        {1006, {230, 150, 90}, {150, 80, 40}, {250, 230, 200}, 1},  // Maple Mahjong
+        {1007, {120, 210, 210}, {200, 190, 150}, {255, 140, 90}, 0}, // Tidepool Tiles
+        {1008, {190, 150, 110}, {110, 80, 60}, {230, 200, 120}, 0}, // Clockwork Cafe
+        {1009, {170, 220, 250}, {110, 180, 80}, {255, 240, 90}, 0}, // Meadow Match
+        {1010, {70, 120, 170}, {40, 70, 110}, {240, 220, 160}, 1},  // Pirate Pairs
+        {1011, {210, 225, 240}, {240, 245, 250}, {120, 160, 220}, 2}, // Snowfall Sudoku
+        {1012, {110, 70, 140}, {60, 40, 80}, {250, 160, 220}, 1},   // Moonlit Marbles
+    };
+    for (const CGameLook& look : looks)
+        out.push_back(GamePicture(look));
+
+    // Developer logos: a rounded plate with stripes of the developer's colours.
+    const std::pair<const char*, CRgba> logos[] = {{"Logo_Zelmorant", {52, 86, 150}}, {"Logo_Partner", {150, 70, 50}}};
+    for (const auto& [name, colour] : logos)
+        out.push_back({name, 120, 40, 0, 0,
+                       [colour](int32_t x, int32_t y) {
+                           const double qx = std::max(std::abs(x + 0.5 - 60.0) - 48.0, 0.0);
+                           const double qy = std::max(std::abs(y + 0.5 - 20.0) - 8.0, 0.0);
+                           const double cover = std::clamp(12.5 - std::hypot(qx, qy), 0.0, 1.0);
+                           CRgba c = (x / 10 + y / 10) % 2 ? colour : Scaled(colour, 1.3);
+                           c.a = 255 * cover;
+                           return c;
+                       },
+                       false, false});
+    // The rating badge: a white card with a black border and a bold bar.
+    out.push_back({"ESRB_Everyone", 48, 64, 0, 0,
+                   [](int32_t x, int32_t y) {
+                       const bool border = x < 3 || y < 3 || x >= 45 || y >= 61;
+                       const bool bar = y >= 44 && y < 54 && x >= 8 && x < 40;
+                       const bool letter = (x >= 16 && x < 21 && y >= 10 && y < 38) ||
+                                           (x >= 16 && x < 34 && (y / 4 == 10 / 4 || y / 4 == 22 / 4 || y / 4 == 34 / 4));
+                       return border || bar || letter ? CRgba{16, 16, 16} : CRgba{250, 250, 250};
+                   },
+                   false, false});
+    // The marks of the filter list: a ring, filled when chosen.
+    for (const bool pressed : {false, true})
+        out.push_back({pressed ? "Main_Radio_Pressed" : "Main_Radio_Normal", 18, 18, 0, 0,
+                       [pressed](int32_t x, int32_t y) {
+                           const double outer = DiscCoverage(x, y, 9, 9, 8.5);
+                           const double inner = DiscCoverage(x, y, 9, 9, 6.5);
+                           const double dot = pressed ? DiscCoverage(x, y, 9, 9, 4) : 0.0;
+                           CRgba c = Mix(CRgba{250, 250, 250}, CRgba{40, 90, 170}, dot);
+                           c = Mix(CRgba{60, 70, 90}, c, inner);
+                           c.a = 255 * outer;
+                           return c;
+                       },
+                       false, false});
+}
+
 std::vector<CPicture> MakePictures()
 {
     std::vector<CPicture> pictures;
@@ -257,6 +365,7 @@ std::vector<CPicture> MakePictures()
                         [](int32_t, int32_t y) { return Mix({58, 92, 164}, {22, 42, 96}, y / 24.0); }, true, false});
     pictures.push_back({"Skins/Classic/Inactive Window Title Tile", 8, 32, 0, 0,
                         [](int32_t, int32_t y) { return Mix({132, 132, 136}, {92, 92, 98}, y / 24.0); }, true, false});
+    AddCataloguePictures(pictures);
     return pictures;
 }
 

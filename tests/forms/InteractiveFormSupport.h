@@ -61,14 +61,6 @@ inline std::string PageOf(const std::string& name, const std::vector<std::string
     return text + "}\r\n";
 }
 
-inline std::string FormOf(const std::vector<std::string>& pages)
-{
-    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\nItem Count=" + std::to_string(pages.size()) + "\r\n";
-    for (const std::string& page : pages)
-        text += page;
-    return text + "}\r\n}\r\n";
-}
-
 // A choice box stand-in: its caption is its selected value, and it logs what the
 // control asks of it.
 class CFakeChoiceBoxWindow : public CJWindow

@@ -93,6 +93,9 @@ TEST_P(SampleRecords, WriteBackTheirOwnText)
 
 INSTANTIATE_TEST_SUITE_P(Sample, SampleRecords,
                          ::testing::Values("archives/Molvix/Resources/BubbleHarbour.gameinfo.txt",
+                                           "archives/Molvix/Resources/CometCourier.gameinfo.txt",
+                                           "archives/Molvix/Resources/MapleMahjong.gameinfo.txt",
+                                           "archives/Molvix/Resources/MoonlitMarbles.gameinfo.txt",
                                            "archives/Molvix/Resources/Main.applicationlist.txt",
                                            "archives/Molvix/Resources/ZMManagerData.managerinfo.txt",
                                            "archives/Molvix/Resources/Molvix.version.txt",
@@ -104,15 +107,16 @@ TEST(CatalogueRecords, TheApplicationListReadsItsSubsetsAndIdLists)
 {
     const auto list = ReadText<CMolvixApplicationList>(SampleFile("archives/Molvix/Resources/Main.applicationlist.txt"));
     ASSERT_NE(list, nullptr);
-    ASSERT_EQ(list->m_List.GetCount(), 2u);
+    ASSERT_EQ(list->m_List.GetCount(), 5u);
     EXPECT_STREQ(list->m_List[0]->m_SubsetDisplayName.GetText(), "All Games");
-    ASSERT_EQ(list->m_List[1]->m_ApplicationIDList.GetCount(), 2u);
+    ASSERT_EQ(list->m_List[0]->m_ApplicationIDList.GetCount(), 12u);
+    ASSERT_EQ(list->m_List[1]->m_ApplicationIDList.GetCount(), 5u);
     EXPECT_EQ(list->m_List[1]->m_ApplicationIDList[1], 1003u);
     EXPECT_EQ(list->m_FeaturedApplicationID, 1002u);
-    ASSERT_EQ(list->m_TopApplicationIDList.GetCount(), 3u);
+    ASSERT_EQ(list->m_TopApplicationIDList.GetCount(), 10u);
     EXPECT_EQ(list->m_TopApplicationIDList[0], 1002u);
-    ASSERT_EQ(list->m_OtherApplicationIDList.GetCount(), 2u);
-    EXPECT_EQ(list->m_OtherApplicationIDList[1], 1004u);
+    ASSERT_EQ(list->m_OtherApplicationIDList.GetCount(), 5u);
+    EXPECT_EQ(list->m_OtherApplicationIDList[1], 1007u);
 }
 
 TEST(CatalogueRecords, AbsentKeysKeepTheirDefaultsAndUnknownKeysAreSkipped)

@@ -1,0 +1,412 @@
+#include "interface/ReferralListControls.h"
+
+#include "blit/NormalBlitType.h"
+#include "forms/ButtonControl.h"
+#include "forms/FormClass.h"
+#include "forms/FormHostWindow.h"
+#include "forms/FormTheme.h"
+#include "forms/PictureControl.h"
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrame.h"
+#include "graphics/text/Font.h"
+#include "interface/ApiState.h"
+#include "interface/CatalogueActions.h"
+#include "interface/InterfaceLibraries.h"
+#include "objects/classes/ClassRegistry.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "runtime/messages/Callback.h"
+#include "windows/Button.h"
+#include "windows/ChildWalk.h"
+#include "windows/Header.h"
+#include "windows/ImageButton.h"
+
+#include <algorithm>
+
+namespace {
+
+int32_t ScaledBy(float scale, int32_t value)
+{
+    ScaleIntByFactor(scale, value);
+    return value;
+}
+
+CMolvixApplicationList* MainList()
+{
+    CResourceLibrary<CMolvixApplicationList>& library = GetApplicationListLibrary();
+    return library.GetItem(library.FindOrDie("Main"));
+}
+
+void RequireManagerData()
+{
+    CResourceLibrary<CMolvixManagerData>& library = GetManagerInformationLibrary();
+    library.FindOrDie("ZMManagerData");
+}
+
+CFrame* FindFrameOrDie(const char* name)
+{
+    CFrameLibrary& library = GetFrameLibrary();
+    return library.GetItem(library.FindOrDie(name));
+}
+
+// A picture button that owns the scaled copy it shows, so the copy lives exactly as
+// long as the button that draws it.
+class CReferralPictureButton : public CJImageButton
+{
+public:
+    CReferralPictureButton(CJWindow* parent, CFrame* picture) : CJImageButton(parent, "", nullptr), m_pPicture(picture)
+    {
+        if (m_pPicture)
+            SetDefaultFrame(m_pPicture);
+    }
+    ~CReferralPictureButton() override { delete m_pPicture; }
+    CReferralPictureButton(const CReferralPictureButton&) = delete;
+    CReferralPictureButton& operator=(const CReferralPictureButton&) = delete;
+
+private:
+    CFrame* m_pPicture;
+};
+
+CJButton* NewRowButton(CJWindow* themeParent, const char* caption, CFormAction* action)
+{
+    auto* button = new CJButton(themeParent, caption);
+    button->SetAlignment(1);
+    button->SetFingerCursor(true);
+    button->SetCommand(NewActionCallback(action));
+    return button;
+}
+
+} // namespace
+
+CStr CutToTwoLines(const CStr& wrapped)
+{
+    const int first = wrapped.Find("\n");
+    const int second = first >= 0 ? wrapped.Find("\n", unsigned(first) + 1) : -1;
+    if (second < 0)
+        return wrapped;
+    CStr cut;
+    cut.AssignLeft(wrapped, unsigned(second));
+    cut += "...";
+    return cut;
+}
+
+// CReferralApplicationGrid
+
+CReferralApplicationGrid::CReferralApplicationGrid(CJWindow* parent, CJHeader* header, float scale)
+    : CGridWindow(parent, header), m_Scale(scale)
+{
+}
+
+CReferralApplicationGrid::~CReferralApplicationGrid() = default;
+
+void CReferralApplicationGrid::DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect)
+{
+    if (row < 0 || uint32_t(row) >= m_RowIndices.GetCount())
+        return;
+    CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
+    const CMolvixApplicationInformation* game = library.GetItem(m_RowIndices[uint32_t(row)]);
+    if (!game)
+        return;
+    const int32_t left = rowRect.left;
+    const int32_t top = rowRect.top;
+    const int32_t side = int32_t(GetRowHeight());
+    frame->FillRect(rowRect, CColor(255, 255, 255, 255));
+    frame->FillRect(CIntRect{left, top, left + side, top + side}, CColor(208, 208, 208, 255));
+    frame->DrawLine(left + side - 1, top, left + side - 1, top + side - 1, CColor(0, 0, 0, 255));
+
+    CFont* font = GetFont();
+    if (!font)
+        return;
+    const int32_t textLeft = left + ScaledBy(m_Scale, 123);
+    font->DrawLine(frame, textLeft, top + ScaledBy(m_Scale, 10), game->m_GameDisplayName, 0);
+    const CStr text =
+        CutToTwoLines(font->WrapToString(game->m_ApplicationDescriptionShort, uint32_t(std::max(ScaledBy(m_Scale, 400), 0))));
+    font->DrawLines(frame, textLeft, top + ScaledBy(m_Scale, 40), text, 4, 0);
+}
+
+// CFormReferralApplicationListControl
+
+using CListCtl = CFormReferralApplicationListControl;
+
+CListCtl::CFormReferralApplicationListControl() { InitDeclaredProperties(); }
+
+CListCtl::~CFormReferralApplicationListControl()
+{
+    if (m_pHeader)
+        m_pHeader->Unwatch(&m_pHeader);
+    ReleaseDeclaredProperties();
+}
+
+void CListCtl::DeclareProperties(CPropertyDeclarer<CListCtl>& d)
+{
+    d.NamedInt("Control Width",      &CListCtl::m_ControlWidth,    0, {}, "Width of the list").Listed();
+    d.NamedInt("Number Of Rows",     &CListCtl::m_NumberOfRows,    0, {}, "Rows in view").Listed();
+    d.NamedInt("Height Of Each Row", &CListCtl::m_HeightOfEachRow, 0, {}, "Height of a row").Listed();
+}
+
+CJWindow* CListCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* container)
+{
+    const int32_t x = Scaled(m_ControlPosition.m_First);
+    const int32_t y = Scaled(m_ControlPosition.m_Second);
+    const int32_t width = Scaled(int32_t(m_ControlWidth));
+    const int32_t rowHeight = Scaled(int32_t(m_HeightOfEachRow));
+
+    // An invisible header of one column gives the grid its column.
+    m_pHeader = new CJHeader(themeParent);
+    m_pHeader->Watch(&m_pHeader);
+    m_pHeader->SetWidth(width);
+    m_pHeader->SetHeight(0);
+    m_pHeader->AddColumn("", width, nullptr, 1, 1, 0);
+
+    m_pWindow = new CReferralApplicationGrid(themeParent, m_pHeader, m_Scale);
+    m_pWindow->SetRowHeight(uint32_t(std::max(rowHeight, 0)));
+    m_pWindow->SetRowCount(5);
+    m_pWindow->SetWidth(m_pHeader->GetWidth());
+    m_pWindow->SetHeight(int32_t(m_NumberOfRows) * int32_t(m_pWindow->GetRowHeight()));
+
+    container->AddChild(m_pHeader, kPlaceTopLeftSpaced, nullptr, x, y, kPlacePixels);
+    container->AddChild(m_pWindow, kPlaceBelowPrevious, nullptr, 0, kPlaceDefault, 0);
+    Layout();
+    return m_pWindow;
+}
+
+void CListCtl::DestroyControlWindow()
+{
+    // The grid deletes its rows with itself; the header closes in the same tick.
+    m_RowWindows.FreeStorage();
+    if (m_pWindow)
+        m_pWindow->CloseLater();
+    m_pWindow = nullptr;
+    if (m_pHeader) {
+        m_pHeader->CloseLater();
+        m_pHeader->Unwatch(&m_pHeader);
+        m_pHeader = nullptr;
+    }
+}
+
+void CListCtl::RetireRowWindows()
+{
+    for (uint32_t i = 0; i < m_RowWindows.GetCount(); ++i) {
+        CJWindow* window = m_RowWindows[i];
+        if (IsWindowGone(window))
+            continue;
+        window->Show(false, false);
+        window->CloseLater();
+    }
+    m_RowWindows.FreeStorage();
+}
+
+void CListCtl::SetSubsetIndex(int32_t index)
+{
+    m_SubsetIndex = index;
+    Layout();
+}
+
+void CListCtl::Layout()
+{
+    if (!m_pWindow)
+        return;
+    RequireManagerData();
+    const CMolvixApplicationList* list = MainList();
+    const CMolvixApplicationSubset* subset =
+        list && m_SubsetIndex >= 0 && uint32_t(m_SubsetIndex) < list->m_List.GetCount()
+            ? list->m_List[uint32_t(m_SubsetIndex)].Get()
+            : nullptr;
+
+    CGrowArray<int32_t>& rows = m_pWindow->m_RowIndices;
+    rows.FreeStorage();
+    if (subset) {
+        CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
+        const uint32_t count = library.GetCount();
+        for (uint32_t i = 0; i < subset->m_ApplicationIDList.GetCount(); ++i)
+            for (uint32_t p = 0; p < count; ++p) {
+                const CMolvixApplicationInformation* game = library.GetItem(int32_t(p));
+                if (game && game->m_ApplicationID == subset->m_ApplicationIDList[i])
+                    rows.Add(int32_t(p));
+            }
+    }
+    m_pWindow->SetRowCount(rows.GetCount());
+    m_pWindow->SelectRow(0, true);
+    RetireRowWindows();
+    for (uint32_t r = 0; r < rows.GetCount(); ++r)
+        AddRow(int32_t(r), rows[r]);
+}
+
+void CListCtl::AddRow(int32_t row, int32_t libraryIndex)
+{
+    const CMolvixApplicationInformation* game = GetGameInformationLibrary().GetItem(libraryIndex);
+    if (!game)
+        return;
+    const int32_t top = row * int32_t(m_pWindow->GetRowHeight());
+    const uint32_t id = game->m_ApplicationID;
+    CJWindow* theme = NewFormThemeWindow("Main_Regular_Font");
+
+    CJButton* download = NewRowButton(theme, "&Try it Now - Free!&", MakeDownloadAction(id));
+    m_RowWindows.Add(download);
+    m_pWindow->AddChild(download, kPlaceTopLeftSpaced, nullptr, Scaled(530), Scaled(22) + top, kPlaceNoGrow | kPlacePixels);
+
+    CFormAction* show = MakeShowGameAction(id);
+    CJButton* moreInfo = NewRowButton(theme, "&More Info...&", show);
+    m_RowWindows.Add(moreInfo);
+    m_pWindow->AddChild(moreInfo, kPlaceTopLeftSpaced, nullptr, Scaled(530), Scaled(60) + top, kPlaceNoGrow | kPlacePixels);
+
+    // Half the picture's size at the host's scale; a name the Frames library lacks
+    // shows "!None" (catalogue data must not be able to end the game).
+    const CFormHostWindow* host = CFormHostWindow::GetInstance();
+    const float hostScale = host ? host->GetScale() : m_Scale;
+    CFrame* source = FindFrameOrNone(game->m_BitmapName);
+    CFrame* copy = nullptr;
+    if (source)
+        copy = MakeScaledFrameCopy(source, ScaledBy(hostScale, source->GetWidth() / 2),
+                                   ScaledBy(hostScale, source->GetHeight() / 2));
+    auto* picture = new CReferralPictureButton(theme, copy);
+    picture->SetFingerCursor(true);
+    picture->SetCommand(NewActionCallback(show));
+    m_RowWindows.Add(picture);
+    const int32_t margin = int32_t(4 * hostScale);
+    m_pWindow->AddChild(picture, kPlaceTopLeftSpaced, nullptr, margin, margin + top, kPlaceNoGrow | kPlacePixels);
+    delete theme;
+}
+
+// CRadioListWindow
+
+CRadioListWindow::CRadioListWindow(CJWindow* themeParent, const CGrowArray<CStr>& names, int32_t spaceAbove,
+                                   int32_t spaceBelow, int32_t entryHeight, float scale)
+    : CJFramedWindow(themeParent, ""), m_SpaceAbove(spaceAbove), m_EntryHeight(entryHeight), m_Scale(scale)
+{
+    SetHeight(int32_t(names.GetCount()) * entryHeight + spaceAbove + spaceBelow);
+    SetPlacementFlags(GetPlacementFlags() | kPlaceNoGrow);
+    for (uint32_t i = 0; i < names.GetCount(); ++i) {
+        auto* button = new CJButton(themeParent, names[i]);
+        button->SetFingerCursor(true);
+        m_EntryButtons.Add(button);
+        AddChild(button, kPlaceTopLeftSpaced, nullptr, ScaledBy(scale, 30), spaceAbove + int32_t(i) * entryHeight,
+                 kPlacePixels);
+    }
+}
+
+CRadioListWindow::~CRadioListWindow()
+{
+    // The entry buttons are children: they go with the window.
+    m_EntryButtons.FreeStorage();
+    delete m_pCallback;
+}
+
+void CRadioListWindow::SetSelectionCallback(CCallback* callback)
+{
+    delete m_pCallback;
+    m_pCallback = callback;
+}
+
+void CRadioListWindow::Draw(CFrameInterface* frame)
+{
+    CFrame* pressed = FindFrameOrDie("Main_Radio_Pressed");
+    CFrame* normal = FindFrameOrDie("Main_Radio_Normal");
+    CJFramedWindow::Draw(frame);
+    for (uint32_t i = 0; i < m_EntryButtons.GetCount(); ++i) {
+        CFrame* mark = int32_t(i) == m_SelectedIndex ? pressed : normal;
+        if (!mark)
+            continue;
+        const int32_t width = ScaledBy(m_Scale, mark->GetWidth());
+        const int32_t height = ScaledBy(m_Scale, mark->GetHeight());
+        CFrameInterface* shown = mark;
+        if (width != mark->GetWidth() || height != mark->GetHeight())
+            shown = GetScaledFrame(mark, width, height);
+        if (!shown)
+            continue;
+        const int32_t y = m_SpaceAbove + int32_t(i) * m_EntryHeight;
+        frame->DrawFrameAt(shown, ScaledBy(m_Scale, 13), y - ScaledBy(m_Scale, 3), &GetNormalBlitType());
+    }
+}
+
+void CRadioListWindow::OnChildNotify(CJWindow* child, int32_t code)
+{
+    if (code != 0) {
+        NotifyParent(code);
+        return;
+    }
+    for (uint32_t i = 0; i < m_EntryButtons.GetCount(); ++i) {
+        if (m_EntryButtons[i] != child)
+            continue;
+        m_SelectedIndex = int32_t(i);
+        if (m_pCallback)
+            m_pCallback->Invoke();
+        else
+            NotifyParent(0);
+        return;
+    }
+}
+
+// CFormReferralFilterListControl
+
+using CFilterCtl = CFormReferralFilterListControl;
+
+CFilterCtl::CFormReferralFilterListControl() { InitDeclaredProperties(); }
+
+CFilterCtl::~CFormReferralFilterListControl() { ReleaseDeclaredProperties(); }
+
+void CFilterCtl::DeclareProperties(CPropertyDeclarer<CFilterCtl>& d)
+{
+    d.NamedInt("Space Above First Entry", &CFilterCtl::m_SpaceAboveFirstEntry, 0,  {}, "Space above the first entry").Listed();
+    d.NamedInt("Space Below Last Entry",  &CFilterCtl::m_SpaceBelowLastEntry,  0,  {}, "Space below the last entry").Listed();
+    d.NamedInt("Height Of Each Entry",    &CFilterCtl::m_HeightOfEachEntry,    0,  {}, "Height of an entry").Listed();
+    d.NamedInt("Width",                   &CFilterCtl::m_Width,                0,  {}, "Width of the list").Listed();
+    d.String  ("Title",                   &CFilterCtl::m_Title,                "",     "Not shown").Listed();
+}
+
+CJWindow* CFilterCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* container)
+{
+    const int32_t x = Scaled(m_ControlPosition.m_First);
+    const int32_t y = Scaled(m_ControlPosition.m_Second);
+    RequireManagerData();
+    CGrowArray<CStr> names;
+    if (const CMolvixApplicationList* list = MainList())
+        for (uint32_t i = 0; i < list->m_List.GetCount(); ++i)
+            if (const CMolvixApplicationSubset* subset = list->m_List[i].Get())
+                names.Add(subset->m_SubsetDisplayName);
+    m_pWindow = new CRadioListWindow(themeParent, names, Scaled(int32_t(m_SpaceAboveFirstEntry)),
+                                     Scaled(int32_t(m_SpaceBelowLastEntry)), Scaled(int32_t(m_HeightOfEachEntry)),
+                                     m_Scale);
+    m_pWindow->SetWidth(Scaled(int32_t(m_Width)));
+    m_pWindow->SetMovable(false);
+    container->AddChild(m_pWindow, kPlaceTopLeftSpaced, nullptr, x, y, kPlacePixels);
+    m_pWindow->SetSelectionCallback(new CMemberCallback<CFilterCtl>(this, &CFilterCtl::OnSelectionChanged));
+    Layout();
+    return m_pWindow;
+}
+
+void CFilterCtl::DestroyControlWindow() { DestroyControlWindowDefault(m_pWindow); }
+
+void CFilterCtl::Layout()
+{
+    if (m_pWindow)
+        m_pWindow->SetSelectedIndex(m_SelectedIndex);
+}
+
+void CFilterCtl::SetSelectedIndex(int32_t index)
+{
+    m_SelectedIndex = index;
+    Layout();
+}
+
+int32_t CFilterCtl::OnSelectionChanged()
+{
+    if (!m_pWindow)
+        return 0;
+    m_SelectedIndex = m_pWindow->GetSelectedIndex();
+    CApiState::GetInstance().SelectApplicationFilter(m_SelectedIndex);
+    return 1;
+}
+
+// Descriptors.
+
+CClassDescriptor* CListCtl::GetStaticDescriptor()
+{
+    return DescribeFormClass<CListCtl, CFormControl>("CFormReferralApplicationListControl");
+}
+CClassDescriptor* CFilterCtl::GetStaticDescriptor()
+{
+    return DescribeFormClass<CFilterCtl, CFormControl>("CFormReferralFilterListControl");
+}
+
+static CClassRegistrar s_ApplicationListRegistrar(CListCtl::GetStaticDescriptor());
+static CClassRegistrar s_FilterListRegistrar(CFilterCtl::GetStaticDescriptor());
