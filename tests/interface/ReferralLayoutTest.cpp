@@ -1,0 +1,131 @@
+#include "forms/ButtonControl.h"
+#include "forms/FormHostWindow.h"
+#include "forms/GuiFormsLibrary.h"
+#include "forms/ImageButtonControl.h"
+#include "forms/StaticControl.h"
+#include "interface/ApiState.h"
+#include "interface/InterfaceLibraries.h"
+#include "interface/ReferralListControls.h"
+#include "interface/SessionObjects.h"
+#include "windows/Button.h"
+#include "windows/GridWindow.h"
+
+#include "tests/support/PngWriter.h"
+#include "tests/support/ScriptedInput.h"
+#include "tests/support/SinkRecorder.h"
+#include "tests/windows/SkinFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The sample referral layout over the sample install's product archive, shown by a form
+// host on a 1024 x 768 16-bit frame with DejaVu Sans as the windows' font. Each step
+// writes test-pictures/referral/<name>.png.
+class ReferralLayout : public CSampleSkinTest
+{
+protected:
+    void SetUp() override
+    {
+        CSampleSkinTest::SetUp();
+        GetGameInformationLibrary().SetSource(nullptr, "Resources", 0);
+        GetApplicationListLibrary().SetSource(nullptr, "Resources", 0);
+        GetManagerInformationLibrary().SetSource(nullptr, "Resources", 0);
+        GetGuiFormsLibrary().SetSource(nullptr, "Resources", 0);
+        Prepare(m_Font, "!default.ttf", 13.0f);
+        g_DefaultWindowFont = &m_Font;
+        m_Target.Create(1024, 768, 16);
+        m_pInput = std::make_unique<CScriptedInput>(&m_Target, &m_Font);
+        m_pHost = new CFormHostWindow(&m_pInput->Screen(), 1024, 768, 1.0f);
+        m_pInput->Screen().AddChild(m_pHost, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        m_pHost->AddToken("<%ApplicationName%>", "Bubble Harbour");
+    }
+    void TearDown() override
+    {
+        m_pInput.reset();
+        DeleteSessionObjects();
+        GetGuiFormsLibrary().Clear();
+        GetGameInformationLibrary().Clear();
+        GetApplicationListLibrary().Clear();
+        GetManagerInformationLibrary().Clear();
+        CSampleSkinTest::TearDown();
+    }
+
+    void Picture(const char* name)
+    {
+        m_pInput->Tick();
+        m_Target.FillRect({0, 0, 1024, 768}, CColor(30, 41, 60, 255));
+        m_pInput->Draw();
+        EXPECT_FALSE(ZmWriteTestPicture(std::string("referral/") + name, m_Target).empty()) << name;
+    }
+    template <typename T>
+    T* Find(const char* name)
+    {
+        return m_pHost->FindControlOfClass<T>(name);
+    }
+    void Click(const CJWindow* window)
+    {
+        ASSERT_NE(window, nullptr);
+        const CIntRect& r = window->GetScreenRect();
+        m_pInput->Run({{{MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2), Press(0)}}, {{Release(0)}}});
+    }
+    std::string CurrentPage() const
+    {
+        return m_pHost->GetCurrentPage() ? m_pHost->GetCurrentPage()->GetControlName().GetText() : "";
+    }
+
+    CFont m_Font;
+    CFrame m_Target;
+    std::unique_ptr<CScriptedInput> m_pInput;
+    CFormHostWindow* m_pHost = nullptr;
+};
+
+TEST_F(ReferralLayout, TheFrontPageTheGameListAndTheGamePageAreDrawn)
+{
+    ASSERT_TRUE(m_pHost->LoadForm("ZMReferralLayout", "Front Page"));
+    CApiState::GetInstance().SelectApplicationFilter(0);
+    Picture("front-page");
+    auto* top = Find<CFormButtonControl>("TopGame1Button");
+    ASSERT_NE(top, nullptr);
+    EXPECT_STREQ(top->m_ButtonText.GetText(), "1. &Garden Gems&");
+    EXPECT_STREQ(Find<CFormImageButtonControl>("FeaturedApplicationImageButton")->m_DefaultImageName.GetText(), "1002L");
+
+    Click(Find<CFormButtonControl>("AllGamesButton")->GetWindow());
+    EXPECT_EQ(CurrentPage(), "Game List");
+    auto* list = Find<CFormReferralApplicationListControl>("Application List");
+    ASSERT_NE(list->GetWindow(), nullptr);
+    // Starfish Solitaire is a loose file of the game folder, not in the archive.
+    EXPECT_EQ(list->GetWindow()->GetRowCount(), 11u);
+    Picture("game-list");
+
+    // The wheel scrolls the list smoothly.
+    const CIntRect& r = list->GetWindow()->GetScreenRect();
+    m_pInput->Run({{{MoveTo(r.left + 300, r.top + 200), Wheel(-3)}}});
+    for (int i = 0; i < 20; ++i)
+        m_pInput->Tick();
+    Picture("game-list-scrolled");
+
+    auto* filters = Find<CFormReferralFilterListControl>("Filter List");
+    Click(filters->GetWindow()->GetEntry(1));
+    EXPECT_EQ(list->GetWindow()->GetRowCount(), 5u);
+    Picture("game-list-puzzle");
+
+    // "More Info" of the first puzzle, Bubble Harbour.
+    Click(list->GetRowWindow(1));
+    EXPECT_EQ(CurrentPage(), "Game Info");
+    EXPECT_STREQ(Find<CFormStaticControl>("Application Title")->GetCurrentText().GetText(), "Bubble Harbour");
+    Picture("game-info");
+
+    Click(Find<CFormButtonControl>("GameInfoDownloadButton")->GetWindow());
+    ASSERT_EQ(ZmLaunches().size(), 1u);
+    EXPECT_EQ(ZmLaunches()[0].back(), "https://games.example.com/redirect?dest_url=download/1001");
+
+    Click(Find<CFormButtonControl>("BackButton")->GetWindow());
+    EXPECT_EQ(CurrentPage(), "Game List");
+    Picture("game-list-again");
+}
+
+} // namespace
