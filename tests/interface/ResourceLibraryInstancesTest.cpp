@@ -80,7 +80,7 @@ int CheckRegistrationOrder()
         return 1;
     OpenMenuSessionLibraries();
     std::vector<std::string> afterSession = atLoad;
-    afterSession.insert(afterSession.end(), {"Frames", "Fonts", "Sequences"});
+    afterSession.insert(afterSession.end(), {"Frames", "Fonts", "Sequences", "Skin Themes"});
     return RegisteredNames() == afterSession ? 0 : 2;
 }
 
