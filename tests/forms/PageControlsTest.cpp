@@ -14,28 +14,6 @@
 
 namespace {
 
-std::string StaticField(const std::string& name, const std::string& text, int wrapWidth, const std::string& extra = "")
-{
-    return "Child Control=CFormStaticControl\r\n{\r\nControl Name=" + name + "\r\n" + extra + "Text=" + text +
-           "\r\nWrap Width=" + std::to_string(wrapWidth) + "\r\n}\r\n";
-}
-
-std::string PageWith(const std::string& name, const std::vector<std::string>& children, const std::string& extra = "")
-{
-    std::string text = "Field=CFormFrameControl\r\n{\r\nControl Name=" + name + "\r\nChild Controls=Array\r\n{\r\n";
-    for (const std::string& child : children)
-        text += child;
-    return text + "}\r\n" + extra + "Width=600\r\nHeight=400\r\n}\r\n";
-}
-
-std::string FormOf(const std::vector<std::string>& pages)
-{
-    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\n";
-    for (const std::string& page : pages)
-        text += page;
-    return text + "}\r\n}\r\n";
-}
-
 class PageControls : public FormDataFixture
 {
 protected:
@@ -118,6 +96,10 @@ TEST_F(PageControls, AFullScreenFrameCoversTheContainerAndOthersAreScaledAndPlac
     auto* box = m_pHost->FindControlOfClass<CFormFrameControl>("Box");
     EXPECT_EQ(box->GetWindow()->GetRect(), (CIntRect{212, 184, 812, 584}));
     EXPECT_STREQ(box->GetWindow()->GetCaption(), "Caption");
+    // Pages are framed windows that never move, inside a dialog window.
+    EXPECT_FALSE(box->GetWindow()->IsMovable());
+    EXPECT_GT(box->GetWindow()->GetClientTop(), 0);
+    EXPECT_TRUE(m_pHost->IsDialogWindow());
 }
 
 TEST_F(PageControls, AnEmbeddedFormShowsAllItsPagesInsideTheContainer)
