@@ -129,7 +129,13 @@ void CApiState::ReleaseSession()
     FinishEndedSession();
     DeleteSessionObjects(m_EndedSessionObjects);
     m_pHostWindow = nullptr;
+    // Fonts, pointer shapes and window textures are items of the libraries: the next
+    // first session looks them up again.
     CMouseState::GetInstance().SetCursorSequence(nullptr, true, false);
+    for (int32_t id = 0; id < kCursorCount; ++id)
+        SetCursorFrame(id, nullptr);
+    ForgetWindowTextures();
+    g_DefaultWindowFont = nullptr;
     delete m_pRootWindow;
     m_pRootWindow = nullptr;
     delete m_pScreenFrame;

@@ -51,8 +51,9 @@ public:
     // session objects: nothing of the old session is on the stack or drawn any more.
     void FinishEndedSession();
     // Ends a running session and closes its window, then frees the screen frame, the
-    // root window and the host-format copy: the libraries they draw from are about to
-    // be shut down.
+    // root window and the host-format copy and forgets the default font, the pointer
+    // shapes and the window textures: the libraries they come from are about to be
+    // shut down.
     void ReleaseSession();
     // Takes the object over until the end of the session.
     void AddSessionObject(CObject* object);

@@ -224,9 +224,11 @@ INSTANTIATE_TEST_SUITE_P(Table, Geometry,
 // ---------------------------------------------------------------------------
 // Minimal drawing
 
-// The loose layout of an empty page: nothing but the pointer draws.
+// The loose layout of an empty full-screen page, which paints no frame: nothing but the
+// pointer draws.
 const char kEmptyLayout[] = "CForm\r\n{\r\n\tFields=Array\r\n\t{\r\n\t\tItem Count=1\r\n"
-                            "\t\tField=CFormFrameControl\r\n\t\t{\r\n\t\t\tControl Name=Empty\r\n\t\t}\r\n\t}\r\n}\r\n";
+                            "\t\tField=CFormFrameControl\r\n\t\t{\r\n\t\t\tControl Name=Empty\r\n"
+                            "\t\t\tFull Screen=1\r\n\t\t}\r\n\t}\r\n}\r\n";
 
 // With the pointer outside the window nothing changes from the third frame on; the
 // pointer coming in reports only the cells of the pointer, moved by the menu's offset.

@@ -87,8 +87,9 @@ TEST_P(MessageTable, RecordsTheMessagesEffect)
     EXPECT_EQ(Send(c.m_Message, c.m_WParam, c.m_LParam), c.m_Result);
     EXPECT_EQ(Keys().TakeTypedCode(), c.m_Typed);
     EXPECT_EQ(Keys().TakeTypedCode(), 0) << "one code at most";
-    if (c.m_Key)
+    if (c.m_Key) {
         EXPECT_EQ(Keys().IsKeyDown(c.m_Key), c.m_KeyDown);
+    }
     EXPECT_EQ(CMouseState::GetInstance().GetButtons(), c.m_Mask);
     EXPECT_EQ(CMouseState::GetInstance().GetPendingPresses(), c.m_Pending);
 }
