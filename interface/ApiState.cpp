@@ -1,8 +1,8 @@
 #include "interface/ApiState.h"
 
+#include "forms/FormHostWindow.h"
 #include "graphics/frames/DirtyRectFrame.h"
 #include "interface/InterfaceLibraries.h"
-#include "interface/MenuSessionHostWindow.h"
 #include "interface/MolvixApplicationInformation.h"
 #include "interface/MolvixApplicationList.h"
 #include "platform/Clock.h"

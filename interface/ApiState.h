@@ -9,7 +9,7 @@
 
 class CDirtyRectFrame;
 class CFrame;
-class CMenuSessionHostWindow;
+class CFormHostWindow;
 class CMolvixApplicationInformation;
 class CObject;
 class CScreenWindow;
@@ -109,7 +109,7 @@ public:
     CScreenWindow* m_pRootWindow = nullptr;
     // The running or ended session's host window, a child of the root window (which
     // owns it); null once it has closed.
-    CMenuSessionHostWindow* m_pHostWindow = nullptr;
+    CFormHostWindow* m_pHostWindow = nullptr;
     // The rectangles of the last frame, in the game's buffer: a copy, so no list of a
     // replaced screen frame is ever read.
     CValueArray<CIntRect> m_UpdateRects;

@@ -1,11 +1,15 @@
 // The game's window messages as the pointer and keyboard state record them, the
 // virtual-key translation and the frame clock, inside the test process.
+#include "forms/FormHostWindow.h"
 #include "interface/ApiState.h"
 #include "interface/WindowMessages.h"
+#include "objects/classes/Object.h"
 #include "platform/Clock.h"
 #include "platform/WindowState.h"
 #include "windows/KeyboardState.h"
 #include "windows/MouseState.h"
+
+#include "tests/support/ScriptedInput.h"
 
 #include <gtest/gtest.h>
 
@@ -189,6 +193,63 @@ TEST_F(SessionInput, VirtualKeysTranslateByTheTable)
         EXPECT_EQ(TranslateVirtualKey(key), key);
     EXPECT_EQ(TranslateVirtualKey(47), 0);
     EXPECT_EQ(TranslateVirtualKey(58), 0);
+}
+
+// ---------------------------------------------------------------------------
+// The end of a session
+
+// An object of the session (an action bound to a button) that says when it goes.
+class CSessionObject : public CObject
+{
+public:
+    explicit CSessionObject(bool& deleted) : m_Deleted(deleted) {}
+    ~CSessionObject() override { m_Deleted = true; }
+
+private:
+    bool& m_Deleted;
+};
+
+// The closing page's buttons may still be clicked in the tick that closes the host
+// window: the session's objects go only once the window has.
+TEST_F(SessionInput, SessionObjectsOutliveTheClosingHostWindow)
+{
+    CScriptedInput input;
+    auto* host = new CFormHostWindow(&input.Screen(), 640, 480, 1.0f);
+    input.Screen().AddChild(host, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    CApiState& state = State();
+    state.m_pRootWindow = &input.Screen();
+    state.m_pHostWindow = host;
+    bool deleted = false;
+    state.AddSessionObject(new CSessionObject(deleted));
+    ASSERT_EQ(state.GetSessionObjectCount(), 1u);
+
+    EXPECT_FALSE(Send(16, 0, 0)) << "the close message ends the session and ticks";
+    EXPECT_FALSE(state.m_SessionRunning);
+    EXPECT_EQ(CFormHostWindow::GetInstance(), nullptr) << "the tick closed the window";
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(state.GetSessionObjectCount(), 0u);
+    state.m_pRootWindow = nullptr;
+    state.m_pHostWindow = nullptr;
+}
+
+TEST_F(SessionInput, SessionObjectsStayWhileTheWindowHasNotClosed)
+{
+    CScriptedInput input;
+    auto* host = new CFormHostWindow(&input.Screen(), 640, 480, 1.0f);
+    input.Screen().AddChild(host, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    CApiState& state = State();
+    state.m_pHostWindow = host;
+    bool deleted = false;
+    state.AddSessionObject(new CSessionObject(deleted));
+    state.EndMenuSession();
+    EXPECT_FALSE(deleted) << "the window closes at its next tick";
+    EXPECT_EQ(CFormHostWindow::GetInstance(), host);
+    state.m_pRootWindow = &input.Screen();
+    state.TickRootWindow(0.03f);
+    EXPECT_EQ(CFormHostWindow::GetInstance(), nullptr);
+    EXPECT_TRUE(deleted);
+    state.m_pRootWindow = nullptr;
+    state.m_pHostWindow = nullptr;
 }
 
 // ---------------------------------------------------------------------------
