@@ -46,6 +46,7 @@ const char* const kEngineClasses[] = {
     "CFormAction",
     "CMultipleActionsFormAction",
     "CIfFormAction",
+    "CFormActionProcessUpdateFile",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
