@@ -31,13 +31,6 @@ namespace {
 using CEntries = std::vector<std::pair<std::string, std::string>>;
 using CNames = std::vector<std::string>;
 
-// The members of one data set in a package: its nested package, manifest and signature.
-CEntries NestedSet(const CTestSigningKey& key, const std::string& dataSet, int32_t version, const std::string& nested)
-{
-    const std::string manifest = ManifestText(dataSet, version, {{dataSet + ".upd", nested}});
-    return {{dataSet + ".upd", nested}, {dataSet + ".manifest", manifest}, {dataSet + ".manifest.sig", SignatureText(key, manifest)}};
-}
-
 CEntries Join(std::initializer_list<CEntries> parts)
 {
     CEntries all;

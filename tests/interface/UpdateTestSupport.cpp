@@ -45,6 +45,15 @@ std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
     return MakeStoredZip(entries);
 }
 
+std::vector<std::pair<std::string, std::string>> NestedSet(const CTestSigningKey& key, const std::string& dataSet,
+                                                           int32_t version, const std::string& nested)
+{
+    const std::string manifest = ManifestText(dataSet, version, {{dataSet + ".upd", nested}});
+    return {{dataSet + ".upd", nested},
+            {dataSet + ".manifest", manifest},
+            {dataSet + ".manifest.sig", SignatureText(key, manifest)}};
+}
+
 std::string MarkedCompressed(std::string zip)
 {
     for (size_t at = 0; at + 12 <= zip.size(); ++at) {
