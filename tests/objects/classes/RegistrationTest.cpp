@@ -46,6 +46,8 @@ const char* const kEngineClasses[] = {
     "CFormAction",
     "CMultipleActionsFormAction",
     "CIfFormAction",
+    "CDirtyRectFrame",
+    "CScaledFrameHolder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)
