@@ -9,6 +9,7 @@
 // skin-like picture of rounded panels with soft edges, a glow and a 40 % window, as a
 // two-layer 16-bit frame for this system, as an ARGB8888 surface for SDL2 and as
 // premultiplied a8r8g8b8 for pixman.
+#include "bench/ScreenBench.h"
 #include "blit/BlendLightBlitType.h"
 #include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
@@ -33,10 +34,6 @@
 #include <vector>
 
 namespace {
-
-constexpr int32_t kWidth = 1024;
-constexpr int32_t kHeight = 768;
-constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
 
 // A raw frame of random pixels (alpha bytes of 32-bit pixels random too).
 struct CRawFrame
@@ -76,11 +73,6 @@ CFrame& SkinFrame16()
         return frame;
     }();
     return *s_pFrame;
-}
-
-void Finish(benchmark::State& state)
-{
-    state.SetItemsProcessed(int64_t(state.iterations()) * kPixels);
 }
 
 // Draws the whole source onto the whole destination with the blit type at an opacity.
@@ -136,16 +128,6 @@ struct CPattern16
             m_Frame.GetPixels()[i] = uint8_t(random());
     }
 };
-
-void Memcpy(benchmark::State& state, int32_t bytesPerPixel)
-{
-    std::vector<uint8_t> source(size_t(kPixels) * size_t(bytesPerPixel), 1), destination(source.size());
-    for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), source.size());
-        benchmark::ClobberMemory();
-    }
-    Finish(state);
-}
 
 // This system.
 
@@ -246,8 +228,8 @@ void BM_Dimmed16To16At60_Ours(benchmark::State& state)
     DrawWhole(state, source.m_Frame, destination.m_Frame, GetBlendBlackBiasBlitType(), 0.6f);
 }
 
-void BM_Copy16To16_Memcpy(benchmark::State& state) { Memcpy(state, 2); }
-void BM_Copy32To32_Memcpy(benchmark::State& state) { Memcpy(state, 4); }
+void BM_Copy16To16_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 2); }
+void BM_Copy32To32_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 4); }
 
 BENCHMARK(BM_Copy16To16_Ours);
 BENCHMARK(BM_Copy16To16_Memcpy);

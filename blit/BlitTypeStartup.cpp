@@ -5,6 +5,7 @@
 #include "blit/BlitTypeRegistry.h"
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"
+#include "blit/ScaledBlitType.h"
 #include "blit/TiledFillBlitType.h"
 #include "blit/TransparentMaskBlitType.h"
 
@@ -19,6 +20,7 @@ void StartBlitTypes(CBlitTypeRegistry& registry)
     GetRgb555OutputBlitType();
     GetAddSaturate16BlitType();
     GetSubtractSaturate16BlitType();
+    InitScaledBlitType();
     registry.Register("Transparent Mask", &GetTransparentMaskBlitType());
     registry.Register("Blend Black Bias", &GetBlendBlackBiasBlitType());
     registry.Register("Blend Test Light", &GetBlendTestLightBlitType());

@@ -11,6 +11,7 @@
 
 namespace {
 
+constexpr size_t kShortCopyBytes = 2048;
 constexpr size_t kLongCopyBytes = 65536;
 
 #if defined(__SSE2__)
@@ -35,8 +36,10 @@ __m128i Expand6Scaled(__m128i eightTimes)
 
 void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
 {
-    // Long blocks (many rows at once) go the library's way for long copies.
-    if (bytes < 16 || bytes >= kLongCopyBytes) {
+    // Long blocks (many rows at once) go the library's way for long copies, and so do
+    // rows below 2 KB, which its vector loop moves faster than 16-byte moves (the
+    // dirty areas of a back buffer copied into the host's buffer are mostly such rows).
+    if (bytes < kShortCopyBytes || bytes >= kLongCopyBytes) {
         std::memcpy(destination, source, bytes);
         return;
     }
@@ -62,27 +65,68 @@ void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
         move(bytes - 16);
 }
 
+#if defined(__SSE2__)
+namespace {
+
+// Eight RGB565 pixels as eight 32-bit pixels (bytes blue, green, red, then the alpha
+// given in the high byte of each 16-bit lane of `alpha`).
+void Expand8(const uint8_t* source, __m128i alpha, __m128i& low, __m128i& high)
+{
+    const __m128i field5 = _mm_set1_epi16(0x1f0);
+    const __m128i field6 = _mm_set1_epi16(0x1f8);
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source));
+    const __m128i blue = Expand5Scaled(_mm_and_si128(_mm_slli_epi16(p, 4), field5));
+    const __m128i green = Expand6Scaled(_mm_and_si128(_mm_srli_epi16(p, 2), field6));
+    const __m128i red = Expand5Scaled(_mm_and_si128(_mm_srli_epi16(p, 7), field5));
+    const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
+    const __m128i redAlpha = _mm_or_si128(red, alpha);
+    low = _mm_unpacklo_epi16(blueGreen, redAlpha);
+    high = _mm_unpackhi_epi16(blueGreen, redAlpha);
+}
+
+} // namespace
+#endif
+
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count)
 {
     uint32_t i = 0;
 #if defined(__SSE2__)
-    const __m128i field5 = _mm_set1_epi16(0x1f0);
-    const __m128i field6 = _mm_set1_epi16(0x1f8);
     const __m128i opaque = _mm_set1_epi16(int16_t(0xff00));
     for (; i + 8 <= count; i += 8) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 2 * i));
-        const __m128i blue = Expand5Scaled(_mm_and_si128(_mm_slli_epi16(p, 4), field5));
-        const __m128i green = Expand6Scaled(_mm_and_si128(_mm_srli_epi16(p, 2), field6));
-        const __m128i red = Expand5Scaled(_mm_and_si128(_mm_srli_epi16(p, 7), field5));
-        const __m128i blueGreen = _mm_or_si128(blue, _mm_slli_epi16(green, 8));
-        const __m128i redAlpha = _mm_or_si128(red, opaque);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), _mm_unpacklo_epi16(blueGreen, redAlpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i + 16),
-                         _mm_unpackhi_epi16(blueGreen, redAlpha));
+        __m128i low, high;
+        Expand8(source + 2 * i, opaque, low, high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i), low);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 4 * i + 16), high);
     }
 #endif
     for (; i < count; ++i)
         P32::Store(destination + 4 * i, Expand565(P16::Load(source + 2 * i)) | 0xff000000u);
+}
+
+void Expand565RowTo24(uint8_t* destination, const uint8_t* source, uint32_t count)
+{
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Eight pixels expanded to 32 bits; each 64-bit lane's two pixels closed up to six
+    // bytes, the two lanes of a register to twelve, and the two registers to 24.
+    const __m128i low24 = _mm_set1_epi64x(0x0000000000ffffff);
+    const __m128i next24 = _mm_set1_epi64x(0x0000ffffff000000);
+    const __m128i lane0 = _mm_set_epi64x(0, -1);
+    const auto close = [&](__m128i pixels) {
+        const __m128i pairs = _mm_or_si128(_mm_and_si128(pixels, low24), _mm_and_si128(_mm_srli_epi64(pixels, 8), next24));
+        return _mm_or_si128(_mm_and_si128(pairs, lane0), _mm_srli_si128(_mm_andnot_si128(lane0, pairs), 2));
+    };
+    for (; i + 8 <= count; i += 8) {
+        __m128i low, high;
+        Expand8(source + 2 * i, _mm_setzero_si128(), low, high);
+        const __m128i first = close(low);
+        const __m128i second = close(high);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + 3 * i), _mm_or_si128(first, _mm_slli_si128(second, 12)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(destination + 3 * i + 16), _mm_srli_si128(second, 4));
+    }
+#endif
+    for (; i < count; ++i)
+        P24::Store(destination + 3 * i, Expand565(P16::Load(source + 2 * i)));
 }
 
 void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count)

@@ -9,10 +9,13 @@
 // `bytes` bytes from source to destination, which do not overlap. Rows of a few
 // kilobytes are the size at which the C library's copy changes method, and its
 // string-move instruction is slower there than plain 16-byte moves on some processors;
-// such rows are moved 16 bytes at a time, long blocks by the library.
+// such rows (2 KB up to 64 KB) are moved 16 bytes at a time, shorter rows and long
+// blocks by the library.
 void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
 
 // RGB565 pixels to 32-bit pixels: Expand565 with alpha 255.
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
+// RGB565 pixels to 24-bit pixels: Expand565.
+void Expand565RowTo24(uint8_t* destination, const uint8_t* source, uint32_t count);
 // 24-bit pixels to 32-bit pixels: the three bytes with alpha 255.
 void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);

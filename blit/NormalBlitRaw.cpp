@@ -106,8 +106,7 @@ void NormalBlit16To24(CFrameInterface* source, const CIntRect& sourceRect, CFram
                       const CIntRect& destinationRect, CBlitType* blitType)
 {
     const CDrawOpacity opacity(*blitType);
-    ConvertRawRows<P16, P24>(*source, sourceRect, *destination, destinationRect,
-                             [](uint32_t, uint32_t s) { return Expand565(s); });
+    ForEachRawRow<2, 3>(*source, sourceRect, *destination, destinationRect, &Expand565RowTo24);
 }
 
 void NormalBlit16To32(CFrameInterface* source, const CIntRect& sourceRect, CFrameInterface* destination,

@@ -7,18 +7,20 @@ foreach(f IN LISTS ZM_BENCH_FILES)
   target_link_libraries(bench_${n} PRIVATE zm_engine benchmark::benchmark benchmark::benchmark_main)
 endforeach()
 
-# The drawing benchmark measures against SDL2 and pixman where they are installed
-# (found with pkg-config); without them it measures this system and memcpy alone.
-# Nothing else links them.
+# The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
+# against pixman) where they are installed (found with pkg-config); without them they
+# measure this system and memcpy alone. Nothing else links them.
 find_package(PkgConfig QUIET)
-if(PkgConfig_FOUND AND TARGET bench_Drawing)
+if(PkgConfig_FOUND)
   pkg_check_modules(ZM_SDL2 QUIET IMPORTED_TARGET sdl2)
   pkg_check_modules(ZM_PIXMAN QUIET IMPORTED_TARGET pixman-1)
-  if(ZM_SDL2_FOUND)
-    target_link_libraries(bench_Drawing PRIVATE PkgConfig::ZM_SDL2)
-    target_compile_definitions(bench_Drawing PRIVATE ZM_BENCH_HAVE_SDL2=1)
-  endif()
-  if(ZM_PIXMAN_FOUND)
+  foreach(target IN ITEMS bench_Drawing bench_BackBuffer)
+    if(ZM_SDL2_FOUND AND TARGET ${target})
+      target_link_libraries(${target} PRIVATE PkgConfig::ZM_SDL2)
+      target_compile_definitions(${target} PRIVATE ZM_BENCH_HAVE_SDL2=1)
+    endif()
+  endforeach()
+  if(ZM_PIXMAN_FOUND AND TARGET bench_Drawing)
     target_link_libraries(bench_Drawing PRIVATE PkgConfig::ZM_PIXMAN)
     target_compile_definitions(bench_Drawing PRIVATE ZM_BENCH_HAVE_PIXMAN=1)
   endif()

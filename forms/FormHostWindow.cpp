@@ -55,7 +55,7 @@ CFormFrameControl* AsFramePage(CFormControl* page)
 }
 
 CFormHostWindow::CFormHostWindow(CJWindow* parent, int32_t width, int32_t height, float scale)
-    : CJWindow(parent, ""), m_Scale(scale)
+    : CJDialogWindow(parent, ""), m_Scale(scale)
 {
     g_pInstance = this;
     SetHeight(height);

@@ -2,7 +2,7 @@
 
 #include "runtime/strings/GrowArray.h"
 #include "runtime/strings/Str.h"
-#include "windows/JWindow.h"
+#include "windows/FramedWindow.h"
 
 #include <cstdint>
 
@@ -11,7 +11,7 @@ class CForm;
 class CFormControl;
 class CFormFrameControl;
 
-// The window that shows one form: one page at a time and, over it, at most one modal
+// The dialog window that shows one form: one page at a time and, over it, at most one modal
 // page. It switches pages, goes back to the page shown before, runs the pages' enter,
 // exit and Escape actions, substitutes tokens into the form's texts and keeps the form
 // string that the form-string actions build.
@@ -21,7 +21,7 @@ class CFormFrameControl;
 // owned by the host; when another form replaces it, it is deleted only after the next
 // two ticks, when no action of it can still be running and every window built from it
 // has closed.
-class CFormHostWindow : public CJWindow
+class CFormHostWindow : public CJDialogWindow
 {
 public:
     CFormHostWindow(CJWindow* parent, int32_t width, int32_t height, float scale);
@@ -87,8 +87,9 @@ public:
     // Children only: no frame, title or border.
     void Draw(CFrameInterface* frame) override;
     // Escape runs the current page's Escape action and is always taken; other keys go
-    // to the plain window routing.
+    // to the plain window routing, not the dialog keys.
     bool KeyPressed(uint32_t key) override;
+    // The plain window's: the notice goes on to the parent.
     void OnChildNotify(CJWindow* child, int32_t code) override;
 
     // How deeply enter and exit actions may switch pages from inside a switch.

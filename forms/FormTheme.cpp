@@ -1,5 +1,5 @@
 #include "forms/FormTheme.h"
 
-#include "windows/JWindow.h"
+#include "windows/ThemeWindow.h"
 
-CJWindow* NewFormThemeWindow(const CStr&) { return nullptr; }
+CJWindow* NewFormThemeWindow(const CStr& skinName) { return new CJThemeWindow(skinName.GetText()); }

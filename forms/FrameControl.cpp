@@ -2,7 +2,7 @@
 
 #include "forms/FormClass.h"
 #include "objects/classes/ClassRegistry.h"
-#include "windows/JWindow.h"
+#include "windows/FramedWindow.h"
 
 using CFrameCtl = CFormFrameControl;
 
@@ -25,8 +25,10 @@ void CFormFrameControl::DeclareProperties(CPropertyDeclarer<CFormFrameControl>& 
 CJWindow* CFormFrameControl::CreateControlWindow(CJWindow* themeParent, CJWindow* container)
 {
     const bool fullScreen = m_FullScreen != 0;
-    auto* window = new CJWindow(themeParent, fullScreen ? CStr() : m_Text);
+    auto* window = new CJFramedWindow(themeParent, fullScreen ? "" : m_Text.GetText());
     window->SetPlacementFlags(window->GetPlacementFlags() | kPlaceNoGrow);
+    // Pages never move.
+    window->SetMovable(false);
     if (m_IsModalWindow)
         window->SetModal(true);
     container->AddChild(window, kPlaceTopLeftSpaced, nullptr, m_ControlPosition.m_First, m_ControlPosition.m_Second,
@@ -35,6 +37,7 @@ CJWindow* CFormFrameControl::CreateControlWindow(CJWindow* themeParent, CJWindow
         window->SetHeight(container->GetHeight());
         window->SetWidth(container->GetWidth());
         window->SetPosition(0, 0);
+        window->SetFrameDrawn(false);
     } else {
         window->SetHeight(Scaled(m_Height));
         window->SetWidth(Scaled(m_Width));

@@ -7,7 +7,8 @@
 
 class CJFramedWindow;
 
-// A page, or a framed panel inside one. The host runs its enter, exit and Escape
+// A page, or a framed panel inside one: a framed window that never moves, filling the
+// container without frame or caption when it is full screen. The host runs its enter, exit and Escape
 // actions and opens it over the current page when it is modal.
 class CFormFrameControl : public CFormControl
 {
@@ -22,7 +23,7 @@ public:
     // "Text" and the three actions, then the children.
     void ReplaceText(const CStr& name, const CStr& value) override;
 
-    CJWindow* GetWindow() const { return m_pWindow; }
+    CJFramedWindow* GetWindow() const { return m_pWindow; }
 
     CStr m_Text;
     uint8_t m_FullScreen;
@@ -34,5 +35,5 @@ public:
     uint8_t m_IsModalWindow;
 
 private:
-    CJWindow* m_pWindow = nullptr;
+    CJFramedWindow* m_pWindow = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
+#include "windows/SkinThemeLibrary.h"
 
 namespace {
 
@@ -69,4 +70,5 @@ void OpenMenuSessionLibraries()
     GetSequenceLibrary().SetSource("Sequences", kFolder, 0);
     GetSequenceLibrary().CheckForDuplicateNames();
     GetFrameLibrary().SetLoadFilters(GetDefaultFrameLoadFilters());
+    GetSkinThemeLibrary().SetSource("Skin Themes", kFolder, 0);
 }

@@ -19,11 +19,15 @@ TEST(ConvertRows, Expand565RowGivesTheExpansionTablesForEveryPixelValue)
     Expand565RowTo32(destination.data() + 3, source.data() + 1, 65536);
     for (uint32_t v = 0; v < 65536; ++v)
         ASSERT_EQ(P32::Load(destination.data() + 3 + 4 * v), Expand565(v) | 0xff000000u) << v;
+    std::vector<uint8_t> narrow(3 * 65536 + 3);
+    Expand565RowTo24(narrow.data() + 1, source.data() + 1, 65536);
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(P24::Load(narrow.data() + 1 + 3 * v), Expand565(v)) << v;
 }
 
 // Widths 0 to 33 at every start offset change exactly the row's pixels.
 template <typename Row>
-void CheckWidths(Row row, uint32_t sourceBytes, uint32_t (*expected)(uint32_t))
+void CheckWidths(Row row, uint32_t sourceBytes, uint32_t (*expected)(uint32_t), uint32_t destinationBytes = 4)
 {
     std::mt19937 random(3);
     for (uint32_t width = 0; width <= 33; ++width) {
@@ -34,10 +38,12 @@ void CheckWidths(Row row, uint32_t sourceBytes, uint32_t (*expected)(uint32_t))
             row(destination.data() + offset, source.data() + offset, width);
             for (uint32_t i = 0; i < width; ++i) {
                 const uint32_t s = LoadPixelOf(source.data() + offset + sourceBytes * i, int32_t(sourceBytes));
-                ASSERT_EQ(P32::Load(destination.data() + offset + 4 * i), expected(s)) << width << " " << i;
+                ASSERT_EQ(LoadPixelOf(destination.data() + offset + destinationBytes * i, int32_t(destinationBytes)),
+                          expected(s))
+                    << width << " " << i;
             }
             for (uint32_t i = 0; i < destination.size(); ++i) {
-                const bool outside = i < offset || i >= offset + 4 * width;
+                const bool outside = i < offset || i >= offset + destinationBytes * width;
                 ASSERT_TRUE(!outside || destination[i] == 0x5a) << width << " byte " << i;
             }
         }
@@ -48,6 +54,7 @@ TEST(ConvertRows, EveryWidthAndAlignmentChangesOnlyItsPixels)
 {
     CheckWidths(&Expand565RowTo32, 2, [](uint32_t s) { return Expand565(s) | 0xff000000u; });
     CheckWidths(&Opaque24RowTo32, 3, [](uint32_t s) { return s | 0xff000000u; });
+    CheckWidths(&Expand565RowTo24, 2, [](uint32_t s) { return Expand565(s); }, 3);
 }
 
 } // namespace

@@ -118,6 +118,10 @@ TEST_F(PageControls, AFullScreenFrameCoversTheContainerAndOthersAreScaledAndPlac
     auto* box = m_pHost->FindControlOfClass<CFormFrameControl>("Box");
     EXPECT_EQ(box->GetWindow()->GetRect(), (CIntRect{212, 184, 812, 584}));
     EXPECT_STREQ(box->GetWindow()->GetCaption(), "Caption");
+    // Pages are framed windows that never move, inside a dialog window.
+    EXPECT_FALSE(box->GetWindow()->IsMovable());
+    EXPECT_GT(box->GetWindow()->GetClientTop(), 0);
+    EXPECT_TRUE(m_pHost->IsDialogWindow());
 }
 
 TEST_F(PageControls, AnEmbeddedFormShowsAllItsPagesInsideTheContainer)

@@ -88,6 +88,8 @@ TEST_F(SampleLayout, ThePagesAreDrawnThroughTheFormHost)
             {"<%ChannelID%>", "7"},                   {"<%ApplicationID%>", "1001"}};
         for (const auto& [name, value] : tokens)
             host->AddToken(name, value);
+        // No skin library here: the panel's "Classic" falls back to the window's theme.
+        ZmExpectDebugOutput("ZelmorantMolvix: no skin theme is named \"Classic\"; there are no skin themes.\n");
         ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
         auto* title = host->FindControlOfClass<CFormStaticControl>("Title");
         ASSERT_NE(title, nullptr);

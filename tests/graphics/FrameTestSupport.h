@@ -7,6 +7,7 @@
 #include "blit/PixelPacking.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/IntRect.h"
 #include "graphics/images/RunLengthFormat.h"
 #include "tests/support/PngWriter.h"
 
@@ -15,8 +16,15 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+// Rectangles in test messages as (left, top, right, bottom).
+inline void PrintTo(const CIntRect& rect, std::ostream* out)
+{
+    *out << "(" << rect.left << ", " << rect.top << ", " << rect.right << ", " << rect.bottom << ")";
+}
 
 // A 32-bit pixel as its bytes blue, green, red, alpha.
 struct CBgra

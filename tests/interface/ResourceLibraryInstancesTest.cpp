@@ -11,6 +11,7 @@
 #include "objects/libraries/ResourceLibraryRegistry.h"
 #include "platform/MessageBox.h"
 #include "runtime/files/FileSystem.h"
+#include "windows/SkinThemeLibrary.h"
 #include "tests/support/SinkRecorder.h"
 #include "tests/support/TempFolder.h"
 
@@ -55,6 +56,7 @@ TEST(ResourceLibraryInstances, EachLibraryHasItsItemClassAndExtensions)
         {&GetFrameLibrary(), CFrame::GetStaticDescriptor(), "TGA", "txt", "FRAME"},
         {&GetFontLibrary(), CFont::GetStaticDescriptor(), "FONT.TXT", "FONT.TXT", "property"},
         {&GetSequenceLibrary(), CSequence::GetStaticDescriptor(), "", "", "SEQUENCE"},
+        {&GetSkinThemeLibrary(), CSkinTheme::GetStaticDescriptor(), "JWindowSkin", "JWindowSkin", "property"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_pItemClass->GetName());
@@ -80,7 +82,7 @@ int CheckRegistrationOrder()
         return 1;
     OpenMenuSessionLibraries();
     std::vector<std::string> afterSession = atLoad;
-    afterSession.insert(afterSession.end(), {"Frames", "Fonts", "Sequences"});
+    afterSession.insert(afterSession.end(), {"Frames", "Fonts", "Sequences", "Skin Themes"});
     return RegisteredNames() == afterSession ? 0 : 2;
 }
 

@@ -47,6 +47,8 @@ const char* const kEngineClasses[] = {
     "CMultipleActionsFormAction",
     "CIfFormAction",
     "CFormActionProcessUpdateFile",
+    "CDirtyRectFrame",
+    "CScaledFrameHolder",
 };
 
 TEST(Registration, EveryEngineClassIsRegistered)

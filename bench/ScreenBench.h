@@ -1,0 +1,29 @@
+#pragma once
+
+// What the screen-sized benchmarks share: the 1024 x 768 surface the menus are designed
+// at, the count of pixels each iteration stands for, and memcpy of whole surfaces, the
+// limit every copy is measured against.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+constexpr int64_t kPixels = int64_t(kWidth) * kHeight;
+
+// Every iteration counts as one surface of pixels.
+inline void Finish(benchmark::State& state) { state.SetItemsProcessed(int64_t(state.iterations()) * kPixels); }
+
+// memcpy of `bytes` bytes from one block into another.
+inline void Memcpy(benchmark::State& state, size_t bytes)
+{
+    std::vector<uint8_t> source(bytes, 1), destination(bytes);
+    for (auto _ : state) {
+        std::memcpy(destination.data(), source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    Finish(state);
+}

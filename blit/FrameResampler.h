@@ -1,0 +1,106 @@
+#pragma once
+
+#include "graphics/frames/Frame.h"
+
+#include <array>
+#include <cstdint>
+
+// Resampling of raw 16-bit frames to another size with the separable cubic filter of
+// Mitchell and Netravali (B = C = 1/3): a horizontal pass from the source into an
+// intermediate frame of the destination's width and the source's height, then a
+// vertical pass into the destination. The filter is not interpolating (a flat colour
+// stays flat, edges soften slightly), and its weights are not normalised.
+
+// The filter at distance x, in single precision.
+float MitchellFilter(float x);
+
+// A filtered channel value v (-128 to 383, entry v + 128) as its 5-6-5 field: the
+// rounded v x 31 / 255 (v x 63 / 255 for green) held to the field, shifted into place.
+// The range takes in the overshoot of the filter's negative lobes.
+constexpr int32_t kResampleTableLength = 512;
+constexpr int32_t kResampleTableBias = 128;
+extern const std::array<uint32_t, kResampleTableLength> g_ResampleBlue5;
+extern const std::array<uint32_t, kResampleTableLength> g_ResampleGreen6;
+extern const std::array<uint32_t, kResampleTableLength> g_ResampleRed5;
+
+// The table entry of a filtered sum: trunc(sum + 128.5), that is v = floor(sum + 0.5),
+// held to the tables (sums beyond them cannot arise from channels 0 to 255 with these
+// weights, but are never read outside).
+int32_t ResampleTableIndex(long double sum);
+
+// One source pixel's share of a destination pixel.
+struct CContributor
+{
+    int32_t m_SourceIndex;
+    float m_Weight;
+};
+
+// The contributors of one destination column or row, in order of source position.
+struct CContributorList
+{
+    uint32_t m_Count;
+    const CContributor* m_pContributors;
+};
+
+// The contributor lists of one axis and the key they were built for.
+class CAxisWeights
+{
+public:
+    CAxisWeights() = default;
+    ~CAxisWeights() { Free(); }
+    CAxisWeights(const CAxisWeights&) = delete;
+    CAxisWeights& operator=(const CAxisWeights&) = delete;
+
+    // One list per destination index i, around the source position i x (1 / scale),
+    // each source index mirrored at the edges and held inside the source. False (no
+    // lists) without memory or for an empty axis.
+    bool Build(uint32_t sourceLength, uint32_t destinationLength, float scale);
+    bool Matches(uint32_t sourceLength, uint32_t destinationLength, float scale) const
+    {
+        return m_pLists && m_Scale == scale && m_DestinationLength == destinationLength &&
+               m_SourceLength == sourceLength;
+    }
+    void Free();
+
+    uint32_t GetCount() const { return m_pLists ? m_DestinationLength : 0; }
+    const CContributorList& GetList(uint32_t index) const { return m_pLists[index]; }
+
+private:
+    CContributorList* m_pLists = nullptr;
+    CContributor* m_pContributors = nullptr;
+    float m_Scale = 0.0f;
+    uint32_t m_DestinationLength = 0;
+    uint32_t m_SourceLength = 0;
+};
+
+// The resampler of the scaled blit type. It is itself a frame, the intermediate
+// image of the two passes, and keeps that frame and both axes' lists between calls:
+// an axis is rebuilt only when its scale or lengths change, so many frames resized by
+// the same factors build their lists once.
+class CFrameResampler : public CFrame
+{
+public:
+    CFrameResampler() = default;
+    ~CFrameResampler() override = default;
+    CFrameResampler(const CFrameResampler&) = delete;
+    CFrameResampler& operator=(const CFrameResampler&) = delete;
+
+    // The whole raw 16-bit source into the whole raw 16-bit destination. An empty
+    // source or destination is not resampled.
+    void Resample(CFrame& destination, const CFrame& source);
+    void BuildHorizontalWeights(uint32_t sourceLength, uint32_t destinationLength, float scale);
+    void BuildVerticalWeights(uint32_t sourceLength, uint32_t destinationLength, float scale);
+
+    const CAxisWeights& GetHorizontalWeights() const { return m_Horizontal; }
+    const CAxisWeights& GetVerticalWeights() const { return m_Vertical; }
+    // How many times an axis's lists were built.
+    uint32_t GetWeightBuildCount() const { return m_WeightBuilds; }
+
+private:
+    CAxisWeights m_Horizontal;
+    CAxisWeights m_Vertical;
+    uint32_t m_WeightBuilds = 0;
+};
+
+// Built on first use, destroyed at unload.
+CFrameResampler& GetFrameResampler();

@@ -1,0 +1,191 @@
+#include "graphics/frames/DirtyRectGrid.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int32_t Smaller(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t Larger(int32_t a, int32_t b) { return a > b ? a : b; }
+
+} // namespace
+
+CDirtyRectGrid::CDirtyRectGrid() { Rebuild(); }
+
+CDirtyRectGrid::~CDirtyRectGrid() { Free(); }
+
+void CDirtyRectGrid::Free()
+{
+    std::free(m_pRowStart);
+    std::free(m_pCells);
+    std::free(m_pSpans);
+    m_pRowStart = nullptr;
+    m_pCells = nullptr;
+    m_pSpans = nullptr;
+}
+
+void CDirtyRectGrid::Rebuild()
+{
+    Free();
+    m_CellWidth = 1 << m_ShiftX;
+    m_CellHeight = 1 << m_ShiftY;
+    m_Columns = m_Width > 0 ? int32_t((int64_t(m_Width) + m_CellWidth - 1) >> m_ShiftX) : 0;
+    m_Rows = m_Height > 0 ? int32_t((int64_t(m_Height) + m_CellHeight - 1) >> m_ShiftY) : 0;
+    if (m_Columns == 0 || m_Rows == 0) {
+        m_Columns = 0;
+        m_Rows = 0;
+        return;
+    }
+    m_pRowStart = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(m_Rows)));
+    m_pCells = static_cast<CDirtyCell*>(std::calloc(size_t(m_Columns) * size_t(m_Rows), sizeof(CDirtyCell)));
+    m_pSpans = static_cast<CColumnSpan*>(std::malloc(sizeof(CColumnSpan) * size_t(m_Rows)));
+    if (!m_pRowStart || !m_pCells || !m_pSpans) {
+        Free();
+        m_Columns = 0;
+        m_Rows = 0;
+        return;
+    }
+    for (int32_t row = 0; row < m_Rows; ++row) {
+        m_pRowStart[row] = row * m_Columns;
+        Forget(row);
+    }
+}
+
+void CDirtyRectGrid::Resize(int32_t width, int32_t height)
+{
+    m_Width = width;
+    m_Height = height;
+    Rebuild();
+}
+
+bool CDirtyRectGrid::IsDirty(int32_t column, int32_t row) const
+{
+    const CDirtyCell* cell = GetCell(column, row);
+    return cell && cell->m_Dirty;
+}
+
+CDirtyCell* CDirtyRectGrid::GetCell(int32_t column, int32_t row)
+{
+    if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows))
+        return nullptr;
+    Widen(row, column, column);
+    return m_pCells + m_pRowStart[row] + column;
+}
+
+const CDirtyCell* CDirtyRectGrid::GetCell(int32_t column, int32_t row) const
+{
+    if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows))
+        return nullptr;
+    return m_pCells + m_pRowStart[row] + column;
+}
+
+void CDirtyRectGrid::MarkAll()
+{
+    if (!m_pCells)
+        return;
+    // The first cell, then the cells made so far copied after them, doubling.
+    const size_t total = size_t(m_Columns) * size_t(m_Rows) * sizeof(CDirtyCell);
+    m_pCells[0] = CDirtyCell{1, 0, 0, int8_t(m_CellWidth), int8_t(m_CellHeight)};
+    auto* bytes = reinterpret_cast<uint8_t*>(m_pCells);
+    for (size_t done = sizeof(CDirtyCell); done < total;) {
+        const size_t piece = done < total - done ? done : total - done;
+        std::memcpy(bytes + done, bytes, piece);
+        done += piece;
+    }
+    for (int32_t row = 0; row < m_Rows; ++row)
+        m_pSpans[row] = CColumnSpan{0, m_Columns - 1};
+}
+
+void CDirtyRectGrid::MarkPoint(int32_t x, int32_t y)
+{
+    // x + 1 would overflow at the largest coordinate, which lies outside every grid.
+    if (x < m_Width && y < m_Height)
+        MarkRect(CIntRect{x, y, x + 1, y + 1});
+}
+
+void CDirtyRectGrid::MarkRect(const CIntRect& rect)
+{
+    if (!m_pCells)
+        return;
+    // Within the covered area, which lies inside the cells: a mark beside a partial
+    // last cell would leave that cell an extent that starts beyond its end.
+    CIntRect area = rect;
+    if (!IntersectRects(CIntRect{0, 0, m_Width, m_Height}, area) || area.IsEmpty())
+        return;
+    const int32_t firstColumn = area.left >> m_ShiftX;
+    const int32_t lastColumn = (area.right - 1) >> m_ShiftX;
+    const int32_t firstRow = area.top >> m_ShiftY;
+    const int32_t lastRow = (area.bottom - 1) >> m_ShiftY;
+    // The rectangle within each cell: its own edges in the first and last columns and
+    // rows, the cell's edges in between.
+    const int32_t firstLeft = area.left - (firstColumn << m_ShiftX);
+    const int32_t lastRight = area.right - (lastColumn << m_ShiftX);
+    const int32_t firstTop = area.top - (firstRow << m_ShiftY);
+    const int32_t lastBottom = area.bottom - (lastRow << m_ShiftY);
+    for (int32_t row = firstRow; row <= lastRow; ++row) {
+        Widen(row, firstColumn, lastColumn);
+        const int32_t top = row == firstRow ? firstTop : 0;
+        const int32_t bottom = row == lastRow ? lastBottom : m_CellHeight;
+        CDirtyCell* cells = m_pCells + m_pRowStart[row];
+        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
+            const int32_t left = column == firstColumn ? firstLeft : 0;
+            const int32_t right = column == lastColumn ? lastRight : m_CellWidth;
+            CDirtyCell& cell = cells[column];
+            if (cell.m_Dirty) {
+                cell.m_MinX = int8_t(Smaller(cell.m_MinX, left));
+                cell.m_MinY = int8_t(Smaller(cell.m_MinY, top));
+                cell.m_MaxX = int8_t(Larger(cell.m_MaxX, right));
+                cell.m_MaxY = int8_t(Larger(cell.m_MaxY, bottom));
+            } else {
+                cell = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
+            }
+        }
+    }
+}
+
+void CDirtyRectGrid::CopyFrom(const CDirtyRectGrid& other)
+{
+    if (&other == this || !IsSameShape(other))
+        return;
+    std::memcpy(m_pCells, other.m_pCells, sizeof(CDirtyCell) * size_t(m_Columns) * size_t(m_Rows));
+    std::memcpy(m_pSpans, other.m_pSpans, sizeof(CColumnSpan) * size_t(m_Rows));
+}
+
+void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)
+{
+    if (&other == this || !IsSameShape(other))
+        return;
+    for (int32_t row = 0; row < m_Rows; ++row) {
+        const CColumnSpan span = other.m_pSpans[row];
+        if (span.m_First > span.m_Last)
+            continue;
+        Widen(row, span.m_First, span.m_Last);
+        const CDirtyCell* theirRow = other.m_pCells + other.m_pRowStart[row];
+        CDirtyCell* ourRow = m_pCells + m_pRowStart[row];
+        for (int32_t column = span.m_First; column <= span.m_Last; ++column) {
+            const CDirtyCell& theirs = theirRow[column];
+            CDirtyCell& ours = ourRow[column];
+            if (!theirs.m_Dirty || PackedCell(theirs) == PackedCell(ours))
+                continue;
+            if (!ours.m_Dirty) {
+                ours = theirs;
+                continue;
+            }
+            ours.m_MinX = theirs.m_MinX < ours.m_MinX ? theirs.m_MinX : ours.m_MinX;
+            ours.m_MinY = theirs.m_MinY < ours.m_MinY ? theirs.m_MinY : ours.m_MinY;
+            ours.m_MaxX = theirs.m_MaxX > ours.m_MaxX ? theirs.m_MaxX : ours.m_MaxX;
+            ours.m_MaxY = theirs.m_MaxY > ours.m_MaxY ? theirs.m_MaxY : ours.m_MaxY;
+        }
+    }
+}
+
+void CDirtyRectGrid::ClearAll()
+{
+    for (int32_t row = 0; m_pCells && row < m_Rows; ++row) {
+        const CColumnSpan span = m_pSpans[row];
+        CDirtyCell* cells = m_pCells + m_pRowStart[row];
+        for (int32_t column = span.m_First; column <= span.m_Last; ++column)
+            cells[column].m_Dirty = 0;
+        Forget(row);
+    }
+}

@@ -1,0 +1,354 @@
+#include "graphics/frames/DirtyRectFrame.h"
+
+#include "blit/NormalBlitType.h"
+#include "blit/PixelAccess.h"
+#include "graphics/frames/ColorTable.h"
+#include "graphics/frames/IntRect.h"
+#include "tests/graphics/FrameFixtures.h"
+#include "tests/graphics/FrameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+
+using Rects = std::vector<CIntRect>;
+
+Rects ListOf(const CValueArray<CIntRect>& list) { return Rects(list.begin(), list.end()); }
+
+// A back buffer of the size with every mark cleared.
+void MakeClean(CDirtyRectFrame& frame, int32_t width, int32_t height)
+{
+    frame.Resize(width, height, 16);
+    CFrame sink;
+    sink.Create(width, height, 16);
+    frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.Clear();
+}
+
+Rects UpdateRects(CDirtyRectFrame& frame, int32_t outputWidth = 400, int32_t outputHeight = 300, int32_t offsetX = 0,
+                  int32_t offsetY = 0)
+{
+    CFrame output;
+    output.Create(outputWidth, outputHeight, 16);
+    return ListOf(frame.BuildUpdateRects(output, offsetX, offsetY));
+}
+
+struct CMarkCase
+{
+    const char* m_Name;
+    int32_t m_Width;
+    int32_t m_Height;
+    Rects m_Marks;
+    Rects m_Expected;
+    int32_t m_OffsetX = 0;
+    int32_t m_OffsetY = 0;
+};
+
+void PrintTo(const CMarkCase& c, std::ostream* out) { *out << c.m_Name; }
+
+class DirtyRectMarks : public ::testing::TestWithParam<CMarkCase>
+{
+};
+
+TEST_P(DirtyRectMarks, ListTheMergedRunsOfTheMarkedCells)
+{
+    const CMarkCase& c = GetParam();
+    CDirtyRectFrame frame;
+    MakeClean(frame, c.m_Width, c.m_Height);
+    for (const CIntRect& mark : c.m_Marks)
+        frame.MarkRect(mark);
+    EXPECT_EQ(UpdateRects(frame, 400, 300, c.m_OffsetX, c.m_OffsetY), c.m_Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirtyRectMarks,
+    ::testing::Values(
+        CMarkCase{"one pixel", 128, 64, {{40, 10, 41, 11}}, {{40, 10, 41, 11}}},
+        CMarkCase{"a second mark widens the cell; the cell beside it has other rows",
+                  128,
+                  64,
+                  {{40, 10, 41, 11}, {60, 5, 70, 6}},
+                  {{40, 5, 64, 11}, {64, 5, 70, 6}}},
+        CMarkCase{"a band over three full-width cells is one rectangle", 128, 64, {{0, 32, 96, 40}}, {{0, 32, 96, 40}}},
+        CMarkCase{"full cells of rows 0-8 and 0-9 stay two", 128, 64, {{0, 0, 32, 8}, {32, 0, 64, 9}},
+                  {{0, 0, 32, 8}, {32, 0, 64, 9}}},
+        CMarkCase{"a cell short of its right edge ends the run", 128, 64, {{0, 0, 31, 8}, {32, 0, 64, 8}},
+                  {{0, 0, 31, 8}, {32, 0, 64, 8}}},
+        CMarkCase{"the next cell must start at its left edge", 128, 64, {{0, 0, 32, 8}, {33, 0, 64, 8}},
+                  {{0, 0, 32, 8}, {33, 0, 64, 8}}},
+        CMarkCase{"two cell rows give a run each", 128, 64, {{10, 20, 50, 40}}, {{10, 20, 50, 32}, {10, 32, 50, 40}}},
+        CMarkCase{"the last cell column of a 100-wide buffer ends at 100", 100, 50, {{90, 10, 120, 20}},
+                  {{90, 10, 100, 20}}},
+        CMarkCase{"a mark beside a partial last cell marks nothing", 100, 50, {{110, 5, 111, 6}}, {}},
+        CMarkCase{"a mark below a partial last row marks nothing", 100, 50, {{10, 60, 20, 70}}, {}},
+        CMarkCase{"a mark outside the buffer marks nothing", 100, 50, {{-10, -10, -1, -1}}, {}},
+        CMarkCase{"an empty mark marks nothing", 100, 50, {{20, 20, 20, 30}}, {}},
+        CMarkCase{"offsets move the rectangles", 128, 64, {{0, 0, 32, 32}}, {{10, 20, 42, 52}}, 10, 20}));
+
+TEST(DirtyRectGrid, MarksWidenTheCellsTheyTouch)
+{
+    CDirtyRectGrid grid;
+    grid.Resize(128, 64);
+    EXPECT_EQ(grid.GetColumns(), 4);
+    EXPECT_EQ(grid.GetRows(), 2);
+    grid.MarkRect({40, 10, 41, 11});
+    const CDirtyCell* cell = grid.GetCell(1, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ((std::vector<int>{cell->m_Dirty, cell->m_MinX, cell->m_MinY, cell->m_MaxX, cell->m_MaxY}),
+              (std::vector<int>{1, 8, 10, 9, 11}));
+    grid.MarkRect({60, 5, 70, 6});
+    EXPECT_EQ((std::vector<int>{cell->m_MinX, cell->m_MinY, cell->m_MaxX, cell->m_MaxY}),
+              (std::vector<int>{8, 5, 32, 11}));
+    const CDirtyCell* next = grid.GetCell(2, 0);
+    EXPECT_EQ((std::vector<int>{next->m_Dirty, next->m_MinX, next->m_MinY, next->m_MaxX, next->m_MaxY}),
+              (std::vector<int>{1, 0, 5, 6, 6}));
+    EXPECT_FALSE(grid.IsDirty(0, 0));
+    EXPECT_FALSE(grid.IsDirty(4, 0)) << "outside the grid";
+    EXPECT_EQ(grid.GetCell(-1, 0), nullptr);
+
+    CDirtyRectGrid other;
+    other.Resize(128, 64);
+    other.MarkRect({33, 1, 35, 20});
+    other.MarkRect({100, 40, 101, 41});
+    grid.MergeFrom(other);
+    EXPECT_EQ((std::vector<int>{cell->m_MinX, cell->m_MinY, cell->m_MaxX, cell->m_MaxY}),
+              (std::vector<int>{1, 1, 32, 20}))
+        << "both dirty: the extents of both";
+    EXPECT_TRUE(grid.IsDirty(3, 1)) << "dirty only in the other: copied";
+    grid.ClearAll();
+    EXPECT_FALSE(grid.IsDirty(1, 0));
+    EXPECT_EQ(cell->m_MaxX, 32) << "clearing keeps the extents";
+}
+
+TEST(DirtyRectGrid, AGridWithoutCellsMarksNothing)
+{
+    CDirtyRectGrid grid;
+    grid.MarkAll();
+    grid.MarkRect({0, 0, 10, 10});
+    int runs = 0;
+    grid.ForEachRun([&](const CIntRect&) { ++runs; });
+    EXPECT_EQ(runs, 0);
+    grid.Resize(-5, 10);
+    EXPECT_EQ(grid.GetColumns(), 0);
+    EXPECT_EQ(grid.GetCell(0, 0), nullptr);
+}
+
+TEST(DirtyRectFrame, UpdateRectanglesAreClippedToTheOutputAndItsBounds)
+{
+    CDirtyRectFrame frame;
+    MakeClean(frame, 128, 64);
+    frame.MarkRect({90, 40, 120, 60});
+    EXPECT_EQ(UpdateRects(frame, 100, 50), (Rects{{90, 40, 100, 50}})) << "the output's width and height";
+    MakeClean(frame, 128, 64);
+    frame.MarkRect({60, 0, 90, 10});
+    EXPECT_EQ(UpdateRects(frame, 100, 50, 30, 0), (Rects{{90, 0, 100, 10}}))
+        << "what the offset moves past the output is not reported";
+    EXPECT_EQ(UpdateRects(frame, 100, 50, 100, 0), Rects{}) << "nothing of it on the output";
+    EXPECT_EQ(UpdateRects(frame, 100, 50, -70, -5), (Rects{{0, 0, 20, 5}}));
+}
+
+TEST(DirtyRectFrame, ACopiedFrameIsListedOnceMoreThroughThePreviousMarks)
+{
+    CDirtyRectFrame frame;
+    MakeClean(frame, 128, 64);
+    frame.MarkRect({5, 5, 20, 10});
+    CFrame output;
+    output.Create(128, 64, 16);
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(UpdateRects(frame), (Rects{{5, 5, 20, 10}}));
+    frame.MarkRect({40, 5, 41, 6});
+    EXPECT_EQ(UpdateRects(frame), (Rects{{5, 5, 20, 10}, {40, 5, 41, 6}}));
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(UpdateRects(frame), Rects{}) << "two copies without drawing leave nothing to report";
+}
+
+TEST(DirtyRectFrame, MarkingAllCoversTheWholeBuffer)
+{
+    CDirtyRectFrame frame;
+    frame.Resize(100, 50, 16);
+    EXPECT_EQ(UpdateRects(frame), (Rects{{0, 0, 100, 32}, {0, 32, 100, 50}})) << "a new size marks everything";
+    MakeClean(frame, 100, 50);
+    CFrame background;
+    background.Create(100, 50, 16);
+    frame.SetBackground(&background);
+    EXPECT_EQ(UpdateRects(frame).size(), 2u) << "a new background marks everything";
+    MakeClean(frame, 100, 50);
+    frame.SetHistoryLength(1);
+    EXPECT_EQ(frame.GetHistoryLength(), 1);
+    EXPECT_EQ(UpdateRects(frame), Rects{}) << "new history slots start clean";
+    frame.SetHistoryLength(0);
+    EXPECT_EQ(frame.GetHistoryLength(), 1) << "there is always a slot";
+}
+
+// What each drawing operation marks, and that the restore marks nothing.
+struct COperationCase
+{
+    const char* m_Name;
+    void (*m_pDraw)(CDirtyRectFrame& frame);
+    Rects m_Expected;
+};
+
+void PrintTo(const COperationCase& c, std::ostream* out) { *out << c.m_Name; }
+
+class DirtyRectOperations : public ::testing::TestWithParam<COperationCase>
+{
+};
+
+const CColor kRed(255, 0, 0, 255);
+
+TEST_P(DirtyRectOperations, MarkWhatTheyTouch)
+{
+    CDirtyRectFrame frame;
+    MakeClean(frame, 128, 64);
+    GetParam().m_pDraw(frame);
+    EXPECT_EQ(UpdateRects(frame), GetParam().m_Expected);
+    // The same area waits for the restore.
+    Rects restored;
+    frame.GetRestoreGrid().ForEachRun([&](const CIntRect& run) { restored.push_back(run); });
+    EXPECT_EQ(restored, GetParam().m_Expected);
+}
+
+const Rects kEverything{{0, 0, 128, 32}, {0, 32, 128, 64}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirtyRectOperations,
+    ::testing::Values(
+        COperationCase{"SetPixel", [](CDirtyRectFrame& f) { f.SetPixel(5, 6, kRed); }, {{5, 6, 6, 7}}},
+        COperationCase{"Draw",
+                       [](CDirtyRectFrame& f) {
+                           CFrame source;
+                           source.Create(10, 10, 16);
+                           f.DrawFrameAt(&source, 20, 20, &GetNormalBlitType());
+                       },
+                       {{20, 20, 30, 30}}},
+        COperationCase{"Draw clipped by the frame",
+                       [](CDirtyRectFrame& f) {
+                           CFrame source;
+                           source.Create(10, 10, 16);
+                           f.DrawFrameAt(&source, 124, -3, &GetNormalBlitType());
+                       },
+                       {{124, 0, 128, 7}}},
+        COperationCase{"DrawLine", [](CDirtyRectFrame& f) { f.DrawLine(10, 12, 3, 40, kRed); },
+                       {{3, 12, 11, 32}, {3, 32, 11, 41}}},
+        COperationCase{"DrawAntialiasedLine",
+                       [](CDirtyRectFrame& f) { f.DrawAntialiasedLine(10.4f, 5.6f, 20.5f, 7.0f, kRed); },
+                       {{9, 5, 23, 9}}},
+        COperationCase{"DrawAntialiasedLine with a NaN end",
+                       [](CDirtyRectFrame& f) { f.DrawAntialiasedLine(std::nanf(""), 5.0f, 20.0f, 7.0f, kRed); }, {}},
+        COperationCase{"FillRect", [](CDirtyRectFrame& f) { f.FillRect({1, 2, 3, 4}, kRed); }, {{1, 2, 3, 4}}},
+        COperationCase{"FillColor", [](CDirtyRectFrame& f) { f.FillColor(kRed); }, kEverything},
+        COperationCase{"FillByte", [](CDirtyRectFrame& f) { f.FillByte(7); }, kEverything},
+        COperationCase{"ApplyColorTable", [](CDirtyRectFrame& f) { f.ApplyColorTable({8, 8, 16, 9}, CColorTable()); },
+                       {{8, 8, 16, 9}}},
+        COperationCase{"ClearRect", [](CDirtyRectFrame& f) { f.ClearRect({100, 50, 200, 60}); },
+                       {{100, 50, 128, 60}}},
+        COperationCase{"Clear (the restore)", [](CDirtyRectFrame& f) { f.Clear(); }, {}}));
+
+uint32_t Pixel16(const CFrame& frame, int32_t x, int32_t y) { return P16::Load(PixelAt(frame, x, y)); }
+
+TEST(DirtyRectFrame, TheRestorePutsTheBackgroundBackUnderWhatWasDrawn)
+{
+    CFrame background;
+    MakeFrame16(background, 64, 40, std::vector<uint16_t>(64 * 40, 0x1234));
+    CDirtyRectFrame frame;
+    frame.Resize(64, 40, 16);
+    frame.SetBackground(&background);
+    frame.Clear();
+    EXPECT_EQ(Pixel16(frame, 63, 39), 0x1234u) << "the first restore paints the background everywhere";
+
+    CFrame sink;
+    sink.Create(64, 40, 16);
+    frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.FillRect({10, 10, 20, 20}, kRed);
+    P16::Store(PixelAt(frame, 40, 30), 0x0f0f); // written past the marks
+    EXPECT_EQ(Pixel16(frame, 15, 15), kRed.m_Rgb565);
+    frame.Clear();
+    EXPECT_EQ(Pixel16(frame, 15, 15), 0x1234u);
+    EXPECT_EQ(Pixel16(frame, 40, 30), 0x0f0fu) << "only marked areas are restored";
+    int restoreRuns = 0;
+    frame.GetRestoreGrid().ForEachRun([&](const CIntRect&) { ++restoreRuns; });
+    EXPECT_EQ(restoreRuns, 0);
+    EXPECT_EQ(UpdateRects(frame), (Rects{{10, 10, 20, 20}})) << "the restore does not touch the marks";
+}
+
+TEST(DirtyRectFrame, WithoutABackgroundTheRestoreIsOpaqueBlack)
+{
+    CDirtyRectFrame frame;
+    frame.Resize(64, 40, 16);
+    frame.Clear();
+    frame.FillRect({0, 0, 64, 40}, kRed);
+    frame.Clear();
+    EXPECT_EQ(Pixel16(frame, 0, 0), 0u);
+    EXPECT_EQ(Pixel16(frame, 63, 39), 0u);
+
+    // A background smaller than the buffer: the clear colour where it does not reach.
+    CFrame small;
+    MakeFrame16(small, 20, 10, std::vector<uint16_t>(20 * 10, 0x4321));
+    frame.SetBackground(&small);
+    frame.FillColor(kRed);
+    frame.Clear();
+    EXPECT_EQ(Pixel16(frame, 19, 9), 0x4321u);
+    EXPECT_EQ(Pixel16(frame, 20, 9), 0u);
+    EXPECT_EQ(Pixel16(frame, 5, 30), 0u);
+}
+
+TEST(DirtyRectFrame, TheCopyWritesTheListedAreasAndNothingElse)
+{
+    CDirtyRectFrame frame;
+    CCanvas output(80, 60, 16, 5);
+    output.Fill(0x5555);
+    MakeClean(frame, 64, 40);
+    frame.FillRect({3, 4, 40, 6}, kRed);
+    frame.SetPixel(63, 39, kRed);
+    const Rects listed = ListOf(frame.BuildUpdateRects(output.Frame(), 10, 12));
+    EXPECT_EQ(listed, (Rects{{13, 16, 50, 18}, {73, 51, 74, 52}}));
+    frame.CopyDirtyToOutput(output.Frame(), 10, 12, &GetNormalBlitType());
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            bool inside = false;
+            for (const CIntRect& r : listed)
+                inside = inside || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            ASSERT_EQ(output.Get(x, y), inside ? uint32_t(kRed.m_Rgb565) : 0x5555u) << x << "," << y;
+        }
+    EXPECT_TRUE(output.CanariesIntact());
+}
+
+// An output that records the draws reaching it.
+class CDrawCounter : public CFrame
+{
+public:
+    CDrawCounter(int32_t width, int32_t height) { Create(width, height, 16); }
+    bool Draw(CFrameInterface* source, CIntRect& sourceRect, CIntRect& destinationRect, CBlitType* blitType) override
+    {
+        m_Draws.push_back(destinationRect);
+        return CFrame::Draw(source, sourceRect, destinationRect, blitType);
+    }
+    Rects m_Draws;
+};
+
+TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
+{
+    CDirtyRectFrame frame;
+    frame.Resize(100, 70, 16);
+    CDrawCounter output(120, 90);
+    frame.CopyDirtyToOutput(output, 5, 6, &GetNormalBlitType());
+    EXPECT_EQ(output.m_Draws, (Rects{{5, 6, 105, 76}})) << "the whole buffer";
+
+    MakeClean(frame, 100, 70);
+    frame.MarkRect({10, 20, 20, 60});
+    frame.MarkRect({70, 40, 80, 50});
+    frame.MarkRect({40, 5, 50, 10});
+    frame.MarkRect({10, 65, 20, 70});
+    output.m_Draws.clear();
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(output.m_Draws, (Rects{{40, 5, 50, 10}, {10, 20, 20, 60}, {70, 40, 80, 50}, {10, 65, 20, 70}}))
+        << "a run below another of its width extends it; one that starts lower does not";
+}
+
+} // namespace
