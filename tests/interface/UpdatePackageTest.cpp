@@ -8,6 +8,7 @@
 #include "objects/propertyfiles/PropertyText.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
+#include "runtime/files/FileSystem.h"
 #include "runtime/files/ZipArchive.h"
 #include "tests/forms/FormTestSupport.h"
 #include "tests/interface/UpdateTestSupport.h"
@@ -406,6 +407,26 @@ TEST_F(UpdateFileAction, ReadsAndWritesItsKeyAsInFormFiles)
     WritePackage({{"ReadMe.txt", "nothing new"}});
     EXPECT_TRUE(static_cast<CFormAction*>(object.get())->Execute());
     EXPECT_EQ(TakeFormLog(), CNames{"no update required"});
+}
+
+TEST_F(UpdateFileAction, TakesThePackageThatTheDownloadControlWroteBelowTheDataRoot)
+{
+    const CStr previousRoot = CFileSystem::GetDataRoot();
+    CFileSystem::SetDataRoot("Molvix");
+    // An older package in the library's folder gives way to the download.
+    WritePackage({{"ReadMe.txt", "nothing new"}});
+    fs::create_directories(m_Folders.Game("Molvix/Update"));
+    std::ofstream(m_Folders.Game("Molvix/Update/Update.zld"), std::ios::binary)
+        << MakeStoredZip(NestedSet(m_Folders.Key(), "Molvix", 5, ProductPackage()));
+
+    EXPECT_TRUE(m_Action.Execute());
+
+    CFileSystem::SetDataRoot(previousRoot.GetText());
+    EXPECT_EQ(TakeFormLog(), CNames{});
+    EXPECT_TRUE(zmdll_IsASystemUpdateRequired());
+    EXPECT_EQ(CheckStagedSet(m_Folders.Game(), "Molvix", nullptr), EStagedSetState::Complete);
+    EXPECT_FALSE(fs::exists(m_Folders.Game("Molvix/Update/Update.zld")));
+    EXPECT_FALSE(fs::exists(m_Folders.Game("Update/Update.zld")));
 }
 
 } // namespace

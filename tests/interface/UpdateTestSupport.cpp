@@ -31,11 +31,6 @@ void WriteText(const std::string& path, const std::string& text)
 
 } // namespace
 
-std::string VersionRecordText(int32_t version)
-{
-    return "CAssetVersionInfo\r\n{\r\n\tVersion Number=" + std::to_string(version) + "\r\n}\r\n";
-}
-
 std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
                       const std::vector<std::pair<std::string, std::string>>& more)
 {
@@ -43,15 +38,6 @@ std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
         {"Resources/" + dataSet + ".version.txt", VersionRecordText(archivedVersion)}};
     entries.insert(entries.end(), more.begin(), more.end());
     return MakeStoredZip(entries);
-}
-
-std::vector<std::pair<std::string, std::string>> NestedSet(const CTestSigningKey& key, const std::string& dataSet,
-                                                           int32_t version, const std::string& nested)
-{
-    const std::string manifest = ManifestText(dataSet, version, {{dataSet + ".upd", nested}});
-    return {{dataSet + ".upd", nested},
-            {dataSet + ".manifest", manifest},
-            {dataSet + ".manifest.sig", SignatureText(key, manifest)}};
 }
 
 std::string MarkedCompressed(std::string zip)
