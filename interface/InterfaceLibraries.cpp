@@ -1,5 +1,13 @@
 #include "interface/InterfaceLibraries.h"
 
+#include "forms/GuiFormsLibrary.h"
+#include "graphics/frames/StandAloneFrame.h"
+#include "graphics/text/TrueTypeFontList.h"
+#include "objects/libraries/FontLibrary.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "objects/libraries/SequenceLibrary.h"
+#include "windows/SkinThemeLibrary.h"
+
 namespace {
 
 constexpr char kFolder[] = "Resources";
@@ -46,7 +54,21 @@ void StartUpResourceLibraries()
     GetApplicationListLibrary();
     GetManagerInformationLibrary();
     GetAssetVersionLibrary();
-    // The "GUI Forms" library of the forms registers here, between the version files
-    // and the name/value lists.
+    GetGuiFormsLibrary();
     GetNameValuePairListLibrary();
+    // Unnamed until the first menu session opens them.
+    GetSequenceLibrary();
+    GetFontLibrary();
+    GetFrameLibrary();
+}
+
+void OpenMenuSessionLibraries()
+{
+    GetFrameLibrary().SetSource("Frames", kFolder, 0);
+    LoadTrueTypeFontList();
+    GetFontLibrary().SetSource("Fonts", kFolder, 0);
+    GetSequenceLibrary().SetSource("Sequences", kFolder, 0);
+    GetSequenceLibrary().CheckForDuplicateNames();
+    GetFrameLibrary().SetLoadFilters(GetDefaultFrameLoadFilters());
+    GetSkinThemeLibrary().SetSource("Skin Themes", kFolder, 0);
 }

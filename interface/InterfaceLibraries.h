@@ -20,3 +20,10 @@ CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary();            
 // their documented order; the first initialisation calls it before the registered
 // libraries are opened.
 void StartUpResourceLibraries();
+
+// The first menu session opens the libraries of its pictures, fonts, animations and
+// skins, in this order: "Frames", the TrueType font list, "Fonts", "Sequences" (whose
+// last name parts must be unique, or the process ends), the default frame filters,
+// "Skin Themes". Registration order is therefore the six libraries of the start, then
+// these four.
+void OpenMenuSessionLibraries();

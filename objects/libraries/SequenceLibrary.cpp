@@ -28,3 +28,9 @@ CObject* CSequenceLibrary::LoadItemFile(const CStr& folder, const CStr& fileName
     sequence->Load(folder.GetText(), fileName.GetText(), &filters);
     return sequence;
 }
+
+CSequenceLibrary& GetSequenceLibrary()
+{
+    static CSequenceLibrary library;
+    return library;
+}

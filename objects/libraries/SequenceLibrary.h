@@ -30,3 +30,7 @@ private:
     CLoadFilter m_LoadFilters;
     bool m_LoadFiltersSet = false;
 };
+
+// The one "Sequences" library; built unnamed on first use and opened by the first
+// menu session.
+CSequenceLibrary& GetSequenceLibrary();
