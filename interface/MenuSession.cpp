@@ -9,12 +9,11 @@
 #include "graphics/frames/ScaledFrame.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
+#include "interface/FrameUpdateCheck.h"
 #include "interface/InterfaceLibraries.h"
 #include "interface/LastError.h"
 #include "interface/MenuSessionHostWindow.h"
 #include "interface/ModuleInfo.h"
-#include "interface/RegistryKeys.h"
-#include "interface/SharedFolderSync.h"
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
@@ -49,10 +48,6 @@ constexpr char kCursorSequence[] = "MousePointer";
 constexpr char kThemeName[] = "Plain";
 constexpr char kReferralBackground[] = "Referral_Background";
 constexpr char kPurchaseBackground[] = "Purchase_Background";
-constexpr char kLastUpdateFailedPage[] = "LastUpdateFailed";
-constexpr char kUpdatePage[] = "PerformingMolvixUpdate";
-constexpr char kFullScreenUpdatePage[] = "PerformingMolvixUpdateFullScreen";
-constexpr char kDoneFirstSharedUpdate[] = "DoneFirstSharedUpdateAttempt";
 
 // The game's palette; the inverse map built from it keeps a pointer to it.
 CColorTable g_GamePalette;
@@ -190,22 +185,6 @@ void PaintBackground(CApiState& state)
         background = GetScaledFrame(background, width, height);
     state.m_pScreenFrame->SetBackground(background);
     state.m_pScreenFrame->Clear();
-}
-
-// Step 9: the shared install folder, checked on every frame of a referral menu.
-bool CheckForSharedUpdate(CApiState& state, bool skipUpdateCheck)
-{
-    bool fullScreen = false;
-    if (state.m_SystemUpdateRequired || state.m_MenuType != ZM_MENU_TYPE_REFERRAL || skipUpdateCheck)
-        return fullScreen;
-    if (SyncWithSharedInstallFolder())
-        state.m_SystemUpdateRequired = true;
-    if (!state.m_DoneFirstSharedUpdateAttempt) {
-        fullScreen = true;
-        WriteRegistryDword(GetApplicationRegistryKey(state.m_ApplicationID).GetText(), kDoneFirstSharedUpdate, 1);
-        state.m_DoneFirstSharedUpdateAttempt = true;
-    }
-    return fullScreen;
 }
 
 // Steps 14 to 17: the changed areas into the game's buffer in its format, and the
@@ -352,10 +331,9 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
     CMouseState::GetInstance().AdvanceCursor(seconds);
     state.TickRootWindow(seconds);
 
-    const bool fullScreen = CheckForSharedUpdate(state, skipUpdateCheck);
-    if (state.m_SystemUpdateRequired) {
+    if (const char* notice = RunFrameUpdateCheck(state.m_MenuType, skipUpdateCheck)) {
         if (state.m_pHostWindow)
-            state.m_pHostWindow->SwitchPage(fullScreen ? kFullScreenUpdatePage : kUpdatePage);
+            state.m_pHostWindow->SwitchPage(notice);
         state.TickRootWindow(kFixedTick);
     }
 

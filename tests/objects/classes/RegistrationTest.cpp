@@ -48,6 +48,7 @@ const char* const kEngineClasses[] = {
     "CFormAction",
     "CMultipleActionsFormAction",
     "CIfFormAction",
+    "CFormActionProcessUpdateFile",
     "CDirtyRectFrame",
     "CScaledFrameHolder",
 };
