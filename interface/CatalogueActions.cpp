@@ -10,7 +10,6 @@
 #include "interface/ApiState.h"
 #include "interface/InterfaceLibraries.h"
 #include "interface/ReferralListControls.h"
-#include "interface/SessionObjects.h"
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/FrameLibrary.h"
 
@@ -34,7 +33,7 @@ CFormAction* MakeLinkAction(const CStr& link)
 {
     auto* action = new CFormActionLaunchWebBrowser();
     action->m_Url = link;
-    AppendSessionObject(action);
+    CApiState::GetInstance().AddSessionObject(action);
     return action;
 }
 
@@ -70,7 +69,7 @@ CFormAction* MakeShowGameAction(uint32_t applicationId)
     auto* both = new CMultipleActionsFormAction();
     both->m_pActions.Add(CFormActionPtr(select));
     both->m_pActions.Add(CFormActionPtr(page));
-    AppendSessionObject(both);
+    CApiState::GetInstance().AddSessionObject(both);
     return both;
 }
 

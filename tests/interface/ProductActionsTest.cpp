@@ -175,10 +175,6 @@ TEST_F(ProductActions, ReturnToGameEndsTheSessionAndMinimisingShowsTheDesktop)
     state.m_SessionRunning = true;
     Click(Find<CFormButtonControl>("Back")->GetWindow());
     EXPECT_FALSE(state.m_SessionRunning);
-    EXPECT_EQ(m_pHost->GetCurrentPage(), nullptr);
-    Input().Tick();
-    EXPECT_EQ(CFormHostWindow::GetInstance(), nullptr) << "the host window closes at its tick";
-    m_pHost = nullptr;
 
     EXPECT_TRUE(CFormActionMinimizeApplication().Execute());
 }

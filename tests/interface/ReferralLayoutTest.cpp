@@ -6,7 +6,6 @@
 #include "interface/ApiState.h"
 #include "interface/InterfaceLibraries.h"
 #include "interface/ReferralListControls.h"
-#include "interface/SessionObjects.h"
 #include "windows/Button.h"
 #include "windows/GridWindow.h"
 
@@ -46,7 +45,9 @@ protected:
     void TearDown() override
     {
         m_pInput.reset();
-        DeleteSessionObjects();
+        // The objects the screens made, as an ended session lets them go.
+        CApiState::GetInstance().EndMenuSession();
+        CApiState::GetInstance().FinishEndedSession();
         GetGuiFormsLibrary().Clear();
         GetGameInformationLibrary().Clear();
         GetApplicationListLibrary().Clear();

@@ -8,7 +8,6 @@
 #include "interface/CatalogueActions.h"
 #include "interface/InterfaceLibraries.h"
 #include "interface/ReferralListControls.h"
-#include "interface/SessionObjects.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "windows/Button.h"
 #include "windows/ChildWalk.h"
@@ -155,7 +154,9 @@ protected:
     {
         m_pInput.reset();
         m_pHost = nullptr;
-        DeleteSessionObjects();
+        // The objects the screens made, as an ended session lets them go.
+        CApiState::GetInstance().EndMenuSession();
+        CApiState::GetInstance().FinishEndedSession();
         GetSkinThemeLibrary().Clear();
         GetFrameLibrary().Clear();
         GetGameInformationLibrary().Clear();
@@ -443,12 +444,12 @@ TEST_F(ReferralScreens, ARowClickThatLeavesThePageDestroysTheListSafely)
 TEST_F(ReferralScreens, BuiltActionsBelongToTheSession)
 {
     Show({PageOf("List", {ApplicationList()}), GameInfoPage()});
-    const uint32_t before = GetSessionObjectCount();
+    const uint32_t before = CApiState::GetInstance().GetSessionObjectCount();
     CApiState::GetInstance().SelectApplicationFilter(1);
     // Per row: the download link and the action that shows the game.
-    EXPECT_EQ(GetSessionObjectCount(), before + 6);
+    EXPECT_EQ(CApiState::GetInstance().GetSessionObjectCount(), before + 6);
     CApiState::GetInstance().ShowGameInformation(7);
-    EXPECT_EQ(GetSessionObjectCount(), before + 8);
+    EXPECT_EQ(CApiState::GetInstance().GetSessionObjectCount(), before + 8);
 }
 
 } // namespace

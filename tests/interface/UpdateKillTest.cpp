@@ -146,10 +146,8 @@ TEST(UpdateKill, AMergeKilledAnywhereLeavesACompleteSetOrNone)
                  {std::pair<std::string, std::string>{"Molvix", MakeStoredZip({{"Resources/New.txt", std::string(kPadding, 'n')},
                                                                                {kTestLibraryName, "library 5"}})},
                   std::pair<std::string, std::string>{"Channel", MakeStoredZip({{"Resources/New.txt", "new"}})}}) {
-                const std::string manifest = ManifestText(dataSet, 7, {{dataSet + ".upd", nested}});
-                members.push_back({dataSet + ".upd", nested});
-                members.push_back({dataSet + ".manifest", manifest});
-                members.push_back({dataSet + ".manifest.sig", SignatureText(folders.Key(), manifest)});
+                const auto set = NestedSet(folders.Key(), dataSet, 7, nested);
+                members.insert(members.end(), set.begin(), set.end());
             }
             fs::create_directories(folders.Game("Update"));
             std::ofstream(folders.Game("Update/Update.zld"), std::ios::binary) << MakeStoredZip(members);

@@ -1,11 +1,16 @@
 #include "host/StagedUpdate.h"
 #include "interface/ApiState.h"
+#include "interface/FormActionProcessUpdateFile.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdatePackage.h"
 #include "interface/UpdateStaging.h"
+#include "interface/ZelmorantMolvix.h"
+#include "objects/propertyfiles/PropertyText.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
+#include "runtime/files/FileSystem.h"
 #include "runtime/files/ZipArchive.h"
+#include "tests/forms/FormTestSupport.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 #include "tests/support/StoredZip.h"
@@ -16,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,13 +31,6 @@ namespace {
 
 using CEntries = std::vector<std::pair<std::string, std::string>>;
 using CNames = std::vector<std::string>;
-
-// The members of one data set in a package: its nested package, manifest and signature.
-CEntries NestedSet(const CTestSigningKey& key, const std::string& dataSet, int32_t version, const std::string& nested)
-{
-    const std::string manifest = ManifestText(dataSet, version, {{dataSet + ".upd", nested}});
-    return {{dataSet + ".upd", nested}, {dataSet + ".manifest", manifest}, {dataSet + ".manifest.sig", SignatureText(key, manifest)}};
-}
 
 CEntries Join(std::initializer_list<CEntries> parts)
 {
@@ -235,6 +234,14 @@ CEntries TooManyEntries(const CTestSigningKey& key)
     return members;
 }
 
+CTestLogFormAction* NoUpdateAction(bool result)
+{
+    auto* action = new CTestLogFormAction();
+    action->m_LogText = "no update required";
+    action->m_Result = result;
+    return action;
+}
+
 class RefusedPackage : public UpdatePackage, public ::testing::WithParamInterface<CRefusedCase>
 {
 };
@@ -249,6 +256,21 @@ TEST_P(RefusedPackage, StagesNothingAndLeavesTheInstallAlone)
     if (*c.m_DebugLine) {
         EXPECT_EQ(CountDebugLinesWith(c.m_DebugLine), 1) << c.m_DebugLine;
     }
+}
+
+// The update-file action over the same packages: it fails, and its no-update action
+// does not run.
+TEST_P(RefusedPackage, FailTheUpdateFileActionWithoutItsNoUpdateAction)
+{
+    WritePackage(GetParam().m_Make(m_Folders.Key()));
+    const auto installed = m_Folders.Snapshot();
+    CFormActionProcessUpdateFile action;
+    action.m_pNoUpdateRequiredAction.Reset(NoUpdateAction(true));
+    FormLog().clear();
+    EXPECT_FALSE(action.Execute());
+    EXPECT_EQ(TakeFormLog(), CNames{});
+    ExpectNothingStagedAndInstallUntouched(installed);
+    EXPECT_FALSE(zmdll_IsASystemUpdateRequired());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -313,6 +335,98 @@ TEST_F(UpdatePackage, AFailedPackageTakesAnEarlierStagedSetWithIt)
     EXPECT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Failed);
     EXPECT_EQ(m_Folders.FilesIn("Update"), CNames{});
     EXPECT_FALSE(IsUpdateStagedInThisProcess()) << "nothing waits for a restart any more";
+}
+
+class UpdateFileAction : public UpdatePackage
+{
+protected:
+    UpdateFileAction()
+    {
+        FormLog().clear();
+        m_Action.m_pNoUpdateRequiredAction.Reset(NoUpdateAction(true));
+    }
+
+    CFormActionProcessUpdateFile m_Action;
+};
+
+TEST_F(UpdateFileAction, AStagedPackageSucceedsAndTheGameLearnsThatItMustRestart)
+{
+    WritePackage(NestedSet(m_Folders.Key(), "Molvix", 5, ProductPackage()));
+    EXPECT_FALSE(zmdll_IsASystemUpdateRequired());
+    EXPECT_TRUE(m_Action.Execute());
+    EXPECT_TRUE(zmdll_IsASystemUpdateRequired());
+    EXPECT_EQ(TakeFormLog(), CNames{});
+    std::string problem;
+    EXPECT_EQ(CheckStagedSet(m_Folders.Game(), "Molvix", &problem), EStagedSetState::Complete) << problem;
+}
+
+TEST_F(UpdateFileAction, APackageThatNeedsNoUpdateRunsTheNoUpdateActionAndSucceedsWhateverItAnswers)
+{
+    const auto installed = m_Folders.Snapshot();
+    for (const bool answer : {false, true}) {
+        SCOPED_TRACE(answer);
+        WritePackage({{"ReadMe.txt", "nothing new"}});
+        m_Action.m_pNoUpdateRequiredAction.Reset(NoUpdateAction(answer));
+        CApiState::GetInstance().m_SystemUpdateRequired = true;
+        EXPECT_TRUE(m_Action.Execute());
+        EXPECT_EQ(TakeFormLog(), CNames{"no update required"});
+        ExpectNothingStagedAndInstallUntouched(installed);
+    }
+    WritePackage({});
+    m_Action.m_pNoUpdateRequiredAction.Reset(nullptr);
+    EXPECT_TRUE(m_Action.Execute()) << "an empty package needs no update either, with no action to run";
+    ExpectNothingStagedAndInstallUntouched(installed);
+}
+
+TEST_F(UpdateFileAction, FailsWhenNothingWasDownloaded)
+{
+    const auto installed = m_Folders.Snapshot();
+    EXPECT_FALSE(m_Action.Execute());
+    EXPECT_EQ(TakeFormLog(), CNames{});
+    ExpectNothingStagedAndInstallUntouched(installed);
+    EXPECT_EQ(CountDebugLinesWith("the update package Update/Update.zld does not read"), 1);
+}
+
+TEST_F(UpdateFileAction, ReadsAndWritesItsKeyAsInFormFiles)
+{
+    const std::string text = Lines({
+        "CFormActionProcessUpdateFile",
+        "{",
+        "\tNo Update Required Action=CTestLogFormAction",
+        "\t{",
+        "\t\tLog Text=no update required",
+        "\t\tResult=0",
+        "\t}",
+        "}",
+    });
+    std::ofstream(m_Folders.Game("Action.txt"), std::ios::binary) << text;
+    std::unique_ptr<CObject> object(LoadObjectFromFile("Action.txt", FILE_ABSOLUTE, true));
+    ASSERT_NE(object, nullptr);
+    ASSERT_TRUE(object->IsKindOf(CFormActionProcessUpdateFile::GetStaticDescriptor()));
+    EXPECT_EQ(ZmReadFile(m_Folders.Game("Action.txt")), text);
+    WritePackage({{"ReadMe.txt", "nothing new"}});
+    EXPECT_TRUE(static_cast<CFormAction*>(object.get())->Execute());
+    EXPECT_EQ(TakeFormLog(), CNames{"no update required"});
+}
+
+TEST_F(UpdateFileAction, TakesThePackageThatTheDownloadControlWroteBelowTheDataRoot)
+{
+    const CStr previousRoot = CFileSystem::GetDataRoot();
+    CFileSystem::SetDataRoot("Molvix");
+    // An older package in the library's folder gives way to the download.
+    WritePackage({{"ReadMe.txt", "nothing new"}});
+    fs::create_directories(m_Folders.Game("Molvix/Update"));
+    std::ofstream(m_Folders.Game("Molvix/Update/Update.zld"), std::ios::binary)
+        << MakeStoredZip(NestedSet(m_Folders.Key(), "Molvix", 5, ProductPackage()));
+
+    EXPECT_TRUE(m_Action.Execute());
+
+    CFileSystem::SetDataRoot(previousRoot.GetText());
+    EXPECT_EQ(TakeFormLog(), CNames{});
+    EXPECT_TRUE(zmdll_IsASystemUpdateRequired());
+    EXPECT_EQ(CheckStagedSet(m_Folders.Game(), "Molvix", nullptr), EStagedSetState::Complete);
+    EXPECT_FALSE(fs::exists(m_Folders.Game("Molvix/Update/Update.zld")));
+    EXPECT_FALSE(fs::exists(m_Folders.Game("Update/Update.zld")));
 }
 
 } // namespace

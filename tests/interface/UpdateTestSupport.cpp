@@ -31,11 +31,6 @@ void WriteText(const std::string& path, const std::string& text)
 
 } // namespace
 
-std::string VersionRecordText(int32_t version)
-{
-    return "CAssetVersionInfo\r\n{\r\n\tVersion Number=" + std::to_string(version) + "\r\n}\r\n";
-}
-
 std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
                       const std::vector<std::pair<std::string, std::string>>& more)
 {

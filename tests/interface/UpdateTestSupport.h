@@ -63,7 +63,7 @@ private:
 // A stored zip archive of the data set's files: its version record and more.
 std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
                       const std::vector<std::pair<std::string, std::string>>& more = {});
-std::string VersionRecordText(int32_t version);
+
 // The archive with every entry marked deflated in its local and central headers.
 std::string MarkedCompressed(std::string zip);
 // The debugger-output lines of the running test that hold the text.

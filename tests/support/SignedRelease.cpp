@@ -69,3 +69,17 @@ void SignSet(const CTestSigningKey& key, const std::string& folder, const std::s
     WriteText(folder + "/" + dataSet + ".manifest.sig", SignatureText(key, manifest));
     WriteText(folder + "/" + dataSet + ".manifest", manifest);
 }
+
+std::string VersionRecordText(int32_t version)
+{
+    return "CAssetVersionInfo\r\n{\r\n\tVersion Number=" + std::to_string(version) + "\r\n}\r\n";
+}
+
+std::vector<std::pair<std::string, std::string>> NestedSet(const CTestSigningKey& key, const std::string& dataSet,
+                                                           int32_t version, const std::string& nested)
+{
+    const std::string manifest = ManifestText(dataSet, version, {{dataSet + ".upd", nested}});
+    return {{dataSet + ".upd", nested},
+            {dataSet + ".manifest", manifest},
+            {dataSet + ".manifest.sig", SignatureText(key, manifest)}};
+}

@@ -33,3 +33,10 @@ std::string SignatureText(const CTestSigningKey& key, const std::string& message
 // D.manifest.sig beside them.
 void SignSet(const CTestSigningKey& key, const std::string& folder, const std::string& dataSet, int32_t version,
              const std::vector<std::string>& files);
+
+// The text of a version record of an archive ("Resources/D.version.txt").
+std::string VersionRecordText(int32_t version);
+// The members of one data set in an update package: its nested package, its manifest
+// and the manifest's signature.
+std::vector<std::pair<std::string, std::string>> NestedSet(const CTestSigningKey& key, const std::string& dataSet,
+                                                           int32_t version, const std::string& nested);
