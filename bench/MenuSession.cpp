@@ -8,85 +8,25 @@
 //
 // Cases are named Frame/Mode; pixels per second count the menu's pixels.
 #include "bench/ScreenBench.h"
+#include "bench/SessionLibrary.h"
 #include "interface/ZelmorantMolvix.h"
 
 #include <benchmark/benchmark.h>
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <cstdint>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using zmbench::CLibrary;
+using zmbench::Point;
 
-struct CLibrary
-{
-    decltype(&zmdll_Initialize) Initialize = nullptr;
-    decltype(&zmdll_EnterMenuSession) EnterMenuSession = nullptr;
-    decltype(&zmdll_DrawNextFrameIntoBuffer) DrawNextFrameIntoBuffer = nullptr;
-    decltype(&zmdll_GetNumberOfRectsToUpdate) GetNumberOfRectsToUpdate = nullptr;
-    decltype(&zmdll_HandleWindowsMessage) HandleWindowsMessage = nullptr;
-    decltype(&zmdll_SetPalette) SetPalette = nullptr;
-    bool m_Ready = false;
-};
-
-template <typename T>
-void Resolve(void* library, const char* name, T& function)
-{
-    function = reinterpret_cast<T>(dlsym(library, name));
-}
-
-// The copy of the game folder, removed when the benchmark ends.
-struct CTemporaryFolder
-{
-    fs::path m_Path;
-    ~CTemporaryFolder()
-    {
-        std::error_code error;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, error);
-    }
-};
-
-// The library over a copy of the sample install's game folder, initialised, with a
-// purchase session entered at 1024 x 768.
+// The library with a purchase session entered at 1024 x 768.
 CLibrary& Library()
 {
     static CLibrary* s_pLibrary = [] {
-        auto* library = new CLibrary;
-        const fs::path source = fs::path(ZM_BINARY_DIR) / "sample-install" / "game";
-        char pattern[] = "/tmp/zm-bench-session-XXXXXX";
-        const char* folder = mkdtemp(pattern);
-        if (!folder)
-            return library;
-        static CTemporaryFolder s_Folder;
-        s_Folder.m_Path = folder;
-        const fs::path game = fs::path(folder) / "game";
-        std::error_code error;
-        fs::create_directories(game, error);
-        for (const char* name : {"libZelmorantMolvix.so", "Molvix.dat", "Application.dat"})
-            fs::copy_file(source / name, game / name, error);
-        setenv("ZELMORANTMOLVIX_REGISTRY_DIR", (fs::path(folder) / "registry").c_str(), 1);
-        void* handle = dlopen((game / "libZelmorantMolvix.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            std::fprintf(stderr, "bench_MenuSession: %s\n", dlerror());
-            return library;
-        }
-        Resolve(handle, "zmdll_Initialize", library->Initialize);
-        Resolve(handle, "zmdll_EnterMenuSession", library->EnterMenuSession);
-        Resolve(handle, "zmdll_DrawNextFrameIntoBuffer", library->DrawNextFrameIntoBuffer);
-        Resolve(handle, "zmdll_GetNumberOfRectsToUpdate", library->GetNumberOfRectsToUpdate);
-        Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
-        Resolve(handle, "zmdll_SetPalette", library->SetPalette);
-        if (!library->Initialize || !library->EnterMenuSession || !library->DrawNextFrameIntoBuffer ||
-            !library->GetNumberOfRectsToUpdate || !library->HandleWindowsMessage || !library->SetPalette)
-            return library;
-        if (library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) != ZM_ERROR_CODE_NONE)
+        CLibrary* library = zmbench::LoadSampleLibrary("bench_MenuSession");
+        if (!library->m_Initialised)
             return library;
         // A cube of 6 levels per channel, then greys.
         static unsigned char palette[768];
@@ -111,8 +51,6 @@ std::vector<uint8_t>& Buffer(int64_t mode)
     buffer.resize(size_t(kPixels) * size_t(kBytesPerPixel[mode]));
     return buffer;
 }
-
-uint32_t Point(int32_t x, int32_t y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
 
 enum class EFrame
 {

@@ -14,13 +14,15 @@ if(TARGET bench_Skins)
   add_dependencies(bench_Skins zm_sample_install)
 endif()
 
-# The session benchmark loads the built library from a copy of the sample install, as
+# The session benchmarks load the built library from a copy of the sample install, as
 # a game does.
-if(TARGET bench_MenuSession)
-  target_compile_definitions(bench_MenuSession PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  target_link_libraries(bench_MenuSession PRIVATE ${CMAKE_DL_LIBS})
-  add_dependencies(bench_MenuSession zm_sample_install)
-endif()
+foreach(target bench_MenuSession bench_ReferralSession)
+  if(TARGET ${target})
+    target_compile_definitions(${target} PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
+    add_dependencies(${target} zm_sample_install)
+  endif()
+endforeach()
 
 # The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
 # against pixman) where they are installed (found with pkg-config); without them they

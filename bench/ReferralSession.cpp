@@ -1,0 +1,152 @@
+// The referral menu of the sample install at 1024 x 768 in the 32-bit buffer mode,
+// through the exports as a game draws it (the library loaded with dlopen from a copy of
+// the sample install):
+//
+//   FrontPageFirstShow   entering a referral session and its first full frame: the
+//                        layout read, the front page's twenty bindings and pictures,
+//                        the whole menu drawn and copied (ending the session between
+//                        iterations is not timed)
+//   ScrollingListFrame   one minimal frame of the game list of all games while it
+//                        scrolls smoothly: a click of the scroll bar's arrow every two
+//                        frames, eight down, then eight up
+//   ScrollingList_Memcpy memcpy of the whole buffer, the anchor
+//
+// Pixels per second count the menu's pixels.
+#include "bench/ScreenBench.h"
+#include "bench/SessionLibrary.h"
+#include "interface/ZelmorantMolvix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+using zmbench::CLibrary;
+using zmbench::Point;
+
+constexpr uint32_t kMouseMove = 0x0200;
+constexpr uint32_t kLeftButtonDown = 0x0201;
+constexpr uint32_t kLeftButtonUp = 0x0202;
+constexpr int32_t kPitch = kWidth * 4;
+constexpr uint16_t kMode32 = 4;
+
+// Where the sample layout has its buttons at scale 1.
+constexpr int32_t kBrowseAll[] = {160, 726};
+constexpr int32_t kBackToGame[] = {893, 726};
+constexpr int32_t kListArrowDown[] = {979, 625};
+constexpr int32_t kListArrowUp[] = {979, 91};
+
+CLibrary& Library()
+{
+    static CLibrary* s_pLibrary = zmbench::LoadSampleLibrary("bench_ReferralSession");
+    return *s_pLibrary;
+}
+
+std::vector<uint8_t>& Buffer()
+{
+    static std::vector<uint8_t> s_Buffer(size_t(kPixels) * 4);
+    return s_Buffer;
+}
+
+int g_Window;
+
+void Draw(CLibrary& library, uint16_t drawType)
+{
+    library.DrawNextFrameIntoBuffer(Buffer().data(), kPitch, kMode32, drawType, true, false);
+    benchmark::DoNotOptimize(library.GetNumberOfRectsToUpdate());
+}
+
+void Message(CLibrary& library, uint32_t message, const int32_t* point)
+{
+    library.HandleWindowsMessage(&g_Window, kMouseMove, 0, Point(point[0], point[1]));
+    if (message != kMouseMove)
+        library.HandleWindowsMessage(&g_Window, message, message == kLeftButtonDown ? 1 : 0, Point(point[0], point[1]));
+}
+
+// A press and its release in frames of their own, as the menu sees the buttons.
+void Click(CLibrary& library, const int32_t* point)
+{
+    Message(library, kLeftButtonDown, point);
+    Draw(library, ZM_DRAW_TYPE_MINIMAL);
+    Message(library, kLeftButtonUp, point);
+    Draw(library, ZM_DRAW_TYPE_MINIMAL);
+}
+
+// "Back to the Game", then frames until the session says it is complete.
+bool EndSession(CLibrary& library)
+{
+    Click(library, kBackToGame);
+    for (int i = 0; i < 10; ++i) {
+        if (library.IsTheMenuSessionComplete())
+            return true;
+        Draw(library, ZM_DRAW_TYPE_MINIMAL);
+    }
+    return library.IsTheMenuSessionComplete();
+}
+
+void BM_FrontPageFirstShow(benchmark::State& state)
+{
+    CLibrary& library = Library();
+    if (!library.m_Initialised) {
+        state.SkipWithError("the library did not initialise: build the sample install first");
+        return;
+    }
+    for (auto _ : state) {
+        if (library.EnterMenuSession(ZM_MENU_TYPE_REFERRAL, kWidth, kHeight) != ZM_ERROR_CODE_NONE) {
+            state.SkipWithError("no referral session");
+            return;
+        }
+        Draw(library, ZM_DRAW_TYPE_FULL);
+        state.PauseTiming();
+        const bool ended = EndSession(library);
+        state.ResumeTiming();
+        if (!ended) {
+            state.SkipWithError("the session did not end");
+            return;
+        }
+    }
+    Finish(state);
+}
+
+void BM_ScrollingListFrame(benchmark::State& state)
+{
+    CLibrary& library = Library();
+    if (!library.m_Initialised || library.EnterMenuSession(ZM_MENU_TYPE_REFERRAL, kWidth, kHeight) != ZM_ERROR_CODE_NONE) {
+        state.SkipWithError("no referral session: build the sample install first");
+        return;
+    }
+    Draw(library, ZM_DRAW_TYPE_FULL);
+    Click(library, kBrowseAll);
+    Draw(library, ZM_DRAW_TYPE_FULL);
+    // The menu sees the buttons once a frame: each click of an arrow is a press and a
+    // release in frames of their own, and scrolls one row smoothly; after eight clicks
+    // (past either end of the list) the other arrow takes over.
+    int32_t frame = 0;
+    bool down = true;
+    for (auto _ : state) {
+        const int32_t* arrow = down ? kListArrowDown : kListArrowUp;
+        Message(library, frame % 2 == 0 ? kLeftButtonDown : kLeftButtonUp, arrow);
+        if (++frame == 16) {
+            frame = 0;
+            down = !down;
+        }
+        Draw(library, ZM_DRAW_TYPE_MINIMAL);
+        benchmark::ClobberMemory();
+    }
+    // Out of the timed loop.
+    Message(library, kLeftButtonUp, kListArrowDown);
+    Draw(library, ZM_DRAW_TYPE_MINIMAL);
+    if (!EndSession(library))
+        state.SkipWithError("the session did not end");
+    Finish(state);
+}
+
+void BM_ScrollingList_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 4); }
+
+BENCHMARK(BM_FrontPageFirstShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollingListFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScrollingList_Memcpy)->Unit(benchmark::kMicrosecond);
+
+} // namespace
