@@ -337,6 +337,7 @@ TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
     CDirtyRectFrame frame;
     frame.Resize(100, 70, 16);
     CDrawCounter output(120, 90);
+    frame.BuildUpdateRects(output, 5, 6);
     frame.CopyDirtyToOutput(output, 5, 6, &GetNormalBlitType());
     EXPECT_EQ(output.m_Draws, (Rects{{5, 6, 105, 76}})) << "the whole buffer";
 
