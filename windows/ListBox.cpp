@@ -985,30 +985,42 @@ bool CJListBox::MoveSelection(uint32_t key)
 
 bool CJListBox::SearchRows()
 {
+    // One pass: the first row without children that starts with the text wins at
+    // once; else the first that holds it, rows without children before the others.
     const uint32_t count = m_Rows.GetCount();
-    const unsigned typed = m_TypeAhead.GetLength();
+    int64_t holding = -1;
+    int holdingAt = 0;
+    int64_t holdingFolder = -1;
+    int holdingFolderAt = 0;
     for (uint32_t row = 0; row < count; ++row) {
-        if (m_Rows[row].m_HasChildren || !IsRowEnabled(row))
+        const bool folder = m_Rows[row].m_HasChildren;
+        if (holding >= 0 && folder && holdingFolder >= 0)
             continue;
-        const CStr text = RowText(row);
-        if (text.GetLength() >= typed && text.CompareNoCase(m_TypeAhead, typed) == 0) {
+        const int at = RowText(row).FindNoCase(m_TypeAhead);
+        if (at < 0 || !IsRowEnabled(row))
+            continue;
+        if (!folder && at == 0) {
             SelectIndex(int32_t(row), false);
             m_MatchOffset = 0;
             return true;
         }
-    }
-    for (int pass = 0; pass < 2; ++pass)
-        for (uint32_t row = 0; row < count; ++row) {
-            if ((pass == 0 && m_Rows[row].m_HasChildren) || !IsRowEnabled(row))
-                continue;
-            const int at = RowText(row).FindNoCase(m_TypeAhead);
-            if (at >= 0) {
-                SelectIndex(int32_t(row), false);
-                m_MatchOffset = at;
-                return true;
-            }
+        if (!folder && holding < 0) {
+            holding = row;
+            holdingAt = at;
+        } else if (folder && holdingFolder < 0) {
+            holdingFolder = row;
+            holdingFolderAt = at;
         }
-    return false;
+    }
+    if (holding < 0) {
+        holding = holdingFolder;
+        holdingAt = holdingFolderAt;
+    }
+    if (holding < 0)
+        return false;
+    SelectIndex(int32_t(holding), false);
+    m_MatchOffset = holdingAt;
+    return true;
 }
 
 bool CJListBox::SearchNamedList(int32_t startKey)
