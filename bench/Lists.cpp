@@ -45,25 +45,10 @@ std::vector<std::string> GameNames(int64_t count)
     return names;
 }
 
-// DejaVu Sans at 13 points over the benchmark's data root, for the whole run.
-class CFonts
+// DejaVu Sans at 13 points, for the whole run.
+CBenchFont& Fonts()
 {
-public:
-    CFonts()
-    {
-        m_Font.SetFontFamily(0);
-        m_Font.SetPointSize(13);
-    }
-    CFont& Font() { return m_Font; }
-
-private:
-    CBenchFontFolder m_Folder{"zm-bench-lists"};
-    CFont m_Font;
-};
-
-CFonts& Fonts()
-{
-    static CFonts s_Fonts;
+    static CBenchFont s_Fonts("zm-bench-lists", 13.0f);
     return s_Fonts;
 }
 
