@@ -390,4 +390,23 @@ TEST_F(ListBox, APressSelectsTheRowUnderThePointerAndADoubleClickNotifies)
               (Calls{"P.notify ~CJListBox 0"}));
 }
 
+TEST_F(ListBox, CutOffTextsAndItemTipsShowAsToolTips)
+{
+    CNamedStringList& names = Names({"short", "a name far too long for the list to show", "tipped"});
+    names.SetItemText(2, CStr("The item's own tip"));
+    CJListBox* box = Make(names, 0, 3);
+    box->SetWidth(80);
+    const CIntRect& screen = box->GetScreenRect();
+    const auto tipAtRow = [&](int32_t row) {
+        m_Input.Screen().HideToolTip();
+        box->ShowToolTip({screen.left + 10, screen.top + 3 + 14 * row + 5});
+        return std::string(m_Input.Screen().GetToolTipText().GetText());
+    };
+    EXPECT_EQ(tipAtRow(0), "") << "a text that fits shows no tip";
+    EXPECT_EQ(tipAtRow(1), "a name far too long for the list to show");
+    EXPECT_EQ(tipAtRow(2), "The item's own tip");
+    box->SetToolTips(false);
+    EXPECT_EQ(tipAtRow(1), "");
+}
+
 } // namespace
