@@ -183,12 +183,15 @@ int32_t CJListBox::GetMaximumScroll()
 
 CFrame* CJListBox::Icon(int32_t which)
 {
-    // Looked up when first drawn, so that flat lists never need the icon library.
+    // Looked up when first drawn, so that flat lists never need the icon library, and
+    // again after the libraries change.
     static CFrame* icons[3] = {};
-    static CFrameLibrary* lookedUpIn = nullptr;
-    CFrameLibrary* library = GetWindowIconLibrary();
-    if (library != lookedUpIn) {
-        lookedUpIn = library;
+    static bool lookedUp = false;
+    static uint32_t lookedUpAt = 0;
+    if (!lookedUp || lookedUpAt != GetWindowLibrariesSetCount()) {
+        lookedUp = true;
+        lookedUpAt = GetWindowLibrariesSetCount();
+        CFrameLibrary* library = GetWindowIconLibrary();
         for (int32_t i = 0; i < 3; ++i) {
             icons[i] = nullptr;
             if (!library)
