@@ -2,6 +2,8 @@
 
 #include "forms/PurchaseRequestResponse.h"
 
+#include "tests/host/HostTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -90,6 +92,17 @@ TEST(OrderServer, DownloadsAndRefusals)
     EXPECT_EQ(server.GetOrderCount(), 0);
     server.Stop();
     server.Stop();
+}
+
+TEST(OrderServer, TheSampleHostRunsItForTheWholeRun)
+{
+    CFakeInstall fake;
+    const CProcessRun run = fake.RunHost({"--order-server", "0"});
+    EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:"), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("Orders received: 0\n"), std::string::npos) << run.m_Output;
+    const CProcessRun refused = fake.RunHost({"--order-server", "70000"});
+    EXPECT_NE(refused.m_Status, 0);
 }
 
 } // namespace
