@@ -217,10 +217,9 @@ TEST_F(WebPost, ARepostFollowsFiveSecondsOfFrameTimeWithTheFormStringOfThatMomen
         window->Tick(dt);
         ++frames;
     }
-    // Five seconds are 300 frames; the float sum of the countdown reaches it one
-    // frame later or earlier.
-    EXPECT_GE(frames, 299);
-    EXPECT_LE(frames, 301);
+    // The countdown loses 1/60 a frame in single precision; on the 300th frame what is
+    // left (0.0166567) is below the frame time.
+    EXPECT_EQ(frames, 300);
     EXPECT_EQ(m_Service.m_Starts, 2);
     EXPECT_EQ(m_Service.m_Body, "try=2");
     m_Service.Deliver(Reply("Close Purchase Window", "Done"));
