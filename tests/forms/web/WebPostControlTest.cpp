@@ -229,6 +229,22 @@ TEST_F(WebPost, ARepostFollowsFiveSecondsOfFrameTimeWithTheFormStringOfThatMomen
     EXPECT_EQ(m_Log, std::vector<std::string>{"succeeded"});
 }
 
+TEST_F(WebPost, APostStartedDuringTheCountdownReplacesIt)
+{
+    ShowForm(PostForm(PostControl("127.0.0.1", "", "/order")));
+    Answer(Reply("AutoRepost Form", "Please wait"));
+    CWebPostStatusWindow* window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(window->GetCountdown(), 0.0f);
+    Answer(Reply("Close Purchase Window", "Done"));
+    CountLog("");
+    EXPECT_EQ(m_Log, std::vector<std::string>{"succeeded"}) << "the new post's reply is read";
+    EXPECT_TRUE(window->IsDone());
+    for (int i = 0; i < 10; ++i)
+        window->Tick(1.0f);
+    EXPECT_EQ(m_Service.m_Starts, 2) << "no repost of the replaced countdown";
+}
+
 TEST_F(WebPost, AServerThatAlwaysAsksForARepostFailsThePostInTheEnd)
 {
     ShowForm(PostForm(PostControl("127.0.0.1", "", "/order")));
