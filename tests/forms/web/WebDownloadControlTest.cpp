@@ -190,13 +190,16 @@ TEST_F(WebDownload, TokensAreReplacedInTheAddressAndTheDestination)
 TEST_F(WebDownload, AGetTheServiceRefusesFailsOnTheNextTickAndLeavesTheOtherTransfer)
 {
     ShowForm(DownloadForm("http://127.0.0.1/file", "Downloads/a.bin"));
+    Put("Downloads/a.bin", "kept");
     m_Service.m_Busy = true;
     EXPECT_TRUE(StartAction("Fetch"));
+    EXPECT_TRUE(StartAction("Fetch")) << "a second start before the failure is seen";
     m_Input.Tick();
     m_Input.Tick();
     EXPECT_EQ(CountLog("failed"), 1);
     EXPECT_EQ(m_Service.m_Cancels, 0);
-    EXPECT_FALSE(std::filesystem::exists(OnDisk("Downloads/a.bin")));
+    EXPECT_EQ(Read("Downloads/a.bin"), "kept");
+    EXPECT_EQ(FilesIn("Downloads"), std::vector<std::string>{"a.bin"});
 }
 
 TEST_F(WebDownload, LeavingThePageEndsItsTransferBeforeTheFileGoes)
