@@ -259,6 +259,8 @@ TEST_F(WebDownloadLoopback, DownloadsWithAndWithoutALength)
         {"without a length", CServer::Get().Url("/file?n=200000&first=100000&delay=200&chunked=1"), 200000, false},
         {"over TLS", CServer::Get().SecureUrl("/file?n=70000"), 70000, true},
         {"redirected", CServer::Get().Url("/redirect?to=/file%3Fn%3D5000"), 5000, true},
+        // A server that sends more than it announced: the announced body is the file.
+        {"a length that promises less", CServer::Get().Url("/file?n=9000&announce=4000"), 4000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
