@@ -15,6 +15,7 @@
 #include "windows/StaticText.h"
 
 #include "tests/support/PngWriter.h"
+#include "tests/support/SinkRecorder.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/support/TempFolder.h"
 #include "tests/windows/SkinFixtures.h"
@@ -177,6 +178,17 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     EXPECT_EQ(cover->GetWindow()->GetTheme(), Classic());
     EXPECT_EQ(help->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
     EXPECT_EQ(title->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+}
+
+TEST_F(SampleLayout, AnUnknownThemeToUseTakesTheFirstSkinAndSaysSo)
+{
+    std::ofstream(Root() + "/Themed.guiform.txt", std::ios::binary)
+        << "CForm\r\n{\r\nFields=Array\r\n{\r\nField=CFormFrameControl\r\n{\r\nControl Name=P\r\n"
+           "Theme To Use=Marble\r\n}\r\n}\r\n}\r\n";
+    CFormHostWindow* host = NewHost("Plain");
+    ZmExpectDebugOutput("ZelmorantMolvix: no skin theme is named \"Marble\"; the first, \"Classic\", is used.\n");
+    ASSERT_TRUE(host->LoadForm("Themed", "P"));
+    EXPECT_EQ(host->FindControlOfClass<CFormFrameControl>("P")->GetWindow()->GetTheme(), Classic());
 }
 
 TEST_F(SampleLayout, TheOrderPageAtThreeQuartersScale)
