@@ -5,6 +5,7 @@
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
 # and writes frames 1, 30 and 60 as PNG files to build/host-frames/. Further zm-host
 # options may follow (see host/ZmHost.cpp), e.g. --window to watch the session live.
+# The sample host's order server answers the menu's order posts on 127.0.0.1:47120.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
 zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release
@@ -13,6 +14,7 @@ install="$ZM_ROOT/build/sample-install"
 status=0
 ZELMORANTMOLVIX_REGISTRY_DIR="$install/registry" "$ZM_ROOT/build/bin/zm-host" \
   --install "$install/game" --id 1001 --name "Bubble Harbour" --channel 7 --price 19.95 \
+  --order-server 47120 \
   --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \
   --int "Volume=0" --int "Trial Minutes=0" --int "Start Level=1" --float "Purchase Price=0" \
   --menu purchase --size 1024x768 --mode 4 --script "$ZM_ROOT/sample/scripts/purchase.txt" \
