@@ -40,7 +40,8 @@ run_session() {
 
 status=0
 run_session purchase "$ZM_ROOT/sample/scripts/purchase.txt" "$@" || status=1
-if [ -f "$ZM_ROOT/sample/archives/Molvix/Resources/ZMReferralLayout.guiform.txt" ]; then
+if [ -f "$ZM_ROOT/sample/archives/Molvix/Resources/ZMReferralLayout.guiform.txt" ] ||
+   [ -f "$ZM_ROOT/sample/loose/Molvix/ZMReferralLayout.guiform.txt" ]; then
   run_session referral "$ZM_ROOT/sample/scripts/referral.txt" "$@" || status=1
 else
   echo "No referral session: the sample data has no referral layout \"ZMReferralLayout\" yet."
