@@ -56,6 +56,7 @@ public:
     int32_t InvokeIfSet() { return m_pObject && m_Method ? (m_pObject->*m_Method)() : 1; }
     bool IsEnabled() override { return m_Test && m_pObject ? (m_pObject->*m_Test)() : true; }
     bool HasEnabledTest() override { return m_Test != nullptr; }
+    T* GetObject() const { return m_pObject; }
 
 private:
     T* m_pObject;

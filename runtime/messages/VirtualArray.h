@@ -13,6 +13,8 @@ class CVirtualArray : public CFolderTreeInterface
 public:
     explicit CVirtualArray(CListInterface* list) : m_pList(list) {}
 
+    void SetList(CListInterface* list) { m_pList = list; }
+
     int32_t GetRoot() override { return -1; }
     int32_t GetParent(int32_t) override { return -1; }
     // The root's name and label are the list name.
