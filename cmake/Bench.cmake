@@ -14,6 +14,14 @@ if(TARGET bench_Skins)
   add_dependencies(bench_Skins zm_sample_install)
 endif()
 
+# The session benchmark loads the built library from a copy of the sample install, as
+# a game does.
+if(TARGET bench_MenuSession)
+  target_compile_definitions(bench_MenuSession PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_link_libraries(bench_MenuSession PRIVATE ${CMAKE_DL_LIBS})
+  add_dependencies(bench_MenuSession zm_sample_install)
+endif()
+
 # The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
 # against pixman) where they are installed (found with pkg-config); without them they
 # measure this system and memcpy alone. Nothing else links them.

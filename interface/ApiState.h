@@ -1,10 +1,18 @@
 #pragma once
 
+#include "graphics/frames/IntRect.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/Str.h"
+#include "runtime/strings/ValueArray.h"
 
 #include <cstdint>
 
+class CDirtyRectFrame;
+class CFrame;
+class CFormHostWindow;
 class CMolvixApplicationInformation;
+class CObject;
+class CScreenWindow;
 
 // The record behind the exported functions: the game's identity, the debug mode, the
 // call-order flags that the usage checks read, the menu session's geometry and a few
@@ -27,6 +35,29 @@ public:
     uint32_t GetOtherApplicationID(uint32_t index) const;
     // The first game record with that ID in library order, or null.
     CMolvixApplicationInformation* FindApplicationInformation(uint32_t applicationId) const;
+
+    // Seconds since the previous call, from the performance counter, clamped to 0..1;
+    // the first call of the process measures from the counter's start.
+    float GetFrameTime();
+    // Ends the running session: deletes the pages' exit actions' work (the pages
+    // close), asks the host window to close at the end of the root window's next tick
+    // and clears session running. The session objects are deleted once the host window
+    // has closed. The screen frame and the root window stay for the next session.
+    void EndMenuSession();
+    // Ticks the root window, then deletes the session objects of an ended session
+    // whose host window has closed.
+    void TickRootWindow(float seconds);
+    // Closes a host window left over from an ended session at once and deletes the
+    // session objects: nothing of the old session is on the stack or drawn any more.
+    void FinishEndedSession();
+    // Ends a running session and closes its window, then frees the screen frame, the
+    // root window and the host-format copy and forgets the default font, the pointer
+    // shapes and the window textures: the libraries they come from are about to be
+    // shut down.
+    void ReleaseSession();
+    // Takes the object over until the end of the session.
+    void AddSessionObject(CObject* object);
+    uint32_t GetSessionObjectCount() const { return m_SessionObjects.GetCount(); }
 
     // Performance-counter reading at the previous frame.
     double m_LastFrameStamp = 0.0;
@@ -69,6 +100,22 @@ public:
     uint16_t m_MenuType = 0;
     bool m_FirstSessionPending = false;
     bool m_PointerPositionKnown = false;
+    // The game gave an 8-bit palette (zmdll_SetPalette).
+    bool m_PaletteSet = false;
+
+    // The menu's back buffer at the scaled size and the root window over it; both
+    // owned, kept from session to session while the size stays.
+    CDirtyRectFrame* m_pScreenFrame = nullptr;
+    CScreenWindow* m_pRootWindow = nullptr;
+    // The running or ended session's host window, a child of the root window (which
+    // owns it); null once it has closed.
+    CFormHostWindow* m_pHostWindow = nullptr;
+    // The rectangles of the last frame, in the game's buffer: a copy, so no list of a
+    // replaced screen frame is ever read.
+    CValueArray<CIntRect> m_UpdateRects;
+    // Where frames go when the game's pitch is no whole number of pixels: the rows are
+    // copied into the game's buffer from here (owned).
+    CFrame* m_pPitchFrame = nullptr;
 
     // Product flags.
     bool m_AlwaysConnected = false;
@@ -80,6 +127,13 @@ public:
 private:
     CApiState() = default;
     ~CApiState() = default;
+
+    void DeleteSessionObjects(CGrowArray<CObject*>& objects);
+
+    // Objects made for the running session (owned).
+    CGrowArray<CObject*> m_SessionObjects;
+    // Those of an ended session, deleted once its host window has closed.
+    CGrowArray<CObject*> m_EndedSessionObjects;
 };
 
 bool ZM_IsASystemUpdateRequired();

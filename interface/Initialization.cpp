@@ -1,6 +1,7 @@
 #include "interface/Initialization.h"
 
 #include "graphics/frames/DisplayDepth.h"
+#include "graphics/text/FontBitmap.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
 #include "interface/ConfigValues.h"
@@ -20,6 +21,7 @@
 #include "runtime/os/FatalError.h"
 #include "runtime/os/OsServices.h"
 #include "runtime/strings/Str.h"
+#include "windows/AlphaSkinTheme.h"
 
 namespace {
 
@@ -203,7 +205,9 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     ReportUnreadOverrideArchives();
 
     SetDisplayDepth(16);
-    // Not yet here: the class descriptors of the alpha window theme and the bitmap font.
+    // Property files name these classes without the code referring to them.
+    CJWindowAlphaTheme::GetStaticDescriptor();
+    CFontBitmap::GetStaticDescriptor();
 
     state.m_InsideInitialise = false;
     state.m_DataReady = true;
@@ -224,6 +228,10 @@ void ZM_ShutDown()
                                 "'DrawType' set to 'ZM_DRAW_TYPE_MINIMAL'. We recommended that the update rect "
                                 "system is used to ensure fast GUI response.");
     }
+    // The session's windows, frames and pointer draw from the libraries that shut down
+    // below: a running session ends first and its window closes.
+    state.ReleaseSession();
+    state.m_SessionRunning = false;
     state.m_Initialised = false;
     state.m_InSession = false;
     state.m_RectsAskedSinceDraw = false;

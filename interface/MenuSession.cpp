@@ -1,36 +1,278 @@
 #include "interface/MenuSession.h"
 
+#include "blit/NormalBlitType.h"
+#include "blit/Rgb555OutputBlitType.h"
+#include "graphics/frames/ColorTable.h"
+#include "graphics/frames/DirtyRectFrame.h"
+#include "graphics/frames/DisplayDepth.h"
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrame.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
+#include "interface/FrameUpdateCheck.h"
+#include "interface/InterfaceLibraries.h"
 #include "interface/LastError.h"
+#include "interface/MenuSessionHostWindow.h"
+#include "interface/ModuleInfo.h"
+#include "objects/libraries/FontLibrary.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "objects/libraries/SequenceLibrary.h"
+#include "platform/WindowState.h"
+#include "runtime/os/OsServices.h"
 #include "runtime/strings/Str.h"
+#include "windows/MouseState.h"
+#include "windows/ScreenWindow.h"
+#include "windows/ThemeWindow.h"
 
-// Menu sessions are not part of this build yet: no session ever runs, and every call
-// answers as it does while none runs.
+#include <cstring>
 
 namespace {
 
 constexpr ZMIntRect kNoSessionRect = {0, 0, 1, 1};
+constexpr ZMIntRect kNoRect = {0, 0, 0, 0};
 
-// Rectangles of the last frame drawn; none while no session runs.
-uint32_t UpdateRectCount() { return 0; }
+// The menu is designed at 1024 x 768 and scaled uniformly into the game's size.
+constexpr int32_t kDesignWidth = 1024;
+constexpr int32_t kDesignHeight = 768;
+// The float nearest 4/3, compared in double: at exactly 4:3 the width decides.
+constexpr double kWideRatio = double(1.3333334f);
+constexpr float kPerDesignHeight = 0.0013020834f;
+constexpr float kPerDesignWidth = 0.0009765625f;
+// The ticks around a staged update and a closed window.
+constexpr float kFixedTick = 0.033333335f;
+// The root window's alignment code for the host window.
+constexpr int32_t kHostWindowPlacement = 5;
+
+constexpr char kMainFont[] = "Molvix Main 1024";
+constexpr char kCursorSequence[] = "MousePointer";
+constexpr char kThemeName[] = "Plain";
+constexpr char kReferralBackground[] = "Referral_Background";
+constexpr char kPurchaseBackground[] = "Purchase_Background";
+
+// The game's palette; the inverse map built from it keeps a pointer to it.
+CColorTable g_GamePalette;
+
+// Bytes of a pixel in the game's buffer; 0 for an unknown mode.
+int32_t BytesPerPixel(uint16_t bufferMode)
+{
+    static constexpr int32_t kBytes[] = {1, 2, 2, 3, 4};
+    return bufferMode <= ZM_BUFFER_MODE_32_BIT ? kBytes[bufferMode] : 0;
+}
+
+CBlitType& OutputBlitType(uint16_t bufferMode)
+{
+    if (bufferMode == ZM_BUFFER_MODE_16_BIT_555)
+        return GetRgb555OutputBlitType();
+    return GetNormalBlitType();
+}
+
+// A frame laid over the game's buffer, whose pixels it never owns or frees. Its row
+// table is its own.
+class CHostBufferFrame
+{
+public:
+    CHostBufferFrame(void* pixels, int32_t width, int32_t height, int32_t depth, int32_t rowPixels)
+    {
+        m_Frame.m_Width = uint16_t(width);
+        m_Frame.m_Height = uint16_t(height);
+        m_Frame.SetPixelFormat(depth);
+        m_Frame.m_pPixels = static_cast<uint8_t*>(pixels);
+        m_Frame.UpdateGeometry(rowPixels, true);
+    }
+    ~CHostBufferFrame()
+    {
+        CFrame::FreeRowTable(m_Frame.m_pRowOffsets);
+        m_Frame.ForgetPlanes();
+    }
+    CHostBufferFrame(const CHostBufferFrame&) = delete;
+    CHostBufferFrame& operator=(const CHostBufferFrame&) = delete;
+
+    CFrame& Get() { return m_Frame; }
+
+private:
+    CFrame m_Frame;
+};
+
+void SetMenuMousePosition(CApiState& state, int32_t x, int32_t y)
+{
+    CMouseState::GetInstance().StorePosition(x - state.m_XOffset, y - state.m_YOffset);
+}
+
+void SetPointerInside(bool inside)
+{
+    CMouseState& mouse = CMouseState::GetInstance();
+    if (inside)
+        mouse.MarkInside();
+    else
+        mouse.MarkOutside();
+    mouse.SetEnginePointerActive(inside);
+}
+
+// The scale of the design into the game's size and where the scaled menu starts.
+void ComputeGeometry(CApiState& state)
+{
+    const double ratio = double(state.m_MenuWidth) / double(state.m_MenuHeight);
+    const bool heightDecides = ratio >= kWideRatio;
+    state.m_Scale = heightDecides ? float(state.m_MenuHeight) * kPerDesignHeight
+                                  : float(state.m_MenuWidth) * kPerDesignWidth;
+    const int32_t scaledWidth = int32_t(float(kDesignWidth) * state.m_Scale);
+    const int32_t scaledHeight = int32_t(float(kDesignHeight) * state.m_Scale);
+    state.m_XOffset = heightDecides ? (state.m_MenuWidth - scaledWidth) / 2 : 0;
+    state.m_YOffset = heightDecides ? 0 : (state.m_MenuHeight - scaledHeight) / 2;
+}
+
+// The screen frame and root window of the game's size, made anew when it changed.
+void PrepareScreen(CApiState& state, int32_t menuWidth, int32_t menuHeight)
+{
+    if (state.m_pScreenFrame && menuWidth == state.m_MenuWidth && menuHeight == state.m_MenuHeight)
+        return;
+    state.m_MenuWidth = menuWidth;
+    state.m_MenuHeight = menuHeight;
+    state.m_XOffset = 0;
+    state.m_YOffset = 0;
+    ComputeGeometry(state);
+    delete state.m_pRootWindow;
+    state.m_pRootWindow = nullptr;
+    delete state.m_pScreenFrame;
+    state.m_UpdateRects.RemoveAll();
+    state.m_pScreenFrame = new CDirtyRectFrame;
+    state.m_pScreenFrame->SetHistoryLength(1);
+    state.m_pScreenFrame->Resize(int32_t(float(kDesignWidth) * state.m_Scale),
+                                 int32_t(float(kDesignHeight) * state.m_Scale), int32_t(GetDisplayDepth()));
+    state.m_pRootWindow = new CScreenWindow(state.m_pScreenFrame, g_DefaultWindowFont);
+    CSequenceLibrary& sequences = GetSequenceLibrary();
+    CMouseState::GetInstance().SetCursorSequence(sequences.GetItem(sequences.FindOrDie(kCursorSequence)), true,
+                                                 false);
+}
+
+void OpenSessionResources()
+{
+    OpenMenuSessionLibraries();
+    CResourceLibrary<CFont>& fonts = GetFontLibrary();
+    g_DefaultWindowFont = fonts.GetItem(fonts.FindOrDie(kMainFont));
+    SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
+}
+
+// Step 4 of a frame: where the pointer is. The game's window stands at the virtual
+// desktop's origin with the game's size as its client area.
+void TrackPointer(CApiState& state)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    PlatformGetCursorPos(x, y);
+    if (!CModuleInfo::GetInstance().GetWindowHandle()) {
+        SetMenuMousePosition(state, x, y);
+        SetPointerInside(true);
+        return;
+    }
+    const bool inside = x >= state.m_XOffset && x < state.m_MenuWidth - state.m_XOffset && y >= state.m_YOffset &&
+                        y < state.m_MenuHeight - state.m_YOffset;
+    if (inside)
+        SetMenuMousePosition(state, x, y);
+    SetPointerInside(inside);
+}
+
+// The menu type's background, at the root window's size.
+void PaintBackground(CApiState& state)
+{
+    CFrameLibrary& frames = GetFrameLibrary();
+    const char* name = state.m_MenuType == ZM_MENU_TYPE_REFERRAL ? kReferralBackground : kPurchaseBackground;
+    CFrameInterface* background = frames.GetItem(frames.FindOrDie(name));
+    const CIntRect& root = state.m_pRootWindow->GetRect();
+    const int32_t width = root.right - root.left;
+    const int32_t height = root.bottom - root.top;
+    if (background && (background->GetWidth() != width || background->GetHeight() != height))
+        background = GetScaledFrame(background, width, height);
+    state.m_pScreenFrame->SetBackground(background);
+    state.m_pScreenFrame->Clear();
+}
+
+// Steps 14 to 17: the changed areas into the game's buffer in its format, and the
+// rectangles the game is told about.
+void CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t bufferMode)
+{
+    CDirtyRectFrame& screen = *state.m_pScreenFrame;
+    const int32_t bytes = BytesPerPixel(bufferMode);
+    const int32_t width = state.m_MenuWidth;
+    const int32_t height = state.m_MenuHeight;
+    // Rows a whole number of pixels apart are drawn in place; other pitches go through
+    // a frame of the game's format whose drawn areas are then copied row by row.
+    const bool inPlace = bytes == 0 || pitch % bytes == 0;
+    CFrame* pitchFrame = nullptr;
+    if (!inPlace) {
+        pitchFrame = state.m_pPitchFrame;
+        if (!pitchFrame || pitchFrame->GetWidth() != width || pitchFrame->GetHeight() != height ||
+            pitchFrame->GetBitDepth() != bytes * 8) {
+            delete pitchFrame;
+            pitchFrame = state.m_pPitchFrame = new CFrame;
+            pitchFrame->Create(width, height, bytes * 8);
+        }
+    }
+    CHostBufferFrame header(buffer, width, height, bytes * 8, bytes ? pitch / bytes : 0);
+    CFrame& output = inPlace ? header.Get() : *pitchFrame;
+
+    const CValueArray<CIntRect>& areas = screen.BuildUpdateRects(output, state.m_XOffset, state.m_YOffset);
+    state.m_UpdateRects.RemoveAll();
+    for (const CIntRect& area : areas)
+        state.m_UpdateRects.Add(area);
+    if (bytes == 0)
+        return;
+    screen.CopyDirtyToOutput(output, state.m_XOffset, state.m_YOffset, &OutputBlitType(bufferMode));
+    if (inPlace || !pitchFrame->GetPixels())
+        return;
+    for (const CIntRect& area : state.m_UpdateRects) {
+        const size_t rowBytes = size_t(area.right - area.left) * size_t(bytes);
+        for (int32_t y = area.top; y < area.bottom; ++y)
+            std::memcpy(buffer + ptrdiff_t(y) * pitch + ptrdiff_t(area.left) * bytes,
+                        pitchFrame->GetPixels() + (ptrdiff_t(y) * width + area.left) * bytes, rowBytes);
+    }
+}
 
 } // namespace
 
 uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuHeight)
 {
+    CApiState& state = CApiState::GetInstance();
     ClearLastErrorText();
     ReportApiUsageError(menuType == ZM_MENU_TYPE_PURCHASING || menuType == ZM_MENU_TYPE_REFERRAL,
                         "ZM_EnterMenuSession: Invalid 'MenuType' parameter.");
     ReportApiUsageError(menuWidth > 0, "ZM_EnterMenuSession: Invalid 'MenuWidthInPixels' parameter.");
     ReportApiUsageError(menuHeight > 0, "ZM_EnterMenuSession: Invalid 'MenuHeightInPixels' parameter.");
     const bool initialised = CheckApiInitialised("ZM_EnterMenuSession");
-    // A menu of no size cannot be scaled, and before initialisation none of its data
-    // is mounted: no session starts.
-    if (menuWidth <= 0 || menuHeight <= 0 || !initialised)
+    ReportApiUsageError(!state.m_SessionRunning,
+                        "ZM_EnterMenuSession: A menu session is already running. Call "
+                        "ZM_IsTheMenuSessionComplete until it returns true before entering another.");
+    // A menu of no size cannot be scaled, before initialisation none of its data is
+    // mounted, and a second window over a running session would share its state: no
+    // session starts.
+    // A failed initialisation mounted no data either.
+    if (menuWidth <= 0 || menuHeight <= 0 || !initialised || !state.m_DataReady || state.m_SessionRunning)
         return ZM_ERROR_CODE_PROBLEM_INITIALIZING_DLL;
-    // No menu can be shown yet.
-    return ZM_ERROR_CODE_PROBLEM_INITIALIZING_DLL;
+
+    state.m_InSession = true;
+    state.m_SessionEverEntered = true;
+    state.FinishEndedSession();
+    if (state.m_FirstSessionPending) {
+        state.m_FirstSessionPending = false;
+        OpenSessionResources();
+    }
+    state.m_MenuType = menuType;
+    state.m_pFirstFrameBuffer = nullptr;
+    state.m_PointerPositionKnown = false;
+    PrepareScreen(state, menuWidth, menuHeight);
+
+    CMouseState& mouse = CMouseState::GetInstance();
+    mouse.MarkInside();
+    mouse.SetEnginePointerActive(true);
+
+    auto* themeWindow = new CJThemeWindow(kThemeName);
+    auto* host = new CMenuSessionHostWindow(themeWindow, menuType, state.m_Scale);
+    state.m_pRootWindow->AddChild(host, kHostWindowPlacement, nullptr, 0, 0, 0);
+    delete themeWindow;
+    state.m_pHostWindow = host;
+
+    state.m_SessionRunning = true;
+    return ZM_ERROR_CODE_NONE;
 }
 
 bool ZM_IsTheMenuSessionComplete()
@@ -39,6 +281,7 @@ bool ZM_IsTheMenuSessionComplete()
     CheckApiInitialised("ZM_IsTheMenuSessionComplete");
     if (state.m_SessionRunning)
         return false;
+    SetPointerInside(false);
     state.m_InSession = false;
     return true;
 }
@@ -46,9 +289,6 @@ bool ZM_IsTheMenuSessionComplete()
 void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t bufferMode, uint16_t drawType,
                                 bool skipUpdateCheck, bool previousUpdateFailed)
 {
-    (void)pitchInBytes;
-    (void)skipUpdateCheck;
-    (void)previousUpdateFailed;
     CApiState& state = CApiState::GetInstance();
     ReportApiUsageError(buffer != nullptr, "ZM_DrawNextFrameIntoBuffer: Invalid 'pDestinationBuffer' parameter.");
     ReportApiUsageError(bufferMode <= ZM_BUFFER_MODE_32_BIT, "ZM_DrawNextFrameIntoBuffer: Invalid 'BufferMode' parameter.");
@@ -62,6 +302,61 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
         state.m_MinimalDrawSeen = true;
     if (!state.m_SessionRunning)
         return;
+
+    // The rows the frame writes must fit the game's buffer, and 8-bit pixels need the
+    // game's palette: a frame that would write outside the buffer or without a palette
+    // is not drawn.
+    const int32_t bytes = BytesPerPixel(bufferMode);
+    const bool pitchFits = pitchInBytes > 0 && int64_t(pitchInBytes) >= int64_t(state.m_MenuWidth) * bytes;
+    ReportApiUsageError(pitchFits, "ZM_DrawNextFrameIntoBuffer: Invalid 'DestinationPitchInBytes' parameter.");
+    const bool paletteReady = bufferMode != ZM_BUFFER_MODE_8_BIT_PALETTIZED || state.m_PaletteSet;
+    ReportApiUsageError(paletteReady,
+                        "ZM_DrawNextFrameIntoBuffer: Must call ZM_SetPalette before drawing into an 8-bit buffer.");
+    if (!buffer || !pitchFits || !paletteReady)
+        return;
+
+    if (state.m_PointerPositionKnown)
+        TrackPointer(state);
+    bool fullDraw = drawType == ZM_DRAW_TYPE_FULL;
+    if (!state.m_pFirstFrameBuffer) {
+        state.m_pFirstFrameBuffer = buffer;
+        fullDraw = true;
+        PaintBackground(state);
+    }
+    state.m_SystemUpdateRequired = false;
+    if (previousUpdateFailed && state.m_pHostWindow)
+        state.m_pHostWindow->SwitchPage(kLastUpdateFailedPage);
+
+    const float seconds = state.GetFrameTime();
+    CMouseState::GetInstance().AdvanceCursor(seconds);
+    state.TickRootWindow(seconds);
+
+    if (const char* notice = RunFrameUpdateCheck(state.m_MenuType, skipUpdateCheck)) {
+        if (state.m_pHostWindow)
+            state.m_pHostWindow->SwitchPage(notice);
+        state.TickRootWindow(kFixedTick);
+    }
+
+    auto* pixels = static_cast<uint8_t*>(buffer);
+    if (!IsBadPointer(pixels)) {
+        if (fullDraw) {
+            std::memset(pixels, 0, size_t(state.m_MenuHeight) * size_t(pitchInBytes));
+            state.m_pScreenFrame->MarkAllDirty();
+        }
+        state.m_pRootWindow->DrawTree();
+        CMouseState::GetInstance().DrawCursor(state.m_pScreenFrame);
+        CopyToGameBuffer(state, pixels, pitchInBytes, bufferMode);
+        if (fullDraw) {
+            state.m_UpdateRects.RemoveAll();
+            state.m_UpdateRects.Add(CIntRect{0, 0, state.m_MenuWidth, state.m_MenuHeight});
+        }
+        state.m_pScreenFrame->Clear();
+    }
+
+    if (state.m_SystemUpdateRequired) {
+        state.EndMenuSession();
+        state.TickRootWindow(kFixedTick);
+    }
 }
 
 int32_t ZM_GetNumberOfRectsToUpdate()
@@ -72,17 +367,23 @@ int32_t ZM_GetNumberOfRectsToUpdate()
     state.m_RectsEverAsked = true;
     if (!state.m_SessionRunning || !state.m_pFirstFrameBuffer)
         return 0;
-    return int32_t(UpdateRectCount());
+    return int32_t(state.m_UpdateRects.GetCount());
 }
 
 ZMIntRect ZM_GetUpdateRect(int32_t index)
 {
     const CApiState& state = CApiState::GetInstance();
-    ReportApiUsageError(uint32_t(index) < UpdateRectCount(), "ZM_GetUpdateRect: Invalid 'Index' parameter.");
+    const uint32_t count = state.m_SessionRunning && state.m_pFirstFrameBuffer ? state.m_UpdateRects.GetCount() : 0;
+    ReportApiUsageError(uint32_t(index) < count, "ZM_GetUpdateRect: Invalid 'Index' parameter.");
     CheckApiInitialised("ZM_GetUpdateRect");
     ReportApiUsageError(state.m_RectsAskedSinceDraw,
                         "ZM_GetUpdateRect: Must call ZM_GetNumberOfRectsToUpdate before calling this function.");
-    return kNoSessionRect;
+    if (!state.m_SessionRunning)
+        return kNoSessionRect;
+    if (uint32_t(index) >= count)
+        return kNoRect;
+    const CIntRect& rect = state.m_UpdateRects[uint32_t(index)];
+    return {rect.left, rect.top, rect.right, rect.bottom};
 }
 
 void ZM_SetPalette(const unsigned char* paletteData)
@@ -91,6 +392,11 @@ void ZM_SetPalette(const unsigned char* paletteData)
     CheckApiInitialised("ZM_SetPalette");
     if (!paletteData)
         return;
-    // Not yet here: the map from 16-bit colours to the palette's nearest entries, which
-    // comes with the frames.
+    g_GamePalette.SetKind(CColorTable::kKindPalette);
+    for (int32_t i = 0; i < 256; ++i)
+        g_GamePalette.SetPaletteEntry(i, paletteData[3 * i], paletteData[3 * i + 1], paletteData[3 * i + 2]);
+    g_Rgb565InverseMap.BuildRgb565InverseMap(g_GamePalette);
+    CApiState::GetInstance().m_PaletteSet = true;
 }
+
+void SetMenuMousePosition(int32_t x, int32_t y) { SetMenuMousePosition(CApiState::GetInstance(), x, y); }

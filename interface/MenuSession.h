@@ -13,3 +13,6 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
 int32_t ZM_GetNumberOfRectsToUpdate();
 ZMIntRect ZM_GetUpdateRect(int32_t index);
 void ZM_SetPalette(const unsigned char* paletteData);
+
+// A position in the game's client area becomes the menu pointer's position.
+void SetMenuMousePosition(int32_t x, int32_t y);

@@ -33,7 +33,7 @@ CHANNEL = 7
 FIXED_TIME = (2024, 1, 1, 12, 0, 0)
 
 
-BINARY_EXTENSIONS = (".tga", ".frame", ".sequence")
+BINARY_EXTENSIONS = (".tga", ".frame", ".sequence", ".ttf")
 
 
 def file_bytes(path):
@@ -44,8 +44,8 @@ def file_bytes(path):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def make_archive(folders, target):
-    entries = {}
+def make_archive(folders, target, extra=None):
+    entries = dict(extra or {})
     for folder in folders:
         if not os.path.isdir(folder):
             continue
@@ -96,6 +96,7 @@ def main():
     parser.add_argument("--stamp", required=True)
     parser.add_argument("--sign", help="the signing tool zm-sign")
     parser.add_argument("--pictures", help="the folder of the pictures the build drew")
+    parser.add_argument("--font", help="a TrueType font that becomes the menus' default font")
     args = parser.parse_args()
 
     out = os.path.abspath(args.out)
@@ -111,7 +112,10 @@ def main():
         shutil.copy2(library, game)
     archives = os.path.join(args.source, "archives")
     pictures = [os.path.join(args.pictures, "Molvix")] if args.pictures else []
-    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"))
+    # The fonts' family "!default.ttf" is a TrueType file of the build machine: no font
+    # file is kept with the sample data.
+    fonts = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
+    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), fonts)
     make_archive([os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
     make_archive([os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)

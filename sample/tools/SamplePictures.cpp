@@ -6,7 +6,8 @@
 //   Resources/<item>.txt          its frame properties, when they are not the defaults
 //   Cache/Resources/<item>.Frame  the lossless master the frame loads from
 //
-// and the sample animation as the sequence library keeps it:
+// and the animations (the sample spinner, the three pointer shapes) as the sequence
+// library keeps them:
 //
 //   Resources/<folder>/-<name>/Properties.txt   the item folder and its properties
 //   Cache/Resources/<folder>/<name>.Sequence     the lossless master
@@ -14,13 +15,15 @@
 //   zm-sample-pictures OUT
 //
 // Everything is drawn here from arithmetic: textures that tile seamlessly, corner
-// masks and frame arcs with anti-aliased edges, a title plate. Exit status 0 on
-// success, 1 for a bad command line, 2 when a file cannot be written.
+// masks and frame arcs with anti-aliased edges, a title plate, the menus' backgrounds
+// and the three pointer shapes. Exit status 0 on success, 1 for a bad command line, 2
+// when a file cannot be written.
 
+#include "blit/BlitTypeRegistry.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/StandAloneFrame.h"
-#include "graphics/sequences/Sequence.h"
 #include "graphics/images/TgaImage.h"
+#include "graphics/sequences/Sequence.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/strings/Str.h"
@@ -88,9 +91,8 @@ struct CPicture
     bool m_AllCopy;      // a mask to be re-textured: encoded without fill runs
 };
 
-bool WritePicture(const CPicture& picture)
+bool Paint(CFrame& frame, const CPicture& picture)
 {
-    CFrame frame;
     frame.Create(picture.m_Width, picture.m_Height, 32);
     uint8_t* pixels = frame.GetPixels();
     if (!pixels)
@@ -104,6 +106,14 @@ bool WritePicture(const CPicture& picture)
             p[2] = ToByte(c.r);
             p[3] = ToByte(c.a);
         }
+    return true;
+}
+
+bool WritePicture(const CPicture& picture)
+{
+    CFrame frame;
+    if (!Paint(frame, picture))
+        return false;
 
     const std::string item = picture.m_Item;
     const size_t slash = item.rfind('/');
@@ -206,6 +216,7 @@ std::function<CRgba(int32_t, int32_t)> Gradient(CRgba top, CRgba bottom, int32_t
     };
 }
 
+void AddBackgrounds(std::vector<CPicture>& pictures);
 // The pictures of the sample forms: the store's logo and the cover of the game on
 // sale.
 void AddFormPictures(std::vector<CPicture>& pictures)
@@ -302,7 +313,118 @@ std::vector<CPicture> MakePictures()
     pictures.push_back({"Skins/Classic/Inactive Window Title Tile", 8, 32, 0, 0,
                         [](int32_t, int32_t y) { return Mix({132, 132, 136}, {92, 92, 98}, y / 24.0); }, true, false});
     AddFormPictures(pictures);
+    AddBackgrounds(pictures);
     return pictures;
+}
+
+// The menus' backgrounds: a night-blue gradient with a soft glow, drawn at half the
+// design size (the session scales them to the menu's size).
+CRgba BackgroundPixel(int32_t x, int32_t y, const CRgba& top, const CRgba& bottom, const CRgba& glow)
+{
+    constexpr double kWidth = 512, kHeight = 384;
+    const CRgba base = Mix(top, bottom, y / kHeight);
+    const double d = std::hypot((x - kWidth * 0.5) / kWidth, (y - kHeight * 0.3) / kHeight);
+    const CRgba lit = Mix(base, glow, std::clamp(0.55 - d, 0.0, 1.0));
+    return Scaled(lit, 0.985 + 0.03 * SoftNoise(x, y, 512, 384, 31));
+}
+
+void AddBackgrounds(std::vector<CPicture>& pictures)
+{
+    pictures.push_back({"Purchase_Background", 512, 384, 0, 0,
+                        [](int32_t x, int32_t y) {
+                            return BackgroundPixel(x, y, {28, 44, 78}, {10, 16, 30}, {70, 104, 160});
+                        },
+                        true, false});
+    pictures.push_back({"Referral_Background", 512, 384, 0, 0,
+                        [](int32_t x, int32_t y) {
+                            return BackgroundPixel(x, y, {26, 58, 52}, {8, 20, 20}, {62, 130, 112});
+                        },
+                        true, false});
+}
+
+// Whether the point lies inside the polygon (even-odd rule).
+bool InsidePolygon(double x, double y, const std::vector<std::pair<double, double>>& polygon)
+{
+    bool inside = false;
+    for (size_t i = 0, j = polygon.size() - 1; i < polygon.size(); j = i++) {
+        const auto [xi, yi] = polygon[i];
+        const auto [xj, yj] = polygon[j];
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi)
+            inside = !inside;
+    }
+    return inside;
+}
+
+// A pointer shape: white inside the outline, a black rim of one pixel, anti-aliased by
+// 4 x 4 samples a pixel.
+std::function<CRgba(int32_t, int32_t)> PointerShape(std::vector<std::pair<double, double>> outline)
+{
+    return [outline](int32_t x, int32_t y) {
+        int32_t outer = 0, inner = 0;
+        for (int32_t sy = 0; sy < 4; ++sy)
+            for (int32_t sx = 0; sx < 4; ++sx) {
+                const double px = x + (sx + 0.5) / 4.0;
+                const double py = y + (sy + 0.5) / 4.0;
+                outer += InsidePolygon(px, py, outline);
+                // The white body: the outline shrunk by a pixel, tested at four
+                // neighbours.
+                inner += InsidePolygon(px - 1, py, outline) && InsidePolygon(px + 1, py, outline) &&
+                         InsidePolygon(px, py - 1, outline) && InsidePolygon(px, py + 1, outline);
+            }
+        const double cover = outer / 16.0;
+        const double white = inner / 16.0;
+        CRgba c = Mix({0, 0, 0}, {255, 255, 255}, cover > 0 ? white / cover : 0);
+        c.a = 255 * cover;
+        return c;
+    };
+}
+
+struct CPointer
+{
+    const char* m_Name;
+    int32_t m_Width;
+    int32_t m_Height;
+    int32_t m_HotX;
+    int32_t m_HotY;
+    std::vector<std::pair<double, double>> m_Outline;
+};
+
+// The arrow, the text beam and the pointing hand, each a one-frame sequence whose hot
+// spot is the point that clicks.
+std::vector<CPointer> MakePointers()
+{
+    return {
+        {"MousePointer", 20, 26, 1, 1,
+         {{1, 1}, {1, 21}, {6, 16.5}, {9.5, 24.5}, {13, 23}, {9.5, 15.5}, {16, 15.5}}},
+        {"MouseText", 12, 24, 6, 12,
+         {{1, 1}, {11, 1}, {11, 4}, {7.5, 4}, {7.5, 20}, {11, 20}, {11, 23}, {1, 23}, {1, 20}, {4.5, 20}, {4.5, 4},
+          {1, 4}}},
+        {"MouseFinger", 22, 26, 8, 1,
+         {{6, 3}, {7, 1}, {9, 1}, {10, 3}, {10, 10}, {13, 10}, {15, 11}, {17.5, 11.5}, {20, 13}, {20.5, 19},
+          {18, 24.5}, {8, 24.5}, {3, 18}, {1.5, 14}, {3, 12.5}, {6, 15}}},
+    };
+}
+
+bool WritePointer(const std::string& root, const CPointer& pointer)
+{
+    auto* frame = new CFrame;
+    if (!Paint(*frame, {pointer.m_Name, pointer.m_Width, pointer.m_Height, 0, 0, PointerShape(pointer.m_Outline),
+                        false, false})) {
+        delete frame;
+        return false;
+    }
+    frame->SetOrigin(-pointer.m_HotX, -pointer.m_HotY);
+    CSequence sequence;
+    sequence.ResetToDefaults();
+    // Drawn with their alpha: the colour key of the default type would drop the rim.
+    sequence.m_BlitTypeIndex = CBlitTypeRegistry::GetInstance().Find("Normal");
+    sequence.m_LoadFlags = 0;
+    sequence.AddFrame(frame, false, false);
+    // Run-length encoded at load, so the shape keeps its alpha edge.
+    std::error_code error;
+    std::filesystem::create_directories(root + "/Resources/-" + pointer.m_Name, error);
+    return !error && sequence.SaveMaster("Resources", pointer.m_Name, 100, true, true) &&
+           sequence.SaveToFile((std::string("Resources/-") + pointer.m_Name + "/Properties.txt").c_str(), 0);
 }
 
 // The spinner of the sample forms: eight frames of a ring of dots, the brightest dot
@@ -361,6 +483,12 @@ int main(int argc, char** argv)
     for (const CPicture& picture : MakePictures())
         if (!WritePicture(picture)) {
             std::fprintf(stderr, "zm-sample-pictures: cannot write %s below %s\n", picture.m_Item.c_str(), root.c_str());
+            return 2;
+        }
+    for (const CPointer& pointer : MakePointers())
+        if (!WritePointer(root, pointer)) {
+            std::fprintf(stderr, "zm-sample-pictures: cannot write the sequence %s below %s\n", pointer.m_Name,
+                         root.c_str());
             return 2;
         }
     if (!WriteSpinner(root)) {

@@ -277,4 +277,27 @@ TEST(SampleHostWindow, TurnsWindowEventsIntoMessagesAndEndsTheSessionOnClose)
     EXPECT_THAT(run.m_Output, ::testing::ContainsRegex("Session complete after [0-9]+ frames\\."));
 }
 
+// The same under Xvfb with the real library over the sample data: the menu takes the
+// window's events and the close ends the session.
+TEST(SampleHostWindow, RunsARealPurchaseSessionToItsClose)
+{
+    if (!ZM_WINDOW_TEST_READY)
+        GTEST_SKIP() << "zm-host was built without SDL2 or the X11 headers are missing";
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is missing (scripts/common.sh installs them)";
+    CTestInstall install;
+    install.AddSampleData();
+    const CProcessRun run =
+        install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "bash", ZM_WINDOW_SESSION_SCRIPT,
+                     ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
+                     "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window",
+                     "--frames", "3000"});
+    EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_THAT(run.m_Output, ::testing::HasSubstr("EnterMenuSession: 0\n"));
+    EXPECT_THAT(run.m_Output, ::testing::HasSubstr("  WM_LBUTTONDOWN 0x00000001 0x001e0028: taken\n"));
+    EXPECT_THAT(run.m_Output, ::testing::HasSubstr("  WM_CLOSE 0x00000000 0x00000000: not taken\n"));
+    EXPECT_THAT(run.m_Output, ::testing::ContainsRegex("Session complete after [0-9]+ frames\\."));
+    EXPECT_EQ(run.m_DebugOutput, "");
+}
+
 } // namespace

@@ -180,16 +180,17 @@ TEST(DebugModes, TheMachinesValueWinsOverTheUsers)
 TEST(Tracing, EveryExportTracesItsArgumentsAndItsEnd)
 {
     CTestInstall install;
+    install.AddSampleData();
     SetUserDword(kProductKey, "DebugMode", 4);
     const CProcessRun run = install.RunProbe(Concat(
-        {kInit, kInit, {"enter", "1", "800", "600", "complete", "rects", "int", "Volume", "7", "float", "Speed", "2.5",
+        {kInit, kInit, {"enter", "0", "800", "600", "complete", "rects", "int", "Volume", "7", "float", "Speed", "2.5",
                         "string", "Title", "none", "update", "versionint", "version", "lasterror", "shutdown"}}));
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
     const std::string initFinished =
         "DLL call: zmdll_Initialize - finished. Parameters were: 1001, Bubble Harbour, 3, 9.950000, 0, 6\n";
     EXPECT_EQ(run.m_DebugOutput,
               initFinished + "DLL call: zmdll_Initialize : 1001, Bubble Harbour, 3, 9.950000, 0, 6\n" + initFinished +
-                  "DLL call: zmdll_EnterMenuSession : 1, 800, 600\n"
+                  "DLL call: zmdll_EnterMenuSession : 0, 800, 600\n"
                   "DLL call: zmdll_EnterMenuSession - finished.\n"
                   "DLL call: zmdll_IsTheMenuSessionComplete\n"
                   "DLL call: zmdll_IsTheMenuSessionComplete - finished.\n"
@@ -210,6 +211,9 @@ TEST(Tracing, EveryExportTracesItsArgumentsAndItsEnd)
                   "DLL call: zmdll_GetLastErrorInformation\n"
                   "DLL call: zmdll_GetLastErrorInformation - finished.\n"
                   "DLL call: zmdll_ShutDown\n"
+                  "Error In ZelmorantMolvix API Usage: ZM_ShutDown: We detected that ZM_DrawNextFrameIntoBuffer "
+                  "was never called with 'DrawType' set to 'ZM_DRAW_TYPE_MINIMAL'. We recommended that the update "
+                  "rect system is used to ensure fast GUI response.\n"
                   "DLL call: zmdll_ShutDown - finished.\n");
 }
 
@@ -349,13 +353,14 @@ TEST(Initialisation, ANullApplicationNameIsAUsageErrorAndTheCallGoesOn)
 TEST(CurrentFolder, IsTheGamesAgainAfterEveryExport)
 {
     CTestInstall install;
+    install.AddSampleData();
     const CProcessRun run = install.RunProbe(Concat(
         {{"cwd", "version", "versionint", "update", "lasterror", "string", "A", "b", "int", "A", "1", "float", "A",
           "1", "palette", "message", "16", "0", "0", "rects", "rect", "0", "complete", "draw", "2", "1", "enter",
           "1", "640", "480", "shutdown"},
          kInit,
          {"string", "A", "b", "int", "A", "1", "float", "A", "1", "palette", "palette-null", "message", "512", "0",
-          "0", "enter", "1", "640", "480", "enter", "1", "0", "0", "complete", "draw", "2", "1", "draw-null", "9",
+          "0", "enter", "0", "640", "480", "enter", "1", "0", "0", "complete", "draw", "2", "1", "draw-null", "9",
           "9", "rects", "rect", "5", "lasterror", "shutdown", "cwd"}}));
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
     EXPECT_EQ(run.m_Output.find("folder changed"), std::string::npos) << run.m_Output;

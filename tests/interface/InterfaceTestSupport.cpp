@@ -27,6 +27,18 @@ CTestInstall::CTestInstall()
     SetMachineString("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", ProgramFiles().c_str());
 }
 
+void CTestInstall::AddSampleData() const
+{
+    for (const char* archive : {"Molvix.dat", "Application.dat", "Channel.dat"}) {
+        std::error_code error;
+        const fs::path source = fs::path(ZM_SAMPLE_INSTALL) / "game" / archive;
+        if (!fs::exists(source))
+            continue;
+        fs::copy_file(source, Game(archive), fs::copy_options::overwrite_existing, error);
+        EXPECT_FALSE(error) << "copying " << archive << ": " << error.message();
+    }
+}
+
 CProcessRun CTestInstall::RunProbe(const std::vector<std::string>& commands) const
 {
     std::vector<std::string> argv = {ZM_PROBE_PATH, Library()};

@@ -36,6 +36,10 @@ public:
         return m_Root.WriteFile(name, contents);
     }
 
+    // The sample install's archives beside the library: what a real menu session
+    // draws from.
+    void AddSampleData() const;
+
     // The probe on the library with these commands, from the host folder.
     CProcessRun RunProbe(const std::vector<std::string>& commands) const;
     // Any program, from the host folder, with the library's debugger output captured.

@@ -16,6 +16,16 @@
 //   rect INDEX                                                -> rect=L,T,R,B
 //   message ID WPARAM LPARAM                                  -> message=0|1
 //   palette | palette-null                                    -> palette
+//   palette-cube     (6 x 6 x 6 levels, then greys)           -> palette
+//   buffer WIDTH HEIGHT PITCH  (a game buffer: HEIGHT rows of PITCH bytes, guarded)
+//                                                             -> buffer
+//   frame BUFFER_MODE DRAW_TYPE  (into that buffer; the guard after it checked)
+//                                                             -> frame guard=ok|overrun
+//   frame-pitch BUFFER_MODE DRAW_TYPE PITCH (that buffer, another pitch) -> frame
+//   allrects         (every rectangle, each checked to lie inside the buffer)
+//                                                             -> allrects=N inside=0|1 [L,T,R,B ...]
+//   hash BUFFER_MODE (of every row's pixels, padding left out) -> hash=HEX
+//   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
 //   string NAME DEFAULT                                       -> string=[TEXT]
 //   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
 //                                                             -> string-twice=[TEXT]
@@ -172,6 +182,75 @@ std::vector<unsigned char>& DrawBuffer()
     return buffer;
 }
 
+// The game buffer of "buffer": its rows, then a guard that no frame may touch.
+struct CGameBuffer
+{
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    std::vector<unsigned char> bytes;
+    static constexpr size_t kGuard = 256;
+    static constexpr unsigned char kGuardByte = 0xAB;
+
+    size_t Size() const { return size_t(height) * size_t(pitch); }
+    bool GuardIntact() const
+    {
+        for (size_t i = Size(); i < bytes.size(); ++i)
+            if (bytes[i] != kGuardByte)
+                return false;
+        return true;
+    }
+};
+
+CGameBuffer& GameBuffer()
+{
+    static CGameBuffer buffer;
+    return buffer;
+}
+
+// 216 levels of a colour cube, then 40 greys, red, green, blue per entry.
+const unsigned char* CubePalette()
+{
+    static unsigned char palette[768];
+    for (int i = 0; i < 256; ++i) {
+        unsigned char* entry = palette + 3 * i;
+        if (i < 216) {
+            entry[0] = static_cast<unsigned char>(i / 36 * 51);
+            entry[1] = static_cast<unsigned char>(i / 6 % 6 * 51);
+            entry[2] = static_cast<unsigned char>(i % 6 * 51);
+        } else {
+            entry[0] = entry[1] = entry[2] = static_cast<unsigned char>((i - 216) * 255 / 39);
+        }
+    }
+    return palette;
+}
+
+int BytesPerPixel(long long mode)
+{
+    static const int kBytes[] = {1, 2, 2, 3, 4};
+    return mode >= 0 && mode < 5 ? kBytes[mode] : 0;
+}
+
+unsigned Widen(unsigned value, int bits) { return (value << (8 - bits)) | (value >> (2 * bits - 8)); }
+
+unsigned PixelRgb(const CGameBuffer& buffer, long long mode, int x, int y)
+{
+    const unsigned char* p = buffer.bytes.data() + size_t(y) * size_t(buffer.pitch) + size_t(x) * size_t(BytesPerPixel(mode));
+    const unsigned v = unsigned(p[0]) | unsigned(p[1]) << 8;
+    switch (mode) {
+    case 0: {
+        const unsigned char* entry = CubePalette() + 3 * p[0];
+        return unsigned(entry[0]) << 16 | unsigned(entry[1]) << 8 | entry[2];
+    }
+    case 1:
+        return Widen(v >> 10 & 31, 5) << 16 | Widen(v >> 5 & 31, 5) << 8 | Widen(v & 31, 5);
+    case 2:
+        return Widen(v >> 11 & 31, 5) << 16 | Widen(v >> 5 & 63, 6) << 8 | Widen(v & 31, 5);
+    default:
+        return unsigned(p[2]) << 16 | unsigned(p[1]) << 8 | p[0];
+    }
+}
+
 bool RunCommand(const CExports& e, const char* command, CArguments& args)
 {
     long long a = 0, b = 0, c = 0, d = 0;
@@ -215,6 +294,57 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         static unsigned char palette[768];
         e.SetPalette(palette);
         std::printf("palette\n");
+    } else if (std::strcmp(command, "palette-cube") == 0) {
+        e.SetPalette(CubePalette());
+        std::printf("palette\n");
+    } else if (std::strcmp(command, "buffer") == 0) {
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || !args.TakeInt(&c) || a < 0 || b < 0 || c < 0)
+            return false;
+        CGameBuffer& buffer = GameBuffer();
+        buffer.width = int(a);
+        buffer.height = int(b);
+        buffer.pitch = int(c);
+        buffer.bytes.assign(buffer.Size() + CGameBuffer::kGuard, CGameBuffer::kGuardByte);
+        std::printf("buffer\n");
+    } else if (std::strcmp(command, "frame") == 0 || std::strcmp(command, "frame-pitch") == 0) {
+        CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || buffer.bytes.empty())
+            return false;
+        c = buffer.pitch;
+        if (std::strcmp(command, "frame-pitch") == 0 && !args.TakeInt(&c))
+            return false;
+        e.DrawNextFrameIntoBuffer(buffer.bytes.data(), int32_t(c), uint16_t(a), uint16_t(b), true, false);
+        std::printf("frame guard=%s\n", buffer.GuardIntact() ? "ok" : "overrun");
+    } else if (std::strcmp(command, "allrects") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        const int count = e.GetNumberOfRectsToUpdate();
+        bool inside = true;
+        std::string list;
+        for (int i = 0; i < count; ++i) {
+            const ZMIntRect r = e.GetUpdateRect(i);
+            inside &= r.Left >= 0 && r.Top >= 0 && r.Left < r.Right && r.Top < r.Bottom && r.Right <= buffer.width &&
+                      r.Bottom <= buffer.height;
+            char text[64];
+            std::snprintf(text, sizeof text, " %d,%d,%d,%d", r.Left, r.Top, r.Right, r.Bottom);
+            list += text;
+        }
+        std::printf("allrects=%d inside=%d%s\n", count, inside ? 1 : 0, list.c_str());
+    } else if (std::strcmp(command, "hash") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a))
+            return false;
+        unsigned long long hash = 1469598103934665603ull;
+        const size_t rowBytes = size_t(buffer.width) * size_t(BytesPerPixel(a));
+        for (int y = 0; y < buffer.height; ++y)
+            for (size_t i = 0; i < rowBytes; ++i)
+                hash = (hash ^ buffer.bytes[size_t(y) * size_t(buffer.pitch) + i]) * 1099511628211ull;
+        std::printf("hash=%016llx\n", hash);
+    } else if (std::strcmp(command, "rgb") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || !args.TakeInt(&c) || BytesPerPixel(a) == 0 || b < 0 ||
+            c < 0 || b >= buffer.width || c >= buffer.height)
+            return false;
+        std::printf("rgb=%06x\n", PixelRgb(buffer, a, int(b), int(c)));
     } else if (std::strcmp(command, "palette-null") == 0) {
         e.SetPalette(nullptr);
         std::printf("palette\n");

@@ -1,0 +1,441 @@
+// Menu sessions as a game runs them: the probe loads the built library with dlopen,
+// enters sessions over the sample install's archives and draws them into buffers of
+// every mode, each case in a process of its own.
+#include "tests/interface/InterfaceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "19.95", "0", "6"};
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The lines of the output that begin with the prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    for (const std::string& line : Lines(text))
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
+// The rectangle count of an "allrects=" line.
+int RectCount(const std::string& line) { return std::atoi(line.c_str() + std::string("allrects=").size()); }
+
+unsigned Channel(unsigned rgb, int shift) { return (rgb >> shift) & 0xff; }
+
+std::string Pitch(int value) { return std::to_string(value); }
+
+// The loose layout of an empty full-screen page, which paints no frame: nothing but the
+// pointer draws.
+const char kEmptyLayout[] = "CForm\r\n{\r\n\tFields=Array\r\n\t{\r\n\t\tItem Count=1\r\n"
+                            "\t\tField=CFormFrameControl\r\n\t\t{\r\n\t\t\tControl Name=Empty\r\n"
+                            "\t\t\tFull Screen=1\r\n\t\t}\r\n\t}\r\n}\r\n";
+
+class MenuSession : public ::testing::Test
+{
+protected:
+    MenuSession() { m_Install.AddSampleData(); }
+
+    CProcessRun Run(const std::vector<std::string>& commands) const
+    {
+        return m_Install.RunProbe(Concat({kInit, commands, {"shutdown"}}));
+    }
+
+    CTestInstall m_Install;
+};
+
+// ---------------------------------------------------------------------------
+// Frames in every buffer mode
+
+struct CModeCase
+{
+    const char* m_Name;
+    int m_Mode;
+    int m_Width;
+    int m_Height;
+    int m_Pitch;
+};
+
+class SessionFrames : public MenuSession, public ::testing::WithParamInterface<CModeCase>
+{
+};
+
+// Ten frames, a full one first, then minimal ones with the pointer coming in, a click
+// and a key; every frame stays inside the buffer and reports rectangles inside it; the
+// close message ends the session, whose next frame reports nothing.
+TEST_P(SessionFrames, StayInsideTheBufferAndEndOnClose)
+{
+    const CModeCase& c = GetParam();
+    const std::string mode = std::to_string(c.m_Mode);
+    std::vector<std::string> commands = {"palette-cube", "enter", "0", std::to_string(c.m_Width),
+                                         std::to_string(c.m_Height), "buffer", std::to_string(c.m_Width),
+                                         std::to_string(c.m_Height), Pitch(c.m_Pitch), "frame", mode, "0", "allrects"};
+    const std::vector<std::vector<std::string>> messages = {
+        {"message", "512", "0", "0x00c80190"}, {"message", "513", "1", "0x00c80190"},
+        {"message", "514", "0", "0x00c80190"}, {"message", "256", "37", "0x014b0001"},
+        {"message", "258", "65", "0x001e0001"}, {"message", "257", "37", "0xc14b0001"}};
+    for (int frame = 1; frame < 10; ++frame) {
+        if (frame <= int(messages.size()))
+            commands.insert(commands.end(), messages[size_t(frame - 1)].begin(), messages[size_t(frame - 1)].end());
+        commands.insert(commands.end(), {"frame", mode, "1", "allrects"});
+    }
+    commands.insert(commands.end(), {"complete", "message", "16", "0", "0", "frame", mode, "1", "allrects", "complete"});
+    const CProcessRun run = Run(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_NE(run.m_Output.find("enter=0\n"), std::string::npos) << run.m_Output;
+    const std::vector<std::string> frames = LinesStartingWith(run.m_Output, "frame ");
+    ASSERT_EQ(frames.size(), 11u) << run.m_Output;
+    for (const std::string& line : frames)
+        EXPECT_EQ(line, "frame guard=ok");
+    const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
+    ASSERT_EQ(rects.size(), 11u);
+    EXPECT_EQ(rects.front(), "allrects=1 inside=1 0,0," + std::to_string(c.m_Width) + "," + std::to_string(c.m_Height));
+    for (size_t i = 1; i + 1 < rects.size(); ++i) {
+        EXPECT_GT(RectCount(rects[i]), 0) << rects[i];
+        EXPECT_NE(rects[i].find(" inside=1"), std::string::npos) << rects[i];
+    }
+    EXPECT_EQ(rects.back(), "allrects=0 inside=1");
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), (std::vector<std::string>{"complete=0", "complete=1"}));
+    EXPECT_NE(run.m_Output.find("message=0\nframe"), std::string::npos) << "WM_CLOSE is not taken in debug mode 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SessionFrames,
+                         ::testing::Values(CModeCase{"Palettised", 0, 1024, 768, 1024},
+                                           CModeCase{"Rgb555", 1, 1024, 768, 2048},
+                                           CModeCase{"Rgb565", 2, 1280, 720, 2560},
+                                           CModeCase{"Rgb24", 3, 1024, 768, 3072},
+                                           CModeCase{"Rgb24PaddedRows", 3, 1366, 768, 4100},
+                                           CModeCase{"Rgb32", 4, 800, 600, 3200},
+                                           CModeCase{"Rgb32WideRows", 4, 1920, 1080, 7696}),
+                         [](const ::testing::TestParamInfo<CModeCase>& info) { return std::string(info.param.m_Name); });
+
+// A pitch that is no whole number of pixels gives the same pixels as a tight one. The
+// page is empty, so no animation makes two runs differ.
+TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
+{
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
+    struct CPaddedCase
+    {
+        int m_Mode;
+        int m_Padding;
+    };
+    for (const CPaddedCase c : {CPaddedCase{3, 4}, CPaddedCase{3, 1}, CPaddedCase{2, 1}, CPaddedCase{1, 3},
+                                CPaddedCase{4, 2}, CPaddedCase{0, 5}}) {
+        SCOPED_TRACE("mode " + std::to_string(c.m_Mode) + ", padding " + std::to_string(c.m_Padding));
+        const int bytes = c.m_Mode == 0 ? 1 : c.m_Mode == 3 ? 3 : c.m_Mode == 4 ? 4 : 2;
+        const std::string mode = std::to_string(c.m_Mode);
+        const auto hashAt = [&](int pitch) {
+            const CProcessRun run =
+                Run({"palette-cube", "enter", "0", "1366", "768", "buffer", "1366", "768", Pitch(pitch), "frame", mode,
+                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode});
+            EXPECT_EQ(run.m_DebugOutput, "");
+            return LinesStartingWith(run.m_Output, "hash=");
+        };
+        const std::vector<std::string> tight = hashAt(1366 * bytes);
+        ASSERT_EQ(tight.size(), 1u);
+        EXPECT_EQ(hashAt(1366 * bytes + c.m_Padding), tight);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Geometry
+
+struct CGeometryCase
+{
+    const char* m_Name;
+    int m_Width;
+    int m_Height;
+    // The menu's area in the buffer.
+    int m_Left;
+    int m_Top;
+    int m_Right;
+    int m_Bottom;
+};
+
+class Geometry : public MenuSession, public ::testing::WithParamInterface<CGeometryCase>
+{
+};
+
+// The scaled menu starts at the offsets and the first frame clears everything around it
+// (the buffer starts filled with 0xAB bytes).
+TEST_P(Geometry, PlacesTheScaledMenuAndClearsTheLetterbox)
+{
+    const CGeometryCase& c = GetParam();
+    const int midX = (c.m_Left + c.m_Right) / 2;
+    const int midY = (c.m_Top + c.m_Bottom) / 2;
+    struct CPoint
+    {
+        int x, y;
+        bool inMenu;
+    };
+    std::vector<CPoint> points = {{c.m_Left, midY, true},      {c.m_Right - 1, midY, true},
+                                  {midX, c.m_Top, true},       {midX, c.m_Bottom - 1, true}};
+    if (c.m_Left > 0)
+        points.insert(points.end(), {{c.m_Left - 1, midY, false}, {c.m_Right, midY, false}, {0, 0, false}});
+    if (c.m_Top > 0)
+        points.insert(points.end(), {{midX, c.m_Top - 1, false}, {midX, c.m_Bottom, false}, {0, 0, false}});
+    std::vector<std::string> commands = {"enter", "0", std::to_string(c.m_Width), std::to_string(c.m_Height),
+                                         "buffer", std::to_string(c.m_Width), std::to_string(c.m_Height),
+                                         Pitch(c.m_Width * 4), "frame", "4", "1"};
+    for (const CPoint& p : points)
+        commands.insert(commands.end(), {"rgb", "4", std::to_string(p.x), std::to_string(p.y)});
+    const CProcessRun run = Run(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    const std::vector<std::string> pixels = LinesStartingWith(run.m_Output, "rgb=");
+    ASSERT_EQ(pixels.size(), points.size()) << run.m_Output;
+    for (size_t i = 0; i < points.size(); ++i) {
+        SCOPED_TRACE("pixel " + std::to_string(points[i].x) + ", " + std::to_string(points[i].y));
+        if (points[i].inMenu)
+            EXPECT_NE(pixels[i], "rgb=000000") << "the menu's background";
+        else
+            EXPECT_EQ(pixels[i], "rgb=000000") << "the letterbox";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Geometry,
+                         ::testing::Values(
+                             // 4:3 lies just below the float nearest 4/3: the width decides.
+                             CGeometryCase{"At800x600TheWidthDecides", 800, 600, 0, 0, 800, 600},
+                             CGeometryCase{"At1280x720TheHeightDecides", 1280, 720, 160, 0, 1120, 720},
+                             CGeometryCase{"At1024x1024TheMenuIsCentredDown", 1024, 1024, 0, 128, 1024, 896},
+                             CGeometryCase{"At1920x1080TheMenuIsCentredAcross", 1920, 1080, 240, 0, 1680, 1080},
+                             CGeometryCase{"At640x480TheMenuFillsTheBuffer", 640, 480, 0, 0, 640, 480}),
+                         [](const ::testing::TestParamInfo<CGeometryCase>& info) {
+                             return std::string(info.param.m_Name);
+                         });
+
+// ---------------------------------------------------------------------------
+// Minimal drawing
+
+// With the pointer outside the window nothing changes from the third frame on; the
+// pointer coming in reports only the cells of the pointer, moved by the menu's offset.
+TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
+{
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
+    const CProcessRun run =
+        Run({"enter", "0", "1280", "720", "buffer", "1280", "720", "5120", "message", "512", "0", "0xffff0000",
+             "frame", "4", "1", "allrects", "frame", "4", "1", "allrects", "frame", "4", "1", "allrects", "message",
+             "512", "0", "0x012c0258", "frame", "4", "1", "allrects"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
+    ASSERT_EQ(rects.size(), 4u) << run.m_Output;
+    EXPECT_EQ(rects[0], "allrects=1 inside=1 0,0,1280,720") << "the first frame is full";
+    EXPECT_GT(RectCount(rects[1]), 0) << "the second frame still copies what the first drew";
+    EXPECT_EQ(rects[2], "allrects=0 inside=1");
+    // The arrow is 20 x 26 pixels with its hot spot at (1, 1): at (600, 300) it covers
+    // 599..619 x 299..325, in cells of the menu that start at x = 160.
+    EXPECT_EQ(rects[3], "allrects=2 inside=1 599,299,619,320 599,320,619,325");
+}
+
+// ---------------------------------------------------------------------------
+// Pixel formats
+
+// The menu's background at one point through each mode matches its 32-bit form: the
+// 16-bit modes exactly in the bits they keep, the palette by its nearest entry. The
+// page is empty, so nothing animated passes over the point.
+TEST_F(MenuSession, AColourLandsAsTheSamePixelInEveryMode)
+{
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
+    std::vector<std::string> commands = {"palette-cube", "enter", "0", "1024", "768", "buffer", "1024", "768", "4096"};
+    for (const char* mode : {"4", "3", "2", "1", "0"})
+        commands.insert(commands.end(), {"frame", mode, "0", "rgb", mode, "512", "700"});
+    const CProcessRun run = Run(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    const std::vector<std::string> pixels = LinesStartingWith(run.m_Output, "rgb=");
+    ASSERT_EQ(pixels.size(), 5u) << run.m_Output;
+    std::vector<unsigned> rgb;
+    for (const std::string& line : pixels)
+        rgb.push_back(unsigned(std::stoul(line.substr(4), nullptr, 16)));
+    const unsigned full = rgb[0];
+    ASSERT_NE(full, 0u);
+    EXPECT_EQ(rgb[1], full) << "24-bit";
+    EXPECT_EQ(rgb[2], full) << "5-6-5: the back buffer's own format";
+    EXPECT_EQ(Channel(rgb[3], 16), Channel(full, 16)) << "5-5-5 red";
+    EXPECT_EQ(Channel(rgb[3], 0), Channel(full, 0)) << "5-5-5 blue";
+    EXPECT_EQ(Channel(rgb[3], 8) >> 3, Channel(full, 8) >> 3) << "5-5-5 green, one bit fewer";
+    for (int shift : {16, 8, 0})
+        EXPECT_LE(std::abs(int(Channel(rgb[4], shift)) - int(Channel(full, shift))), 26)
+            << "palette entry within half a cube step, channel at bit " << shift;
+}
+
+// ---------------------------------------------------------------------------
+// Usage errors of a session
+
+struct CSessionUsageCase
+{
+    const char* m_Name;
+    std::vector<std::string> m_Commands; // after initialisation, entering 640 x 480
+    const char* m_Output;
+    std::vector<std::string> m_UsageErrors;
+};
+
+class SessionUsageErrors : public MenuSession, public ::testing::WithParamInterface<CSessionUsageCase>
+{
+};
+
+TEST_P(SessionUsageErrors, AreReportedAndNothingIsWrittenOutsideTheBuffer)
+{
+    const CSessionUsageCase& c = GetParam();
+    const CProcessRun run = Run(Concat({{"enter", "0", "640", "480", "buffer", "640", "480", "2560"}, c.m_Commands}));
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_Output, "init=0\nenter=0\nbuffer\n" + std::string(c.m_Output) + "shutdown\n");
+    std::string expected;
+    for (const std::string& message : c.m_UsageErrors)
+        expected += UsageLine(message);
+    EXPECT_EQ(run.m_DebugOutput, expected);
+    EXPECT_EQ(run.m_Errors, "");
+}
+
+const char kBadPitch[] = "ZM_DrawNextFrameIntoBuffer: Invalid 'DestinationPitchInBytes' parameter.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SessionUsageErrors,
+    ::testing::Values(
+        CSessionUsageCase{"EnteringWhileASessionRuns",
+                          {"enter", "0", "640", "480", "frame", "4", "1", "allrects"},
+                          "enter=5\nframe guard=ok\nallrects=1 inside=1 0,0,640,480\n",
+                          {"ZM_EnterMenuSession: A menu session is already running. Call "
+                           "ZM_IsTheMenuSessionComplete until it returns true before entering another."}},
+        CSessionUsageCase{"APitchOfZero",
+                          {"frame-pitch", "4", "1", "0", "allrects"},
+                          "frame guard=ok\nallrects=0 inside=1\n",
+                          {kBadPitch}},
+        CSessionUsageCase{"ANegativePitch",
+                          {"frame-pitch", "4", "1", "-2560", "rects"},
+                          "frame guard=ok\nrects=0\n",
+                          {kBadPitch}},
+        CSessionUsageCase{"APitchNarrowerThanTheRows",
+                          {"frame-pitch", "4", "1", "2559", "frame-pitch", "3", "1", "1919", "rects"},
+                          "frame guard=ok\nframe guard=ok\nrects=0\n",
+                          {kBadPitch, kBadPitch}},
+        CSessionUsageCase{"APaletteModeWithoutAPalette",
+                          {"frame", "0", "1", "allrects", "palette-cube", "frame", "0", "1", "allrects"},
+                          "frame guard=ok\nallrects=0 inside=1\npalette\nframe guard=ok\nallrects=1 inside=1 "
+                          "0,0,640,480\n",
+                          {"ZM_DrawNextFrameIntoBuffer: Must call ZM_SetPalette before drawing into an 8-bit "
+                           "buffer."}},
+        CSessionUsageCase{"ANullBufferInASession",
+                          {"draw-null", "4", "1", "rects"},
+                          "draw\nrects=0\n",
+                          // The probe's null buffer comes with a pitch of 256 bytes.
+                          {"ZM_DrawNextFrameIntoBuffer: Invalid 'pDestinationBuffer' parameter.", kBadPitch}},
+        CSessionUsageCase{"ARectangleIndexPastTheList",
+                          {"frame", "4", "1", "rects", "rect", "1", "rect", "-1", "rect", "0"},
+                          "frame guard=ok\nrects=1\nrect=0,0,0,0\nrect=0,0,0,0\nrect=0,0,640,480\n",
+                          {"ZM_GetUpdateRect: Invalid 'Index' parameter.",
+                           "ZM_GetUpdateRect: Invalid 'Index' parameter."}},
+        CSessionUsageCase{"AnUnknownModeCopiesNothing",
+                          {"frame-pitch", "7", "1", "2560", "rects"},
+                          "frame guard=ok\nrects=1\n",
+                          {"ZM_DrawNextFrameIntoBuffer: Invalid 'BufferMode' parameter."}}),
+    [](const ::testing::TestParamInfo<CSessionUsageCase>& info) { return std::string(info.param.m_Name); });
+
+// ---------------------------------------------------------------------------
+// Lifetime
+
+// A shut-down in the middle of a session ends it and closes its window; the next
+// initialisation enters sessions again, of the same size and of another.
+TEST_F(MenuSession, ShuttingDownEndsARunningSessionCleanly)
+{
+    const CProcessRun run = m_Install.RunProbe(
+        Concat({kInit,
+                {"enter", "0", "640", "480", "buffer", "800", "600", "3200", "frame", "4", "1", "message", "512", "0",
+                 "0x00640064", "frame", "4", "1", "rects", "shutdown"},
+                kInit,
+                {"enter", "0", "640", "480", "frame", "4", "1", "rects", "message", "16", "0", "0", "complete", "enter",
+                 "0", "800", "600", "frame", "4", "1", "rects", "shutdown", "complete"}}));
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    std::string output;
+    for (const std::string& line : Lines(run.m_Output))
+        output += (line.compare(0, 6, "rects=") == 0 && line != "rects=1" ? "rects=N" : line) + "\n";
+    EXPECT_EQ(output, "init=0\nenter=0\nbuffer\nframe guard=ok\nmessage=1\nframe guard=ok\nrects=N\nshutdown\n"
+                      "init=0\nenter=0\nframe guard=ok\nrects=1\nmessage=0\ncomplete=1\nenter=0\nframe guard=ok\n"
+                      "rects=1\nshutdown\ncomplete=1\n");
+    EXPECT_EQ(run.m_DebugOutput,
+              UsageLine("ZM_IsTheMenuSessionComplete: Must call ZM_Initialize before calling this function."));
+}
+
+// A referral session needs the layout "ZMReferralLayout", which the sample data does not
+// have yet: entering one is the fatal not-found report of the forms library.
+TEST_F(MenuSession, AReferralSessionWithoutItsLayoutIsTheNotFoundReport)
+{
+    const CProcessRun run = Run({"enter", "1", "640", "480"});
+    EXPECT_EQ(run.m_Status, 255);
+    EXPECT_NE(run.m_Errors.find("ZMReferralLayout"), std::string::npos) << run.m_Errors;
+}
+
+// ---------------------------------------------------------------------------
+// The sample host on the sample install
+
+class SampleHost : public MenuSession, public ::testing::WithParamInterface<int>
+{
+};
+
+// zm-host plays the purchase script in each mode, as the main job does in mode 4, and
+// writes frames 1 and 60 under test-pictures/session/.
+TEST_P(SampleHost, PlaysThePurchaseScriptToItsClose)
+{
+    const std::string mode = std::to_string(GetParam());
+    const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/mode-" + mode;
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    const CProcessRun run = m_Install.Run(
+        {ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour", "--channel", "7",
+         "--price", "19.95", "--menu", "purchase", "--size", "1024x768", "--mode", mode, "--script",
+         std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "95", "--png-frames", "1,60",
+         "--png-dir", pictures});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("EnterMenuSession: 0\n"), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("Session complete after 90 frames."), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("Frame 90: "), std::string::npos);
+    const std::vector<std::string> last = LinesStartingWith(run.m_Output, "Frame 90: ");
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_NE(last[0].find(" 0 rects"), std::string::npos) << last[0];
+    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/purchase-frame-0060.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryMode, SampleHost, ::testing::Range(0, 5));
+
+// The referral script over the sample's loose referral layout; each frame compares the
+// installed sets with the shared install folder, which holds nothing newer.
+TEST_F(MenuSession, TheSampleHostPlaysTheReferralScriptOverTheLooseLayout)
+{
+    m_Install.WriteFile("game/Molvix/ZMReferralLayout.guiform.txt",
+                        ZmReadFile(std::string(ZM_SOURCE_DIR) + "/sample/loose/Molvix/ZMReferralLayout.guiform.txt"));
+    const CProcessRun run = m_Install.Run(
+        {ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour", "--channel", "7",
+         "--menu", "referral", "--size", "800x600", "--mode", "2", "--script",
+         std::string(ZM_SOURCE_DIR) + "/sample/scripts/referral.txt", "--frames", "70"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("EnterMenuSession: 0\n"), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("Session complete after 60 frames."), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("System update required: no"), std::string::npos);
+}
+
+} // namespace
