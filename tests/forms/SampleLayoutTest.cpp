@@ -11,6 +11,7 @@
 #include "windows/StaticText.h"
 
 #include "tests/forms/FormTestSupport.h"
+#include "tests/forms/SampleFormSupport.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
 
@@ -21,38 +22,7 @@
 
 namespace {
 
-const char* const kSampleForms[] = {"ZMPurchasingLayout", "PurchaseHeader"};
-
-std::string SampleFormPath(const char* name)
-{
-    return std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + name + ".guiform.txt";
-}
-
-// The sample forms in the library's folder, and DejaVu Sans as the default font.
-class SampleLayout : public FormDataFixture
-{
-protected:
-    void SetUp() override
-    {
-        FormDataFixture::SetUp();
-        for (const char* name : kSampleForms)
-            PutLibraryForm(name, zmtest::ReadFile(SampleFormPath(name)));
-        std::error_code error;
-        zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
-        zmtest::fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              DataRoot() + "/Resources/Fonts/!default.ttf", error);
-        ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed";
-        CFileSearchSpec spec;
-        spec.SetFolderAndExtension("Resources/", "ttf");
-        GetTrueTypeFontList().Fill(spec, 0);
-        SetDisplayDepth(16);
-    }
-    void TearDown() override
-    {
-        GetTrueTypeFontList().RemoveAll();
-        FormDataFixture::TearDown();
-    }
-};
+using SampleLayout = SampleFormTest;
 
 TEST_F(SampleLayout, TheSampleFormsAreInTheWritersFormAndReadBackUnchanged)
 {
@@ -88,8 +58,6 @@ TEST_F(SampleLayout, ThePagesAreDrawnThroughTheFormHost)
             {"<%ChannelID%>", "7"},                   {"<%ApplicationID%>", "1001"}};
         for (const auto& [name, value] : tokens)
             host->AddToken(name, value);
-        // No skin library here: the panel's "Classic" falls back to the window's theme.
-        ZmExpectDebugOutput("ZelmorantMolvix: no skin theme is named \"Classic\"; there are no skin themes.\n");
         ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
         auto* title = host->FindControlOfClass<CFormStaticControl>("Title");
         ASSERT_NE(title, nullptr);
