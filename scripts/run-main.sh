@@ -16,7 +16,7 @@ ZELMORANTMOLVIX_REGISTRY_DIR="$install/registry" "$ZM_ROOT/build/bin/zm-host" \
   --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \
   --int "Volume=0" --int "Trial Minutes=0" --int "Start Level=1" --float "Purchase Price=0" \
   --menu purchase --size 1024x768 --mode 4 --script "$ZM_ROOT/sample/scripts/purchase.txt" \
-  --frames 90 --png-frames 1,30,60 --png-dir "$ZM_ROOT/build/host-frames" \
+  --frames 90 --png-frames 1,30,40,70 --png-dir "$ZM_ROOT/build/host-frames" \
   "$@" || status=$?
 # Status 3: the library would not enter a menu session; until it has them, the main
 # job ends with the configuration values.
