@@ -4,6 +4,7 @@
 #include "forms/FormAction.h"
 #include "forms/FrameControl.h"
 #include "forms/GuiFormsLibrary.h"
+#include "forms/PictureControl.h"
 #include "forms/StaticControl.h"
 #include "objects/classes/ClassDescriptor.h"
 #include "platform/MessageBox.h"
@@ -74,6 +75,10 @@ CFormHostWindow::~CFormHostWindow()
     DestroyPageWindow(m_pCurrentPage);
     m_pModalPage = m_pCurrentPage = m_pPreviousPage = nullptr;
     m_pCurrentForm = nullptr;
+    // Windows still closing may show what their controls own (a scaled animation):
+    // they go before the forms.
+    while (m_pFirstChild)
+        delete m_pFirstChild;
     DeleteRetiredForms(true);
     delete m_pDiskForm;
     m_pDiskForm = nullptr;
@@ -300,6 +305,12 @@ void CFormHostWindow::SetStaticControlText(const CStr& name, const CStr& text)
 {
     if (auto* control = FindControlOfClass<CFormStaticControl>(name))
         control->SetText(text);
+}
+
+void CFormHostWindow::SetPictureControlImage(const CStr& name, const CStr& imageName)
+{
+    if (auto* control = FindControlOfClass<CFormPictureControl>(name))
+        control->SetImage(imageName);
 }
 
 void CFormHostWindow::CreatePageWindow(CFormControl* page)

@@ -70,6 +70,7 @@ public:
     // Sets the current text of a static-text control, or the image of a picture
     // control, and lays it out; a name of another class (or none) does nothing.
     void SetStaticControlText(const CStr& name, const CStr& text);
+    void SetPictureControlImage(const CStr& name, const CStr& imageName);
 
     // The page's window tree, when it is a page of the current form.
     void CreatePageWindow(CFormControl* page);

@@ -33,7 +33,7 @@ CHANNEL = 7
 FIXED_TIME = (2024, 1, 1, 12, 0, 0)
 
 
-BINARY_EXTENSIONS = (".tga", ".frame")
+BINARY_EXTENSIONS = (".tga", ".frame", ".sequence")
 
 
 def file_bytes(path):

@@ -171,3 +171,26 @@ inline std::string Lines(const std::vector<std::string>& lines)
         text += line + "\r\n";
     return text;
 }
+
+// Form texts for the control tests: a static text, a page of children, a form.
+inline std::string StaticField(const std::string& name, const std::string& text, int wrapWidth, const std::string& extra = "")
+{
+    return "Child Control=CFormStaticControl\r\n{\r\nControl Name=" + name + "\r\n" + extra + "Text=" + text +
+           "\r\nWrap Width=" + std::to_string(wrapWidth) + "\r\n}\r\n";
+}
+
+inline std::string PageWith(const std::string& name, const std::vector<std::string>& children, const std::string& extra = "")
+{
+    std::string text = "Field=CFormFrameControl\r\n{\r\nControl Name=" + name + "\r\nChild Controls=Array\r\n{\r\n";
+    for (const std::string& child : children)
+        text += child;
+    return text + "}\r\n" + extra + "Width=600\r\nHeight=400\r\n}\r\n";
+}
+
+inline std::string FormOf(const std::vector<std::string>& pages)
+{
+    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\n";
+    for (const std::string& page : pages)
+        text += page;
+    return text + "}\r\n}\r\n";
+}

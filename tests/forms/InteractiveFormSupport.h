@@ -60,14 +60,6 @@ inline std::string PageOf(const std::string& name, const std::vector<std::string
     return text + "}\r\n";
 }
 
-inline std::string FormOf(const std::vector<std::string>& pages)
-{
-    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\nItem Count=" + std::to_string(pages.size()) + "\r\n";
-    for (const std::string& page : pages)
-        text += page;
-    return text + "}\r\n}\r\n";
-}
-
 // A form host of 1024 x 768 at scale 1 on a scripted screen, with the form data root.
 class InteractiveFormTest : public FormDataFixture
 {

@@ -14,28 +14,6 @@
 
 namespace {
 
-std::string StaticField(const std::string& name, const std::string& text, int wrapWidth, const std::string& extra = "")
-{
-    return "Child Control=CFormStaticControl\r\n{\r\nControl Name=" + name + "\r\n" + extra + "Text=" + text +
-           "\r\nWrap Width=" + std::to_string(wrapWidth) + "\r\n}\r\n";
-}
-
-std::string PageWith(const std::string& name, const std::vector<std::string>& children, const std::string& extra = "")
-{
-    std::string text = "Field=CFormFrameControl\r\n{\r\nControl Name=" + name + "\r\nChild Controls=Array\r\n{\r\n";
-    for (const std::string& child : children)
-        text += child;
-    return text + "}\r\n" + extra + "Width=600\r\nHeight=400\r\n}\r\n";
-}
-
-std::string FormOf(const std::vector<std::string>& pages)
-{
-    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\n";
-    for (const std::string& page : pages)
-        text += page;
-    return text + "}\r\n}\r\n";
-}
-
 class PageControls : public FormDataFixture
 {
 protected:
@@ -77,8 +55,15 @@ TEST_F(PageControls, AShortTextKeepsItsWidthAndALongOneWrapsAtTheWrapWidth)
     EXPECT_EQ(longWindow->GetWidth(), 60);
     const std::string wrapped = longWindow->GetCaption();
     EXPECT_NE(wrapped.find('\n'), std::string::npos);
-    EXPECT_EQ(longWindow->GetHeight(), m_Input.Font().GetLayoutHeightSz("one two three four five six seven", 60, 2, 0,
+    // At least the height of the text laid out at the wrap width, and all of its lines
+    // as the window draws them inside its bevel.
+    EXPECT_GE(longWindow->GetHeight(), m_Input.Font().GetLayoutHeightSz("one two three four five six seven", 60, 2, 0,
                                                                        0, 0, 0, 0, 0));
+    auto* lines = new CJStaticText(m_pHost, wrapped.c_str());
+    lines->SetBevelUnits(2);
+    lines->SetCaption(wrapped.c_str());
+    EXPECT_GE(longWindow->GetHeight(), lines->GetHeight());
+    delete lines;
     EXPECT_EQ(moved->GetWindow()->GetRect().right, 300);
     EXPECT_EQ(moved->GetWindow()->GetRect().top, 20);
 }

@@ -2,13 +2,14 @@
 
 // The sample purchase layout as a menu session sees it: copies of the sample forms in
 // the library's folder, the sample install's Molvix.dat mounted for its pictures and
-// skins, the "Frames", "Fonts" and "Skin Themes" libraries open, DejaVu Sans as the default
+// skins, the "Frames", "Fonts", "Skin Themes" and "Sequences" libraries open, DejaVu Sans as the default
 // font and a 16-bit display.
 
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/text/TrueTypeFontList.h"
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/FrameLibrary.h"
+#include "objects/libraries/SequenceLibrary.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
@@ -46,6 +47,7 @@ protected:
         GetFrameLibrary().SetSource("Frames", "Resources", 0);
         GetFontLibrary().SetSource("Fonts", "Resources", 0);
         GetSkinThemeLibrary().SetSource("Skin Themes", "Resources", 0);
+        GetSequenceLibrary().SetSource("Sequences", "Resources", 0);
         SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
         ForgetWindowTextures();
         std::error_code error;
@@ -61,6 +63,7 @@ protected:
     void TearDown() override
     {
         GetTrueTypeFontList().RemoveAll();
+        GetSequenceLibrary().Clear();
         GetSkinThemeLibrary().Clear();
         GetFontLibrary().Clear();
         GetFrameLibrary().Clear();

@@ -43,6 +43,8 @@ const char* const kEngineClasses[] = {
     "CFormFrameControl",
     "CFormStaticControl",
     "CFormEmbeddedForm",
+    "CFormPictureControl",
+    "CFormPictureSequenceControl",
     "CFormAction",
     "CMultipleActionsFormAction",
     "CIfFormAction",

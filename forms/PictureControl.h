@@ -1,0 +1,61 @@
+#pragma once
+
+#include "forms/FormControl.h"
+#include "windows/FramedWindow.h"
+
+#include <cstdint>
+
+class CFrame;
+
+// The window of a picture control: a picture window without a frame of its own (the
+// theme's frame painter would cover the picture) that owns the scaled copy it shows,
+// so the copy lives exactly as long as the window that paints it, also when the page
+// is left while the window still has a tick and a drawing to go.
+class CFormPictureWindow : public CJPictureWindow
+{
+public:
+    explicit CFormPictureWindow(CJWindow* parent);
+    ~CFormPictureWindow() override;
+
+    // Shows the picture at offset (0, 0); the copy (may be null) becomes the window's
+    // own, and the one it held before is deleted.
+    void ShowPicture(CFrameInterface* picture, CFrame* ownedCopy);
+    CFrame* GetScaledCopy() const { return m_pScaledCopy; }
+
+private:
+    CFrame* m_pScaledCopy = nullptr;
+};
+
+// A still picture from the "Frames" library, shown at its own size or stretched to the
+// scaled size. A name the library lacks, or whose master does not load, shows "!None"
+// (nothing when that does not load either).
+class CFormPictureControl : public CFormControl
+{
+    ZM_DECLARE_CLASS(CFormPictureControl);
+
+public:
+    // Larger scaled pictures are not made: the library frame is shown as it is.
+    static constexpr int32_t kMaxScaledSide = 8192;
+
+    CFormPictureControl();
+    ~CFormPictureControl() override;
+
+    CJWindow* CreateControlWindow(CJWindow* themeParent, CJWindow* container) override;
+    // The window closes; the scaled copy goes with it.
+    void DestroyControlWindow() override;
+    // The frame found again, stretched when its size is not the scaled size, and the
+    // window sized to it and placed by the position method.
+    void Layout() override;
+
+    void SetImage(const CStr& imageName);
+    CFormPictureWindow* GetWindow() const { return m_pWindow; }
+    // The scaled copy shown now; null when the library frame itself is shown.
+    CFrame* GetScaledCopy() const { return m_pWindow ? m_pWindow->GetScaledCopy() : nullptr; }
+
+    CStr m_ImageFileName;
+    uint32_t m_ScaledWidth;
+    uint32_t m_ScaledHeight;
+
+private:
+    CFormPictureWindow* m_pWindow = nullptr;
+};
