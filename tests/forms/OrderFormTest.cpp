@@ -25,7 +25,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -164,6 +167,78 @@ TEST_F(OrderForm, ABuyerFillsInTheFormFailsOneCheckCorrectsItAndGetsThrough)
                  "name=Robin+Player&email=robin%40example.org&card=4111+1111+1111+1111&card_type=visa&news=yes"
                  "&game=1001-7");
     Picture("order-thank-you");
+}
+
+// The main job's script, sample/scripts/purchase.txt, played into the harness the way
+// the window-message code records it: the pointer messages move and press or release,
+// "type" and WM_CHAR type their bytes, WM_KEYDOWN types the engine code of the
+// arrow keys (the other keys of the script type nothing), WM_CLOSE ends the play.
+TEST_F(OrderForm, TheMainJobsScriptFillsInTheFormAndReachesTheThankYouPage)
+{
+    std::ifstream in(std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt");
+    ASSERT_TRUE(in.good());
+    std::map<int32_t, std::vector<CInputEvent>> frames;
+    int32_t closeFrame = 0;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        int32_t frame = 0;
+        std::string verb;
+        if (!(words >> frame >> verb))
+            continue;
+        std::vector<CInputEvent>& events = frames[frame];
+        if (verb == "type") {
+            std::string text = line.substr(line.find("type") + 5);
+            for (char c : text)
+                events.push_back(Type(static_cast<unsigned char>(c)));
+            continue;
+        }
+        std::string a = "0", b = "0";
+        words >> a >> b;
+        const auto number = [](const std::string& t) { return uint32_t(std::stoul(t, nullptr, 0)); };
+        if (verb == "click") {
+            events.push_back(MoveTo(int32_t(number(a)), int32_t(number(b))));
+            events.push_back(Press(0));
+            events.push_back(Release(0));
+        } else if (verb == "WM_MOUSEMOVE" || verb == "WM_LBUTTONDOWN" || verb == "WM_LBUTTONUP") {
+            events.push_back(MoveTo(int32_t(number(b) & 0xFFFF), int32_t(number(b) >> 16)));
+            if (verb != "WM_MOUSEMOVE")
+                events.push_back(verb == "WM_LBUTTONDOWN" ? Press(0) : Release(0));
+        } else if (verb == "WM_CHAR") {
+            events.push_back(Type(int32_t(number(a) & 0xFF)));
+        } else if (verb == "WM_KEYDOWN") {
+            if (number(a) == 0x28)
+                events.push_back(Type(10));
+        } else if (verb == "WM_CLOSE") {
+            closeFrame = frame;
+        }
+    }
+    ASSERT_GT(closeFrame, 70);
+
+    ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "OrderPage"));
+    for (int32_t frame = 1; frame < closeFrame; ++frame) {
+        for (const CInputEvent& event : frames[frame])
+            m_pInput->Send(event);
+        m_pInput->Tick();
+        if (frame == 30) {
+            EXPECT_EQ(Page(), "OrderPage");
+            EXPECT_STREQ(Find<CFormEditControl>("NameEdit")->GetText().GetText(), "Robin Player");
+            EXPECT_STREQ(Find<CFormEditControl>("CardEdit")->GetText().GetText(), "4111 1111 1111 1111");
+            EXPECT_EQ(Find<CFormChoiceBoxControl>("CardType")->GetSelection(), 1);
+            EXPECT_EQ(Find<CFormCheckBoxControl>("NewsCheck")->GetState(), 1);
+        }
+        if (frame == 40) {
+            EXPECT_EQ(Page(), "OrderPage+ValidationError");
+            EXPECT_STREQ(Find<CFormStaticControl>("ValidationText")->GetCurrentText().GetText(),
+                         "Your e-mail address needs a '@'.");
+        }
+        if (frame == 30 || frame == 40 || frame == 70)
+            Picture(("script-frame-" + std::to_string(frame)).c_str());
+    }
+    EXPECT_EQ(Page(), "ThankYou");
+    EXPECT_STREQ(m_pHost->GetFormString().GetText(),
+                 "name=Robin+Player&email=robin%40example.org&card=4111+1111+1111+1111&card_type=visa&news=yes"
+                 "&game=1001-7");
 }
 
 } // namespace
