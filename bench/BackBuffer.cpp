@@ -5,6 +5,7 @@
 //
 // Cases are named Operation/Who; pixels per second count the back buffer's pixels
 // (the whole frame, also for the 5 % copy, so its figure compares with the full one).
+// The Cold cases time the same frames with both buffers out of the caches.
 #include "bench/ScreenBench.h"
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"

@@ -7,6 +7,13 @@ foreach(f IN LISTS ZM_BENCH_FILES)
   target_link_libraries(bench_${n} PRIVATE zm_engine benchmark::benchmark benchmark::benchmark_main)
 endforeach()
 
+# The skins benchmark draws the sample skins from the product archive of the sample
+# install the build makes.
+if(TARGET bench_Skins)
+  target_compile_definitions(bench_Skins PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(bench_Skins zm_sample_install)
+endif()
+
 # The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
 # against pixman) where they are installed (found with pkg-config); without them they
 # measure this system and memcpy alone. Nothing else links them.

@@ -34,7 +34,9 @@ struct CWindowTextures
     CFrame* m_pActiveTitleTile = nullptr;
     CFrame* m_pInactiveTexture = nullptr;
     CFrame* m_pInactiveTitleTile = nullptr;
-    CColor m_BevelColors[kBevelColorCount];
+    // Constant, so a bevel drawn before the first window has its looks too.
+    CColor m_BevelColors[kBevelColorCount] = {CColor(255, 255, 255, 24), CColor(255, 255, 255, 48),
+                                              CColor(0, 0, 0, 128), CColor(0, 0, 0, 160)};
     CColorTable m_BevelTables[kBevelColorCount];
 };
 
@@ -82,10 +84,6 @@ void LoadWindowTextures()
     if (GetDisplayDepth() == 8)
         for (int32_t i = 0; i < kBevelColorCount; ++i)
             t.m_BevelTables[i].BuildLightnessRemap(g_DisplayPalette, kRemapFactors[i], 1, 255, 1, 256, nullptr);
-    t.m_BevelColors[kBevelLight].SetRgba(255, 255, 255, 24);
-    t.m_BevelColors[kBevelLighter].SetRgba(255, 255, 255, 48);
-    t.m_BevelColors[kBevelDark].SetRgba(0, 0, 0, 128);
-    t.m_BevelColors[kBevelDarker].SetRgba(0, 0, 0, 160);
 }
 
 int32_t Saturate(int64_t value) { return SaturateToInt32(value); }

@@ -172,17 +172,22 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
         // The runs come row by row, each row's from left to right; a block open from
         // the row above is extended by a run just below it with the same left and
         // right edges, and drawn once no run extends it.
+        int32_t open = 0;
+        m_Blocks[0].RemoveAll();
+        m_Blocks[1].RemoveAll();
         const auto endRow = [&]() {
-            for (const CCopyBlock& block : m_OpenBlocks)
+            for (const CCopyBlock& block : m_Blocks[open])
                 if (!block.m_Extended)
                     draw(block);
-            m_OpenBlocks.RemoveAll();
-            for (const CCopyBlock& block : m_NextBlocks)
-                m_OpenBlocks.Add(block);
-            m_NextBlocks.RemoveAll();
+            m_Blocks[open].RemoveAll();
+            open ^= 1;
         };
-        m_OpenBlocks.RemoveAll();
-        m_NextBlocks.RemoveAll();
+        // A block that cannot be kept (no memory) is drawn at once.
+        const auto keep = [&](const CCopyBlock& block) {
+            CValueArray<CCopyBlock>& next = m_Blocks[open ^ 1];
+            if (next.Add(block) == next.GetCount())
+                draw(block);
+        };
         const int32_t cellHeight = m_WorkGrid.GetCellHeight();
         int32_t row = -2;
         uint32_t scan = 0;
@@ -195,24 +200,25 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
                 row = runRow;
                 scan = 0;
             }
-            while (scan < m_OpenBlocks.GetCount() && m_OpenBlocks[scan].m_Source.left < rect.left)
+            CValueArray<CCopyBlock>& above = m_Blocks[open];
+            while (scan < above.GetCount() && above[scan].m_Source.left < rect.left)
                 ++scan;
-            if (scan < m_OpenBlocks.GetCount()) {
-                CCopyBlock& above = m_OpenBlocks[scan];
-                if (above.m_Source.left == rect.left && above.m_Source.right == rect.right &&
-                    above.m_Source.bottom == rect.top && above.m_Target.left == target.left &&
-                    above.m_Target.right == target.right && above.m_Target.bottom == target.top) {
-                    above.m_Extended = true;
-                    CCopyBlock longer = above;
+            if (scan < above.GetCount()) {
+                CCopyBlock& block = above[scan];
+                if (block.m_Source.left == rect.left && block.m_Source.right == rect.right &&
+                    block.m_Source.bottom == rect.top && block.m_Target.left == target.left &&
+                    block.m_Target.right == target.right && block.m_Target.bottom == target.top) {
+                    block.m_Extended = true;
+                    CCopyBlock longer = block;
                     longer.m_Source.bottom = rect.bottom;
                     longer.m_Target.bottom = target.bottom;
                     longer.m_Extended = false;
-                    m_NextBlocks.Add(longer);
+                    keep(longer);
                     ++scan;
                     return;
                 }
             }
-            m_NextBlocks.Add(CCopyBlock{rect, target, false});
+            keep(CCopyBlock{rect, target, false});
         });
         endRow();
         endRow();

@@ -102,6 +102,6 @@ private:
     // The work grid holds the marks merged with the previous marks as they are now (a
     // copy right after the list of update rectangles merges nothing again).
     bool m_WorkGridCurrent = false;
-    CValueArray<CCopyBlock> m_OpenBlocks;
-    CValueArray<CCopyBlock> m_NextBlocks;
+    // The blocks open from the cell row above and those of the current row, in turns.
+    CValueArray<CCopyBlock> m_Blocks[2];
 };

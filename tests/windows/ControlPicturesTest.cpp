@@ -1,14 +1,14 @@
-// Every control drawn in the classic and in a textured theme, in four states (normal,
-// hovered, pressed, disabled), into one 16-bit frame fenced with canaries, written as
-// test-pictures/controls/controls.png for people to look at.
+// Every control drawn in both sample skins (Classic and the textured Plain), in four
+// states (normal, hovered, pressed, disabled), into one 16-bit frame fenced with
+// canaries, written as test-pictures/controls/controls.png for people to look at.
 
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
 #include "tests/graphics/FrameFixtures.h"
-#include "tests/graphics/text/FontFixtures.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/windows/ControlFixtures.h"
+#include "tests/windows/SkinFixtures.h"
 #include "windows/AlphaSkinTheme.h"
 #include "windows/Button.h"
 #include "windows/CheckBox.h"
@@ -65,12 +65,12 @@ std::unique_ptr<CFrame> SolidFrame(int32_t width, int32_t height, const CColor& 
     return frame;
 }
 
-class ControlPictures : public CFontDataTest
+class ControlPictures : public CSampleSkinTest
 {
 protected:
     void SetUp() override
     {
-        CFontDataTest::SetUp();
+        CSampleSkinTest::SetUp();
         Prepare(m_Font, "!default.ttf", 12);
         const CColor edge(20, 20, 30, 255);
         m_Images.push_back(SolidFrame(72, 30, CColor(230, 90, 60, 255), edge));   // press
@@ -235,9 +235,10 @@ TEST_F(ControlPictures, EveryControlInBothThemesAndFourStates)
     CScriptedInput input(&canvas.Frame(), &m_Font);
     // The caret shows in this half of its blink.
     input.Clock().Set(256);
-    CJWindowAlphaTheme textured;
-    BuildPanel(input.Screen(), 0, nullptr, "Classic", CColor(92, 98, 116, 255));
-    BuildPanel(input.Screen(), kPanelHeight + 20, &textured, "Textured", CColor(36, 52, 74, 255));
+    ASSERT_NE(Classic(), nullptr);
+    ASSERT_NE(Plain(), nullptr);
+    BuildPanel(input.Screen(), 0, Classic(), "Classic", CColor(92, 98, 116, 255));
+    BuildPanel(input.Screen(), kPanelHeight + 20, Plain(), "Plain", Plain()->GetOptions().m_BackgroundColor);
     PutIntoStates();
     input.Draw();
     EXPECT_TRUE(canvas.CanariesIntact());

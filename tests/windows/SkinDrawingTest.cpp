@@ -1,0 +1,367 @@
+// What the borders, bevels and painters draw, taken down call by call: the edges of an
+// alpha frame with and without overlap, no frame without a top-left corner, the rings of
+// a classic border, the border a button wears in each state, the bevel looks, and the
+// skinned drawing that reaches beyond its window staying inside the target frame.
+
+#include "blit/NormalBlitType.h"
+#include "blit/TiledFillBlitType.h"
+#include "graphics/frames/Frame.h"
+#include "tests/graphics/FrameFixtures.h"
+#include "tests/graphics/ImageTestFixture.h"
+#include "tests/support/ScriptedInput.h"
+#include "tests/windows/SkinFixtures.h"
+#include "windows/Bevel.h"
+#include "windows/Button.h"
+#include "windows/WindowPainter.h"
+#include "windows/FramedWindow.h"
+#include "windows/ThemeWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A 16-bit frame that draws nothing and takes down every draw and fill.
+class CCallFrame : public CFrame
+{
+public:
+    struct CDraw
+    {
+        const CFrameInterface* m_pSource;
+        CIntRect m_Destination;
+        const CBlitType* m_pBlitType;
+    };
+    struct CFill
+    {
+        CIntRect m_Rect;
+        uint32_t m_Color;
+    };
+
+    CCallFrame() { Create(640, 480, 16); }
+
+    bool Draw(CFrameInterface* source, CIntRect&, CIntRect& destinationRect, CBlitType* blitType) override
+    {
+        m_Draws.push_back({source, destinationRect, blitType});
+        return true;
+    }
+    void FillRect(const CIntRect& rect, const CColor& color) override { m_Fills.push_back({rect, color.GetValue()}); }
+
+    // The destinations of the draws of that source.
+    std::vector<CIntRect> DrawsOf(const CFrameInterface* source) const
+    {
+        std::vector<CIntRect> rects;
+        for (const CDraw& draw : m_Draws)
+            if (draw.m_pSource == source)
+                rects.push_back(draw.m_Destination);
+        return rects;
+    }
+
+    // The sources of the tiled fills, in order.
+    std::vector<const CFrameInterface*> TexturesTiled() const
+    {
+        std::vector<const CFrameInterface*> sources;
+        for (const CDraw& draw : m_Draws)
+            if (draw.m_pBlitType == &GetTiledFillBlitType())
+                sources.push_back(draw.m_pSource);
+        return sources;
+    }
+
+    std::vector<CDraw> m_Draws;
+    std::vector<CFill> m_Fills;
+};
+
+uint32_t Rgba(int r, int g, int b, int a) { return CColor(r, g, b, a).GetValue(); }
+
+using SkinDrawing = CSampleSkinTest;
+
+// The window border of Plain (its corners 12 x 12 with their hot spots on the window's
+// corners; the top and left edges 1 x 1, the bottom edge 1 x 2 above its hot spot, the
+// right edge 1 x 1 left of it) with the overlap changed.
+void CopyFrame(const CAlphaSkinBorder& from, CAlphaSkinBorder& to)
+{
+    to.m_TopLeftHighlight = from.m_TopLeftHighlight;
+    to.m_TopCenterHighlight = from.m_TopCenterHighlight;
+    to.m_TopRightHighlight = from.m_TopRightHighlight;
+    to.m_CenterLeftHighlight = from.m_CenterLeftHighlight;
+    to.m_CenterRightHighlight = from.m_CenterRightHighlight;
+    to.m_BottomLeftHighlight = from.m_BottomLeftHighlight;
+    to.m_BottomCenterHighlight = from.m_BottomCenterHighlight;
+    to.m_BottomRightHighlight = from.m_BottomRightHighlight;
+}
+
+TEST_F(SkinDrawing, AlphaFrameEdgesRunBetweenTheCornersOrUnderThemWithOverlap)
+{
+    ASSERT_NE(Plain(), nullptr);
+    const auto& plain = static_cast<const CAlphaSkinBorder&>(*Plain()->GetOptions().m_pWindowBorder.Get());
+    const struct
+    {
+        const char* m_Name;
+        bool m_Overlap;
+        int32_t m_Amount;
+        CIntRect m_Top, m_Bottom, m_Left, m_Right;
+    } cases[] = {
+        {"corner to corner", false, 0, {11, 0, 188, 1}, {11, 98, 188, 100}, {0, 11, 1, 88}, {198, 11, 200, 88}},
+        {"corner to corner, top reaching 3 under", false, 3, {8, 0, 191, 1}, {11, 98, 188, 100}, {0, 11, 1, 88},
+         {198, 11, 200, 88}},
+        {"overlap", true, 0, {0, 0, 200, 1}, {0, 98, 200, 100}, {0, 0, 1, 100}, {198, 0, 200, 100}},
+        {"overlap, top reaching 3 beyond", true, 3, {-3, 0, 203, 1}, {0, 98, 200, 100}, {0, 0, 1, 100},
+         {198, 0, 200, 100}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CAlphaSkinBorder border;
+        CopyFrame(plain, border);
+        border.m_OverlapCorners = c.m_Overlap;
+        border.m_TopOverlapAmount = c.m_Amount;
+        CCallFrame frame;
+        CJWindowAlphaTheme::DrawBorderFrame(nullptr, &frame, {0, 0, 200, 100}, &border, false);
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Top")), std::vector<CIntRect>{c.m_Top});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Bottom")), std::vector<CIntRect>{c.m_Bottom});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Left")), std::vector<CIntRect>{c.m_Left});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Right")), std::vector<CIntRect>{c.m_Right});
+        for (const CCallFrame::CDraw& draw : frame.m_Draws) {
+            if (draw.m_pSource == Frame("Skins/Plain/Edge Top")) {
+                EXPECT_EQ(draw.m_pBlitType, &GetFrameTilingBlitType());
+            }
+        }
+        // The corners last, with their hot spots on the window's corners.
+        ASSERT_EQ(frame.m_Draws.size(), 8u);
+        EXPECT_EQ(frame.m_Draws[4].m_Destination, (CIntRect{0, 0, 12, 12}));
+        EXPECT_EQ(frame.m_Draws[5].m_Destination, (CIntRect{188, 0, 200, 12}));
+        EXPECT_EQ(frame.m_Draws[6].m_Destination, (CIntRect{0, 88, 12, 100}));
+        EXPECT_EQ(frame.m_Draws[7].m_Destination, (CIntRect{188, 88, 200, 100}));
+        EXPECT_EQ(frame.m_Draws[7].m_pBlitType, &GetNormalBlitType());
+    }
+}
+
+TEST_F(SkinDrawing, WithoutATopLeftCornerTheBackgroundIsDrawnButNoFrame)
+{
+    ASSERT_NE(Plain(), nullptr);
+    const auto& plain = static_cast<const CAlphaSkinBorder&>(*Plain()->GetOptions().m_pWindowBorder.Get());
+    CAlphaSkinBorder border;
+    CopyFrame(plain, border);
+    border.m_BackgroundTexture = plain.m_BackgroundTexture;
+    border.m_TopCenterDecal = plain.m_TopCenterDecal;
+    border.m_TopLeftHighlight = 0;
+    CCallFrame frame;
+    CJWindowAlphaTheme::DrawBorderedBackground(nullptr, &frame, {0, 0, 200, 100}, &border, true, false);
+    // The texture over the whole window, nothing else.
+    ASSERT_EQ(frame.m_Draws.size(), 1u);
+    EXPECT_EQ(frame.m_Draws[0].m_pSource, Frame("Skins/Plain/Background"));
+    EXPECT_EQ(frame.m_Draws[0].m_Destination, (CIntRect{0, 0, 200, 100}));
+    EXPECT_TRUE(frame.m_Fills.empty());
+}
+
+TEST_F(SkinDrawing, AClassicBorderDrawsTwoRingsInItsFourColoursAroundItsFill)
+{
+    CClassicSkinBorder border;
+    border.m_BackgroundColor = CColor(1, 2, 3, 255);
+    border.m_TextureMargin = 3;
+    border.m_TopOuterColor = CColor(10, 0, 0, 255);
+    border.m_TopInnerColor = CColor(20, 0, 0, 255);
+    border.m_BottomInnerColor = CColor(30, 0, 0, 255);
+    border.m_BottomOuterColor = CColor(40, 0, 0, 255);
+    CCallFrame frame;
+    CJWindowAlphaTheme::DrawBorderedBackground(nullptr, &frame, {0, 0, 30, 20}, &border, true, false);
+    const uint32_t fill = Rgba(1, 2, 3, 255), to = Rgba(10, 0, 0, 255), ti = Rgba(20, 0, 0, 255),
+                   bi = Rgba(30, 0, 0, 255), bo = Rgba(40, 0, 0, 255);
+    const CCallFrame::CFill expected[] = {
+        {{3, 3, 27, 17}, fill},  {{0, 0, 30, 1}, to},    {{0, 0, 1, 20}, to},   {{29, 1, 30, 19}, bo},
+        {{1, 19, 30, 20}, bo},   {{1, 1, 29, 2}, ti},    {{1, 1, 2, 19}, ti},   {{28, 2, 29, 18}, bi},
+        {{2, 18, 29, 19}, bi},
+    };
+    ASSERT_EQ(frame.m_Fills.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(frame.m_Fills[i].m_Rect, expected[i].m_Rect);
+        EXPECT_EQ(frame.m_Fills[i].m_Color, expected[i].m_Color);
+    }
+    EXPECT_TRUE(frame.m_Draws.empty());
+}
+
+// A button whose look the test chooses.
+class CLookButton : public CJButton
+{
+public:
+    using CJButton::CJButton;
+    void SetLook(bool pressed, bool inside) { SetPressState(pressed, inside); }
+};
+
+TEST_F(SkinDrawing, AButtonWearsThePressedOrHoverBorderOnlyWhenTheSkinHasOne)
+{
+    ASSERT_NE(Plain(), nullptr);
+    const struct
+    {
+        const char* m_Name;
+        bool m_Pressed;
+        bool m_Inside;
+        bool m_Enabled;
+        const char* m_Texture;
+    } cases[] = {
+        {"normal", false, false, true, "Skins/Plain/Button"},
+        {"pointer inside", false, true, true, "Skins/Plain/Button Hover"},
+        {"pressed", true, true, true, "Skins/Plain/Button Pressed"},
+        {"pressed, pointer gone", true, false, true, "Skins/Plain/Button"},
+        {"disabled, pointer inside", false, true, false, "Skins/Plain/Button"},
+    };
+    // The textures a button of the carrier's theme tiles in the case's state.
+    auto tiled = [](CJWindow& carrier, const auto& c) {
+        std::unique_ptr<CLookButton> button(new CLookButton(&carrier, "OK"));
+        button->SetSize(80, 30);
+        button->SetLook(c.m_Pressed, c.m_Inside);
+        button->SetEnabled(c.m_Enabled);
+        CCallFrame frame;
+        button->GetPainter()->Draw(&frame);
+        return frame.TexturesTiled();
+    };
+    using Textures = std::vector<const CFrameInterface*>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CJThemeWindow theme("Plain");
+        EXPECT_EQ(tiled(theme, c), Textures(3, Frame(c.m_Texture))) << "the middle, top and bottom bands";
+    }
+
+    // A skin with a button border alone draws it in every state.
+    CJWindowAlphaTheme bare;
+    bare.ResetToDefaults();
+    auto* border = new CAlphaSkinBorder();
+    border->m_BackgroundTexture = Plain()->GetOptions().m_pButtonBorder->m_BackgroundTexture;
+    bare.m_pOptions->m_pButtonBorder.Reset(border);
+    ASSERT_EQ(bare.GetOptions().m_pPressedButtonBorder.Get(), nullptr);
+    ASSERT_EQ(bare.GetOptions().m_pHoverButtonBorder.Get(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CJWindow carrier(nullptr, nullptr);
+        carrier.SetTheme(&bare);
+        EXPECT_EQ(tiled(carrier, c), Textures(1, Frame("Skins/Plain/Button"))) << "no masks: the whole button";
+    }
+}
+
+TEST_F(SkinDrawing, ACaptionTallerThanItsButtonStartsAboveIt)
+{
+    ASSERT_NE(Plain(), nullptr);
+    CJThemeWindow theme("Plain");
+    std::unique_ptr<CLookButton> button(new CLookButton(&theme, "Quit"));
+    const CIntRect measured{0, 0, button->GetWidth(), button->GetHeight()};
+    button->SetSize(measured.GetWidth(), 4);
+    CCallFrame frame;
+    button->GetPainter()->Draw(&frame);
+    // The glyphs are what the border does not draw: they start above the button's top
+    // and end below its bottom, around its middle.
+    int32_t glyphs = 0;
+    for (const CCallFrame::CDraw& draw : frame.m_Draws) {
+        if (draw.m_pBlitType == &GetTiledFillBlitType() || draw.m_pBlitType == &GetFrameTilingBlitType() ||
+            draw.m_pBlitType == &GetNormalBlitType())
+            continue;
+        ++glyphs;
+        EXPECT_LT(draw.m_Destination.top, 2);
+        EXPECT_GT(draw.m_Destination.top, -measured.GetHeight());
+    }
+    EXPECT_EQ(glyphs, 4);
+}
+
+// The bevel looks: each ring's top row and left column in the top-left look, its right
+// column and bottom row in the bottom-right look, one pixel further in per ring. No
+// window exists in these tests: the looks do not wait for the first window.
+class Bevel : public ::testing::Test
+{
+protected:
+    CDisplayDepthScope m_Depth{16};
+    CLayoutFont m_Font{10};
+};
+
+TEST_F(Bevel, EachStyleDrawsItsRingsInItsLooks)
+{
+    const uint32_t black128 = Rgba(0, 0, 0, 128), black160 = Rgba(0, 0, 0, 160), white24 = Rgba(255, 255, 255, 24),
+                   white48 = Rgba(255, 255, 255, 48);
+    const struct
+    {
+        int32_t m_Style;
+        bool m_Stronger;
+        uint32_t m_TopLeft;
+        uint32_t m_BottomRight;
+    } cases[] = {
+        {kBevelSunken, false, black128, white24}, {kBevelSunken, true, black160, white48},
+        {kBevelRaised, false, white24, black128}, {kBevelRaised, true, white48, black160},
+        {kBevelDarkFrame, false, black128, black128}, {kBevelDarkFrame, true, black160, black160},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << c.m_Style << (c.m_Stronger ? ", stronger" : ""));
+        CCallFrame frame;
+        // Ascent 10: two rings.
+        DrawBevel(&m_Font, &frame, {0, 0, 30, 20}, CColor(), CColor(), c.m_Style, kBevelAllSides, c.m_Stronger);
+        const CCallFrame::CFill expected[] = {
+            {{0, 0, 30, 1}, c.m_TopLeft},     {{0, 0, 1, 20}, c.m_TopLeft},
+            {{29, 1, 30, 19}, c.m_BottomRight}, {{1, 19, 30, 20}, c.m_BottomRight},
+            {{1, 1, 29, 2}, c.m_TopLeft},     {{1, 1, 2, 19}, c.m_TopLeft},
+            {{28, 2, 29, 18}, c.m_BottomRight}, {{2, 18, 29, 19}, c.m_BottomRight},
+        };
+        ASSERT_EQ(frame.m_Fills.size(), std::size(expected));
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            EXPECT_EQ(frame.m_Fills[i].m_Rect, expected[i].m_Rect) << i;
+            EXPECT_EQ(frame.m_Fills[i].m_Color, expected[i].m_Color) << i;
+        }
+
+        CCallFrame empty;
+        DrawBevel(&m_Font, &empty, {10, 10, 10, 30}, CColor(), CColor(), c.m_Style, kBevelAllSides, c.m_Stronger);
+        EXPECT_TRUE(empty.m_Fills.empty()) << "an empty rect draws nothing";
+    }
+}
+
+TEST_F(Bevel, BlackSidesDrawOneOpaqueRingOnTheGivenSidesAndLaterStylesTheRightOnly)
+{
+    const uint32_t black = Rgba(0, 0, 0, 255);
+    const struct
+    {
+        const char* m_Name;
+        int32_t m_Style;
+        uint32_t m_Sides;
+        bool m_Stronger;
+        std::vector<CIntRect> m_Rects;
+    } cases[] = {
+        {"black sides, top and bottom", kBevelBlackSides, kBevelTop | kBevelBottom, false,
+         {{0, 0, 30, 1}, {1, 19, 30, 20}}},
+        {"black sides, left, stronger", kBevelBlackSides, kBevelLeft, true, {{0, 0, 1, 20}}},
+        {"style 4", 4, kBevelAllSides, false, {{29, 1, 30, 19}}},
+        {"style 6, stronger", 6, kBevelLeft, true, {{29, 1, 30, 19}}},
+        {"none", kBevelNone, kBevelAllSides, false, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CCallFrame frame;
+        DrawBevel(&m_Font, &frame, {0, 0, 30, 20}, CColor(), CColor(), c.m_Style, c.m_Sides, c.m_Stronger);
+        std::vector<CIntRect> rects;
+        for (const CCallFrame::CFill& fill : frame.m_Fills) {
+            rects.push_back(fill.m_Rect);
+            EXPECT_EQ(fill.m_Color, black);
+        }
+        EXPECT_EQ(rects, c.m_Rects);
+    }
+}
+
+// Skinned drawing that may reach beyond its window (the background over the parent's
+// area, the heading up to 100 pixels above the window) stays inside the target frame
+// when the parent is larger than the target and the window sits on its top edge.
+TEST_F(SkinDrawing, DrawingBeyondTheWindowStaysInsideTheTarget)
+{
+    ASSERT_NE(Plain(), nullptr);
+    CFont font;
+    Prepare(font, "!default.ttf", 11);
+    CCanvas canvas(200, 120, 16);
+    CScriptedInput input(&canvas.Frame(), &font);
+    auto* parent = new CJWindow(&input.Screen(), nullptr);
+    input.Screen().AddChild(parent, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    parent->SetRect({-50, -40, 400, 300});
+    for (const CIntRect& rect : {CIntRect{40, 40, 240, 140}, CIntRect{60, 60, 300, 220}}) {
+        CJThemeWindow theme("Plain");
+        auto* dialog = new CJDialogWindow(&theme, "Options");
+        parent->AddChild(dialog, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        dialog->SetRect(rect);
+    }
+    input.Draw();
+    EXPECT_TRUE(canvas.CanariesIntact());
+}
+
+} // namespace
