@@ -20,11 +20,6 @@ bool g_InsertMode = true;
 
 // Engine key codes of the edit box.
 constexpr uint32_t kKeySelectAll = 1;
-constexpr uint32_t kKeyHome = 5;
-constexpr uint32_t kKeyPageUp = 7;
-constexpr uint32_t kKeyBackspace = 8;
-constexpr uint32_t kKeyEnd = 14;
-constexpr uint32_t kKeyPageDown = 15;
 constexpr uint32_t kFirstCharacter = 32;
 constexpr uint32_t kPageSteps = 20;
 

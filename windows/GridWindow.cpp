@@ -198,6 +198,8 @@ void CGridWindow::EnsureScrollBar()
                 return;
             SetScrollBar(bar, false);
             DockScrollBar(this, bar, m_AutoLayout);
+            // The header's last column stops before the new bar.
+            FitHeader();
         }
     }
     if (!m_pScrollBar)
@@ -223,23 +225,31 @@ void CGridWindow::RemoveScrollBar()
     m_ExternalScrollBar = false;
 }
 
+void CGridWindow::FitHeader()
+{
+    if (!m_pHeader)
+        return;
+    CIntRect area{0, 0, GetWidth(), GetHeight()};
+    if (m_pScrollBar)
+        m_pScrollBar->ExcludeFromRect(area, CIntPoint{m_ScreenRect.left, m_ScreenRect.top});
+    m_pHeader->SetFillWidth(uint32_t(std::max(area.right - area.left, 0)) + 1);
+    m_pHeader->Relayout();
+}
+
 void CGridWindow::SetRect(const CIntRect& rect)
 {
     CJWindow::SetRect(rect);
     if (!m_AutoLayout)
         return;
-    if (m_pHeader) {
-        CIntRect area{0, 0, GetWidth(), GetHeight()};
-        if (m_pScrollBar)
-            m_pScrollBar->ExcludeFromRect(area, CIntPoint{m_ScreenRect.left, m_ScreenRect.top});
-        m_pHeader->SetFillWidth(uint32_t(std::max(area.right - area.left, 0)) + 1);
-        m_pHeader->Relayout();
-    }
+    FitHeader();
     if (m_pScrollBar && !m_ExternalScrollBar) {
         m_AutoLayout = false;
         static_cast<CJWindow*>(m_pScrollBar)->SetPosition(GetWidth() - m_pScrollBar->GetWidth() + GetScrollX(), GetScrollY());
         m_AutoLayout = true;
     }
+    // The thumb follows an offset moved by a grab too.
+    if (m_pScrollBar)
+        m_pScrollBar->SetPosition(float(GetScrollY()), true);
     m_ScrollTarget = GetScrollY();
     Relayout();
 }
@@ -255,8 +265,11 @@ void CGridWindow::Draw(CFrameInterface* frame)
 {
     CIntRect clip{0, 0, m_ContentWidth, m_ContentHeight};
     if (COffsetClippedProxyFrame* proxy = AsWindowProxy(frame)) {
-        clip = proxy->GetTargetClipRect();
-        clip.Offset(-proxy->GetOffsetX(), -proxy->GetOffsetY());
+        const CIntRect& target = proxy->GetTargetClipRect();
+        const int64_t dx = proxy->GetOffsetX();
+        const int64_t dy = proxy->GetOffsetY();
+        clip = CIntRect{SaturateToInt32(target.left + dx), SaturateToInt32(target.top + dy),
+                        SaturateToInt32(target.right + dx), SaturateToInt32(target.bottom + dy)};
     }
     CIntRect rowArea{0, 0, m_ContentWidth, m_ContentHeight};
     if (m_pScrollBar)

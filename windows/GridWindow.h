@@ -64,6 +64,8 @@ public:
 
 private:
     void EnsureScrollBar();
+    // The header's fill width: the grid's width without the bar, + 1.
+    void FitHeader();
     int32_t RunColumnsChanged();
 
     CJHeader* m_pHeader;

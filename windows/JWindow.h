@@ -63,14 +63,20 @@ constexpr int32_t kNotifyFirstDraw = 2; // the child is drawn for the first time
 // Engine key codes the windows react to (produced from the host's messages).
 constexpr uint32_t kKeyCopy = 3;
 constexpr uint32_t kKeyCopyAlternative = 4;
+constexpr uint32_t kKeyHome = 5;
 constexpr uint32_t kKeyUp = 6;
+constexpr uint32_t kKeyPageUp = 7;
+constexpr uint32_t kKeyBackspace = 8;
 constexpr uint32_t kKeyTab = 9;
 constexpr uint32_t kKeyDown = 10;
 constexpr uint32_t kKeyLeft = 11;
 constexpr uint32_t kKeyRight = 12;
 constexpr uint32_t kKeyEnter = 13;
+constexpr uint32_t kKeyEnd = 14;
+constexpr uint32_t kKeyPageDown = 15;
 constexpr uint32_t kKeyInsert = 16;
 constexpr uint32_t kKeyDelete = 17;
+constexpr uint32_t kKeyF4 = 20;
 constexpr uint32_t kKeyPaste = 22;
 constexpr uint32_t kKeyCut = 24;
 constexpr uint32_t kKeyEscape = 27;
@@ -440,6 +446,9 @@ const char* GetWindowSettingsFile();
 // once, by the first window built after the libraries are set.
 void SetWindowTextureLibraries(CFrameLibrary* icons, CFrameLibrary* textures);
 CFrameLibrary* GetWindowIconLibrary();
+// Changes whenever the libraries are set or the textures forgotten: pictures taken
+// from the libraries before are looked up again.
+uint32_t GetWindowLibrariesSetCount();
 CFrameLibrary* GetWindowTextureLibrary();
 CFrame* GetActiveWindowTexture();
 CFrame* GetActiveWindowTitleTile();

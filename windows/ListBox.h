@@ -24,14 +24,6 @@ public:
 using ListCompareFunction = int32_t (*)(int32_t sortColumn, const CStr& first, const CStr& second,
                                         CFolderTreeInterface* model, int32_t firstKey, int32_t secondKey);
 
-// Engine key codes of the lists beyond those of JWindow.h.
-constexpr uint32_t kKeyBackspace = 8;
-constexpr uint32_t kKeyHome = 5;
-constexpr uint32_t kKeyPageUp = 7;
-constexpr uint32_t kKeyEnd = 14;
-constexpr uint32_t kKeyPageDown = 15;
-constexpr uint32_t kKeyF4 = 20;
-
 // The toolkit's list: a bevelled window that shows the items of a model one per row
 // and selects one with the mouse, the arrow and page keys, or by typing the start of
 // an item's text. Items with children show folder icons and tree lines and can be

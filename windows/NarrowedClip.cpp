@@ -13,8 +13,9 @@ CNarrowedClip::CNarrowedClip(CFrameInterface* frame, const CIntRect& rect)
     m_Saved = m_pProxy->GetTargetClipRect();
     const int64_t dx = m_pProxy->GetOffsetX();
     const int64_t dy = m_pProxy->GetOffsetY();
-    CIntRect clip{SaturateToInt32(rect.left + dx), SaturateToInt32(rect.top + dy), SaturateToInt32(rect.right + dx),
-                  SaturateToInt32(rect.bottom + dy)};
+    // The proxy draws a point p at p - offset in its target.
+    CIntRect clip{SaturateToInt32(rect.left - dx), SaturateToInt32(rect.top - dy), SaturateToInt32(rect.right - dx),
+                  SaturateToInt32(rect.bottom - dy)};
     clip.left = std::max(clip.left, m_Saved.left);
     clip.top = std::max(clip.top, m_Saved.top);
     clip.right = std::min(clip.right, m_Saved.right);

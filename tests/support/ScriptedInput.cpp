@@ -329,6 +329,16 @@ CProbeWindow* CScriptedInput::AddProbe(const char* name, const CIntRect& rect, C
     return window;
 }
 
+Calls Notices(const Calls& calls, const std::string& probe)
+{
+    const std::string prefix = probe + ".notify";
+    Calls notices;
+    for (const std::string& call : calls)
+        if (call.rfind(prefix, 0) == 0)
+            notices.push_back(call);
+    return notices;
+}
+
 std::string ChildCaptions(const CJWindow& parent)
 {
     std::string captions;

@@ -193,6 +193,10 @@ private:
     Calls m_Sounds;
 };
 
+// The notices a probe logged ("P.notify ..." for the probe named P), the other calls
+// dropped.
+Calls Notices(const Calls& calls, const std::string& probe = "P");
+
 // The captions of the children, front to back, run together ("ABC").
 std::string ChildCaptions(const CJWindow& parent);
 

@@ -18,16 +18,6 @@ constexpr int32_t kEnd = 14;
 constexpr int32_t kBackspace = 8;
 constexpr int32_t kSelectAll = 1;
 
-// The notifications among the calls the panel logged.
-Calls Notices(const Calls& calls)
-{
-    Calls notices;
-    for (const std::string& call : calls)
-        if (call.rfind("P.notify", 0) == 0)
-            notices.push_back(call);
-    return notices;
-}
-
 // An edit box in a panel that logs its notifications, with the focus, on a scripted
 // screen whose font draws every character 6 pixels wide.
 class EditBox : public CScriptedInputTest

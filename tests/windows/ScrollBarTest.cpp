@@ -25,15 +25,6 @@ protected:
         m_pPanel->AddChild(m_pBar, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
         m_pBar->SetRect({100, 100, 115, 230});
     }
-    // The panel's notices among the calls, the other calls dropped.
-    static Calls Notices(const Calls& calls)
-    {
-        Calls notices;
-        for (const std::string& call : calls)
-            if (call.rfind("P.notify", 0) == 0)
-                notices.push_back(call);
-        return notices;
-    }
 
     CProbeWindow* m_pPanel = nullptr;
     CJScrollBar* m_pBar = nullptr;

@@ -1,0 +1,219 @@
+#include "windows/GridWindow.h"
+
+#include "tests/support/ScriptedInput.h"
+#include "runtime/messages/Callback.h"
+#include "windows/Header.h"
+#include "windows/ScrollBar.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A grid that records its cells, its hooks and the clip it drew each cell in.
+class CTestGrid : public CGridWindow
+{
+public:
+    using CGridWindow::CGridWindow;
+
+    void DrawCell(int32_t row, int32_t column, CFrameInterface*, const CIntRect&) override
+    {
+        m_Cells.emplace_back(row, column);
+    }
+    void OnColumnsChanged() override { ++m_ColumnChanges; }
+    void OnSelectionChanged(int32_t row) override { m_Hooks.push_back("selected " + std::to_string(row)); }
+    void OnRowActivated(int32_t row) override { m_Hooks.push_back("activated " + std::to_string(row)); }
+
+    std::vector<std::pair<int32_t, int32_t>> m_Cells;
+    std::vector<std::string> m_Hooks;
+    int32_t m_ColumnChanges = 0;
+};
+
+// A grid of 16-pixel rows in a height of 64 at (20, 30), over a header of two columns,
+// both in a panel that logs its notices.
+class GridWindow : public CScriptedInputTest
+{
+protected:
+    void SetUp() override
+    {
+        m_pPanel = Add("P", {0, 0, 600, 400});
+        m_pPanel->m_LogNotify = true;
+        m_pHeader = new CJHeader(m_pPanel);
+        m_pPanel->AddChild(m_pHeader, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        m_pHeader->SetRect({20, 10, 220, 30});
+        m_pHeader->AddColumn("Game", 120, nullptr, 0, 1, 0);
+        m_pHeader->AddColumn("Size", 60, nullptr, 2, 0, 0);
+        m_pGrid = new CTestGrid(m_pPanel, m_pHeader);
+        m_pPanel->AddChild(m_pGrid, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        m_pGrid->SetRowHeight(16);
+        m_pGrid->SetRect({20, 30, 220, 94});
+        m_pPanel->ActivateChild(m_pGrid);
+    }
+
+    CProbeWindow* m_pPanel = nullptr;
+    CJHeader* m_pHeader = nullptr;
+    CTestGrid* m_pGrid = nullptr;
+};
+
+TEST_F(GridWindow, TenRowsInSixtyFourPixelsGetAScrollBarAndFourDoNot)
+{
+    EXPECT_EQ(m_pGrid->GetCaptionString(), CStr("Grid Control"));
+    EXPECT_TRUE(m_pGrid->IsTabStop());
+    EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 120 + 1) << "the last column reaches the grid's width + 1";
+    m_pGrid->SetRowCount(10);
+    EXPECT_EQ(m_pGrid->GetVisibleRows(), 4u);
+    CJScrollBar* bar = m_pGrid->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetMaximum(), 96.0f);
+    EXPECT_EQ(bar->GetLineStep(), 16.0f);
+    EXPECT_EQ(bar->GetPageStep(), 64.0f);
+    EXPECT_EQ(m_pGrid->GetWidth(), 200) << "the grid keeps its outer size";
+    EXPECT_EQ(bar->GetRect().right, 200);
+    EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 15 - 120) << "the header stops before the bar";
+    m_pGrid->SetRowCount(4);
+    EXPECT_EQ(m_pGrid->GetScrollBar(), nullptr);
+}
+
+TEST_F(GridWindow, SelectingTheLastRowScrollsItIntoViewInSteps)
+{
+    m_pGrid->SetRowCount(10);
+    m_pGrid->SelectRow(9, false);
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 96);
+    EXPECT_EQ(m_pGrid->m_Hooks, (std::vector<std::string>{"selected 9"}));
+    std::vector<int32_t> offsets;
+    for (int32_t i = 0; i < 7; ++i) {
+        m_Input.Draw();
+        offsets.push_back(m_pGrid->GetScrollY());
+    }
+    EXPECT_EQ(offsets, (std::vector<int32_t>{80, 84, 88, 92, 96, 96, 96}));
+    EXPECT_EQ(m_pGrid->GetScrollBar()->GetPosition(), 96.0f);
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 96);
+    // The bar stays at the right edge of what is on show.
+    EXPECT_EQ(m_pGrid->GetScrollBar()->GetRect().top, 96);
+    // Only the rows in view were drawn at the end, both columns each.
+    m_pGrid->m_Cells.clear();
+    m_Input.Draw();
+    EXPECT_EQ(m_pGrid->m_Cells, (std::vector<std::pair<int32_t, int32_t>>{
+                                    {6, 0}, {6, 1}, {7, 0}, {7, 1}, {8, 0}, {8, 1}, {9, 0}, {9, 1}}));
+}
+
+TEST_F(GridWindow, KeysMoveWithinTheRowsAndEnterActivates)
+{
+    m_pGrid->SetRowCount(3);
+    struct CStep
+    {
+        uint32_t m_Key;
+        int32_t m_Selection;
+    };
+    const CStep steps[] = {{kKeyUp, 0}, {kKeyUp, 0}, {kKeyDown, 1}, {kKeyEnd, 2}, {kKeyDown, 2}, {5, 0}};
+    for (const CStep& step : steps) {
+        EXPECT_TRUE(m_pGrid->KeyPressed(step.m_Key));
+        EXPECT_EQ(m_pGrid->GetSelection(), step.m_Selection) << "key " << step.m_Key;
+    }
+    m_Input.Log().Clear();
+    m_pGrid->m_Hooks.clear();
+    EXPECT_EQ(Notices(Run({{{Type(kKeyEnter)}}})), (Calls{"P.notify Grid Control 0"}));
+    EXPECT_EQ(m_pGrid->m_Hooks, (std::vector<std::string>{"activated 0"}));
+}
+
+TEST_F(GridWindow, TheWheelMovesTheTargetTwentyFivePixelsANotchWithinTheContent)
+{
+    m_pGrid->SetRowCount(10);
+    m_pGrid->MouseWheel(1, {});
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 0);
+    m_pGrid->MouseWheel(-1, {});
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 25);
+    m_pGrid->MouseWheel(-10, {});
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 96);
+    m_pGrid->SetRowCount(2);
+    m_pGrid->MouseWheel(-1, {});
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 0) << "content lower than the grid does not scroll";
+}
+
+TEST_F(GridWindow, PressesSelectRowsAndAMiddleDragScrolls)
+{
+    m_pGrid->SetRowCount(10);
+    Run({{{MoveTo(40, 30 + 16 * 2 + 3), Press(0)}}, {{Release(0)}}});
+    EXPECT_EQ(m_pGrid->GetSelection(), 2);
+    Run({{{MoveTo(40, 80), Press(2)}}, {{MoveTo(40, 50)}}, {{Release(2)}}});
+    EXPECT_EQ(m_pGrid->GetScrollY(), 30);
+    EXPECT_EQ(m_pGrid->GetScrollTarget(), 30) << "a grab leaves the view where it is";
+    EXPECT_EQ(m_pGrid->GetScrollBar()->GetPosition(), 30.0f);
+    // The claim of a double-click activates the selected row and is not pressed again.
+    m_pGrid->m_Hooks.clear();
+    EXPECT_EQ(Notices(Run({{{MoveTo(40, 60), DoubleClick(0)}}, {{Release(0)}}})), (Calls{"P.notify Grid Control 0"}));
+    EXPECT_EQ(m_pGrid->m_Hooks, (std::vector<std::string>{"activated 2"}));
+}
+
+TEST_F(GridWindow, FewerRowsMoveTheSelectionToTheNewLastRow)
+{
+    m_pGrid->SetRowCount(10);
+    m_pGrid->SelectRow(8, true);
+    m_Input.Log().Clear();
+    m_pGrid->SetRowCount(5);
+    EXPECT_EQ(m_pGrid->GetSelection(), 4);
+    EXPECT_EQ(Notices(m_Input.Log().Take()), (Calls{"P.notify Grid Control 1"}));
+    m_pGrid->SetRowCount(0);
+    EXPECT_EQ(m_pGrid->GetSelection(), -1);
+    EXPECT_EQ(m_pGrid->GetContentHeight(), 1);
+    EXPECT_EQ(m_pGrid->GetScrollY(), 0);
+    EXPECT_EQ(m_pGrid->RowAt({40, 40}), -1);
+    m_pGrid->SelectRow(3, false);
+    EXPECT_EQ(m_pGrid->GetSelection(), -1);
+}
+
+TEST_F(GridWindow, ARowHeightOfZeroIsTakenAsOne)
+{
+    m_pGrid->SetRowHeight(0);
+    EXPECT_EQ(m_pGrid->GetRowHeight(), 1u);
+    m_pGrid->SetRowCount(100);
+    EXPECT_EQ(m_pGrid->RowAt({40, 40}), 10);
+    m_Input.Draw();
+    EXPECT_EQ(m_pGrid->GetVisibleRows(), 64u);
+}
+
+TEST_F(GridWindow, HeaderChangesReachTheGrid)
+{
+    m_pHeader->SetColumnWidth(0, 80);
+    EXPECT_EQ(m_pGrid->m_ColumnChanges, 1);
+}
+
+TEST_F(GridWindow, AHeaderDestroyedFirstIsForgotten)
+{
+    m_pGrid->SetRowCount(10);
+    delete m_pHeader;
+    EXPECT_EQ(m_pGrid->GetHeader(), nullptr);
+    m_pGrid->SetRect({20, 30, 300, 94});
+    m_pGrid->m_Cells.clear();
+    m_Input.Draw();
+    EXPECT_TRUE(m_pGrid->m_Cells.empty());
+    delete m_pGrid;
+}
+
+TEST_F(GridWindow, AGridDestroyedFirstTakesItsCallbackBack)
+{
+    delete m_pGrid;
+    EXPECT_EQ(m_pHeader->GetColumnsChangedCallback(), nullptr);
+    // Under the sanitizer a callback left behind would call into the freed grid here.
+    m_pHeader->SetColumnWidth(0, 80);
+    EXPECT_EQ(m_pHeader->GetColumnWidth(0), 80);
+}
+
+TEST_F(GridWindow, AGridKeepsACallbackTheHeaderWasGivenSince)
+{
+    int32_t calls = 0;
+    m_pHeader->SetColumnsChangedCallback(new CFunctionCallback(
+        [](intptr_t counter) {
+            ++*reinterpret_cast<int32_t*>(counter);
+            return 0;
+        },
+        reinterpret_cast<intptr_t>(&calls)));
+    delete m_pGrid;
+    m_pHeader->SetColumnWidth(0, 80);
+    EXPECT_EQ(calls, 1);
+}
+
+} // namespace
