@@ -3,7 +3,7 @@
 # the sample install of the build tree, as the game "Bubble Harbour" of channel 7. It
 # prints the library's version, the last error and configuration values it read, then
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
-# and writes frames 1, 30 and 60 as PNG files to build/host-frames/. When the sample
+# and writes frames 1, 30, 40, 60 and 70 as PNG files to build/host-frames/. When the sample
 # data has the referral layout, the referral script sample/scripts/referral.txt runs
 # the same way. Further zm-host options may follow (see host/ZmHost.cpp), e.g.
 # --window to watch the session live. The job fails unless each session it runs is
@@ -27,7 +27,7 @@ run_session() {
     --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \
     --int "Volume=0" --int "Trial Minutes=0" --int "Start Level=1" --float "Purchase Price=0" \
     --menu "$menu" --size 1024x768 --mode 4 --script "$script" \
-    --frames 90 --png-frames 1,30,60 --png-dir "$frames" "$@" | tee "$log"
+    --frames 90 --png-frames 1,30,40,60,70 --png-dir "$frames" "$@" | tee "$log"
   status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     echo "The $menu session failed (zm-host exit status $status)." >&2

@@ -170,13 +170,13 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     // The panel with "Theme To Use" and everything in it take that skin; its sibling
     // keeps the host's.
     auto* details = host->FindControlOfClass<CFormFrameControl>("DetailsPanel");
-    auto* help = host->FindControlOfClass<CFormFrameControl>("HelpPanel");
+    auto* order = host->FindControlOfClass<CFormFrameControl>("OrderPanel");
     auto* detailsText = host->FindControlOfClass<CFormStaticControl>("DetailsText");
-    ASSERT_TRUE(details && help && detailsText);
+    ASSERT_TRUE(details && order && detailsText);
     EXPECT_EQ(details->GetWindow()->GetTheme(), Classic());
     EXPECT_EQ(detailsText->GetWindow()->GetTheme(), Classic());
     EXPECT_EQ(cover->GetWindow()->GetTheme(), Classic());
-    EXPECT_EQ(help->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+    EXPECT_EQ(order->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
     EXPECT_EQ(title->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
 }
 
