@@ -33,25 +33,10 @@ namespace {
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
 
-// DejaVu Sans at 13 points over the benchmark's data root.
-class CFonts
+// DejaVu Sans at 13 points, for the whole run.
+CBenchFont& Fonts()
 {
-public:
-    CFonts()
-    {
-        m_Font.SetFontFamily(0);
-        m_Font.SetPointSize(13);
-    }
-    CFont& Font() { return m_Font; }
-
-private:
-    CBenchFontFolder m_Folder{"zm-bench-controls"};
-    CFont m_Font;
-};
-
-CFonts& Fonts()
-{
-    static CFonts s_Fonts;
+    static CBenchFont s_Fonts("zm-bench-controls", 13.0f);
     return s_Fonts;
 }
 

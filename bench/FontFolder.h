@@ -5,6 +5,7 @@
 // the display depth of a menu session (16 bits). Removed when it goes.
 
 #include "graphics/frames/DisplayDepth.h"
+#include "graphics/text/Font.h"
 #include "graphics/text/TrueTypeFontList.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSystem.h"
@@ -40,4 +41,20 @@ public:
 
 private:
     std::filesystem::path m_Folder;
+};
+
+// DejaVu Sans at a size, over a data root of its own.
+class CBenchFont
+{
+public:
+    CBenchFont(const char* folderName, float pointSize) : m_Folder(folderName)
+    {
+        m_Font.SetFontFamily(0);
+        m_Font.SetPointSize(pointSize);
+    }
+    CFont& Font() { return m_Font; }
+
+private:
+    CBenchFontFolder m_Folder;
+    CFont m_Font;
 };

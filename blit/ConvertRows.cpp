@@ -103,6 +103,25 @@ void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t coun
         P32::Store(destination + 4 * i, Expand565(P16::Load(source + 2 * i)) | 0xff000000u);
 }
 
+void Map565RowTo8(uint8_t* destination, const uint8_t* source, uint32_t count, const uint8_t* map)
+{
+    if (!map) {
+        std::memset(destination, 0, count);
+        return;
+    }
+    // Four pixels a step, stored as one word: a loop of one pixel a step is bound by its
+    // stores, and its speed swung by half with where the linker happened to place it.
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t* s = source + 2 * i;
+        const uint32_t indices = uint32_t(map[P16::Load(s)]) | uint32_t(map[P16::Load(s + 2)]) << 8 |
+                                 uint32_t(map[P16::Load(s + 4)]) << 16 | uint32_t(map[P16::Load(s + 6)]) << 24;
+        P32::Store(destination + i, indices);
+    }
+    for (; i < count; ++i)
+        destination[i] = map[P16::Load(source + 2 * i)];
+}
+
 void Expand565RowTo24(uint8_t* destination, const uint8_t* source, uint32_t count)
 {
     uint32_t i = 0;

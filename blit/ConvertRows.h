@@ -17,5 +17,8 @@ void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
 // RGB565 pixels to 24-bit pixels: Expand565.
 void Expand565RowTo24(uint8_t* destination, const uint8_t* source, uint32_t count);
+// RGB565 pixels to palette indices: each pixel's entry of the 65,536-entry map, or 0
+// for every pixel without a map.
+void Map565RowTo8(uint8_t* destination, const uint8_t* source, uint32_t count, const uint8_t* map);
 // 24-bit pixels to 32-bit pixels: the three bytes with alpha 255.
 void Opaque24RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);

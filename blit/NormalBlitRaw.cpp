@@ -84,9 +84,9 @@ void NormalBlit16To8(CFrameInterface* source, const CIntRect& sourceRect, CFrame
                      const CIntRect& destinationRect, CBlitType* blitType)
 {
     const CDrawOpacity opacity(*blitType);
-    const CInverseMap map{g_Rgb565InverseMap.GetDataOfKind(CColorTable::kKindRgb565Map)};
-    ConvertRawRows<P16, P8>(*source, sourceRect, *destination, destinationRect,
-                            [map](uint32_t, uint32_t s) { return map[s]; });
+    const uint8_t* map = g_Rgb565InverseMap.GetDataOfKind(CColorTable::kKindRgb565Map);
+    ForEachRawRow<2, 1>(*source, sourceRect, *destination, destinationRect,
+                        [map](uint8_t* d, const uint8_t* s, uint32_t count) { Map565RowTo8(d, s, count, map); });
 }
 
 void NormalBlit16To16(CFrameInterface* source, const CIntRect& sourceRect, CFrameInterface* destination,

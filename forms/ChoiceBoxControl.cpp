@@ -2,17 +2,8 @@
 
 #include "forms/FormClass.h"
 #include "objects/classes/ClassRegistry.h"
-#include "windows/JWindow.h"
-
-namespace {
-
-CFormChoiceBoxWindowMaker* g_pWindowMaker = nullptr;
-
-} // namespace
-
-void SetFormChoiceBoxWindowMaker(CFormChoiceBoxWindowMaker* maker) { g_pWindowMaker = maker; }
-
-CFormChoiceBoxWindowMaker* GetFormChoiceBoxWindowMaker() { return g_pWindowMaker; }
+#include "windows/Bevel.h"
+#include "windows/ChoiceBox.h"
 
 CFormChoiceBoxSelection::CFormChoiceBoxSelection() { InitDeclaredProperties(); }
 
@@ -47,12 +38,10 @@ CJWindow* CFormChoiceBoxControl::CreateControlWindow(CJWindow*, CJWindow* contai
     m_ListModel.RemoveAll();
     for (uint32_t i = 0; i < m_ChoiceList.GetCount(); ++i)
         m_ListModel.Add(m_ChoiceList[i].m_Selection.ToNarrowText().GetText(), intptr_t(i));
-    m_pWindowMaker = g_pWindowMaker;
-    CJWindow* window = m_pWindowMaker ? m_pWindowMaker->Make(container, m_ListModel, m_ControlWidth) : nullptr;
-    if (!window) {
-        m_pWindowMaker = nullptr;
-        window = new CJWindow(container, "");
-    }
+    auto* window = new CJChoiceBoxVariant(container, &m_ListModel, uint32_t(m_ControlWidth), nullptr);
+    window->SetBevelStyles(4, kBevelNone);
+    window->SetSorted(0);
+    window->SetItems(&m_ListModel, nullptr);
     container->AddChild(window, kPlaceTopLeftSpaced, nullptr, m_ControlPosition.m_First, m_ControlPosition.m_Second,
                         kPlacePixels);
     m_pWindow = window;
@@ -63,7 +52,6 @@ CJWindow* CFormChoiceBoxControl::CreateControlWindow(CJWindow*, CJWindow* contai
 void CFormChoiceBoxControl::DestroyControlWindow()
 {
     m_CurrentSelection = GetSelection();
-    m_pWindowMaker = nullptr;
     DestroyControlWindowDefault(m_pWindow);
 }
 
@@ -79,14 +67,13 @@ void CFormChoiceBoxControl::Layout()
     if (!m_pWindow)
         return;
     PlaceWindow(m_pWindow);
-    if (m_pWindowMaker)
-        m_pWindowMaker->Select(m_pWindow, m_CurrentSelection);
+    m_pWindow->SelectItem(m_CurrentSelection, true);
 }
 
 int32_t CFormChoiceBoxControl::GetSelection()
 {
-    if (m_pWindow && m_pWindowMaker)
-        m_CurrentSelection = m_pWindowMaker->GetSelection(m_pWindow);
+    if (m_pWindow)
+        m_CurrentSelection = m_pWindow->GetSelectedKey();
     return m_CurrentSelection;
 }
 

@@ -32,6 +32,8 @@ int32_t PictureSide(uint32_t authored, int32_t own, float scale)
 CFormPictureWindow::CFormPictureWindow(CJWindow* parent) : CJPictureWindow(parent, nullptr, 0, 0)
 {
     SetCaption("");
+    // The theme's frame would be painted over the picture and hide it.
+    SetFrameDrawn(false);
 }
 
 CFormPictureWindow::~CFormPictureWindow()

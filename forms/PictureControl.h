@@ -12,9 +12,10 @@ class CFrame;
 // does not load.
 CFrame* FindFrameOrNone(const CStr& name);
 
-// The window of a picture control: a picture window that owns the scaled copy it
-// shows, so the copy lives exactly as long as the window that paints it, also when the
-// page is left while the window still has a tick and a drawing to go.
+// The window of a picture control: a picture window without a frame of its own (the
+// theme's frame painter would cover the picture) that owns the scaled copy it shows,
+// so the copy lives exactly as long as the window that paints it, also when the page
+// is left while the window still has a tick and a drawing to go.
 class CFormPictureWindow : public CJPictureWindow
 {
 public:

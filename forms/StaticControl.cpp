@@ -5,6 +5,8 @@
 #include "objects/classes/ClassRegistry.h"
 #include "windows/StaticText.h"
 
+#include <algorithm>
+
 using CStatic = CFormStaticControl;
 
 CFormStaticControl::CFormStaticControl() { InitDeclaredProperties(); }
@@ -58,10 +60,13 @@ void CFormStaticControl::Layout()
     CFont* font = m_pWindow->GetFont();
     if (font && m_pWindow->GetWidth() > wrapWidth) {
         const uint32_t width = wrapWidth > 0 ? uint32_t(wrapWidth) : 0;
+        const int32_t layoutHeight = font->GetLayoutHeightSz(text.GetText(), width, 2, 0, 0, 0, 0, 0, 0);
+        // The window draws the wrapped lines inside its bevel: it gets at least the
+        // height it takes for them, so the last line is not cut off.
+        m_pWindow->SetCaption(font->WrapToString(text, width).GetText());
+        const int32_t linesHeight = m_pWindow->GetHeight();
         m_pWindow->SetWidth(wrapWidth);
-        m_pWindow->SetHeight(font->GetLayoutHeightSz(text.GetText(), width, 2, 0, 0, 0, 0, 0, 0));
-        // Without its own sizing, which would shrink the window to the widest line.
-        m_pWindow->SetCaptionNoLayout(font->WrapToString(text, width).GetText());
+        m_pWindow->SetHeight(std::max(layoutHeight, linesHeight));
     }
     PlaceWindow(m_pWindow);
 }

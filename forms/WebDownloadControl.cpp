@@ -90,12 +90,15 @@ bool CWebDownloadStatusWindow::Start(const CStr& url, const CStr& path)
     if (!IsSafeDataName(name.GetText(), name.GetLength()))
         return false;
     // Created files are written to a temporary beside the target and replace it on
-    // Close; Discard leaves whatever the name held.
+    // Close; Discard leaves whatever the name held. Open would Close a file still open.
+    m_OutputFile.Discard();
     if (!m_OutputFile.Open(name.GetText(), FILE_CREATE | FILE_WRITE | FILE_CREATE_FOLDERS))
         return false;
     m_Finished = false;
     m_LastPercent = 0.0f;
     m_Refused = !Service().StartGet(url, m_OutputFile, true, nullptr);
+    if (m_Refused)
+        m_OutputFile.Discard();
     TakeTransfer(!m_Refused);
     return true;
 }

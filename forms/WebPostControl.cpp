@@ -149,9 +149,14 @@ bool CWebPostStatusWindow::Start(const CStr& server, uint32_t port, bool secure,
 {
     if (OwnsTransfer() || IsAbandoned())
         return false;
-    // A post started by anything but the repost countdown begins a new series.
-    if (!m_Reposting)
+    // A post started by anything but the repost countdown begins a new series and
+    // ends a countdown that runs.
+    if (!m_Reposting) {
         m_RepostCount = 0;
+        delete m_pReply;
+        m_pReply = nullptr;
+        m_Countdown = -1.0f;
+    }
     delete m_pReplyBuffer;
     m_pReplyBuffer = new CFileBuf;
     m_pReplyBuffer->Attach(new CCappedMemoryFile(kMaxReplyBytes), FILE_WRITE);
@@ -188,7 +193,7 @@ void CWebPostStatusWindow::Tick(float seconds)
             // The buffer goes before any callback runs: a callback may start a new post.
             std::unique_ptr<CFileBuf> buffer(m_pReplyBuffer);
             m_pReplyBuffer = nullptr;
-            if (OwnTransferSucceeded(!m_Refused))
+            if (buffer && OwnTransferSucceeded(!m_Refused))
                 HandleReply(*buffer);
             else
                 Fail();

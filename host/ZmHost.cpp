@@ -29,6 +29,7 @@
 #include "host/HostWindow.h"
 #include "host/LibraryExports.h"
 #include "host/MessageScript.h"
+#include "host/OrderServer.h"
 #include "host/StagedUpdate.h"
 #include "interface/ZelmorantMolvix.h"
 
@@ -62,6 +63,8 @@ struct CValueRequest
 struct COptions
 {
     std::string m_Install;
+    // The local order server's port; -1 when none is started.
+    int32_t m_OrderServerPort = -1;
     int32_t m_ApplicationId = 0;
     bool m_HasId = false;
     std::string m_Name;
@@ -181,7 +184,8 @@ void PrintUsage()
                          "               [--built-with-debug] [--lib-version N]\n"
                          "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n"
                          "               [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]\n"
-                         "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]\n");
+                         "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]\n"
+                         "               [--order-server PORT]\n");
 }
 
 bool ParseOptions(int argc, char** argv, COptions* options)
@@ -236,6 +240,8 @@ bool ParseOptions(int argc, char** argv, COptions* options)
             ok = ParseFrameList(value, &options->m_Session.m_PngFrames);
         else if (std::strcmp(option, "--png-dir") == 0)
             options->m_Session.m_PngFolder = value;
+        else if (std::strcmp(option, "--order-server") == 0)
+            ok = ParseIntIn(value, 0, 65535, &options->m_OrderServerPort);
         else {
             std::fprintf(stderr, "zm-host: unknown option %s\n", option);
             return false;
@@ -305,6 +311,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // The order server answers the menu's posts on 127.0.0.1 for the whole run.
+    COrderServer orderServer;
+    if (options.m_OrderServerPort >= 0) {
+        std::string error;
+        if (!orderServer.Start(uint16_t(options.m_OrderServerPort), &error)) {
+            std::fprintf(stderr, "zm-host: the order server cannot listen on 127.0.0.1:%d: %s\n",
+                         int(options.m_OrderServerPort), error.c_str());
+            return 1;
+        }
+        std::printf("Order server: http://127.0.0.1:%u/\n", unsigned(orderServer.GetPort()));
+    }
+
     // What the library staged at the last run takes its place before it loads.
     std::vector<std::string> updates;
     options.m_Session.m_PreviousUpdateFailed = !ApplyStagedSets(options.m_Install, updates);
@@ -335,6 +353,10 @@ int main(int argc, char** argv)
     std::printf("System update required: %s\n", exports.IsASystemUpdateRequired() ? "yes" : "no");
     exports.ShutDown();
     std::printf("Shut down.\n");
+    if (options.m_OrderServerPort >= 0) {
+        orderServer.Stop();
+        std::printf("Orders received: %d\n", orderServer.GetOrderCount());
+    }
     std::fflush(stdout);
     // The library stays loaded until the process ends, as in a game.
     if (code != ZM_ERROR_CODE_NONE)

@@ -3,11 +3,12 @@
 # the sample install of the build tree, as the game "Bubble Harbour" of channel 7. It
 # prints the library's version, the last error and configuration values it read, then
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
-# and writes frames 1, 30 and 60 as PNG files to build/host-frames/. When the sample
+# and writes frames 1, 30, 40, 60 and 70 as PNG files to build/host-frames/. When the sample
 # data has the referral layout, the referral script sample/scripts/referral.txt runs
 # the same way. Further zm-host options may follow (see host/ZmHost.cpp), e.g.
 # --window to watch the session live. The job fails unless each session it runs is
-# entered and completes by its script's WM_CLOSE.
+# entered and completes by its script's WM_CLOSE. The sample host's order server answers
+# the menu's order posts on 127.0.0.1:47120.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
 zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release
@@ -22,10 +23,11 @@ run_session() {
   shift 2
   ZELMORANTMOLVIX_REGISTRY_DIR="$install/registry" "$ZM_ROOT/build/bin/zm-host" \
     --install "$install/game" --id 1001 --name "Bubble Harbour" --channel 7 --price 19.95 \
+    --order-server 47120 \
     --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \
     --int "Volume=0" --int "Trial Minutes=0" --int "Start Level=1" --float "Purchase Price=0" \
     --menu "$menu" --size 1024x768 --mode 4 --script "$script" \
-    --frames 90 --png-frames 1,30,60 --png-dir "$frames" "$@" | tee "$log"
+    --frames 90 --png-frames 1,30,40,60,70 --png-dir "$frames" "$@" | tee "$log"
   status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     echo "The $menu session failed (zm-host exit status $status)." >&2
@@ -40,7 +42,8 @@ run_session() {
 
 status=0
 run_session purchase "$ZM_ROOT/sample/scripts/purchase.txt" "$@" || status=1
-if [ -f "$ZM_ROOT/sample/archives/Molvix/Resources/ZMReferralLayout.guiform.txt" ]; then
+if [ -f "$ZM_ROOT/sample/archives/Molvix/Resources/ZMReferralLayout.guiform.txt" ] ||
+   [ -f "$ZM_ROOT/sample/loose/Molvix/ZMReferralLayout.guiform.txt" ]; then
   run_session referral "$ZM_ROOT/sample/scripts/referral.txt" "$@" || status=1
 else
   echo "No referral session: the sample data has no referral layout \"ZMReferralLayout\" yet."

@@ -247,6 +247,9 @@ void CGridWindow::SetRect(const CIntRect& rect)
         static_cast<CJWindow*>(m_pScrollBar)->SetPosition(GetWidth() - m_pScrollBar->GetWidth() + GetScrollX(), GetScrollY());
         m_AutoLayout = true;
     }
+    // The thumb follows an offset moved by a grab too.
+    if (m_pScrollBar)
+        m_pScrollBar->SetPosition(float(GetScrollY()), true);
     m_ScrollTarget = GetScrollY();
     Relayout();
 }

@@ -28,6 +28,9 @@ CSequence* g_CursorTable[kCursorCount] = {};
 struct CWindowTextures
 {
     bool m_Loaded = false;
+    // Counts the settings of the libraries, so that pictures looked up in them are
+    // looked up again.
+    uint32_t m_LibrariesSet = 0;
     CFrameLibrary* m_pIcons = nullptr;
     CFrameLibrary* m_pTextures = nullptr;
     CFrame* m_pActiveTexture = nullptr;
@@ -896,7 +899,10 @@ void SetWindowTextureLibraries(CFrameLibrary* icons, CFrameLibrary* textures)
 {
     Textures().m_pIcons = icons;
     Textures().m_pTextures = textures;
+    ++Textures().m_LibrariesSet;
 }
+
+uint32_t GetWindowLibrariesSetCount() { return Textures().m_LibrariesSet; }
 
 CFrameLibrary* GetWindowIconLibrary() { return Textures().m_pIcons; }
 CFrameLibrary* GetWindowTextureLibrary() { return Textures().m_pTextures; }
@@ -905,7 +911,11 @@ CFrame* GetActiveWindowTitleTile() { return Textures().m_pActiveTitleTile; }
 CFrame* GetInactiveWindowTexture() { return Textures().m_pInactiveTexture; }
 CFrame* GetInactiveWindowTitleTile() { return Textures().m_pInactiveTitleTile; }
 
-void ForgetWindowTextures() { Textures().m_Loaded = false; }
+void ForgetWindowTextures()
+{
+    Textures().m_Loaded = false;
+    ++Textures().m_LibrariesSet;
+}
 
 const CColor& GetBevelColor(EBevelColor which) { return Textures().m_BevelColors[which]; }
 

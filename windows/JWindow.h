@@ -446,6 +446,9 @@ const char* GetWindowSettingsFile();
 // once, by the first window built after the libraries are set.
 void SetWindowTextureLibraries(CFrameLibrary* icons, CFrameLibrary* textures);
 CFrameLibrary* GetWindowIconLibrary();
+// Changes whenever the libraries are set or the textures forgotten: pictures taken
+// from the libraries before are looked up again.
+uint32_t GetWindowLibrariesSetCount();
 CFrameLibrary* GetWindowTextureLibrary();
 CFrame* GetActiveWindowTexture();
 CFrame* GetActiveWindowTitleTile();

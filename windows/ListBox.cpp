@@ -183,12 +183,15 @@ int32_t CJListBox::GetMaximumScroll()
 
 CFrame* CJListBox::Icon(int32_t which)
 {
-    // Looked up when first drawn, so that flat lists never need the icon library.
+    // Looked up when first drawn, so that flat lists never need the icon library, and
+    // again after the libraries change.
     static CFrame* icons[3] = {};
-    static CFrameLibrary* lookedUpIn = nullptr;
-    CFrameLibrary* library = GetWindowIconLibrary();
-    if (library != lookedUpIn) {
-        lookedUpIn = library;
+    static bool lookedUp = false;
+    static uint32_t lookedUpAt = 0;
+    if (!lookedUp || lookedUpAt != GetWindowLibrariesSetCount()) {
+        lookedUp = true;
+        lookedUpAt = GetWindowLibrariesSetCount();
+        CFrameLibrary* library = GetWindowIconLibrary();
         for (int32_t i = 0; i < 3; ++i) {
             icons[i] = nullptr;
             if (!library)
@@ -264,6 +267,7 @@ uint32_t CJListBox::InsertChildren(int32_t parentKey, int32_t depth, uint32_t at
     CListInterface* list = m_pModel->GetList();
     const uint32_t childCount = m_pModel->GetChildCount(parentKey);
     uint32_t inserted = 0;
+    CListRowArray children;
     for (uint32_t i = 0; i < childCount; ++i) {
         const int32_t child = m_pModel->GetChild(parentKey, i);
         if (!m_pModel->IsEntrySelectable(child))
@@ -279,7 +283,8 @@ uint32_t CJListBox::InsertChildren(int32_t parentKey, int32_t depth, uint32_t at
             if (!accepted)
                 continue;
         }
-        CListRow* row = m_Rows.InsertGap(atRow + inserted, 1);
+        // Gathered first and inserted in one run: rows below move once.
+        CListRow* row = children.InsertGap(children.GetCount(), 1);
         if (!row)
             break;
         *row = CListRow{};
@@ -288,7 +293,13 @@ uint32_t CJListBox::InsertChildren(int32_t parentKey, int32_t depth, uint32_t at
         row->m_ParentKey = parentKey;
         row->m_LastChildMask = parentMask;
         row->m_HasChildren = m_pModel->GetChildCount(child) != 0;
-        ++inserted;
+    }
+    if (children.GetCount()) {
+        CListRow* gap = m_Rows.InsertGap(atRow, children.GetCount());
+        if (gap) {
+            std::copy(children.GetData(), children.GetData() + children.GetCount(), gap);
+            inserted = children.GetCount();
+        }
     }
     if (m_Sorted == 1 && inserted)
         SortRows(atRow, inserted);
@@ -305,30 +316,36 @@ uint32_t CJListBox::InsertChildren(int32_t parentKey, int32_t depth, uint32_t at
 
 void CJListBox::SortRows(uint32_t first, uint32_t count)
 {
+    // The texts stay in place; the sort moves small records that point at them.
     struct CSortItem
     {
-        CStr m_Text;
+        const CStr* m_pText;
         int64_t m_Number;
         CListRow m_Row;
     };
+    auto* texts = static_cast<CStr*>(EngineNew(size_t(count) * sizeof(CStr)));
     auto* items = static_cast<CSortItem*>(EngineNew(size_t(count) * sizeof(CSortItem)));
-    if (!items)
+    if (!texts || !items) {
+        if (texts)
+            EngineDelete(texts, size_t(count) * sizeof(CStr));
+        if (items)
+            EngineDelete(items, size_t(count) * sizeof(CSortItem));
         return;
+    }
     const bool split = m_pHeader && m_pHeader->GetColumnCount() > 1;
     const int32_t sortColumn = m_pHeader ? m_pHeader->GetSortColumn() : 0;
     const bool numeric = split && m_pHeader->IsNumericColumn(sortColumn);
     const bool descending = m_pHeader && m_pHeader->GetSortDescending(sortColumn) == 1;
     for (uint32_t i = 0; i < count; ++i) {
-        CSortItem* item = new (&items[i]) CSortItem{};
-        item->m_Row = m_Rows[first + i];
-        item->m_Text = m_pModel->GetLabel(item->m_Row.m_Key);
+        const CListRow& row = m_Rows[first + i];
+        CStr* text = new (&texts[i]) CStr(m_pModel->GetLabel(row.m_Key));
         if (split) {
-            item->m_Text = TabField(item->m_Text, uint32_t(std::max(sortColumn, 0)));
+            *text = TabField(*text, uint32_t(std::max(sortColumn, 0)));
             if (numeric)
-                item->m_Text.KeepOnly("0123456789.");
+                text->KeepOnly("0123456789.");
         }
-        SkipLeadingBlanks(item->m_Text);
-        item->m_Number = numeric ? LeadingNumber(item->m_Text) : 0;
+        SkipLeadingBlanks(*text);
+        items[i] = CSortItem{text, numeric ? LeadingNumber(*text) : 0, row};
     }
     CFolderTreeInterface* model = m_pModel;
     const ListCompareFunction compare = m_CompareFunction;
@@ -337,18 +354,19 @@ void CJListBox::SortRows(uint32_t first, uint32_t count)
     std::stable_sort(items, items + count, [&](const CSortItem& a, const CSortItem& b) {
         int32_t order;
         if (compare)
-            order = Sign(compare(sortColumn, a.m_Text, b.m_Text, model, a.m_Row.m_Key, b.m_Row.m_Key));
+            order = Sign(compare(sortColumn, *a.m_pText, *b.m_pText, model, a.m_Row.m_Key, b.m_Row.m_Key));
         else if (numeric)
             order = a.m_Number > b.m_Number ? 1 : a.m_Number < b.m_Number ? -1 : 0;
         else
-            order = Sign(a.m_Text.CompareNoCase(b.m_Text));
+            order = Sign(a.m_pText->CompareNoCase(*b.m_pText));
         return (descending ? -order : order) < 0;
     });
     for (uint32_t i = 0; i < count; ++i) {
         m_Rows[first + i] = items[i].m_Row;
-        items[i].~CSortItem();
+        texts[i].~CStr();
     }
     EngineDelete(items, size_t(count) * sizeof(CSortItem));
+    EngineDelete(texts, size_t(count) * sizeof(CStr));
 }
 
 void CJListBox::Expand(int32_t row)
@@ -985,30 +1003,42 @@ bool CJListBox::MoveSelection(uint32_t key)
 
 bool CJListBox::SearchRows()
 {
+    // One pass: the first row without children that starts with the text wins at
+    // once; else the first that holds it, rows without children before the others.
     const uint32_t count = m_Rows.GetCount();
-    const unsigned typed = m_TypeAhead.GetLength();
+    int64_t holding = -1;
+    int holdingAt = 0;
+    int64_t holdingFolder = -1;
+    int holdingFolderAt = 0;
     for (uint32_t row = 0; row < count; ++row) {
-        if (m_Rows[row].m_HasChildren || !IsRowEnabled(row))
+        const bool folder = m_Rows[row].m_HasChildren;
+        if (holding >= 0 && folder && holdingFolder >= 0)
             continue;
-        const CStr text = RowText(row);
-        if (text.GetLength() >= typed && text.CompareNoCase(m_TypeAhead, typed) == 0) {
+        const int at = RowText(row).FindNoCase(m_TypeAhead);
+        if (at < 0 || !IsRowEnabled(row))
+            continue;
+        if (!folder && at == 0) {
             SelectIndex(int32_t(row), false);
             m_MatchOffset = 0;
             return true;
         }
-    }
-    for (int pass = 0; pass < 2; ++pass)
-        for (uint32_t row = 0; row < count; ++row) {
-            if ((pass == 0 && m_Rows[row].m_HasChildren) || !IsRowEnabled(row))
-                continue;
-            const int at = RowText(row).FindNoCase(m_TypeAhead);
-            if (at >= 0) {
-                SelectIndex(int32_t(row), false);
-                m_MatchOffset = at;
-                return true;
-            }
+        if (!folder && holding < 0) {
+            holding = row;
+            holdingAt = at;
+        } else if (folder && holdingFolder < 0) {
+            holdingFolder = row;
+            holdingFolderAt = at;
         }
-    return false;
+    }
+    if (holding < 0) {
+        holding = holdingFolder;
+        holdingAt = holdingFolderAt;
+    }
+    if (holding < 0)
+        return false;
+    SelectIndex(int32_t(holding), false);
+    m_MatchOffset = holdingAt;
+    return true;
 }
 
 bool CJListBox::SearchNamedList(int32_t startKey)

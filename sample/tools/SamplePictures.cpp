@@ -1,12 +1,17 @@
-// zm-sample-pictures: draws the pictures of the sample skins, the menus and the sample
-// catalogue (a title picture for each game, developer logos, a rating badge and the
-// marks of the referral filter list) and writes them as the frame library keeps them,
-// below OUT/Molvix (the data root of the product archive):
+// zm-sample-pictures: draws the pictures of the sample skins, forms and menus and of
+// the sample catalogue (a title picture for each game, developer logos, a rating badge
+// and the marks of the referral filter list) and writes them as the frame library
+// keeps them, below OUT/Molvix (the data root of the product archive):
 //
 //   Resources/<item>.TGA          the image that names the item
 //   Resources/<item>.txt          its frame properties, when they are not the defaults
 //   Cache/Resources/<item>.Frame  the lossless master the frame loads from
-//   Cache/Resources/<item>.Sequence  the master of an animation (the pointer shapes)
+//
+// and the animations (the sample spinner, the three pointer shapes) as the sequence
+// library keeps them:
+//
+//   Resources/<folder>/-<name>/Properties.txt   the item folder and its properties
+//   Cache/Resources/<folder>/<name>.Sequence     the lossless master
 //
 //   zm-sample-pictures OUT
 //
@@ -28,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -318,6 +324,41 @@ void AddCataloguePictures(std::vector<CPicture>& out)
                        false, false});
 }
 void AddBackgrounds(std::vector<CPicture>& pictures);
+// The pictures of the sample forms: the store's logo and the cover of the game on
+// sale.
+void AddFormPictures(std::vector<CPicture>& pictures)
+{
+    constexpr int32_t kLogoWidth = 64, kLogoHeight = 64;
+    pictures.push_back({"Pictures/Logo", kLogoWidth, kLogoHeight, 0, 0,
+                        [](int32_t x, int32_t y) {
+                            // A gold coin with a darker rim and a bright highlight.
+                            const double cover = DiscCoverage(x, y, 32, 32, 30);
+                            const double rim = DiscCoverage(x, y, 32, 32, 24);
+                            const double shine = std::clamp(1.0 - std::hypot(x - 24.0, y - 22.0) / 18.0, 0.0, 1.0);
+                            CRgba c = Mix({150, 104, 36}, {226, 182, 84}, rim);
+                            c = Mix(c, {255, 240, 190}, shine * 0.7);
+                            c.a = 255 * cover;
+                            return c;
+                        },
+                        false, false});
+    constexpr int32_t kCoverWidth = 240, kCoverHeight = 180;
+    pictures.push_back({"Pictures/Bubble Harbour Cover", kCoverWidth, kCoverHeight, 0, 0,
+                        [](int32_t x, int32_t y) {
+                            // Sea under a dusk sky, with bubbles rising.
+                            const double horizon = 110 + 4 * std::sin(2 * kPi * x / 60.0);
+                            CRgba c = y < horizon ? Mix({236, 150, 96}, {88, 70, 132}, y / horizon)
+                                                  : Mix({36, 96, 140}, {12, 36, 70}, (y - horizon) / 70.0);
+                            for (int32_t b = 0; b < 9; ++b) {
+                                const double bx = 20 + b * 25 + 6 * std::sin(b * 1.7);
+                                const double by = 40 + std::fmod(b * 37.0, 130.0);
+                                const double r = 5 + (b % 3) * 3;
+                                const double ring = DiscCoverage(x, y, bx, by, r) - DiscCoverage(x, y, bx, by, r - 1.5);
+                                c = Mix(c, {230, 244, 255}, ring * 0.85);
+                            }
+                            return c;
+                        },
+                        true, false});
+}
 
 std::vector<CPicture> MakePictures()
 {
@@ -379,6 +420,7 @@ std::vector<CPicture> MakePictures()
     pictures.push_back({"Skins/Classic/Inactive Window Title Tile", 8, 32, 0, 0,
                         [](int32_t, int32_t y) { return Mix({132, 132, 136}, {92, 92, 98}, y / 24.0); }, true, false});
     AddCataloguePictures(pictures);
+    AddFormPictures(pictures);
     AddBackgrounds(pictures);
     return pictures;
 }
@@ -471,7 +513,7 @@ std::vector<CPointer> MakePointers()
     };
 }
 
-bool WritePointer(const CPointer& pointer)
+bool WritePointer(const std::string& root, const CPointer& pointer)
 {
     auto* frame = new CFrame;
     if (!Paint(*frame, {pointer.m_Name, pointer.m_Width, pointer.m_Height, 0, 0, PointerShape(pointer.m_Outline),
@@ -486,7 +528,54 @@ bool WritePointer(const CPointer& pointer)
     sequence.m_BlitTypeIndex = CBlitTypeRegistry::GetInstance().Find("Normal");
     sequence.m_LoadFlags = 0;
     sequence.AddFrame(frame, false, false);
-    return sequence.SaveMaster("Resources", pointer.m_Name, 100, true, true);
+    // Run-length encoded at load, so the shape keeps its alpha edge.
+    std::error_code error;
+    std::filesystem::create_directories(root + "/Resources/-" + pointer.m_Name, error);
+    return !error && sequence.SaveMaster("Resources", pointer.m_Name, 100, true, true) &&
+           sequence.SaveToFile((std::string("Resources/-") + pointer.m_Name + "/Properties.txt").c_str(), 0);
+}
+
+// The spinner of the sample forms: eight frames of a ring of dots, the brightest dot
+// one step further round in each, on a transparent ground, played at 12 frames a
+// second with the sequences' default blit type.
+bool WriteSpinner(const std::string& root)
+{
+    constexpr int32_t kSize = 48, kFrames = 8, kDots = 8;
+    CSequence spinner;
+    spinner.ResetToDefaults();
+    spinner.m_FramesPerSecond = 12.0f;
+    for (int32_t f = 0; f < kFrames; ++f) {
+        auto* frame = new CFrame();
+        frame->Create(kSize, kSize, 32);
+        uint8_t* pixels = frame->GetPixels();
+        if (!pixels)
+            return false;
+        for (int32_t y = 0; y < kSize; ++y)
+            for (int32_t x = 0; x < kSize; ++x) {
+                double cover = 0, light = 0;
+                for (int32_t d = 0; d < kDots; ++d) {
+                    const double angle = 2 * kPi * d / kDots;
+                    const double c = DiscCoverage(x, y, kSize / 2.0 + 16 * std::sin(angle),
+                                                  kSize / 2.0 - 16 * std::cos(angle), 4.5);
+                    if (c > cover) {
+                        cover = c;
+                        light = 1.0 - double((f - d + kDots) % kDots) / kDots;
+                    }
+                }
+                const CRgba c = Mix({70, 96, 140}, {236, 204, 120}, light);
+                uint8_t* p = pixels + (size_t(y) * kSize + size_t(x)) * 4;
+                p[0] = ToByte(c.b * cover);
+                p[1] = ToByte(c.g * cover);
+                p[2] = ToByte(c.r * cover);
+                p[3] = ToByte(255 * cover);
+            }
+        spinner.AddFrame(frame, false, false);
+    }
+    std::error_code error;
+    std::filesystem::create_directories(root + "/Resources/Anim/-Spinner", error);
+    // The master first: the properties are written from a sequence without frames.
+    return !error && spinner.SaveMaster("Resources/Anim", "Spinner", 100, true, false) &&
+           spinner.SaveToFile("Resources/Anim/-Spinner/Properties.txt", 0);
 }
 
 } // namespace
@@ -505,10 +594,14 @@ int main(int argc, char** argv)
             return 2;
         }
     for (const CPointer& pointer : MakePointers())
-        if (!WritePointer(pointer)) {
+        if (!WritePointer(root, pointer)) {
             std::fprintf(stderr, "zm-sample-pictures: cannot write the sequence %s below %s\n", pointer.m_Name,
                          root.c_str());
             return 2;
         }
+    if (!WriteSpinner(root)) {
+        std::fprintf(stderr, "zm-sample-pictures: cannot write Anim/Spinner below %s\n", root.c_str());
+        return 2;
+    }
     return 0;
 }

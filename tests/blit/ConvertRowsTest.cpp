@@ -50,8 +50,37 @@ void CheckWidths(Row row, uint32_t sourceBytes, uint32_t (*expected)(uint32_t), 
     }
 }
 
+// A map that tells the pixel values apart in its low bits.
+uint32_t TestIndex(uint32_t pixel) { return (pixel * 7 + (pixel >> 8)) & 0xff; }
+
+const std::vector<uint8_t>& TestMap()
+{
+    static const std::vector<uint8_t> s_Map = [] {
+        std::vector<uint8_t> map(65536);
+        for (uint32_t v = 0; v < 65536; ++v)
+            map[v] = uint8_t(TestIndex(v));
+        return map;
+    }();
+    return s_Map;
+}
+
+TEST(ConvertRows, Map565RowGivesEveryPixelValuesEntry)
+{
+    std::vector<uint8_t> source(2 * 65536 + 1), destination(65536 + 3, 0x5a);
+    for (uint32_t v = 0; v < 65536; ++v)
+        P16::Store(source.data() + 1 + 2 * v, v);
+    Map565RowTo8(destination.data() + 3, source.data() + 1, 65536, TestMap().data());
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(destination[3 + v], TestIndex(v)) << v;
+    Map565RowTo8(destination.data() + 3, source.data() + 1, 65536, nullptr);
+    for (uint32_t v = 0; v < 65536; ++v)
+        ASSERT_EQ(destination[3 + v], 0) << "without a map every index is 0";
+}
+
 TEST(ConvertRows, EveryWidthAndAlignmentChangesOnlyItsPixels)
 {
+    CheckWidths([](uint8_t* d, const uint8_t* s, uint32_t count) { Map565RowTo8(d, s, count, TestMap().data()); },
+                2, &TestIndex, 1);
     CheckWidths(&Expand565RowTo32, 2, [](uint32_t s) { return Expand565(s) | 0xff000000u; });
     CheckWidths(&Opaque24RowTo32, 3, [](uint32_t s) { return s | 0xff000000u; });
     CheckWidths(&Expand565RowTo24, 2, [](uint32_t s) { return Expand565(s); }, 3);

@@ -5,6 +5,7 @@
 #include "forms/EditControl.h"
 #include "forms/WebFormEncoding.h"
 #include "windows/CheckBox.h"
+#include "windows/ChoiceBox.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "objects/propertyfiles/PropertyText.h"
 #include "runtime/files/MemoryFile.h"
@@ -198,15 +199,16 @@ TEST_F(FormStringActions, SequencesOfActionsBuildTheExactFormString)
 
 TEST_F(FormStringActions, TheChoiceAndCheckFieldsFollowTheUser)
 {
-    CFakeChoiceBoxMaker maker;
     Load(FieldPages());
-    auto* window = static_cast<CFakeChoiceBoxWindow*>(Find<CFormChoiceBoxControl>("Card")->GetWindow());
+    CJChoiceBox* window = Find<CFormChoiceBoxControl>("Card")->GetWindow();
+    ASSERT_NE(window, nullptr);
     std::unique_ptr<CFormAction> choice(ChoiceField("card", "Card", {"none", "visa", "other"}));
     std::unique_ptr<CFormAction> check(CheckField("news", "News"));
-    const std::pair<int32_t, const char*> selections[] = {{0, "none"}, {2, "other"}, {3, "other"}, {-1, "other"}};
+    // -1: the box shows nothing.
+    const std::pair<int32_t, const char*> selections[] = {{0, "none"}, {2, "other"}, {-1, "other"}, {1, "visa"}};
     for (const auto& [selection, sent] : selections) {
         SCOPED_TRACE(selection);
-        window->m_Selection = selection;
+        window->SelectItem(selection, false);
         m_pHost->GetFormString().Empty();
         EXPECT_TRUE(choice->Execute());
         EXPECT_EQ(std::string(m_pHost->GetFormString().GetText()), std::string("card=") + sent);

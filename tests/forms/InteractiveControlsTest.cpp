@@ -6,6 +6,7 @@
 #include "forms/ProgressBarControl.h"
 #include "windows/Button.h"
 #include "windows/CheckBox.h"
+#include "windows/ChoiceBox.h"
 #include "windows/EditBox.h"
 #include "windows/ProgressBar.h"
 
@@ -41,7 +42,6 @@ std::vector<std::string> OrderPages()
 // not shown and comes back with the page.
 TEST_F(InteractiveControls, ValuesSurviveAPageRoundTrip)
 {
-    CFakeChoiceBoxMaker maker;
     m_pHost->AddToken("<%Card%>", "Harbour Card");
     Load(OrderPages());
     auto* name = Find<CFormEditControl>("Name");
@@ -49,7 +49,13 @@ TEST_F(InteractiveControls, ValuesSurviveAPageRoundTrip)
     auto* card = Find<CFormChoiceBoxControl>("Card");
     auto* bar = Find<CFormProgressBarControl>("Bar");
     ASSERT_TRUE(name && gift && card && bar);
-    EXPECT_EQ(maker.m_Log, (std::vector<std::string>{"make Choose a card=0|Visa=1|Harbour Card=2 width 30", "select 0"}));
+    std::string entries;
+    for (uint32_t i = 0; i < card->GetListModel().GetCount(); ++i)
+        entries += std::string(card->GetListModel().GetItemName(int32_t(i))) + "=" +
+                   std::to_string(card->GetListModel().GetValue(int32_t(i))) + ";";
+    EXPECT_EQ(entries, "Choose a card=0;Visa=1;Harbour Card=2;");
+    ASSERT_NE(card->GetWindow(), nullptr);
+    EXPECT_EQ(card->GetWindow()->GetSelectedKey(), 0);
 
     // The authored escape is decoded once; the typed backslash and n stay as typed.
     EXPECT_STREQ(name->GetText().GetText(), "Robin\tX");
@@ -57,7 +63,7 @@ TEST_F(InteractiveControls, ValuesSurviveAPageRoundTrip)
     Input().Run({{{Type(14)}}}); // End
     TypeText(" Jo\\n");
     Click(gift->GetWindow());
-    static_cast<CFakeChoiceBoxWindow*>(card->GetWindow())->Choose(2);
+    card->GetWindow()->SelectItem(2, false);
     bar->Tick();
     bar->Tick();
 
@@ -87,22 +93,11 @@ TEST_F(InteractiveControls, ValuesSurviveAPageRoundTrip)
     const std::vector<CValue> back = {
         {"edit box", name->GetWindow()->GetCaption(), "Robin\tX Jo\\n"},
         {"check box", std::to_string(gift->GetWindow()->IsChecked()), "0"},
-        {"choice box", std::to_string(static_cast<CFakeChoiceBoxWindow*>(card->GetWindow())->m_Selection), "2"},
+        {"choice box", std::to_string(card->GetWindow()->GetSelectedKey()), "2"},
         {"progress bar", std::to_string(bar->GetWindow()->GetValueInt()), "3"},
     };
     for (const CValue& value : back)
         EXPECT_EQ(value.m_Value, value.m_Expected) << value.m_pWhat << " shown again";
-}
-
-TEST_F(InteractiveControls, WithoutAChoiceBoxWindowTheSelectionIsKept)
-{
-    Load(OrderPages());
-    auto* card = Find<CFormChoiceBoxControl>("Card");
-    ASSERT_NE(card, nullptr);
-    ASSERT_NE(card->GetWindow(), nullptr);
-    EXPECT_EQ(card->GetSelection(), 0);
-    m_pHost->SwitchPage("B");
-    EXPECT_EQ(card->GetSelection(), 0);
 }
 
 struct CLabelCase

@@ -1,9 +1,8 @@
 #pragma once
 
-// Form text for the tests of the interactive controls and their actions, a form host
-// over a scripted screen, and a stand-in choice box behind the control's window maker.
+// Form text for the tests of the interactive controls and their actions, and a form
+// host over a scripted screen.
 
-#include "forms/ChoiceBoxControl.h"
 #include "forms/FormHostWindow.h"
 #include "windows/JWindow.h"
 
@@ -60,56 +59,6 @@ inline std::string PageOf(const std::string& name, const std::vector<std::string
     text += modal ? "Width=300\r\nHeight=200\r\nIs Modal Window=1\r\n" : "Full Screen=1\r\n";
     return text + "}\r\n";
 }
-
-// A choice box stand-in: its caption is its selected value, and it logs what the
-// control asks of it.
-class CFakeChoiceBoxWindow : public CJWindow
-{
-public:
-    CFakeChoiceBoxWindow(CJWindow* parent, CNamedStringList& items, int32_t widthUnits)
-        : CJWindow(parent, ""), m_Items(items), m_WidthUnits(widthUnits)
-    {
-        SetWidth(widthUnits);
-        SetHeight(12);
-    }
-    // What the user does: a choice, with the notification a choice box sends.
-    void Choose(int32_t value)
-    {
-        m_Selection = value;
-        NotifyParent(0);
-    }
-
-    CNamedStringList& m_Items;
-    int32_t m_WidthUnits;
-    int32_t m_Selection = -1;
-};
-
-class CFakeChoiceBoxMaker : public CFormChoiceBoxWindowMaker
-{
-public:
-    CFakeChoiceBoxMaker() { SetFormChoiceBoxWindowMaker(this); }
-    ~CFakeChoiceBoxMaker() override { SetFormChoiceBoxWindowMaker(nullptr); }
-    CFakeChoiceBoxMaker(const CFakeChoiceBoxMaker&) = delete;
-    CFakeChoiceBoxMaker& operator=(const CFakeChoiceBoxMaker&) = delete;
-
-    CJWindow* Make(CJWindow* container, CNamedStringList& items, int32_t widthUnits) override
-    {
-        std::string entries;
-        for (uint32_t i = 0; i < items.GetCount(); ++i)
-            entries += std::string(i ? "|" : "") + items.GetItemName(int32_t(i)) + "=" +
-                       std::to_string(items.GetValue(int32_t(i)));
-        m_Log.push_back("make " + entries + " width " + std::to_string(widthUnits));
-        return new CFakeChoiceBoxWindow(container, items, widthUnits);
-    }
-    void Select(CJWindow* window, int32_t value) override
-    {
-        m_Log.push_back("select " + std::to_string(value));
-        static_cast<CFakeChoiceBoxWindow*>(window)->m_Selection = value;
-    }
-    int32_t GetSelection(CJWindow* window) override { return static_cast<CFakeChoiceBoxWindow*>(window)->m_Selection; }
-
-    std::vector<std::string> m_Log;
-};
 
 // A form host of 1024 x 768 at scale 1 on a scripted screen, with the form data root.
 class InteractiveFormTest : public FormDataFixture

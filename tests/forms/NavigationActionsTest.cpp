@@ -1,5 +1,6 @@
 #include "forms/NavigationActions.h"
 
+#include "forms/ButtonControl.h"
 #include "forms/CheckBoxControl.h"
 #include "forms/EditControl.h"
 #include "forms/FormHostWindow.h"
@@ -223,6 +224,26 @@ TEST_F(NavigationActions, SwitchBackAndLoadMoveBetweenPagesAndForms)
     // No previous page and no modal page: nothing happens.
     EXPECT_TRUE(back.Execute());
     EXPECT_EQ(name(), "S1");
+}
+
+// The clicked button's own form goes: its window, its action and the form are let go
+// only after the click has returned.
+TEST_F(NavigationActions, AButtonThatLoadsAnotherFormAndOneThatSwitchesAway)
+{
+    PutLooseForm("Second", FormOf({PageOf("S1", {Control("CFormButtonControl", "Away",
+                                                          {{"Control Position", "300,300"}, {"Button Text", "Away"},
+                                                           Nested("Action", "CFormActionSwitchPage", {{"Page To Switch To", "S2"}})})}),
+                                   PageOf("S2", {})}));
+    Load({PageOf("A", {Control("CFormButtonControl", "Load",
+                               {{"Control Position", "200,200"}, {"Button Text", "Load"},
+                                Nested("Action", "CFormActionLoadNewForm", {{"Form To Load", "Second"}})})})});
+    Click(Find<CFormButtonControl>("Load")->GetWindow());
+    ASSERT_NE(m_pHost->GetCurrentPage(), nullptr);
+    EXPECT_STREQ(m_pHost->GetCurrentPage()->GetControlName().GetText(), "S1");
+    Click(Find<CFormButtonControl>("Away")->GetWindow());
+    EXPECT_STREQ(m_pHost->GetCurrentPage()->GetControlName().GetText(), "S2");
+    Input().Tick();
+    Input().Tick();
 }
 
 TEST_F(NavigationActions, WithoutAFormHostEveryNamedActionFails)

@@ -55,8 +55,15 @@ TEST_F(PageControls, AShortTextKeepsItsWidthAndALongOneWrapsAtTheWrapWidth)
     EXPECT_EQ(longWindow->GetWidth(), 60);
     const std::string wrapped = longWindow->GetCaption();
     EXPECT_NE(wrapped.find('\n'), std::string::npos);
-    EXPECT_EQ(longWindow->GetHeight(), m_Input.Font().GetLayoutHeightSz("one two three four five six seven", 60, 2, 0,
+    // At least the height of the text laid out at the wrap width, and all of its lines
+    // as the window draws them inside its bevel.
+    EXPECT_GE(longWindow->GetHeight(), m_Input.Font().GetLayoutHeightSz("one two three four five six seven", 60, 2, 0,
                                                                        0, 0, 0, 0, 0));
+    auto* lines = new CJStaticText(m_pHost, wrapped.c_str());
+    lines->SetBevelUnits(2);
+    lines->SetCaption(wrapped.c_str());
+    EXPECT_GE(longWindow->GetHeight(), lines->GetHeight());
+    delete lines;
     EXPECT_EQ(moved->GetWindow()->GetRect().right, 300);
     EXPECT_EQ(moved->GetWindow()->GetRect().top, 20);
 }

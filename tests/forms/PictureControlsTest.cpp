@@ -1,4 +1,5 @@
 #include "blit/BlitTypeRegistry.h"
+#include "blit/NormalBlitType.h"
 #include "forms/FormHostWindow.h"
 #include "forms/PictureControl.h"
 #include "forms/PictureSequenceControl.h"
@@ -208,6 +209,19 @@ TEST_F(PictureControls, APictureShowsTheLibraryFrameAtItsSizeAndACopyAtAnyOther)
         }
         delete host;
     }
+}
+
+TEST_F(PictureControls, APictureIsDrawnWithoutAFramePaintedOverIt)
+{
+    PutLooseForm("Pictures", FormOf({FullPage("P", {Picture("Pic", "Logo", "Control Position=100,60\r\n")})}));
+    ASSERT_TRUE(m_pHost->LoadForm("Pictures", "P"));
+    m_Input.Tick();
+    m_Input.Draw();
+    CFrame expected;
+    expected.Create(40, 20, m_Input.Target().GetBitDepth());
+    expected.DrawFrameAt(LibraryFrame("Logo"), 0, 0, &GetNormalBlitType());
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {20, 10}, {38, 18}, {39, 19}})
+        EXPECT_EQ(m_Input.Target().GetPixelValue(100 + x, 60 + y), expected.GetPixelValue(x, y)) << x << "," << y;
 }
 
 TEST_F(PictureControls, NewImagesReplaceTheCopyAndOnlyPictureControlsTakeThem)

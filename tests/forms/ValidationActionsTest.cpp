@@ -155,24 +155,37 @@ TEST_F(ValidationActions, AMissingOrWrongControlFailsWithoutRunningAnything)
     EXPECT_EQ(TakeFormLog(), (std::vector<std::string>{"missing"}));
 }
 
+struct CChoiceCase
+{
+    const char* m_pDefaultSelection;
+    bool m_Shown;
+    int32_t m_Selection; // what the control reports
+    bool m_Result;
+};
+
 TEST_F(ValidationActions, AChoiceBoxShowingItsPromptFails)
 {
-    CFakeChoiceBoxMaker maker;
-    Load({PageOf("A", {Control("CFormChoiceBoxControl", "Card",
-                               {{"<", "Choice List=Array\r\n{\r\nArray Count=2\r\n"
-                                      "Array Item=CFormChoiceBoxSelection\r\n{\r\nSelection=Choose\r\n}\r\n"
-                                      "Array Item=CFormChoiceBoxSelection\r\n{\r\nSelection=Visa\r\n}\r\n}\r\n"}})})});
-    auto* card = Find<CFormChoiceBoxControl>("Card");
-    auto* window = static_cast<CFakeChoiceBoxWindow*>(card->GetWindow());
-    CFormActionValidateFormChoiceBoxControlGeneral validate;
-    validate.m_ChoiceBoxControlName = "card";
-    validate.m_pNoSelectionAction.Reset(Logger("no selection"));
-    const std::pair<int32_t, bool> cases[] = {{0, false}, {1, true}, {5, true}, {-1, true}};
-    for (const auto& [selection, result] : cases) {
-        SCOPED_TRACE(selection);
-        window->m_Selection = selection;
-        EXPECT_EQ(validate.Execute(), result);
-        EXPECT_EQ(TakeFormLog(), result ? std::vector<std::string>{} : std::vector<std::string>{"no selection"});
+    const CChoiceCase cases[] = {
+        {"0", true, 0, false}, {"1", true, 1, true}, {"0", false, 0, false}, {"1", false, 1, true},
+        // Beyond the entries: not shown it is kept as it is; shown the box selects
+        // nothing, -1, which is a choice as well.
+        {"7", false, 7, true}, {"7", true, -1, true},
+    };
+    for (const CChoiceCase& c : cases) {
+        SCOPED_TRACE(std::string(c.m_pDefaultSelection) + (c.m_Shown ? " shown" : " not shown"));
+        Load({PageOf("A", {}), PageOf("B", {Control("CFormChoiceBoxControl", "Card",
+                                                    {{"<", "Choice List=Array\r\n{\r\nArray Count=2\r\n"
+                                                           "Array Item=CFormChoiceBoxSelection\r\n{\r\nSelection=Choose\r\n}\r\n"
+                                                           "Array Item=CFormChoiceBoxSelection\r\n{\r\nSelection=Visa\r\n}\r\n}\r\n"},
+                                                     {"Default Selection", c.m_pDefaultSelection}})})},
+             c.m_Shown ? "B" : "A");
+        TakeFormLog();
+        CFormActionValidateFormChoiceBoxControlGeneral validate;
+        validate.m_ChoiceBoxControlName = "card";
+        validate.m_pNoSelectionAction.Reset(Logger("no selection"));
+        EXPECT_EQ(validate.Execute(), c.m_Result);
+        EXPECT_EQ(Find<CFormChoiceBoxControl>("Card")->GetSelection(), c.m_Selection);
+        EXPECT_EQ(TakeFormLog(), c.m_Result ? std::vector<std::string>{} : std::vector<std::string>{"no selection"});
     }
 }
 

@@ -49,6 +49,12 @@ unsigned Channel(unsigned rgb, int shift) { return (rgb >> shift) & 0xff; }
 
 std::string Pitch(int value) { return std::to_string(value); }
 
+// The loose layout of an empty full-screen page, which paints no frame: nothing but the
+// pointer draws.
+const char kEmptyLayout[] = "CForm\r\n{\r\n\tFields=Array\r\n\t{\r\n\t\tItem Count=1\r\n"
+                            "\t\tField=CFormFrameControl\r\n\t\t{\r\n\t\t\tControl Name=Empty\r\n"
+                            "\t\t\tFull Screen=1\r\n\t\t}\r\n\t}\r\n}\r\n";
+
 class MenuSession : public ::testing::Test
 {
 protected:
@@ -128,9 +134,11 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionFrames,
                                            CModeCase{"Rgb32WideRows", 4, 1920, 1080, 7696}),
                          [](const ::testing::TestParamInfo<CModeCase>& info) { return std::string(info.param.m_Name); });
 
-// A pitch that is no whole number of pixels gives the same pixels as a tight one.
+// A pitch that is no whole number of pixels gives the same pixels as a tight one. The
+// page is empty, so no animation makes two runs differ.
 TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
 {
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
     struct CPaddedCase
     {
         int m_Mode;
@@ -224,12 +232,6 @@ INSTANTIATE_TEST_SUITE_P(Table, Geometry,
 // ---------------------------------------------------------------------------
 // Minimal drawing
 
-// The loose layout of an empty full-screen page, which paints no frame: nothing but the
-// pointer draws.
-const char kEmptyLayout[] = "CForm\r\n{\r\n\tFields=Array\r\n\t{\r\n\t\tItem Count=1\r\n"
-                            "\t\tField=CFormFrameControl\r\n\t\t{\r\n\t\t\tControl Name=Empty\r\n"
-                            "\t\t\tFull Screen=1\r\n\t\t}\r\n\t}\r\n}\r\n";
-
 // With the pointer outside the window nothing changes from the third frame on; the
 // pointer coming in reports only the cells of the pointer, moved by the menu's offset.
 TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
@@ -254,9 +256,11 @@ TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
 // Pixel formats
 
 // The menu's background at one point through each mode matches its 32-bit form: the
-// 16-bit modes exactly in the bits they keep, the palette by its nearest entry.
+// 16-bit modes exactly in the bits they keep, the palette by its nearest entry. The
+// page is empty, so nothing animated passes over the point.
 TEST_F(MenuSession, AColourLandsAsTheSamePixelInEveryMode)
 {
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
     std::vector<std::string> commands = {"palette-cube", "enter", "0", "1024", "768", "buffer", "1024", "768", "4096"};
     for (const char* mode : {"4", "3", "2", "1", "0"})
         commands.insert(commands.end(), {"frame", mode, "0", "rgb", mode, "512", "700"});

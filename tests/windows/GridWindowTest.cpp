@@ -141,6 +141,7 @@ TEST_F(GridWindow, PressesSelectRowsAndAMiddleDragScrolls)
     Run({{{MoveTo(40, 80), Press(2)}}, {{MoveTo(40, 50)}}, {{Release(2)}}});
     EXPECT_EQ(m_pGrid->GetScrollY(), 30);
     EXPECT_EQ(m_pGrid->GetScrollTarget(), 30) << "a grab leaves the view where it is";
+    EXPECT_EQ(m_pGrid->GetScrollBar()->GetPosition(), 30.0f);
     // The claim of a double-click activates the selected row and is not pressed again.
     m_pGrid->m_Hooks.clear();
     EXPECT_EQ(Notices(Run({{{MoveTo(40, 60), DoubleClick(0)}}, {{Release(0)}}})), (Calls{"P.notify Grid Control 0"}));

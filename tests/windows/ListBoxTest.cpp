@@ -1,8 +1,14 @@
 #include "windows/ListBox.h"
 
+#include "graphics/frames/Frame.h"
+#include "graphics/frames/StandAloneFrame.h"
+#include "objects/libraries/FrameLibrary.h"
 #include "objects/lists/FolderTree.h"
 #include "objects/lists/NamedStringList.h"
+#include "runtime/files/FileSystem.h"
+#include "tests/graphics/ImageTestFixture.h"
 #include "tests/support/ScriptedInput.h"
+#include "tests/support/TempFolder.h"
 #include "windows/Header.h"
 #include "windows/ScrollBar.h"
 
@@ -388,6 +394,57 @@ TEST_F(ListBox, APressSelectsTheRowUnderThePointerAndADoubleClickNotifies)
     EXPECT_EQ(box->GetSelection(), 2);
     EXPECT_EQ(Notices(Run({{{DoubleClick(0)}}, {{Release(0)}}})),
               (Calls{"P.notify ~CJListBox 0"}));
+}
+
+TEST_F(ListBox, CutOffTextsAndItemTipsShowAsToolTips)
+{
+    CNamedStringList& names = Names({"short", "a name far too long for the list to show", "tipped"});
+    names.SetItemText(2, CStr("The item's own tip"));
+    CJListBox* box = Make(names, 0, 3);
+    box->SetWidth(80);
+    const CIntRect& screen = box->GetScreenRect();
+    const auto tipAtRow = [&](int32_t row) {
+        m_Input.Screen().HideToolTip();
+        box->ShowToolTip({screen.left + 10, screen.top + 3 + 14 * row + 5});
+        return std::string(m_Input.Screen().GetToolTipText().GetText());
+    };
+    EXPECT_EQ(tipAtRow(0), "") << "a text that fits shows no tip";
+    EXPECT_EQ(tipAtRow(1), "a name far too long for the list to show");
+    EXPECT_EQ(tipAtRow(2), "The item's own tip");
+    box->SetToolTips(false);
+    EXPECT_EQ(tipAtRow(1), "");
+}
+
+TEST_F(ListBox, FolderIconsComeFromTheIconLibraryAndAreLookedUpAgainWhenItChanges)
+{
+    CTestTempFolder folder;
+    CFileSystem::Reset();
+    CFileSystem::SetDataRoot(folder.Path().c_str());
+    CDisplayDepthScope depth(16);
+    const std::pair<const char*, int32_t> icons[] = {{"Folder Open Icon", 12}, {"Folder Closed Icon", 10}, {"File Icon", 8}};
+    for (const auto& [name, width] : icons) {
+        CFrame picture;
+        picture.Create(width, 8, 32);
+        ASSERT_TRUE(picture.SaveMasterFile("Resources", name, 65, true, 0));
+    }
+    CNamedStringList& names = Names({"Cards/Solitaire", "Arcade"});
+    CFolderTree tree(&names);
+    CJListBox* box = MakeTree(tree);
+    EXPECT_EQ(box->GetIconWidth(), 0) << "no icon library: no icons, and no failure";
+    {
+        CFrameLibrary library(CStandAloneFrame::GetStaticDescriptor());
+        library.SetSource("Frames", "Resources", 0);
+        SetWindowTextureLibraries(&library, nullptr);
+        EXPECT_EQ(box->GetIconWidth(), 12);
+        box->MeasureWidest();
+        const uint32_t withIcons = box->GetWidest();
+        m_Input.Draw();
+        SetWindowTextureLibraries(nullptr, nullptr);
+        EXPECT_EQ(box->GetIconWidth(), 0);
+        box->MeasureWidest();
+        EXPECT_EQ(box->GetWidest(), withIcons - 12);
+    }
+    CFileSystem::Reset();
 }
 
 } // namespace

@@ -190,13 +190,16 @@ TEST_F(WebDownload, TokensAreReplacedInTheAddressAndTheDestination)
 TEST_F(WebDownload, AGetTheServiceRefusesFailsOnTheNextTickAndLeavesTheOtherTransfer)
 {
     ShowForm(DownloadForm("http://127.0.0.1/file", "Downloads/a.bin"));
+    Put("Downloads/a.bin", "kept");
     m_Service.m_Busy = true;
     EXPECT_TRUE(StartAction("Fetch"));
+    EXPECT_TRUE(StartAction("Fetch")) << "a second start before the failure is seen";
     m_Input.Tick();
     m_Input.Tick();
     EXPECT_EQ(CountLog("failed"), 1);
     EXPECT_EQ(m_Service.m_Cancels, 0);
-    EXPECT_FALSE(std::filesystem::exists(OnDisk("Downloads/a.bin")));
+    EXPECT_EQ(Read("Downloads/a.bin"), "kept");
+    EXPECT_EQ(FilesIn("Downloads"), std::vector<std::string>{"a.bin"});
 }
 
 TEST_F(WebDownload, LeavingThePageEndsItsTransferBeforeTheFileGoes)
@@ -256,6 +259,8 @@ TEST_F(WebDownloadLoopback, DownloadsWithAndWithoutALength)
         {"without a length", CServer::Get().Url("/file?n=200000&first=100000&delay=200&chunked=1"), 200000, false},
         {"over TLS", CServer::Get().SecureUrl("/file?n=70000"), 70000, true},
         {"redirected", CServer::Get().Url("/redirect?to=/file%3Fn%3D5000"), 5000, true},
+        // A server that sends more than it announced: the announced body is the file.
+        {"a length that promises less", CServer::Get().Url("/file?n=9000&announce=4000"), 4000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -217,10 +217,9 @@ TEST_F(WebPost, ARepostFollowsFiveSecondsOfFrameTimeWithTheFormStringOfThatMomen
         window->Tick(dt);
         ++frames;
     }
-    // Five seconds are 300 frames; the float sum of the countdown reaches it one
-    // frame later or earlier.
-    EXPECT_GE(frames, 299);
-    EXPECT_LE(frames, 301);
+    // The countdown loses 1/60 a frame in single precision; on the 300th frame what is
+    // left (0.0166567) is below the frame time.
+    EXPECT_EQ(frames, 300);
     EXPECT_EQ(m_Service.m_Starts, 2);
     EXPECT_EQ(m_Service.m_Body, "try=2");
     m_Service.Deliver(Reply("Close Purchase Window", "Done"));
@@ -228,6 +227,22 @@ TEST_F(WebPost, ARepostFollowsFiveSecondsOfFrameTimeWithTheFormStringOfThatMomen
     m_Input.Tick();
     CountLog("");
     EXPECT_EQ(m_Log, std::vector<std::string>{"succeeded"});
+}
+
+TEST_F(WebPost, APostStartedDuringTheCountdownReplacesIt)
+{
+    ShowForm(PostForm(PostControl("127.0.0.1", "", "/order")));
+    Answer(Reply("AutoRepost Form", "Please wait"));
+    CWebPostStatusWindow* window = Window();
+    ASSERT_NE(window, nullptr);
+    ASSERT_GT(window->GetCountdown(), 0.0f);
+    Answer(Reply("Close Purchase Window", "Done"));
+    CountLog("");
+    EXPECT_EQ(m_Log, std::vector<std::string>{"succeeded"}) << "the new post's reply is read";
+    EXPECT_TRUE(window->IsDone());
+    for (int i = 0; i < 10; ++i)
+        window->Tick(1.0f);
+    EXPECT_EQ(m_Service.m_Starts, 2) << "no repost of the replaced countdown";
 }
 
 TEST_F(WebPost, AServerThatAlwaysAsksForARepostFailsThePostInTheEnd)

@@ -1,0 +1,74 @@
+#pragma once
+
+// The sample purchase layout as a menu session sees it: copies of the sample forms in
+// the library's folder, the sample install's Molvix.dat mounted for its pictures and
+// skins, the "Frames", "Fonts", "Skin Themes" and "Sequences" libraries open, DejaVu Sans as the default
+// font and a 16-bit display.
+
+#include "graphics/frames/DisplayDepth.h"
+#include "graphics/text/TrueTypeFontList.h"
+#include "objects/libraries/FontLibrary.h"
+#include "objects/libraries/FrameLibrary.h"
+#include "objects/libraries/SequenceLibrary.h"
+#include "runtime/files/ArchiveMountTable.h"
+#include "runtime/files/FileList.h"
+#include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/FileSystem.h"
+#include "runtime/files/OpenFlags.h"
+#include "windows/JWindow.h"
+#include "windows/SkinThemeLibrary.h"
+
+#include "tests/forms/FormTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+inline const char* const kSampleForms[] = {"ZMPurchasingLayout", "PurchaseHeader"};
+
+inline std::string SampleFormPath(const char* name)
+{
+    return std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + name + ".guiform.txt";
+}
+
+class SampleFormTest : public FormDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormDataFixture::SetUp();
+        for (const char* name : kSampleForms)
+            PutLibraryForm(name, zmtest::ReadFile(SampleFormPath(name)));
+        const std::string archive = std::string(ZM_BINARY_DIR) + "/sample-install/game/Molvix.dat";
+        ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
+            << "the sample install is made by the build: " << archive;
+        CFileSystem::SetArchivesMountedFlag();
+        // The session's order: frames, fonts, skins.
+        GetFrameLibrary().SetSource("Frames", "Resources", 0);
+        GetFontLibrary().SetSource("Fonts", "Resources", 0);
+        GetSkinThemeLibrary().SetSource("Skin Themes", "Resources", 0);
+        GetSequenceLibrary().SetSource("Sequences", "Resources", 0);
+        SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
+        ForgetWindowTextures();
+        std::error_code error;
+        zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
+        zmtest::fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                              DataRoot() + "/Resources/Fonts/!default.ttf", error);
+        ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed";
+        CFileSearchSpec spec;
+        spec.SetFolderAndExtension("Resources/", "ttf");
+        GetTrueTypeFontList().Fill(spec, 0);
+        SetDisplayDepth(16);
+    }
+    void TearDown() override
+    {
+        GetTrueTypeFontList().RemoveAll();
+        GetSequenceLibrary().Clear();
+        GetSkinThemeLibrary().Clear();
+        GetFontLibrary().Clear();
+        GetFrameLibrary().Clear();
+        SetWindowTextureLibraries(nullptr, nullptr);
+        ForgetWindowTextures();
+        FormDataFixture::TearDown();
+    }
+};
