@@ -345,13 +345,11 @@ void BM_HostCopyTo8_SDL2Blit(benchmark::State& state)
     Finish(state);
 }
 
-void BM_HostCopyTo8_SDL2(benchmark::State& state) { ConvertPixels(state, 8, SDL_PIXELFORMAT_INDEX8); }
 void BM_HostCopyTo555_SDL2(benchmark::State& state) { ConvertPixels(state, 16, SDL_PIXELFORMAT_RGB555); }
 void BM_HostCopyTo565_SDL2(benchmark::State& state) { ConvertPixels(state, 16, SDL_PIXELFORMAT_RGB565); }
 void BM_HostCopyTo24_SDL2(benchmark::State& state) { ConvertPixels(state, 24, SDL_PIXELFORMAT_BGR24); }
 void BM_HostCopyTo32_SDL2(benchmark::State& state) { ConvertPixels(state, 32, SDL_PIXELFORMAT_ARGB8888); }
 
-BENCHMARK(BM_HostCopyTo8_SDL2);
 BENCHMARK(BM_HostCopyTo8_SDL2Blit);
 BENCHMARK(BM_HostCopyTo555_SDL2);
 BENCHMARK(BM_HostCopyTo565_SDL2);

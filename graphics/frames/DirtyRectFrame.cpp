@@ -130,11 +130,21 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
         m_WorkGrid.CopyFrom(m_pMarks[m_HistoryIndex]);
         m_WorkGrid.MergeFrom(m_pPreviousMarks[m_HistoryIndex]);
         m_WorkGridCurrent = true;
+        m_RunsCurrent = false;
     }
     CIntRect outputBounds;
     output.GetBounds(outputBounds);
     const int32_t outputWidth = output.GetWidth();
     const int32_t outputHeight = output.GetHeight();
+    const COutputKey key{outputBounds, outputWidth, outputHeight, offsetX, offsetY, m_Width, m_Height};
+    if (m_RunsCurrent && key == m_RunsKey) {
+        for (const COutputRun& kept : m_Runs)
+            run(kept.m_Source, kept.m_Target);
+        return;
+    }
+    // Runs that cannot all be kept (no memory) are found again next time.
+    m_Runs.RemoveAll();
+    bool keptAll = true;
     m_WorkGrid.ForEachRun([&](const CIntRect& cells) {
         CIntRect rect = cells;
         rect.right = Smallest(rect.right, outputWidth, m_Width);
@@ -147,8 +157,12 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
                         ToInt32(int64_t(rect.right) + offsetX), ToInt32(int64_t(rect.bottom) + offsetY)};
         if (!ClipBlitRects(outputBounds, rect, target) || target.IsEmpty())
             return;
+        if (keptAll && m_Runs.Add(COutputRun{rect, target}) == m_Runs.GetCount())
+            keptAll = false;
         run(rect, target);
     });
+    m_RunsKey = key;
+    m_RunsCurrent = keptAll;
 }
 
 const CValueArray<CIntRect>& CDirtyRectFrame::BuildUpdateRects(CFrameInterface& output, int32_t offsetX,

@@ -102,6 +102,27 @@ private:
     // The work grid holds the marks merged with the previous marks as they are now (a
     // copy right after the list of update rectangles merges nothing again).
     bool m_WorkGridCurrent = false;
+    // The runs of the work grid last found for an output: a copy right after the list
+    // of update rectangles, for the same output bounds and offset, walks no grid again.
+    struct COutputRun
+    {
+        CIntRect m_Source;
+        CIntRect m_Target;
+    };
+    struct COutputKey
+    {
+        CIntRect m_Bounds;
+        int32_t m_Width;
+        int32_t m_Height;
+        int32_t m_OffsetX;
+        int32_t m_OffsetY;
+        int32_t m_FrameWidth;
+        int32_t m_FrameHeight;
+        bool operator==(const COutputKey&) const = default;
+    };
+    CValueArray<COutputRun> m_Runs;
+    COutputKey m_RunsKey{};
+    bool m_RunsCurrent = false;
     // The blocks open from the cell row above and those of the current row, in turns.
     CValueArray<CCopyBlock> m_Blocks[2];
 };

@@ -351,4 +351,29 @@ TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
         << "a run below another of its width extends it; one that starts lower does not";
 }
 
+// The copy reuses the runs the list just found only for the same output bounds and
+// offset, and only while nothing was drawn in between.
+TEST(DirtyRectFrame, TheCopyAfterTheListFollowsNewMarksOffsetsAndOutputs)
+{
+    CDirtyRectFrame frame;
+    MakeClean(frame, 100, 70);
+    frame.MarkRect({10, 20, 20, 30});
+    CDrawCounter output(120, 90);
+    EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{10, 20, 20, 30}}));
+    frame.MarkRect({40, 5, 50, 10});
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(output.m_Draws, (Rects{{10, 20, 20, 30}, {40, 5, 50, 10}})) << "a mark after the list is copied too";
+
+    output.m_Draws.clear();
+    EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{10, 20, 20, 30}, {40, 5, 50, 10}}));
+    frame.CopyDirtyToOutput(output, 7, 3, &GetNormalBlitType());
+    EXPECT_EQ(output.m_Draws, (Rects{{17, 23, 27, 33}, {47, 8, 57, 13}})) << "another offset";
+
+    frame.MarkRect({90, 60, 100, 70});
+    CDrawCounter small(95, 65);
+    EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{90, 60, 100, 64}, {90, 64, 100, 70}}));
+    frame.CopyDirtyToOutput(small, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(small.m_Draws, (Rects{{90, 60, 95, 65}})) << "a smaller output";
+}
+
 } // namespace
