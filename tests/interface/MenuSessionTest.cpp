@@ -444,6 +444,12 @@ TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
     const char* const module = "libZelmorantMolvixInternet.so";
     std::filesystem::copy_file(std::string(ZM_SAMPLE_INSTALL) + "/game/" + module, m_Install.Game(module), error);
     ASSERT_FALSE(error) << error.message();
+    // Without the test locales: under LOCPATH the C library keeps a block once the HTTP
+    // module is loaded, a leak of its own that the sanitizer reports; the session needs
+    // none of them.
+    const char* locales = std::getenv("LOCPATH");
+    const std::string savedLocales = locales ? locales : "";
+    unsetenv("LOCPATH");
     CProcessRun run;
     for (int attempt = 0; attempt < 60; ++attempt) {
         run = m_Install.Run({ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
@@ -455,6 +461,8 @@ TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
             break;
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
+    if (locales)
+        setenv("LOCPATH", savedLocales.c_str(), 1);
     ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:47120/\n"), std::string::npos) << run.m_Output;
     EXPECT_NE(run.m_Output.find("Session complete after 90 frames."), std::string::npos) << run.m_Output;
