@@ -15,6 +15,8 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/web/WebTransfer.h"
 
+#include "tests/support/StubWebTransfer.h"
+
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
@@ -130,18 +132,9 @@ void BM_Curl50MB(benchmark::State& state)
 }
 
 // Both transfers stay active for ever; every poll answers "still running".
-class CEndlessService : public CWebTransfer
+class CEndlessService : public CStubWebTransfer
 {
 public:
-    bool IsAvailable() const override { return true; }
-    bool GetConnectedState(bool& connected, CStr*) override { return connected = true; }
-    bool NeedsDialUp() override { return false; }
-    bool AutoDial() override { return false; }
-    bool Get(const CStr&, CFileBuf&, bool, CWebSecurityInfo*) override { return false; }
-    bool Post(const CStr&, int32_t, bool, const CStr&, const CStr&, CFileBuf&, CWebSecurityInfo*) override
-    {
-        return false;
-    }
     bool StartGet(const CStr&, CFileBuf&, bool, CWebSecurityInfo*) override { return true; }
     bool StartPost(const CStr&, int32_t, bool, const CStr&, const CStr&, CFileBuf&, CWebSecurityInfo*) override
     {
@@ -153,13 +146,8 @@ public:
         return false;
     }
     void GetStatusText(CStr& text) override { text = "Receiving Response"; }
-    void Cancel() override {}
-    bool Succeeded() const override { return false; }
-    void AppendFormField(CStr&, const CStr&, const CStr&) override {}
-    bool HasReadFileEx() const override { return true; }
     int32_t GetContentLength() const override { return 1 << 30; }
     int32_t GetBytesReceived() const override { return m_Received; }
-    CStr Unescape(const CStr& text) override { return text; }
 
 private:
     int32_t m_Received = 0;

@@ -3,12 +3,13 @@
 # the sample install of the build tree, as the game "Bubble Harbour" of channel 7. It
 # prints the library's version, the last error and configuration values it read, then
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
-# and writes frames 1, 30, 40, 60 and 70 as PNG files to build/host-frames/. When the sample
+# and writes frames 1, 30, 40, 57, 60 and 70 as PNG files to build/host-frames/. When the sample
 # data has the referral layout, the referral script sample/scripts/referral.txt runs
 # the same way. Further zm-host options may follow (see host/ZmHost.cpp), e.g.
 # --window to watch the session live. The job fails unless each session it runs is
-# entered and completes by its script's WM_CLOSE. The sample host's order server answers
-# the menu's order posts on 127.0.0.1:47120.
+# entered and completes by its script's WM_CLOSE, and unless the purchase session's
+# order reached the sample host's order server, which answers the menu's order posts
+# on 127.0.0.1:47120.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
 zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release
@@ -27,7 +28,7 @@ run_session() {
     --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \
     --int "Volume=0" --int "Trial Minutes=0" --int "Start Level=1" --float "Purchase Price=0" \
     --menu "$menu" --size 1024x768 --mode 4 --script "$script" \
-    --frames 90 --png-frames 1,30,40,60,70 --png-dir "$frames" "$@" | tee "$log"
+    --frames 90 --png-frames 1,30,40,57,60,70 --png-dir "$frames" "$@" | tee "$log"
   status=${PIPESTATUS[0]}
   if [ "$status" -ne 0 ]; then
     echo "The $menu session failed (zm-host exit status $status)." >&2
@@ -35,6 +36,10 @@ run_session() {
   fi
   if ! grep -q '^Session complete after' "$log"; then
     echo "The $menu session did not complete." >&2
+    return 1
+  fi
+  if [ "$menu" = purchase ] && ! grep -Eq '^Orders received: [1-9][0-9]*$' "$log"; then
+    echo "The order server received no order from the purchase session." >&2
     return 1
   fi
   echo "The $menu session's frames are in $frames."

@@ -1,7 +1,7 @@
 // The sample order form filled in as a buyer does it, through the scripted input of
 // the window toolkit: typing, ticking, choosing, a validation that fails and its
-// warning, the correction, and the page the order leads to. Pictures of the steps go
-// to test-pictures/forms/order-*.png.
+// warning, the correction, the order posted from the sending page and the page the
+// server's answer leads to. Pictures of the steps go to test-pictures/forms/order-*.png.
 
 #include "forms/ButtonControl.h"
 #include "forms/CheckBoxControl.h"
@@ -10,6 +10,7 @@
 #include "forms/FormHostWindow.h"
 #include "forms/ImageButtonControl.h"
 #include "forms/StaticControl.h"
+#include "forms/WebTransferWindow.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
 #include "windows/Button.h"
@@ -22,6 +23,7 @@
 #include "tests/forms/SampleFormSupport.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
+#include "tests/support/StubWebTransfer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,54 @@ namespace {
 constexpr int32_t kSelectAll = 1;
 constexpr int32_t kDown = 10;
 constexpr int32_t kEnter = 13;
+
+constexpr char kInsecureWarning[] =
+    "CFormWebPostFormControl \"OrderPoster\": \"Send Securely\" is 0, so the order form goes to \"127.0.0.1\" "
+    "without encryption.";
+constexpr char kOrderString[] =
+    "name=Robin+Player&email=robin%40example.org&card=4111+1111+1111+1111&card_type=visa&news=yes&game=1001";
+
+// An order server in place of the web transfer service: a post runs for four polls,
+// then it ends with the reply the test set.
+class COrderService : public CStubWebTransfer
+{
+public:
+    bool StartPost(const CStr& server, int32_t port, bool secure, const CStr& path, const CStr& body,
+                   CFileBuf& output, CWebSecurityInfo*) override
+    {
+        if (m_pOutput)
+            return false;
+        m_Posts.push_back(std::string(server.GetText()) + ":" + std::to_string(port) + (secure ? " secure " : " ") +
+                          path.GetText() + " " + body.GetText());
+        m_pOutput = &output;
+        m_PollsLeft = 4;
+        return true;
+    }
+    bool Poll() override
+    {
+        if (m_pOutput && --m_PollsLeft <= 0) {
+            m_pOutput->Write(m_Reply.data(), int32_t(m_Reply.size()));
+            m_pOutput = nullptr;
+        }
+        return !m_pOutput;
+    }
+    void GetStatusText(CStr& text) override { text = "Sending your order"; }
+    void Cancel() override { m_pOutput = nullptr; }
+    bool Succeeded() const override { return true; }
+
+    std::string m_Reply;
+    std::vector<std::string> m_Posts;
+
+private:
+    CFileBuf* m_pOutput = nullptr;
+    int m_PollsLeft = 0;
+};
+
+std::string Reply(const char* mode, const char* message)
+{
+    return std::string("CPurchaseRequestResponse\r\n{\r\n\tMessage From Server=") + message +
+           "\r\n\tNavigation Mode=" + mode + "\r\n}\r\n";
+}
 
 class OrderForm : public SampleFormTest
 {
@@ -56,13 +106,17 @@ protected:
         m_pInput->Screen().AddChild(m_pHost, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
         const std::pair<const char*, const char*> tokens[] = {
             {"<%ApplicationName%>", "Bubble Harbour"}, {"<%ApplicationPrice%>", "$19.95"},
-            {"<%ChannelID%>", "7"}, {"<%ApplicationID%>", "1001"}};
+            {"<%ApplicationVersionNumber%>", "2"}, {"<%URLRoot%>", "https://games.example.com/"},
+            {"<%URLPurchaseAddition%>", "purchase/"}, {"<%ApplicationID%>", "1001"}};
         for (const auto& [name, value] : tokens)
             m_pHost->AddToken(name, value);
+        m_Service.m_Reply = Reply("Close Purchase Window", "Thank you for your order.");
+        CWebTransferWindow::UseService(&m_Service);
     }
     void TearDown() override
     {
         m_pInput.reset();
+        CWebTransferWindow::UseService(nullptr);
         g_DefaultWindowFont = m_pFontBefore;
         SampleFormTest::TearDown();
     }
@@ -110,6 +164,12 @@ protected:
         m_pInput->Draw();
         EXPECT_FALSE(ZmWriteTestPicture(std::string("forms/") + name, m_Target).empty());
     }
+    // Ticks until the sending page has gone (a few frames).
+    void SettlePost()
+    {
+        for (int i = 0; i < 8 && Page() == "SendingPage"; ++i)
+            m_pInput->Tick();
+    }
     std::string Page() const
     {
         std::string page = m_pHost->GetCurrentPage() ? m_pHost->GetCurrentPage()->GetControlName().GetText() : "-";
@@ -123,13 +183,14 @@ protected:
     CFont* m_pFontBefore = nullptr;
     std::unique_ptr<CScriptedInput> m_pInput;
     CFormHostWindow* m_pHost = nullptr;
+    COrderService m_Service;
 };
 
 TEST_F(OrderForm, ABuyerFillsInTheFormFailsOneCheckCorrectsItAndGetsThrough)
 {
     ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "OrderPage"));
     m_pInput->Tick();
-    EXPECT_STREQ(Find<CFormEditControl>("GameCodeEdit")->GetText().GetText(), "1001-7");
+    EXPECT_STREQ(Find<CFormEditControl>("GameCodeEdit")->GetText().GetText(), "1001");
 
     TypeInto("NameEdit", "Robin Player");
     TypeInto("EmailEdit", "robin.example.org");
@@ -160,13 +221,60 @@ TEST_F(OrderForm, ABuyerFillsInTheFormFailsOneCheckCorrectsItAndGetsThrough)
     // Values typed before the warning are still there.
     EXPECT_STREQ(Find<CFormEditControl>("NameEdit")->GetText().GetText(), "Robin Player");
 
+    // The sending page posts the form string in the clear to the local order server
+    // and says so once; the server's acceptance leads to the thank-you page.
     TypeInto("EmailEdit", "robin@example.org");
+    ZmExpectDebugOutput(kInsecureWarning);
     Click(Find<CFormImageButtonControl>("BuyNow")->GetWindow());
+    EXPECT_EQ(Page(), "SendingPage");
+    EXPECT_STREQ(m_pHost->GetFormString().GetText(), kOrderString);
+    ASSERT_EQ(m_Service.m_Posts.size(), 1u);
+    EXPECT_EQ(m_Service.m_Posts[0], std::string("127.0.0.1:47120 /purchase/order ") + kOrderString);
+    Picture("order-sending");
+    EXPECT_EQ(Page(), "SendingPage");
+    EXPECT_STREQ(Find<CFormStaticControl>("SendingStatus")->GetCurrentText().GetText(), "Sending your order");
+    SettlePost();
     EXPECT_EQ(Page(), "ThankYou");
-    EXPECT_STREQ(m_pHost->GetFormString().GetText(),
-                 "name=Robin+Player&email=robin%40example.org&card=4111+1111+1111+1111&card_type=visa&news=yes"
-                 "&game=1001-7");
     Picture("order-thank-you");
+}
+
+// The server's other answers: a rejection goes back to the filled-in form with the
+// server's message, a failed post to the page that offers to try again, whose button
+// posts the same order again.
+TEST_F(OrderForm, TheServersRejectionAndAFailedPostLeadBackToTheOrder)
+{
+    ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "OrderPage"));
+    m_pInput->Tick();
+    TypeInto("NameEdit", "Robin Player");
+    TypeInto("EmailEdit", "robin@example.org");
+    TypeInto("CardEdit", "4111 1111 1111 1111");
+    Click(Find<CFormChoiceBoxControl>("CardType")->GetWindow());
+    Keys({kDown});
+    Keys({kEnter});
+    Click(Find<CFormCheckBoxControl>("NewsCheck")->GetWindow());
+
+    m_Service.m_Reply = Reply("Return To Order Form", "That card has expired.");
+    ZmExpectDebugOutput(kInsecureWarning);
+    Click(Find<CFormImageButtonControl>("BuyNow")->GetWindow());
+    SettlePost();
+    EXPECT_EQ(Page(), "OrderPage");
+    EXPECT_STREQ(Find<CFormStaticControl>("ErrorText")->GetCurrentText().GetText(), "That card has expired.");
+    EXPECT_STREQ(Find<CFormEditControl>("CardEdit")->GetText().GetText(), "4111 1111 1111 1111");
+    Picture("order-rejected");
+
+    // A reply that is no server answer fails the post.
+    m_Service.m_Reply = "<html>Bad gateway</html>";
+    Click(Find<CFormImageButtonControl>("BuyNow")->GetWindow());
+    SettlePost();
+    EXPECT_EQ(Page(), "PostFailed");
+    Picture("order-post-failed");
+    m_Service.m_Reply = Reply("Close Purchase Window", "Thank you for your order.");
+    Click(Find<CFormButtonControl>("RetryButton")->GetWindow());
+    SettlePost();
+    EXPECT_EQ(Page(), "ThankYou");
+    ASSERT_EQ(m_Service.m_Posts.size(), 3u);
+    EXPECT_EQ(m_Service.m_Posts[2], m_Service.m_Posts[0]);
+    EXPECT_EQ(m_Service.m_Posts[2], std::string("127.0.0.1:47120 /purchase/order ") + kOrderString);
 }
 
 // The main job's script, sample/scripts/purchase.txt, played into the harness the way
@@ -216,6 +324,7 @@ TEST_F(OrderForm, TheMainJobsScriptFillsInTheFormAndReachesTheThankYouPage)
     ASSERT_GT(closeFrame, 70);
 
     ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "OrderPage"));
+    ZmExpectDebugOutput(kInsecureWarning);
     for (int32_t frame = 1; frame < closeFrame; ++frame) {
         for (const CInputEvent& event : frames[frame])
             m_pInput->Send(event);
@@ -236,9 +345,8 @@ TEST_F(OrderForm, TheMainJobsScriptFillsInTheFormAndReachesTheThankYouPage)
             Picture(("script-frame-" + std::to_string(frame)).c_str());
     }
     EXPECT_EQ(Page(), "ThankYou");
-    EXPECT_STREQ(m_pHost->GetFormString().GetText(),
-                 "name=Robin+Player&email=robin%40example.org&card=4111+1111+1111+1111&card_type=visa&news=yes"
-                 "&game=1001-7");
+    ASSERT_EQ(m_Service.m_Posts.size(), 1u) << "one order is posted";
+    EXPECT_EQ(m_Service.m_Posts[0], std::string("127.0.0.1:47120 /purchase/order ") + kOrderString);
 }
 
 } // namespace

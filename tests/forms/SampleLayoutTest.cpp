@@ -106,7 +106,8 @@ protected:
         const std::pair<const char*, const char*> tokens[] = {
             {"<%ProductName%>", "Zelmorant Molvix"}, {"<%LibVersionNumber%>", "3"},
             {"<%ApplicationName%>", "Bubble Harbour"}, {"<%ApplicationPrice%>", "$19.95"},
-            {"<%ChannelID%>", "7"},                   {"<%ApplicationID%>", "1001"}};
+            {"<%ApplicationVersionNumber%>", "2"},    {"<%ApplicationID%>", "1001"},
+            {"<%URLRoot%>", "https://games.example.com/"}, {"<%URLPurchaseAddition%>", "purchase/"}};
         for (const auto& [name, value] : tokens)
             host->AddToken(name, value);
         return host;
@@ -131,7 +132,7 @@ TEST_F(SampleLayout, ThePagesAreDrawnThroughTheFormHostInBothSkins)
         SCOPED_TRACE(skin);
         CFormHostWindow* host = NewHost(skin);
         ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
-        for (const char* page : {"OrderPage", "ValidationError", "ThankYou", "FramePage"}) {
+        for (const char* page : {"OrderPage", "ValidationError", "PostFailed", "ThankYou", "FramePage"}) {
             host->SwitchPage(page);
             Picture(std::string(skin) + "/" + page);
         }

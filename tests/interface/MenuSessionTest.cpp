@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -387,8 +389,14 @@ class SampleHost : public MenuSession, public ::testing::WithParamInterface<int>
 {
 };
 
+// The sending page's post control says once that the order goes to the local order
+// server in the clear.
+const char kInsecurePostWarning[] = "CFormWebPostFormControl \"OrderPoster\": \"Send Securely\" is 0, so the order "
+                                    "form goes to \"127.0.0.1\" without encryption.";
+
 // zm-host plays the purchase script in each mode, as the main job does in mode 4, and
-// writes frames 1 and 60 under test-pictures/session/.
+// writes frames 1 and 60 under test-pictures/session/. Without its order server the
+// order cannot be sent, and the session still runs to its close.
 TEST_P(SampleHost, PlaysThePurchaseScriptToItsClose)
 {
     const std::string mode = std::to_string(GetParam());
@@ -407,11 +415,53 @@ TEST_P(SampleHost, PlaysThePurchaseScriptToItsClose)
     const std::vector<std::string> last = LinesStartingWith(run.m_Output, "Frame 90: ");
     ASSERT_EQ(last.size(), 1u);
     EXPECT_NE(last[0].find(" 0 rects"), std::string::npos) << last[0];
-    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_EQ(run.m_DebugOutput, kInsecurePostWarning);
     EXPECT_TRUE(std::filesystem::exists(pictures + "/purchase-frame-0060.png"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, SampleHost, ::testing::Range(0, 5));
+
+// The main job's purchase: zm-host with its order server on the port of the sample
+// layout and the HTTP module beside the library plays the purchase script; the order reaches the server, which accepts it,
+// and the session runs to its close. The sending page is frame 57, the thank-you page
+// frame 70 (test-pictures/session/order/). Another run on this machine may hold the
+// port for a while: the run is tried again until it is free.
+TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
+{
+    const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/order";
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    // The HTTP module beside the library, as in the sample install.
+    const char* const module = "libZelmorantMolvixInternet.so";
+    std::filesystem::copy_file(std::string(ZM_SAMPLE_INSTALL) + "/game/" + module, m_Install.Game(module), error);
+    ASSERT_FALSE(error) << error.message();
+    // Without the test locales: under LOCPATH the C library keeps a block once the HTTP
+    // module is loaded, a leak of its own that the sanitizer reports; the session needs
+    // none of them.
+    const char* locales = std::getenv("LOCPATH");
+    const std::string savedLocales = locales ? locales : "";
+    unsetenv("LOCPATH");
+    CProcessRun run;
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        run = m_Install.Run({ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
+                             "--channel", "7", "--price", "19.95", "--order-server", "47120", "--menu", "purchase",
+                             "--size", "1024x768", "--mode", "4", "--script",
+                             std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "90",
+                             "--png-frames", "57,70", "--png-dir", pictures});
+        if (run.m_Errors.find("the order server cannot listen") == std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+    if (locales)
+        setenv("LOCPATH", savedLocales.c_str(), 1);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:47120/\n"), std::string::npos) << run.m_Output;
+    EXPECT_NE(run.m_Output.find("Session complete after 90 frames."), std::string::npos) << run.m_Output;
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "Orders received: "), std::vector<std::string>{"Orders received: 1"});
+    EXPECT_EQ(run.m_DebugOutput, kInsecurePostWarning);
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/purchase-frame-0057.png"));
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/purchase-frame-0070.png"));
+}
 
 // zm-host plays the referral script: the game list, a filter, the game page from the
 // "More Info" button and from the picture of a row (each destroys the list page from

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -114,6 +115,32 @@ TEST_F(SessionTokens, AFeaturedGameWithoutARecordHasEmptyTexts)
     EXPECT_EQ(tokens[21].second, "4242");
     for (size_t i = 22; i < 27; ++i)
         EXPECT_EQ(tokens[i].second, "") << tokens[i].first;
+}
+
+// Every token the sample purchase layout holds is one the session replaces: an unknown
+// name would be shown as it stands. Its header is an embedded form, whose texts no
+// token reaches, so it holds none.
+TEST_F(SessionTokens, TheSamplePurchaseFormsUseOnlySessionTokens)
+{
+    std::set<std::string> known;
+    for (const auto& [name, value] : Tokens())
+        known.insert(name);
+    const auto tokensOf = [](const char* form) {
+        const std::string text =
+            ZmReadFile(std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + form + ".guiform.txt");
+        EXPECT_FALSE(text.empty()) << form;
+        std::vector<std::string> tokens;
+        for (size_t at = text.find("<%"); at != std::string::npos; at = text.find("<%", at + 2)) {
+            const size_t end = text.find("%>", at);
+            tokens.push_back(text.substr(at, end == std::string::npos ? end : end + 2 - at));
+        }
+        return tokens;
+    };
+    const std::vector<std::string> layout = tokensOf("ZMPurchasingLayout");
+    EXPECT_FALSE(layout.empty());
+    for (const std::string& token : layout)
+        EXPECT_TRUE(known.count(token)) << token;
+    EXPECT_EQ(tokensOf("PurchaseHeader"), std::vector<std::string>{});
 }
 
 } // namespace
