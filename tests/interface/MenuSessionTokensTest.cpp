@@ -117,18 +117,17 @@ TEST_F(SessionTokens, AFeaturedGameWithoutARecordHasEmptyTexts)
         EXPECT_EQ(tokens[i].second, "") << tokens[i].first;
 }
 
-// Every token the sample purchase layout holds is one the session replaces: an unknown
-// name would be shown as it stands. Its header is an embedded form, whose texts no
-// token reaches, so it holds none.
+// Every token the sample purchase layout and the mail-order form hold is one the session
+// replaces: an unknown name would be shown as it stands. The header is an embedded form,
+// whose texts no token reaches, so it holds none.
 TEST_F(SessionTokens, TheSamplePurchaseFormsUseOnlySessionTokens)
 {
     std::set<std::string> known;
     for (const auto& [name, value] : Tokens())
         known.insert(name);
-    const auto tokensOf = [](const char* form) {
-        const std::string text =
-            ZmReadFile(std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + form + ".guiform.txt");
-        EXPECT_FALSE(text.empty()) << form;
+    const auto tokensOf = [](const std::string& file) {
+        const std::string text = ZmReadFile(std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + file);
+        EXPECT_FALSE(text.empty()) << file;
         std::vector<std::string> tokens;
         for (size_t at = text.find("<%"); at != std::string::npos; at = text.find("<%", at + 2)) {
             const size_t end = text.find("%>", at);
@@ -136,11 +135,13 @@ TEST_F(SessionTokens, TheSamplePurchaseFormsUseOnlySessionTokens)
         }
         return tokens;
     };
-    const std::vector<std::string> layout = tokensOf("ZMPurchasingLayout");
-    EXPECT_FALSE(layout.empty());
-    for (const std::string& token : layout)
-        EXPECT_TRUE(known.count(token)) << token;
-    EXPECT_EQ(tokensOf("PurchaseHeader"), std::vector<std::string>{});
+    for (const char* file : {"ZMPurchasingLayout.guiform.txt", "Forms/Purchasing Form/Assets/MailOrderForm.txt"}) {
+        const std::vector<std::string> tokens = tokensOf(file);
+        EXPECT_FALSE(tokens.empty()) << file;
+        for (const std::string& token : tokens)
+            EXPECT_TRUE(known.count(token)) << file << ": " << token;
+    }
+    EXPECT_EQ(tokensOf("PurchaseHeader.guiform.txt"), std::vector<std::string>{});
 }
 
 } // namespace
