@@ -36,14 +36,15 @@ int32_t MirroredIndex(int64_t j, int64_t length)
     return int32_t(j < 0 ? 0 : j >= length ? length - 1 : j);
 }
 
-// The channels of a run of RGB565 pixels, pixel by pixel: blue, green, red.
-void ExpandPixels(uint8_t* channels, const uint8_t* pixels, uint32_t count)
+// The channels of a run of RGB565 pixels, pixel by pixel: blue, green, red. They are
+// held as 16-bit integers, which the x87 unit loads straight from memory.
+void ExpandPixels(int16_t* channels, const uint8_t* pixels, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[3 * i] = uint8_t(g_Expand5To8[p & 31]);
-        channels[3 * i + 1] = uint8_t(g_Expand6To8[(p >> 5) & 63]);
-        channels[3 * i + 2] = uint8_t(g_Expand5To8[(p >> 11) & 31]);
+        channels[3 * i] = int16_t(g_Expand5To8[p & 31]);
+        channels[3 * i + 1] = int16_t(g_Expand6To8[(p >> 5) & 63]);
+        channels[3 * i + 2] = int16_t(g_Expand5To8[(p >> 11) & 31]);
     }
 }
 
@@ -64,16 +65,20 @@ bool IsRaw16(const CFrame& frame)
            (frame.GetFlags() & kFrameEncodingMask) == 0;
 }
 
-// A block of malloc'd memory freed with its owner.
-template <typename T>
-struct CScratch
+// One pixel of a pass: the channels of each contributor (at channels + stride x its
+// source index) weighted and added in list order, blue, green and red apart.
+uint32_t FilterPixel(const CContributorList& list, const int16_t* channels, size_t stride)
 {
-    explicit CScratch(size_t count) : m_pData(static_cast<T*>(std::malloc(sizeof(T) * (count ? count : 1)))) {}
-    ~CScratch() { std::free(m_pData); }
-    CScratch(const CScratch&) = delete;
-    CScratch& operator=(const CScratch&) = delete;
-    T* m_pData;
-};
+    long double blue = 0.0L, green = 0.0L, red = 0.0L;
+    for (uint32_t k = 0; k < list.m_Count; ++k) {
+        const long double weight = list.m_pContributors[k].m_Weight;
+        const int16_t* c = channels + stride * size_t(list.m_pContributors[k].m_SourceIndex);
+        blue += weight * Extended(c[0]);
+        green += weight * Extended(c[1]);
+        red += weight * Extended(c[2]);
+    }
+    return PackSums(blue, green, red);
+}
 
 } // namespace
 
@@ -100,7 +105,14 @@ int32_t ResampleTableIndex(long double sum)
         return 0;
     if (index >= Extended(kResampleTableLength))
         return kResampleTableLength - 1;
-    return int32_t(index);
+    // int32_t(index) would switch the x87 rounding mode to truncation and back for each
+    // conversion, which stalls the pipeline. Rounding to double keeps the current mode
+    // and can only carry up across an integer (integers this small are exact as
+    // doubles), so one downward step restores the truncation.
+    int32_t truncated = int32_t(double(index));
+    if (Extended(truncated) > index)
+        --truncated;
+    return truncated;
 }
 
 void CAxisWeights::Free()
@@ -196,46 +208,40 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     if (m_Horizontal.GetCount() != width || m_Vertical.GetCount() != height)
         return;
 
-    // Channels of one source row, then of the intermediate rows; sums of one
-    // destination row, added contributor by contributor in list order.
-    const uint32_t longest = sourceWidth > width ? sourceWidth : width;
-    CScratch<uint8_t> channels(size_t(longest) * 3);
-    CScratch<long double> sums(size_t(width) * 3);
-    if (!channels.m_pData || !sums.m_pData)
+    // The channels of one source row, and of every intermediate row, expanded once.
+    const size_t rowChannels = size_t(width) * 3;
+    const size_t sourceChannels = size_t(sourceWidth) * 3;
+    if (!m_Channels.Reserve(sourceChannels + rowChannels * sourceHeight))
         return;
+    int16_t* const sourceRow = m_Channels.m_pData;
+    int16_t* const intermediate = sourceRow + sourceChannels;
 
     for (uint32_t y = 0; y < sourceHeight; ++y) {
-        ExpandPixels(channels.m_pData, RowOf(source, int32_t(y)), sourceWidth);
+        ExpandPixels(sourceRow, RowOf(source, int32_t(y)), sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
-        for (uint32_t x = 0; x < width; ++x) {
-            const CContributorList& list = m_Horizontal.GetList(x);
-            long double blue = 0.0L, green = 0.0L, red = 0.0L;
-            for (uint32_t k = 0; k < list.m_Count; ++k) {
-                const long double weight = list.m_pContributors[k].m_Weight;
-                const uint8_t* c = channels.m_pData + 3 * size_t(list.m_pContributors[k].m_SourceIndex);
-                blue += weight * Extended(c[0]);
-                green += weight * Extended(c[1]);
-                red += weight * Extended(c[2]);
-            }
-            P16::Store(out + 2 * size_t(x), PackSums(blue, green, red));
-        }
+        for (uint32_t x = 0; x < width; ++x)
+            P16::Store(out + 2 * size_t(x), FilterPixel(m_Horizontal.GetList(x), sourceRow, 3));
+        ExpandPixels(intermediate + rowChannels * y, out, width);
     }
 
-    long double* const sum = sums.m_pData;
     for (uint32_t y = 0; y < height; ++y) {
         const CContributorList& list = m_Vertical.GetList(y);
-        for (size_t i = 0; i < size_t(width) * 3; ++i)
-            sum[i] = 0.0L;
-        for (uint32_t k = 0; k < list.m_Count; ++k) {
-            const long double weight = list.m_pContributors[k].m_Weight;
-            ExpandPixels(channels.m_pData, RowOf(*this, list.m_pContributors[k].m_SourceIndex), width);
-            for (size_t i = 0; i < size_t(width) * 3; ++i)
-                sum[i] += weight * Extended(channels.m_pData[i]);
-        }
         uint8_t* out = RowOf(destination, int32_t(y));
         for (uint32_t x = 0; x < width; ++x)
-            P16::Store(out + 2 * size_t(x), PackSums(sum[3 * x], sum[3 * x + 1], sum[3 * x + 2]));
+            P16::Store(out + 2 * size_t(x), FilterPixel(list, intermediate + 3 * size_t(x), rowChannels));
     }
+}
+
+bool CResampleChannels::Reserve(size_t count)
+{
+    if (count <= m_Capacity)
+        return true;
+    auto* data = static_cast<int16_t*>(std::realloc(m_pData, sizeof(int16_t) * count));
+    if (!data)
+        return false;
+    m_pData = data;
+    m_Capacity = count;
+    return true;
 }
 
 CFrameResampler& GetFrameResampler()

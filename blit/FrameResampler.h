@@ -3,7 +3,9 @@
 #include "graphics/frames/Frame.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 // Resampling of raw 16-bit frames to another size with the separable cubic filter of
 // Mitchell and Netravali (B = C = 1/3): a horizontal pass from the source into an
@@ -73,10 +75,25 @@ private:
     uint32_t m_SourceLength = 0;
 };
 
+// The expanded channels of the resampler's passes, kept between calls; grows only.
+struct CResampleChannels
+{
+    CResampleChannels() = default;
+    ~CResampleChannels() { std::free(m_pData); }
+    CResampleChannels(const CResampleChannels&) = delete;
+    CResampleChannels& operator=(const CResampleChannels&) = delete;
+
+    // Room for count channels; false without memory (the block is then left as it was).
+    bool Reserve(size_t count);
+
+    int16_t* m_pData = nullptr;
+    size_t m_Capacity = 0;
+};
+
 // The resampler of the scaled blit type. It is itself a frame, the intermediate
-// image of the two passes, and keeps that frame and both axes' lists between calls:
-// an axis is rebuilt only when its scale or lengths change, so many frames resized by
-// the same factors build their lists once.
+// image of the two passes, and keeps that frame, its expanded channels and both axes'
+// lists between calls: an axis is rebuilt only when its scale or lengths change, so
+// many frames resized by the same factors build their lists once.
 class CFrameResampler : public CFrame
 {
 public:
@@ -99,6 +116,7 @@ public:
 private:
     CAxisWeights m_Horizontal;
     CAxisWeights m_Vertical;
+    CResampleChannels m_Channels;
     uint32_t m_WeightBuilds = 0;
 };
 
