@@ -3,7 +3,8 @@
 set -euo pipefail
 
 ZM_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-ZM_JOBS="$(nproc 2>/dev/null || echo 4)"
+# CMAKE_BUILD_PARALLEL_LEVEL, when set, caps the build and test jobs.
+ZM_JOBS="${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}"
 
 ZM_PACKAGES=(
   cmake ninja-build g++ clang pkg-config

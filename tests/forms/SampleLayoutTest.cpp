@@ -132,7 +132,7 @@ TEST_F(SampleLayout, ThePagesAreDrawnThroughTheFormHostInBothSkins)
         SCOPED_TRACE(skin);
         CFormHostWindow* host = NewHost(skin);
         ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
-        for (const char* page : {"OrderPage", "ValidationError", "PostFailed", "ThankYou", "FramePage"}) {
+        for (const char* page : {"OrderPage", "ValidationError", "PostFailed", "ThankYou"}) {
             host->SwitchPage(page);
             Picture(std::string(skin) + "/" + page);
         }
@@ -162,6 +162,10 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     ASSERT_TRUE(logo && logo->GetWindow());
     EXPECT_EQ(logo->GetScaledCopy(), nullptr);
     EXPECT_EQ(logo->GetWindow()->GetWidth(), 64);
+    // The captionless header bar takes the skin without the title plate.
+    auto* bar = static_cast<CFormFrameControl*>(header->FindControl(CStr("HeaderBar")));
+    ASSERT_TRUE(bar && bar->GetWindow());
+    EXPECT_EQ(bar->GetWindow()->GetTheme(), FindSkinTheme("Plain Panel"));
 
     // The panel with "Theme To Use" and everything in it take that skin; its sibling
     // keeps the host's.

@@ -110,6 +110,8 @@ TEST_F(ReferralLayout, TheFrontPageTheGameListAndTheGamePageAreDrawn)
     Picture("game-list-scrolled");
 
     auto* filters = Find<CFormReferralFilterListControl>("Filter List");
+    // The captionless filter panel takes the skin without the title plate.
+    EXPECT_EQ(filters->GetWindow()->GetTheme(), FindSkinTheme("Plain Panel"));
     Click(filters->GetWindow()->GetEntry(1));
     EXPECT_EQ(list->GetWindow()->GetRowCount(), 5u);
     Picture("game-list-puzzle");

@@ -31,7 +31,8 @@ using SampleSkinFiles = CSampleSkinTest;
 
 TEST_F(SampleSkinFiles, ReadAndWriteBackByteForByte)
 {
-    for (const char* name : {"Resources/Plain.JWindowSkin", "Resources/Classic.JWindowSkin"}) {
+    for (const char* name :
+         {"Resources/Plain.JWindowSkin", "Resources/Plain Panel.JWindowSkin", "Resources/Classic.JWindowSkin"}) {
         SCOPED_TRACE(name);
         const std::string text = ReadArchived(name);
         ASSERT_FALSE(text.empty());
@@ -40,6 +41,28 @@ TEST_F(SampleSkinFiles, ReadAndWriteBackByteForByte)
         EXPECT_TRUE(theme->IsKindOf(CSkinTheme::GetStaticDescriptor()));
         EXPECT_EQ(WriteText(*theme), text);
     }
+}
+
+// Captionless panels take "Plain Panel": the Plain skin without the title plate, which
+// the window border draws at the top of every framed window, caption or not.
+TEST_F(SampleSkinFiles, PlainPanelIsPlainWithoutTheTitlePlate)
+{
+    const std::string plain = ReadArchived("Resources/Plain.JWindowSkin");
+    std::string panel = ReadArchived("Resources/Plain Panel.JWindowSkin");
+    const std::string plate = "Top Center Decal=Skins/Plain/Title Plate";
+    const std::string none = "Top Center Decal=!None";
+    ASSERT_NE(plain.find(plate), std::string::npos);
+    const size_t at = panel.find(none);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(panel.replace(at, none.size(), plate), plain) << "the rest as in Plain";
+
+    CSkinTheme* theme = FindSkinTheme("Plain Panel");
+    ASSERT_NE(theme, nullptr);
+    const auto* window = dynamic_cast<const CAlphaSkinBorder*>(
+        static_cast<CJWindowAlphaTheme*>(theme)->GetOptions().m_pWindowBorder.Get());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(CSkinBorder::GetPicture(window->m_TopCenterDecal), nullptr);
+    EXPECT_NE(CSkinBorder::GetPicture(window->m_TopLeftHighlight), nullptr);
 }
 
 TEST_F(SampleSkinFiles, PlainTakesItsPicturesAndFontsFromTheLibraries)
