@@ -2,12 +2,15 @@
 // enters sessions over the sample install's archives and draws them into buffers of
 // every mode, each case in a process of its own.
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/support/SignedRelease.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -487,6 +490,206 @@ TEST_F(MenuSession, TheSampleHostPlaysTheReferralScriptUntilItReturnsToTheGame)
               "ZelmorantMolvix: updates are off: no readable update key ZelmorantMolvix.pubkey beside the library.\n");
     for (const char* frame : {"0001", "0030", "0050", "0062"})
         EXPECT_TRUE(std::filesystem::exists(pictures + "/referral-frame-" + frame + ".png")) << frame;
+}
+
+
+// ---------------------------------------------------------------------------
+// An update from the shared install folder
+
+const char kApplicationKey[] = "SOFTWARE\\ZelmorantMolvix\\1001";
+const std::vector<std::string> kProductFiles = {"Molvix.dat", "libZelmorantMolvix.so"};
+const std::vector<std::string> kStagedProduct = {"Molvix.dat", "Molvix.manifest", "Molvix.manifest.sig", "Molvix.staged",
+                                                 "libZelmorantMolvix.so"};
+// The sample install has no channel archive.
+const std::vector<std::string> kBackedUp = {"Application.dat", "Molvix.dat", "Molvix.manifest", "Molvix.manifest.sig",
+                                            "libZelmorantMolvix.so"};
+
+enum class ENotice
+{
+    None,
+    Plain,
+    FullScreen,
+};
+
+struct CSharedUpdateCase
+{
+    const char* m_Name;
+    bool m_CheckedBefore; // the application's first shared-folder check is behind it
+    bool m_Tampered;      // the shared archive changed after signing
+    ENotice m_Notice;
+};
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The sample install as signed release 1 of the product, the test's key beside the
+// library, and release 2 in the shared install folder: the same library and the
+// sample archive with a comment of its own, signed with the same key.
+class SharedFolderUpdate : public MenuSession, public ::testing::WithParamInterface<CSharedUpdateCase>
+{
+protected:
+    SharedFolderUpdate()
+    {
+        WriteUpdateKey(m_Key, m_Install.Game());
+        SignSet(m_Key, m_Install.Game(), "Molvix", 1, kProductFiles);
+        std::error_code error;
+        std::filesystem::create_directories(Shared(), error);
+        for (const std::string& name : kProductFiles)
+            std::filesystem::copy_file(m_Install.Game(name), Shared(name), error);
+        std::string archive = ZmReadFile(Shared("Molvix.dat"));
+        const std::string comment = "release 2";
+        // The end record is the last 22 bytes of an archive without a comment.
+        EXPECT_EQ(archive.compare(archive.size() - 22, 4, "PK\x05\x06"), 0);
+        archive[archive.size() - 2] = char(comment.size());
+        WriteBytes(Shared("Molvix.dat"), archive + comment);
+        SignSet(m_Key, Shared(), "Molvix", 2, kProductFiles);
+        if (GetParam().m_Tampered)
+            WriteBytes(Shared("Molvix.dat"), ZmReadFile(Shared("Molvix.dat")) + "tampered");
+        SetFirstAttemptFlag();
+    }
+
+    std::string Shared(const std::string& name = "") const
+    {
+        return m_Install.ProgramFiles() + "/ZelmorantMolvix/Molvix" + (name.empty() ? "" : "/" + name);
+    }
+    std::vector<std::string> FilesIn(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(m_Install.Game(folder), error))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    void SetFirstAttemptFlag() const
+    {
+        SetMachineDword(kApplicationKey, "DoneFirstSharedUpdateAttempt", GetParam().m_CheckedBefore ? 1 : 0);
+    }
+    // Forgets what a run staged, backed up and recorded, for another run of the case.
+    void ForgetTheRun() const
+    {
+        std::error_code error;
+        std::filesystem::remove_all(m_Install.Game("Update"), error);
+        std::filesystem::remove_all(m_Install.Game("Backup"), error);
+        SetFirstAttemptFlag();
+    }
+    // What a run must have left: the verified shared files staged with their manifest,
+    // or nothing.
+    void ExpectStaged(bool staged) const
+    {
+        if (!staged) {
+            EXPECT_EQ(FilesIn("Update"), std::vector<std::string>{});
+            return;
+        }
+        ASSERT_EQ(FilesIn("Update"), kStagedProduct);
+        for (const char* name : {"Molvix.dat", "libZelmorantMolvix.so", "Molvix.manifest", "Molvix.manifest.sig"})
+            EXPECT_TRUE(ZmReadFile(m_Install.Game(std::string("Update/") + name)) == ZmReadFile(Shared(name))) << name;
+    }
+
+    CTestSigningKey m_Key;
+};
+
+// Points of the 1024 x 768 menu: inside the plain notice's window, which is centred,
+// and on the front page's "Back to the Game" button, outside that window.
+const std::vector<std::string> kInsideTheNotice = {"rgb", "4", "300", "330"};
+const std::vector<std::string> kOnTheReturnButton = {"rgb", "4", "900", "732"};
+
+// The first referral frame through the exports runs the update check. A newer signed
+// set is staged as it was verified, the frame shows the notice the check decides and
+// the session is over; a tampered set stages nothing, is reported, and the front page
+// goes on. zm-host writes the frame to test-pictures/session/update/.
+TEST_P(SharedFolderUpdate, AReferralFrameStagesOnlyAVerifiedSetAndShowsItsNotice)
+{
+    const CSharedUpdateCase& c = GetParam();
+    const bool staged = c.m_Notice != ENotice::None;
+    const std::vector<std::string> start = {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096"};
+    const CProcessRun front = Run(Concat({start, {"frame", "4", "0", "rects"}, kInsideTheNotice, kOnTheReturnButton}));
+    ASSERT_EQ(front.m_Status, 0) << front.m_Errors;
+    ExpectStaged(false);
+    const std::vector<std::string> frontPixels = LinesStartingWith(front.m_Output, "rgb=");
+    ASSERT_EQ(frontPixels.size(), 2u) << front.m_Output;
+
+    const CProcessRun run = Run(Concat({start, {"update", "frame-checked", "4", "0", "0", "rects"}, kInsideTheNotice,
+                                        kOnTheReturnButton, {"update", "frame-checked", "4", "1", "0", "complete"}}));
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    const std::vector<std::string> pixels = LinesStartingWith(run.m_Output, "rgb=");
+    ASSERT_EQ(pixels.size(), 2u) << run.m_Output;
+    EXPECT_EQ(pixels[0] == frontPixels[0], !staged) << "inside the plain notice's window";
+    EXPECT_EQ(pixels[1] == frontPixels[1], c.m_Notice != ENotice::FullScreen) << "the front page's return button";
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "update="),
+              (std::vector<std::string>{"update=0", staged ? "update=1" : "update=0"}));
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="),
+              std::vector<std::string>{staged ? "complete=1" : "complete=0"});
+    ExpectStaged(staged);
+    EXPECT_EQ(FilesIn("Backup"), staged ? kBackedUp : std::vector<std::string>{});
+    EXPECT_EQ(run.m_DebugOutput, c.m_Tampered ? "ZelmorantMolvix: the Molvix set in " + Shared() +
+                                                    " has a file that is not the one its manifest signs; nothing of "
+                                                    "it is used.\n"
+                                              : "");
+
+    // The same through the sample host, which shows the frame.
+    ForgetTheRun();
+    const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/update/" + c.m_Name;
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    const CProcessRun host = m_Install.Run(
+        {ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour", "--channel", "3",
+         "--price", "19.95", "--menu", "referral", "--size", "1024x768", "--mode", "4", "--frames", "3",
+         "--png-frames", "1", "--png-dir", pictures});
+    ASSERT_EQ(host.m_Status, 0) << host.m_Output << host.m_Errors;
+    EXPECT_NE(host.m_Output.find(staged ? "Session complete after 1 frames.\n" : "Session still running after 3 frames.\n"),
+              std::string::npos)
+        << host.m_Output;
+    EXPECT_NE(host.m_Output.find(staged ? "System update required: yes\n" : "System update required: no\n"),
+              std::string::npos)
+        << host.m_Output;
+    ExpectStaged(staged);
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/referral-frame-0001.png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SharedFolderUpdate,
+    ::testing::Values(CSharedUpdateCase{"TheFirstCheckEverShowsTheFullScreenNotice", false, false, ENotice::FullScreen},
+                      CSharedUpdateCase{"ALaterCheckShowsThePlainNotice", true, false, ENotice::Plain},
+                      CSharedUpdateCase{"ATamperedSetIsNotStaged", false, true, ENotice::None}),
+    [](const ::testing::TestParamInfo<CSharedUpdateCase>& info) { return std::string(info.param.m_Name); });
+
+// A game whose last update could not be applied says so at the first frame: the
+// referral session opens on the sample layout's failure notice in place of the front
+// page and goes on. zm-host writes the frame to test-pictures/session/update/.
+TEST_F(MenuSession, AFailedUpdateOpensTheSessionOnTheFailureNotice)
+{
+    const std::vector<std::string> start = {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096"};
+    const auto pixelsAfter = [&](const char* previousUpdateFailed) {
+        const CProcessRun run =
+            Run(Concat({start, {"frame-checked", "4", "0", previousUpdateFailed, "rects"}, kInsideTheNotice,
+                        kOnTheReturnButton, {"frame-checked", "4", "1", "0", "complete"}}));
+        EXPECT_EQ(run.m_Status, 0) << run.m_Errors;
+        EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), std::vector<std::string>{"complete=0"});
+        return LinesStartingWith(run.m_Output, "rgb=");
+    };
+    const std::vector<std::string> front = pixelsAfter("0");
+    const std::vector<std::string> failed = pixelsAfter("1");
+    ASSERT_EQ(front.size(), 2u);
+    ASSERT_EQ(failed.size(), 2u);
+    EXPECT_NE(failed[0], front[0]) << "the front page's featured game is not shown";
+    EXPECT_EQ(failed[1], front[1]) << "the notice has a return button of its own in the same place";
+
+    // zm-host tells the library that the last update failed when a staged set does not
+    // check out at its start.
+    m_Install.WriteFile("game/Update/Molvix.staged", "not a record");
+    const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/update/LastUpdateFailed";
+    std::error_code error;
+    std::filesystem::create_directories(pictures, error);
+    const CProcessRun host = m_Install.Run(
+        {ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour", "--menu", "referral",
+         "--size", "1024x768", "--mode", "4", "--frames", "2", "--png-frames", "1", "--png-dir", pictures});
+    ASSERT_EQ(host.m_Status, 0) << host.m_Output << host.m_Errors;
+    EXPECT_EQ(host.m_Output.rfind("Update not applied: ", 0), 0u) << host.m_Output;
+    EXPECT_NE(host.m_Output.find("Session still running after 2 frames.\n"), std::string::npos) << host.m_Output;
+    EXPECT_TRUE(std::filesystem::exists(pictures + "/referral-frame-0001.png"));
 }
 
 } // namespace

@@ -22,6 +22,9 @@
 //   frame BUFFER_MODE DRAW_TYPE  (into that buffer; the guard after it checked)
 //                                                             -> frame guard=ok|overrun
 //   frame-pitch BUFFER_MODE DRAW_TYPE PITCH (that buffer, another pitch) -> frame
+//   frame-checked BUFFER_MODE DRAW_TYPE PREVIOUS_UPDATE_FAILED (that buffer, with the
+//                    frame's update check)
+//                                                             -> frame guard=ok|overrun
 //   allrects         (every rectangle, each checked to lie inside the buffer)
 //                                                             -> allrects=N inside=0|1 [L,T,R,B ...]
 //   hash BUFFER_MODE (of every row's pixels, padding left out) -> hash=HEX
@@ -306,14 +309,19 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         buffer.pitch = int(c);
         buffer.bytes.assign(buffer.Size() + CGameBuffer::kGuard, CGameBuffer::kGuardByte);
         std::printf("buffer\n");
-    } else if (std::strcmp(command, "frame") == 0 || std::strcmp(command, "frame-pitch") == 0) {
+    } else if (std::strcmp(command, "frame") == 0 || std::strcmp(command, "frame-pitch") == 0 ||
+               std::strcmp(command, "frame-checked") == 0) {
         CGameBuffer& buffer = GameBuffer();
         if (!args.TakeInt(&a) || !args.TakeInt(&b) || buffer.bytes.empty())
             return false;
         c = buffer.pitch;
         if (std::strcmp(command, "frame-pitch") == 0 && !args.TakeInt(&c))
             return false;
-        e.DrawNextFrameIntoBuffer(buffer.bytes.data(), int32_t(c), uint16_t(a), uint16_t(b), true, false);
+        const bool checked = std::strcmp(command, "frame-checked") == 0;
+        long long failed = 0;
+        if (checked && !args.TakeInt(&failed))
+            return false;
+        e.DrawNextFrameIntoBuffer(buffer.bytes.data(), int32_t(c), uint16_t(a), uint16_t(b), !checked, failed != 0);
         std::printf("frame guard=%s\n", buffer.GuardIntact() ? "ok" : "overrun");
     } else if (std::strcmp(command, "allrects") == 0) {
         const CGameBuffer& buffer = GameBuffer();
