@@ -19,6 +19,7 @@
 #include "windows/SkinThemeLibrary.h"
 
 #include "tests/forms/FormTestSupport.h"
+#include "tests/graphics/text/SessionFonts.h"
 #include "tests/support/SampleInstall.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,10 @@ protected:
             << "the sample install is made by the build: " << zmtest::SampleArchivePath();
         zmtest::OpenSampleLibraries();
         GetSequenceLibrary().SetSource("Sequences", "Resources", 0);
-        std::error_code error;
         zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
-        zmtest::fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              DataRoot() + "/Resources/Fonts/!default.ttf", error);
-        ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed";
-        CFileSearchSpec spec;
-        spec.SetFolderAndExtension("Resources/", "ttf");
-        GetTrueTypeFontList().Fill(spec, 0);
-        SetDisplayDepth(16);
+        ASSERT_TRUE(CopyDejaVuFont("DejaVuSans.ttf", DataRoot() + "/Resources/Fonts/!default.ttf"))
+            << "the DejaVu fonts (fonts-dejavu-core) are needed";
+        ListSessionFonts();
     }
     void TearDown() override
     {
