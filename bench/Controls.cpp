@@ -11,6 +11,7 @@
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
 #include "graphics/text/Font.h"
+#include "tests/windows/ControlFixtures.h"
 #include "windows/AlphaSkinTheme.h"
 #include "windows/Button.h"
 #include "windows/CheckBox.h"
@@ -39,19 +40,6 @@ CBenchFont& Fonts()
     static CBenchFont s_Fonts("zm-bench-controls", 13.0f);
     return s_Fonts;
 }
-
-// A window that fills itself with its background colour before its children.
-class CPanel : public CJWindow
-{
-public:
-    CPanel(CJWindow* parent, const CColor& color) : CJWindow(parent, nullptr) { SetBackgroundColor(color); }
-
-    void Draw(CFrameInterface* frame) override
-    {
-        frame->FillRect({0, 0, GetWidth(), GetHeight()}, GetBackgroundColor());
-        CJWindow::Draw(frame);
-    }
-};
 
 // A frame of a solid colour.
 std::unique_ptr<CFrame> MakePicture(int32_t width, int32_t height, const CColor& color)
@@ -85,7 +73,7 @@ public:
         }
         m_Sequence.RecomputeBounds();
 
-        auto* panel = new CPanel(m_pScreen.get(), CColor(58, 64, 84, 255));
+        auto* panel = new CFilledWindow(m_pScreen.get(), CColor(58, 64, 84, 255));
         m_pScreen->AddChild(panel, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
         panel->SetRect({0, 0, kWidth, kHeight});
         for (int32_t i = 0; i < 8; ++i)

@@ -12,7 +12,7 @@
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "runtime/files/ArchiveMountTable.h"
-#include "runtime/files/OpenFlags.h"
+#include "tests/support/SampleInstall.h"
 #include "windows/AlphaSkinTheme.h"
 #include "windows/Button.h"
 #include "windows/CheckBox.h"
@@ -42,28 +42,16 @@ class CSampleSkins
 public:
     CSampleSkins()
     {
-        const std::string archive = std::string(ZM_BINARY_DIR) + "/sample-install/game/Molvix.dat";
-        if (!CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE)) {
-            std::fprintf(stderr, "the sample install is made by the build: %s\n", archive.c_str());
+        if (!zmtest::MountSampleArchive()) {
+            std::fprintf(stderr, "the sample install is made by the build: %s\n", zmtest::SampleArchivePath().c_str());
             return;
         }
-        CFileSystem::SetArchivesMountedFlag();
-        GetFrameLibrary().SetSource("Frames", "Resources", 0);
-        GetFontLibrary().SetSource("Fonts", "Resources", 0);
-        GetSkinThemeLibrary().SetSource("Skin Themes", "Resources", 0);
-        SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
-        ForgetWindowTextures();
-        CSkinTheme* theme = FindSkinTheme("Plain");
-        if (theme && theme->IsKindOf(CJWindowAlphaTheme::GetStaticDescriptor()))
-            m_pPlain = static_cast<CJWindowAlphaTheme*>(theme);
+        zmtest::OpenSampleLibraries();
+        m_pPlain = zmtest::FindPlainSkin();
     }
     ~CSampleSkins()
     {
-        GetSkinThemeLibrary().Clear();
-        GetFontLibrary().Clear();
-        GetFrameLibrary().Clear();
-        SetWindowTextureLibraries(nullptr, nullptr);
-        ForgetWindowTextures();
+        zmtest::CloseSampleLibraries();
         CArchiveMountTable::GetInstance().UnmountAll();
     }
 

@@ -6,6 +6,7 @@
 // least. The peer is one memset of the frame, the least a full repaint can cost. A
 // moving pointer adds the routing of a pointer move through every window.
 #include "graphics/frames/Frame.h"
+#include "tests/windows/ControlFixtures.h"
 #include "windows/JWindow.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
@@ -19,18 +20,6 @@ namespace {
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
-
-class CFilledWindow : public CJWindow
-{
-public:
-    CFilledWindow(CJWindow* parent, const CColor& color) : CJWindow(parent, nullptr) { SetBackgroundColor(color); }
-
-    void Draw(CFrameInterface* frame) override
-    {
-        frame->FillRect({0, 0, GetWidth(), GetHeight()}, GetBackgroundColor());
-        CJWindow::Draw(frame);
-    }
-};
 
 // 20 panels in 5 columns and 4 rows, each holding 3 x 3 children.
 class CWindowTree

@@ -19,6 +19,8 @@
 #include "windows/SkinThemeLibrary.h"
 
 #include "tests/forms/FormTestSupport.h"
+#include "tests/graphics/text/SessionFonts.h"
+#include "tests/support/SampleInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -39,36 +41,20 @@ protected:
         FormDataFixture::SetUp();
         for (const char* name : kSampleForms)
             PutLibraryForm(name, zmtest::ReadFile(SampleFormPath(name)));
-        const std::string archive = std::string(ZM_BINARY_DIR) + "/sample-install/game/Molvix.dat";
-        ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
-            << "the sample install is made by the build: " << archive;
-        CFileSystem::SetArchivesMountedFlag();
-        // The session's order: frames, fonts, skins.
-        GetFrameLibrary().SetSource("Frames", "Resources", 0);
-        GetFontLibrary().SetSource("Fonts", "Resources", 0);
-        GetSkinThemeLibrary().SetSource("Skin Themes", "Resources", 0);
+        ASSERT_TRUE(zmtest::MountSampleArchive())
+            << "the sample install is made by the build: " << zmtest::SampleArchivePath();
+        zmtest::OpenSampleLibraries();
         GetSequenceLibrary().SetSource("Sequences", "Resources", 0);
-        SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
-        ForgetWindowTextures();
-        std::error_code error;
         zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
-        zmtest::fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              DataRoot() + "/Resources/Fonts/!default.ttf", error);
-        ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed";
-        CFileSearchSpec spec;
-        spec.SetFolderAndExtension("Resources/", "ttf");
-        GetTrueTypeFontList().Fill(spec, 0);
-        SetDisplayDepth(16);
+        ASSERT_TRUE(CopyDejaVuFont("DejaVuSans.ttf", DataRoot() + "/Resources/Fonts/!default.ttf"))
+            << "the DejaVu fonts (fonts-dejavu-core) are needed";
+        ListSessionFonts();
     }
     void TearDown() override
     {
         GetTrueTypeFontList().RemoveAll();
         GetSequenceLibrary().Clear();
-        GetSkinThemeLibrary().Clear();
-        GetFontLibrary().Clear();
-        GetFrameLibrary().Clear();
-        SetWindowTextureLibraries(nullptr, nullptr);
-        ForgetWindowTextures();
+        zmtest::CloseSampleLibraries();
         FormDataFixture::TearDown();
     }
 };

@@ -4,6 +4,7 @@
 
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
+#include "windows/JWindow.h"
 
 #include <cstdint>
 
@@ -24,5 +25,18 @@ public:
             AddFrame(frame, false, false);
         }
         RecomputeBounds();
+    }
+};
+
+// A window that fills itself with its background colour before its children.
+class CFilledWindow : public CJWindow
+{
+public:
+    CFilledWindow(CJWindow* parent, const CColor& color) : CJWindow(parent, nullptr) { SetBackgroundColor(color); }
+
+    void Draw(CFrameInterface* frame) override
+    {
+        frame->FillRect({0, 0, GetWidth(), GetHeight()}, GetBackgroundColor());
+        CJWindow::Draw(frame);
     }
 };

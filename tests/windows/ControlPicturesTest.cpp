@@ -43,19 +43,6 @@ enum EState : int32_t
     kStateCount,
 };
 
-// A window filled with its background colour, behind its children.
-class CPanel : public CJWindow
-{
-public:
-    CPanel(CJWindow* parent, const CColor& color) : CJWindow(parent, nullptr) { SetBackgroundColor(color); }
-
-    void Draw(CFrameInterface* frame) override
-    {
-        frame->FillRect({0, 0, GetWidth(), GetHeight()}, GetBackgroundColor());
-        CJWindow::Draw(frame);
-    }
-};
-
 std::unique_ptr<CFrame> SolidFrame(int32_t width, int32_t height, const CColor& color, const CColor& edge)
 {
     auto frame = std::make_unique<CFrame>();
@@ -82,7 +69,7 @@ protected:
     // A panel of every control in every state, at the top of the panel.
     void BuildPanel(CJWindow& screen, int32_t top, CSkinTheme* theme, const char* title, const CColor& background)
     {
-        auto* panel = new CPanel(&screen, background);
+        auto* panel = new CFilledWindow(&screen, background);
         if (theme)
             panel->SetTheme(theme);
         screen.AddChild(panel, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);

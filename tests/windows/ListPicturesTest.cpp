@@ -10,6 +10,7 @@
 #include "tests/graphics/text/FontFixtures.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
+#include "tests/windows/ControlFixtures.h"
 #include "windows/ChoiceBox.h"
 #include "windows/GridWindow.h"
 #include "windows/Header.h"
@@ -24,18 +25,6 @@ namespace {
 
 constexpr int32_t kCanvasWidth = 720;
 constexpr int32_t kCanvasHeight = 420;
-
-class CPanel : public CJWindow
-{
-public:
-    CPanel(CJWindow* parent, const CColor& color) : CJWindow(parent, nullptr) { SetBackgroundColor(color); }
-
-    void Draw(CFrameInterface* frame) override
-    {
-        frame->FillRect({0, 0, GetWidth(), GetHeight()}, GetBackgroundColor());
-        CJWindow::Draw(frame);
-    }
-};
 
 // Cells of "game n" and its size, right-aligned.
 class CGameGrid : public CGridWindow
@@ -91,7 +80,7 @@ TEST_F(ListPictures, EveryListDrawsItsRows)
     CCanvas canvas(kCanvasWidth, kCanvasHeight, 16);
     CScriptedInput input(&canvas.Frame(), &m_Font);
     input.Clock().Set(1000);
-    auto* panel = new CPanel(&input.Screen(), CColor(70, 76, 96, 255));
+    auto* panel = new CFilledWindow(&input.Screen(), CColor(70, 76, 96, 255));
     Add(input.Screen(), panel, {0, 0, kCanvasWidth, kCanvasHeight});
 
     // A plain list, sorted, scrolled to its typed selection.

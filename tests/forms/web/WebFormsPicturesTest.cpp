@@ -11,6 +11,7 @@
 #include "windows/JWindow.h"
 
 #include "tests/forms/web/WebFormsTestSupport.h"
+#include "tests/graphics/text/SessionFonts.h"
 #include "tests/support/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -60,15 +61,10 @@ protected:
     {
         WebFormFixture::SetUp();
         m_Input.DestroyScreen();
-        std::error_code error;
         zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
-        zmtest::fs::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              DataRoot() + "/Resources/Fonts/!default.ttf", error);
-        ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed";
-        CFileSearchSpec spec;
-        spec.SetFolderAndExtension("Resources/", "ttf");
-        GetTrueTypeFontList().Fill(spec, 0);
-        SetDisplayDepth(16);
+        ASSERT_TRUE(CopyDejaVuFont("DejaVuSans.ttf", DataRoot() + "/Resources/Fonts/!default.ttf"))
+            << "the DejaVu fonts (fonts-dejavu-core) are needed";
+        ListSessionFonts();
         m_Font.SetFontFamily(GetTrueTypeFontList().Find("!default.ttf"));
         m_Font.SetPointSize(18.0f);
         m_Target.Create(1024, 768, 16);

@@ -3,20 +3,12 @@
 #include "tests/support/TempFolder.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-
-extern char** environ;
 
 namespace WebFormsTest {
 
@@ -70,39 +62,7 @@ void CServer::Start()
         std::abort();
     }
     m_Folder = folder;
-    int toChild[2] = {-1, -1};
-    int fromChild[2] = {-1, -1};
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
-        std::perror("pipe2");
-        std::abort();
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    const char* argv[] = {ZM_PYTHON, ZM_WEB_FORMS_TEST_SERVER, m_Folder.c_str(), nullptr};
-    const int spawned = posix_spawn(&m_Pid, ZM_PYTHON, &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", ZM_PYTHON, std::strerror(spawned));
-        std::abort();
-    }
-    m_StdinFd = toChild[1];
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd waitFor{fromChild[0], POLLIN, 0};
-        if (poll(&waitFor, 1, 200) <= 0)
-            continue;
-        char chunk[64];
-        const ssize_t got = read(fromChild[0], chunk, sizeof chunk);
-        if (got <= 0)
-            break;
-        line.append(chunk, static_cast<size_t>(got));
-    }
-    close(fromChild[0]);
+    const std::string line = m_Process.Start({ZM_PYTHON, ZM_WEB_FORMS_TEST_SERVER, m_Folder.c_str()}, 60);
     if (std::sscanf(line.c_str(), "%d %d", &m_HttpPort, &m_HttpsPort) != 2) {
         std::fprintf(stderr, "the web forms test server did not report its ports (is openssl installed?)\n");
         std::abort();
@@ -111,14 +71,7 @@ void CServer::Start()
 
 void CServer::Stop()
 {
-    if (m_StdinFd >= 0)
-        close(m_StdinFd); // the server ends when its input closes
-    m_StdinFd = -1;
-    if (m_Pid > 0) {
-        int status = 0;
-        waitpid(m_Pid, &status, 0);
-        m_Pid = -1;
-    }
+    m_Process.Stop();
     if (!m_Folder.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);

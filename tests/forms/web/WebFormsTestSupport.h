@@ -13,6 +13,7 @@
 
 #include "tests/forms/FormTestSupport.h"
 #include "tests/support/ScriptedInput.h"
+#include "tests/support/ServerProcess.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,7 @@ public:
     std::string AuthorityFile() const { return m_Folder + "/ca.pem"; }
 
 private:
-    pid_t m_Pid = -1;
-    int m_StdinFd = -1;
+    CServerProcess m_Process;
     int m_HttpPort = 0;
     int m_HttpsPort = 0;
     std::string m_Folder;

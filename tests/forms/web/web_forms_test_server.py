@@ -24,25 +24,17 @@ Routes (query arguments in brackets):
   /posts [id]           how many posts /order saw for the id, and the last body
 """
 
-import http.server
 import os
-import select
-import ssl
 import subprocess
 import sys
 import threading
 import time
-import urllib.parse
 
-BLOCK = bytes((j * 7 + (j >> 9)) & 0xFF for j in range(65521))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from loopback_http_server import RoutingHandler, Server, pattern, secure_server, serve  # noqa: E402
+
 POSTS = {}
 POSTS_LOCK = threading.Lock()
-
-
-def pattern(offset, count):
-    start = offset % len(BLOCK)
-    reps = (start + count) // len(BLOCK) + 1
-    return (BLOCK * reps)[start:start + count]
 
 
 def reply_text(mode, message):
@@ -55,60 +47,8 @@ def reply_text(mode, message):
     return ("\r\n".join(lines) + "\r\n").encode("latin-1")
 
 
-class Handler(http.server.BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def setup(self):
-        if isinstance(self.request, ssl.SSLSocket):
-            self.request.settimeout(10)
-            self.request.do_handshake()
-            self.request.settimeout(None)
-        super().setup()
-
-    def do_GET(self):
-        self.route()
-
-    def do_POST(self):
-        self.route()
-
-    def route(self):
-        url = urllib.parse.urlsplit(self.path)
-        self.query = dict(urllib.parse.parse_qsl(url.query, keep_blank_values=True))
-        length = int(self.headers.get("Content-Length", "0") or "0")
-        self.body = self.rfile.read(length) if length else b""
-        handler = ROUTES.get(url.path)
-        if handler is None:
-            self.reply(404, b"no such route")
-        else:
-            handler(self)
-
-    def number(self, name, default):
-        return int(self.query.get(name, default))
-
-    def reply(self, code, body, extra=()):
-        self.send_response(code)
-        self.send_header("Content-Type", "text/plain")
-        self.send_header("Content-Length", str(len(body)))
-        for name, value in extra:
-            self.send_header(name, value)
-        self.end_headers()
-        self.wfile.write(body)
-
-    def wait_for_disconnect(self, limit=30.0):
-        self.wfile.flush()
-        end = time.monotonic() + limit
-        while time.monotonic() < end:
-            readable, _, _ = select.select([self.connection], [], [], 0.25)
-            if readable:
-                try:
-                    if not self.connection.recv(4096):
-                        break
-                except OSError:
-                    break
-        self.close_connection = True
+class Handler(RoutingHandler):
+    reply_type = "text/plain"
 
     def file_route(self):
         n = self.number("n", 1000)
@@ -147,7 +87,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.wait_for_disconnect()
 
     def redirect_route(self):
-        self.reply(self.number("code", 302), b"", [("Location", self.query.get("to", "/file"))])
+        self.reply(self.number("code", 302), b"", extra=[("Location", self.query.get("to", "/file"))])
 
     def status_route(self):
         self.reply(self.number("code", 200), b"status")
@@ -180,7 +120,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.reply(200, b"%d\n%s" % (count, body))
 
 
-ROUTES = {
+Handler.ROUTES = {
     "/file": Handler.file_route,
     "/stall": Handler.stall_route,
     "/redirect": Handler.redirect_route,
@@ -189,13 +129,6 @@ ROUTES = {
     "/order": Handler.order_route,
     "/posts": Handler.posts_route,
 }
-
-
-class Server(http.server.ThreadingHTTPServer):
-    daemon_threads = True
-
-    def handle_error(self, request, client_address):
-        pass  # dropped clients are what several tests do
 
 
 def openssl(*args):
@@ -222,17 +155,7 @@ def make_certificates(folder):
 
 def main():
     certificate, key = make_certificates(sys.argv[1])
-    plain = Server(("127.0.0.1", 0), Handler)
-    secure = Server(("127.0.0.1", 0), Handler)
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(certificate, key)
-    secure.socket = context.wrap_socket(secure.socket, server_side=True, do_handshake_on_connect=False)
-    for server in (plain, secure):
-        threading.Thread(target=server.serve_forever, daemon=True).start()
-    print(plain.server_address[1], secure.server_address[1], flush=True)
-    while sys.stdin.buffer.read(4096):
-        pass
-    os._exit(0)
+    serve((Server(("127.0.0.1", 0), Handler), secure_server(Handler, certificate, key)))
 
 
 if __name__ == "__main__":

@@ -5,15 +5,13 @@
 // metrics whose glyphs are plain frames of chosen widths, and a frame that records
 // where glyphs are drawn.
 
-#include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/IntRect.h"
 #include "graphics/text/Font.h"
 #include "graphics/text/TrueTypeFontList.h"
-#include "runtime/files/FileList.h"
-#include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
 #include "tests/graphics/ImageTestFixture.h"
+#include "tests/graphics/text/SessionFonts.h"
 #include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,9 +21,6 @@
 #include <map>
 #include <string>
 #include <vector>
-
-// The system's DejaVu fonts (package fonts-dejavu-core).
-constexpr const char* kDejaVuFolder = "/usr/share/fonts/truetype/dejavu/";
 
 // A data root with "Resources/Fonts/!default.ttf" (DejaVu Sans), "Serif.ttf" (DejaVu
 // Serif) and "Mono.ttf" (DejaVu Sans Mono), listed in the TrueType font list; the
@@ -38,16 +33,11 @@ protected:
         CImageTest::SetUp();
         CFileSystem::Reset();
         std::filesystem::create_directories(FontFolder());
-        for (const auto& [source, target] : kFonts) {
-            std::error_code error;
-            std::filesystem::copy_file(std::string(kDejaVuFolder) + source, FontFolder() + "/" + target, error);
-            ASSERT_FALSE(error) << "the DejaVu fonts (fonts-dejavu-core) are needed: " << source;
-        }
+        for (const auto& [source, target] : kFonts)
+            ASSERT_TRUE(CopyDejaVuFont(source, FontFolder() + "/" + target))
+                << "the DejaVu fonts (fonts-dejavu-core) are needed: " << source;
         CFileSystem::SetDataRoot(Root().c_str());
-        CFileSearchSpec spec;
-        spec.SetFolderAndExtension("Resources/", "ttf");
-        GetTrueTypeFontList().Fill(spec, 0);
-        SetDisplayDepth(16);
+        ListSessionFonts();
     }
     void TearDown() override
     {

@@ -1,12 +1,6 @@
 #include "tests/platform/wininet/InternetTestSupport.h"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
@@ -14,8 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace InternetTest {
 
@@ -115,40 +107,8 @@ CTestServer& CTestServer::Get()
 
 void CTestServer::Start()
 {
-    int toChild[2] = {-1, -1};
-    int fromChild[2] = {-1, -1};
-    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0) {
-        std::perror("pipe2");
-        std::abort();
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
-    const char* argv[] = {ZM_PYTHON, ZM_HTTP_TEST_SERVER, ZM_TEST_CERTIFICATE, ZM_TEST_CERTIFICATE_KEY, nullptr};
-    const int spawned = posix_spawn(&m_Pid, ZM_PYTHON, &actions, nullptr, const_cast<char* const*>(argv), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(toChild[0]);
-    close(fromChild[1]);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", ZM_PYTHON, std::strerror(spawned));
-        std::abort();
-    }
-    m_StdinFd = toChild[1];
-
-    std::string line;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd waitFor{fromChild[0], POLLIN, 0};
-        if (poll(&waitFor, 1, 200) <= 0)
-            continue;
-        char chunk[64];
-        const ssize_t got = read(fromChild[0], chunk, sizeof chunk);
-        if (got <= 0)
-            break;
-        line.append(chunk, static_cast<size_t>(got));
-    }
-    close(fromChild[0]);
+    const std::string line =
+        m_Process.Start({ZM_PYTHON, ZM_HTTP_TEST_SERVER, ZM_TEST_CERTIFICATE, ZM_TEST_CERTIFICATE_KEY}, 20);
     if (std::sscanf(line.c_str(), "%d %d %d", &m_HttpPort, &m_HttpsPort, &m_Https128Port) != 3) {
         std::fprintf(stderr, "the test server did not report its ports\n");
         std::abort();
@@ -157,21 +117,7 @@ void CTestServer::Start()
 
 void CTestServer::Stop()
 {
-    if (m_StdinFd >= 0)
-        close(m_StdinFd); // the server ends when its input closes
-    m_StdinFd = -1;
-    if (m_Pid <= 0)
-        return;
-    for (int i = 0; i < 100; ++i) {
-        if (waitpid(m_Pid, nullptr, WNOHANG) == m_Pid) {
-            m_Pid = -1;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(m_Pid, SIGKILL);
-    waitpid(m_Pid, nullptr, 0);
-    m_Pid = -1;
+    m_Process.Stop();
 }
 
 std::string CTestServer::Url(const std::string& path) const

@@ -6,6 +6,7 @@
 // way the service's state machine does.
 
 #include "platform/InternetApi.h"
+#include "tests/support/ServerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -65,8 +66,7 @@ public:
     int Port() const { return m_HttpPort; }
 
 private:
-    pid_t m_Pid = -1;
-    int m_StdinFd = -1;
+    CServerProcess m_Process;
     int m_HttpPort = 0;
     int m_HttpsPort = 0;
     int m_Https128Port = 0;
