@@ -1,23 +1,9 @@
 #include "forms/ProgressBarActions.h"
 
 #include "forms/FormClass.h"
-#include "forms/FormControl.h"
-#include "forms/FormHostWindow.h"
+#include "forms/NamedControl.h"
+#include "forms/ProgressBarControl.h"
 #include "objects/classes/ClassRegistry.h"
-
-namespace {
-
-// The current form's progress control of that name; null for an empty name, no such
-// control or a control that counts no steps.
-CFormProgressSteps* FindProgressControl(const CStr& name)
-{
-    if (name.IsEmpty())
-        return nullptr;
-    CFormHostWindow* host = CFormHostWindow::GetInstance();
-    return dynamic_cast<CFormProgressSteps*>(host ? host->FindControl(name) : nullptr);
-}
-
-} // namespace
 
 CFormActionTickProgressBarForm::CFormActionTickProgressBarForm() { InitDeclaredProperties(); }
 
@@ -30,7 +16,7 @@ void CFormActionTickProgressBarForm::DeclareProperties(CPropertyDeclarer<CFormAc
 
 bool CFormActionTickProgressBarForm::Execute()
 {
-    CFormProgressSteps* control = FindProgressControl(m_ControlName);
+    CFormProgressBarControl* control = FindFormControlOfClass<CFormProgressBarControl>(m_ControlName);
     if (!control)
         return false;
     control->Tick();
@@ -48,7 +34,7 @@ void CFormActionResetProgressBarForm::DeclareProperties(CPropertyDeclarer<CFormA
 
 bool CFormActionResetProgressBarForm::Execute()
 {
-    CFormProgressSteps* control = FindProgressControl(m_ControlName);
+    CFormProgressBarControl* control = FindFormControlOfClass<CFormProgressBarControl>(m_ControlName);
     if (!control)
         return false;
     control->Reset();

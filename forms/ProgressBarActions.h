@@ -3,17 +3,7 @@
 #include "forms/FormAction.h"
 #include "runtime/strings/Str.h"
 
-// A form control that counts progress steps, as the progress bar control does: Reset
-// sets the count to 0 and Tick adds one, each followed by the control's Layout.
-class CFormProgressSteps
-{
-public:
-    virtual ~CFormProgressSteps() = default;
-    virtual void Reset() = 0;
-    virtual void Tick() = 0;
-};
-
-// Adds one step to the progress control named "Name Of Progress Bar Form Control".
+// Adds one step to the progress bar control named "Name Of Progress Bar Form Control".
 class CFormActionTickProgressBarForm : public CFormAction
 {
     ZM_DECLARE_CLASS(CFormActionTickProgressBarForm);
@@ -27,7 +17,7 @@ public:
     CStr m_ControlName;
 };
 
-// Sets the progress control named "Name Of Progress Bar Form Control" back to 0.
+// Sets the progress bar control named "Name Of Progress Bar Form Control" back to 0.
 class CFormActionResetProgressBarForm : public CFormAction
 {
     ZM_DECLARE_CLASS(CFormActionResetProgressBarForm);

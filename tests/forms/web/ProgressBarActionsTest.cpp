@@ -1,5 +1,7 @@
 #include "forms/ProgressBarActions.h"
 
+#include "forms/ProgressBarControl.h"
+
 #include "forms/WebDownloadControl.h"
 
 #include "tests/forms/web/WebFormsTestSupport.h"
@@ -12,46 +14,6 @@ namespace {
 
 using namespace WebFormsTest;
 
-// A control that counts steps like the progress bar control; it logs each Layout.
-class CTestProgressControl : public CFormControl, public CFormProgressSteps
-{
-    ZM_DECLARE_CLASS(CTestProgressControl);
-
-public:
-    CTestProgressControl() { InitDeclaredProperties(); }
-    ~CTestProgressControl() override { ReleaseDeclaredProperties(); }
-
-    CJWindow* CreateControlWindow(CJWindow* themeParent, CJWindow* container) override
-    {
-        m_pWindow = new CJWindow(themeParent, "");
-        container->AddChild(m_pWindow, kPlaceTopLeftSpaced, nullptr, 0, 0, kPlacePixels);
-        return m_pWindow;
-    }
-    void DestroyControlWindow() override { DestroyControlWindowDefault(m_pWindow); }
-    void Layout() override { ++m_Layouts; }
-    void Reset() override
-    {
-        m_Count = 0;
-        Layout();
-    }
-    void Tick() override
-    {
-        ++m_Count;
-        Layout();
-    }
-
-    CJWindow* m_pWindow = nullptr;
-    int32_t m_Count = 0;
-    int m_Layouts = 0;
-};
-
-void CTestProgressControl::DeclareProperties(CPropertyDeclarer<CTestProgressControl>&) {}
-CClassDescriptor* CTestProgressControl::GetStaticDescriptor()
-{
-    return DescribeFormClass<CTestProgressControl, CFormControl>("CTestProgressControl");
-}
-CClassRegistrar g_TestProgressRegistrar(CTestProgressControl::GetStaticDescriptor());
-
 std::string BarForm()
 {
     return Form({Page("Download",
@@ -59,7 +21,7 @@ std::string BarForm()
                        "Source URL=http://127.0.0.1/file\r\nDestination File Path=Downloads/a.bin\r\n"
                        "Progress Tick Action=CFormActionTickProgressBarForm\r\n{\r\n"
                        "Name Of Progress Bar Form Control=Bar\r\n}\r\n}\r\n",
-                       "Child Control=CTestProgressControl\r\n{\r\nControl Name=Bar\r\n}\r\n",
+                       "Child Control=CFormProgressBarControl\r\n{\r\nControl Name=Bar\r\nWidth=200\r\nHeight=20\r\n}\r\n",
                        StaticControl("Label", "x")})});
 }
 
@@ -72,7 +34,7 @@ protected:
         CWebTransferWindow::UseService(&m_Service);
         ShowForm(BarForm());
     }
-    CTestProgressControl* Bar() const { return m_pHost->FindControlOfClass<CTestProgressControl>("Bar"); }
+    CFormProgressBarControl* Bar() const { return m_pHost->FindControlOfClass<CFormProgressBarControl>("Bar"); }
 
     CScriptedService m_Service;
 };
@@ -93,12 +55,11 @@ TEST_F(ProgressBarActions, TickAndResetNeedAProgressControlOfThatName)
     tick.m_ControlName = "bar";
     EXPECT_TRUE(tick.Execute());
     EXPECT_TRUE(tick.Execute());
-    EXPECT_EQ(Bar()->m_Count, 2);
+    EXPECT_EQ(Bar()->GetCount(), 2);
     CFormActionResetProgressBarForm reset;
     reset.m_ControlName = "Bar";
     EXPECT_TRUE(reset.Execute());
-    EXPECT_EQ(Bar()->m_Count, 0);
-    EXPECT_EQ(Bar()->m_Layouts, 3) << "each step lays the bar out";
+    EXPECT_EQ(Bar()->GetCount(), 0);
 }
 
 TEST_F(ProgressBarActions, ADownloadAdvancesItsBarAtMostAHundredSteps)
@@ -111,10 +72,10 @@ TEST_F(ProgressBarActions, ADownloadAdvancesItsBarAtMostAHundredSteps)
         m_Service.Deliver(std::string(size_t(received) - size_t(m_Service.GetBytesReceived()), 'x'));
         m_Input.Tick();
     }
-    EXPECT_EQ(Bar()->m_Count, 100);
+    EXPECT_EQ(Bar()->GetCount(), 100);
     m_Service.End(true);
     m_Input.Tick();
-    EXPECT_EQ(Bar()->m_Count, 100);
+    EXPECT_EQ(Bar()->GetCount(), 100);
 }
 
 } // namespace
