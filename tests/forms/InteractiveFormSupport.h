@@ -101,10 +101,7 @@ protected:
     void Click(const CJWindow* window)
     {
         ASSERT_NE(window, nullptr);
-        const CIntRect& r = window->GetScreenRect();
-        const int32_t x = (r.left + r.right) / 2;
-        const int32_t y = (r.top + r.bottom) / 2;
-        m_pInput->Run({{{MoveTo(x, y), Press(0)}}, {{Release(0)}}});
+        m_pInput->ClickCentreOf(window->GetScreenRect());
     }
     void TypeText(const std::string& text)
     {

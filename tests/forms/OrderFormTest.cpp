@@ -128,11 +128,11 @@ protected:
         EXPECT_NE(control, nullptr) << name;
         return control;
     }
+    // The click, then one more frame.
     void ClickAt(const CIntRect& r)
     {
-        const int32_t x = (r.left + r.right) / 2;
-        const int32_t y = (r.top + r.bottom) / 2;
-        m_pInput->Run({{{MoveTo(x, y), Press(0)}}, {{Release(0)}}, {{}}});
+        m_pInput->ClickCentreOf(r);
+        m_pInput->Tick();
     }
     void Click(const CJWindow* window)
     {

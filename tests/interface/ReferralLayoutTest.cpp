@@ -70,8 +70,7 @@ protected:
     void Click(const CJWindow* window)
     {
         ASSERT_NE(window, nullptr);
-        const CIntRect& r = window->GetScreenRect();
-        m_pInput->Run({{{MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2), Press(0)}}, {{Release(0)}}});
+        m_pInput->ClickCentreOf(window->GetScreenRect());
     }
     std::string CurrentPage() const
     {

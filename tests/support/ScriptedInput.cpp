@@ -308,6 +308,11 @@ void CScriptedInput::Run(const std::vector<CStep>& steps)
     }
 }
 
+void CScriptedInput::ClickCentreOf(const CIntRect& rect)
+{
+    Run({{{MoveTo((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2), Press(0)}}, {{Release(0)}}});
+}
+
 void CScriptedInput::Draw()
 {
     if (m_pScreen)

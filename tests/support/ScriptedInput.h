@@ -233,6 +233,8 @@ public:
     };
     // For each step: its events, then one tick.
     void Run(const std::vector<CStep>& steps);
+    // A left click at the centre of the rect: the press in one frame, the release in the next.
+    void ClickCentreOf(const CIntRect& rect);
     // Run, then the calls the probes logged meanwhile.
     Calls RunAndTake(const std::vector<CStep>& steps);
     // A probe added at the back of the parent's children (the screen's by default) and
