@@ -59,6 +59,9 @@ CSdlWindow::~CSdlWindow()
 
 bool CSdlWindow::Create(int32_t width, int32_t height, const std::string& title, std::string* error)
 {
+    // A click that focuses the window is a click, as on Windows; without this SDL drops
+    // a click read within 10 ms of the focus event, e.g. both queued while a session loads.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     m_VideoStarted = SDL_Init(SDL_INIT_VIDEO) == 0;
     if (m_VideoStarted)
         m_pWindow = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,

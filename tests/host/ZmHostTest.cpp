@@ -243,14 +243,20 @@ bool HasProgram(const char* name)
 }
 
 // Real X input under Xvfb: a pointer move and a click, typed text and a key, then the
-// window closed as a window manager closes it.
-TEST(SampleHostWindow, TurnsWindowEventsIntoMessagesAndEndsTheSessionOnClose)
+// window closed as a window manager closes it. With a slow session start all of it is
+// queued before the first frame, the click together with the window's focus event.
+class SampleHostWindowInput : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(SampleHostWindowInput, TurnsWindowEventsIntoMessagesAndEndsTheSessionOnClose)
 {
     if (!ZM_WINDOW_TEST_READY)
         GTEST_SKIP() << "zm-host was built without SDL2 or the X11 headers are missing";
     if (!HasProgram("xvfb-run") || !HasProgram("xdotool"))
         GTEST_SKIP() << "xvfb-run or xdotool is missing (scripts/common.sh installs them)";
     CFakeInstall fake;
+    const CTestEnvironmentVariable delay("ZM_FAKE_LIBRARY_ENTER_DELAY_MS", GetParam());
     const CProcessRun run =
         fake.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "bash", ZM_WINDOW_SESSION_SCRIPT,
                   ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", fake.Install().Game(), "--id", "1001", "--name",
@@ -276,6 +282,11 @@ TEST(SampleHostWindow, TurnsWindowEventsIntoMessagesAndEndsTheSessionOnClose)
     EXPECT_TRUE(ContainsInOrder(log, {"Complete", "ShutDown"}));
     EXPECT_THAT(run.m_Output, ::testing::ContainsRegex("Session complete after [0-9]+ frames\\."));
 }
+
+INSTANTIATE_TEST_SUITE_P(SessionStart, SampleHostWindowInput, ::testing::Values("0", "1500"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "0" ? std::string("Quick") : std::string("Slow");
+                         });
 
 // The same under Xvfb with the real library over the sample data: the menu takes the
 // window's events and the close ends the session.

@@ -20,11 +20,13 @@
 #include "tests/host/fake/FakePattern.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -160,6 +162,9 @@ uint16_t zmdll_EnterMenuSession(uint16_t MenuType, int32_t MenuWidthInPixels, in
     Log("EnterMenuSession %u %d %d", unsigned(MenuType), MenuWidthInPixels, MenuHeightInPixels);
     if (MenuWidthInPixels <= 0 || MenuHeightInPixels <= 0 || std::getenv("ZM_FAKE_LIBRARY_REFUSE_SESSIONS"))
         return ZM_ERROR_CODE_PROBLEM_INITIALIZING_DLL;
+    // A session that loads slowly, so that window input queues up before the first frame.
+    if (const char* delay = std::getenv("ZM_FAKE_LIBRARY_ENTER_DELAY_MS"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
     CFakeState& state = State();
     state.m_Width = MenuWidthInPixels;
     state.m_Height = MenuHeightInPixels;
