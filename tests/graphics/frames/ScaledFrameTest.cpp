@@ -1,5 +1,6 @@
 #include "graphics/frames/ScaledFrame.h"
 
+#include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -46,25 +49,81 @@ TEST_F(ScaledFrame, ACopyIsARawFrameOfTheDisplayDepthWithItsHotSpotAtTheCorner)
     EXPECT_EQ(MakeScaledFrameCopy(nullptr, 20, 15), nullptr);
 }
 
-TEST_F(ScaledFrame, ARunLengthSourceGivesARawCopy)
+// A disc of the given colour and alpha on a transparent square of 16 x 16, as a
+// two-layer frame; `edge` gives the pixels on its rim half the alpha.
+void MakeDisc(CFrame& frame, uint32_t argb, bool edge)
 {
-    // An opaque disc on a transparent square: the copy is raw and black where the
-    // source skipped.
     std::vector<uint32_t> picture(16 * 16, 0);
     for (int32_t y = 0; y < 16; ++y)
-        for (int32_t x = 0; x < 16; ++x)
-            if ((x - 8) * (x - 8) + (y - 8) * (y - 8) < 25)
-                picture[size_t(y) * 16 + size_t(x)] = 0xffffffffu;
+        for (int32_t x = 0; x < 16; ++x) {
+            const int32_t distance = (x - 8) * (x - 8) + (y - 8) * (y - 8);
+            if (distance < 25)
+                picture[size_t(y) * 16 + size_t(x)] = argb;
+            else if (edge && distance < 36)
+                picture[size_t(y) * 16 + size_t(x)] = ((argb >> 25) << 24) | (argb & 0xffffff);
+        }
+    EncodeTwoLayerFrame(frame, picture, 16, 16, 16);
+}
+
+TEST_F(ScaledFrame, ARunLengthSourceThatCoversItsRectangleGivesARawCopy)
+{
     CFrame source;
-    EncodeTwoLayerFrame(source, picture, 16, 16, 16);
+    EncodeTwoLayerFrame(source, std::vector<uint32_t>(16 * 16, 0xff00ff00u), 16, 16, 16);
     ASSERT_NE(source.GetFlags() & kFrameRleAlphaLayer, 0u);
-    std::unique_ptr<CFrame> copy(MakeScaledFrameCopy(&source, 32, 32));
+    std::unique_ptr<CFrame> copy(MakeScaledFrameCopy(&source, 32, 24));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetFlags() & kFrameEncodingMask, 0u);
     EXPECT_EQ(copy->GetBitDepth(), 16);
-    EXPECT_EQ(P16::Load(PixelAt(*copy, 0, 0)), 0u);
-    EXPECT_EQ(P16::Load(PixelAt(*copy, 16, 16)), 0xffffu);
-    EXPECT_FALSE(ZmWriteTestPicture("ScaledFrame-disc-32x32", *copy, 4).empty());
+    EXPECT_EQ(P16::Load(PixelAt(*copy, 0, 0)), 0x07e0u);
+    EXPECT_EQ(P16::Load(PixelAt(*copy, 31, 23)), 0x07e0u);
+}
+
+// A picture on a transparent ground keeps its ground at another size: drawn onto a
+// blue frame, the copy's corners stay blue and its middle is the disc's colour, with
+// blends only on the rim. Before, the ground was turned black.
+TEST_F(ScaledFrame, ATransparentGroundStaysTransparentInTheCopy)
+{
+    struct CCase
+    {
+        const char* m_Name;
+        uint32_t m_Argb;
+        bool m_Edge;
+        int32_t m_Size;
+        uint32_t m_Middle; // the copy's middle over blue
+    };
+    const CCase cases[] = {
+        {"white-disc-larger", 0xffffffffu, false, 32, 0xffffu},
+        {"white-disc-smaller", 0xffffffffu, false, 10, 0xffffu},
+        {"red-disc-soft-rim", 0xffff0000u, true, 40, 0xf800u},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CFrame source;
+        MakeDisc(source, c.m_Argb, c.m_Edge);
+        std::unique_ptr<CFrame> copy(MakeScaledFrameCopy(&source, c.m_Size, c.m_Size));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetWidth(), c.m_Size);
+        EXPECT_EQ(copy->GetHeight(), c.m_Size);
+        EXPECT_EQ(copy->GetBitDepth(), 16);
+        EXPECT_EQ(copy->GetOriginX(), 0);
+        EXPECT_EQ(copy->GetOriginY(), 0);
+        EXPECT_NE(copy->GetFlags() & kFrameRleAlphaLayer, 0u);
+
+        CFrame shown;
+        MakeFrame16(shown, c.m_Size, c.m_Size, std::vector<uint16_t>(size_t(c.m_Size) * size_t(c.m_Size), 0x001f));
+        ASSERT_TRUE(shown.DrawFrameAt(copy.get(), 0, 0, &GetNormalBlitType()));
+        const int32_t last = c.m_Size - 1;
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{last, 0}, std::pair{0, last}, std::pair{last, last}})
+            EXPECT_EQ(P16::Load(PixelAt(shown, x, y)), 0x001fu) << x << "," << y;
+        EXPECT_EQ(P16::Load(PixelAt(shown, c.m_Size / 2, c.m_Size / 2)), c.m_Middle);
+        // Along the middle row the pixels go from blue to the colour and back; a mix of
+        // the two keeps red and blue summing to about 31, a black rim would not.
+        for (int32_t x = 0; x < c.m_Size; ++x) {
+            const uint32_t pixel = P16::Load(PixelAt(shown, x, c.m_Size / 2));
+            EXPECT_GE((pixel & 31) + (pixel >> 11), 28u) << "x " << x << ": " << std::hex << pixel;
+        }
+        EXPECT_FALSE(ZmWriteTestPicture(std::string("ScaledFrame-") + c.m_Name, shown, 4).empty());
+    }
 }
 
 TEST_F(ScaledFrame, TheSameSizeGivesTheSameFrameAndOtherSizesKeepIt)
