@@ -176,7 +176,11 @@ void CGridWindow::Relayout()
     if (visible < m_RowCount && m_RowCount > 1 && visible > 1) {
         EnsureScrollBar();
     } else if (!m_ExternalScrollBar) {
+        // The header's last column takes back the width the bar had.
+        const bool hadBar = m_pScrollBar != nullptr;
         RemoveScrollBar();
+        if (hadBar)
+            FitHeader();
     } else if (m_pScrollBar) {
         m_pScrollBar->SetRange(0.0f, 0.0f);
         m_pScrollBar->SetLineStep(0.0f);

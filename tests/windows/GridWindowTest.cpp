@@ -75,6 +75,8 @@ TEST_F(GridWindow, TenRowsInSixtyFourPixelsGetAScrollBarAndFourDoNot)
     EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 15 - 120) << "the header stops before the bar";
     m_pGrid->SetRowCount(4);
     EXPECT_EQ(m_pGrid->GetScrollBar(), nullptr);
+    // Without it the selected row's highlight showed in the strip the bar had left.
+    EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 120 + 1) << "the last column reaches the grid's width again";
 }
 
 TEST_F(GridWindow, SelectingTheLastRowScrollsItIntoViewInSteps)
