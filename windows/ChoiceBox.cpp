@@ -22,10 +22,11 @@ bool Contains(const CIntRect& rect, CIntPoint point)
 
 } // namespace
 
-// The drop-down list.
+// The drop-down list. It takes the choice box's theme, so that its rows show in the
+// box's font and colours.
 
 CJDropDownList::CJDropDownList(CJChoiceBox* owner, CFolderTreeInterface* model)
-    : CJListBox(nullptr, model, nullptr, kDropDownWidthUnits, 1, false), m_pOwner(owner)
+    : CJListBox(owner, model, nullptr, kDropDownWidthUnits, 1, false), m_pOwner(owner)
 {
     SetTransparent(false);
     SetModal(true);

@@ -4,6 +4,7 @@
 #include "tests/support/ScriptedInput.h"
 #include "windows/Button.h"
 #include "windows/ScrollBar.h"
+#include "windows/SkinTheme.h"
 
 #include <gtest/gtest.h>
 
@@ -219,6 +220,23 @@ TEST_F(ChoiceBox, TheOpenListClosesWithItsBox)
     delete box;
     EXPECT_EQ(ChildCaptions(m_Input.Screen()), "PQ");
     m_Input.Draw();
+}
+
+// The open list wears the box's theme and font, not the toolkit's default ones: its
+// rows look like the line they are chosen into.
+TEST_F(ChoiceBox, TheListTakesTheBoxsThemeAndFont)
+{
+    static CJWindowClassicTheme theme; // outlives the windows that point at it
+    m_pPanel->SetTheme(&theme);
+    auto list = Items(3);
+    CJChoiceBox* box = Make(*list);
+    ASSERT_EQ(box->GetTheme(), &theme);
+    box->OpenDropDown();
+    CJDropDownList* open = box->GetDropDownList();
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->GetTheme(), &theme);
+    EXPECT_EQ(open->GetFont(), box->GetInlineList()->GetFont());
+    box->CloseDropDown(true);
 }
 
 TEST(ChoiceBoxSmallFont, AnAscentBelowFiveMakesABoxWithoutDividingByZero)
