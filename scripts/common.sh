@@ -29,6 +29,21 @@ zm_install_missing() {
     $sudo apt-get update -q
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
   fi
+  zm_install_clang_runtime
+}
+
+# clang's sanitizer and fuzzer runtimes, which the fuzz targets link, come in a package
+# of clang's own version that clang only recommends.
+zm_install_clang_runtime() {
+  local runtime major package sudo=""
+  runtime="$(clang -print-runtime-dir 2>/dev/null)/libclang_rt.fuzzer-x86_64.a"
+  [ -f "$runtime" ] && return 0
+  major="$(clang -dumpversion | cut -d. -f1)"
+  package="libclang-rt-${major}-dev"
+  echo "Installing: $package"
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "$package"
 }
 
 # zm_build <build dir> [cmake options...]
