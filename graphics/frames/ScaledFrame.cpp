@@ -7,6 +7,7 @@
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/IntRect.h"
 #include "graphics/images/DepthConversion.h"
+#include "graphics/images/RawPixels.h"
 #include "graphics/images/RunLengthEncoder.h"
 #include "objects/classes/ClassRegistry.h"
 #include "objects/classes/DynamicProperties.h"
@@ -30,12 +31,6 @@ TObjectPointerProperty<CScaledFrameHolder>* ScaledFrameDecl()
     return s_pDecl;
 }
 
-// Row offsets count pixels.
-uint8_t* RowOf(const CFrame& frame, int32_t y)
-{
-    return frame.GetPixels() + size_t(frame.GetRowOffsets()[y]) * size_t(frame.GetBytesPerPixel());
-}
-
 // The whole source drawn with "Normal" onto a raw frame of its size at the given depth,
 // every byte of which is first set to background.
 void DrawWhole(CFrameInterface* source, CFrame& onto, int32_t depth, uint8_t background)
@@ -54,7 +49,7 @@ bool SamePixels(const CFrame& a, const CFrame& b)
 {
     const size_t rowBytes = size_t(a.GetWidth()) * size_t(a.GetBytesPerPixel());
     for (int32_t y = 0; y < a.GetHeight(); ++y)
-        if (std::memcmp(RowOf(a, y), RowOf(b, y), rowBytes) != 0)
+        if (std::memcmp(RawRow(a, y), RawRow(b, y), rowBytes) != 0)
             return false;
     return true;
 }
@@ -77,9 +72,9 @@ CFrame* MakeTranslucentCopy(const CFrame& overBlack, const CFrame& overWhite, in
     if (!opacity.GetPixels())
         return nullptr;
     for (int32_t y = 0; y < sourceHeight; ++y) {
-        const uint8_t* black = RowOf(overBlack, y);
-        const uint8_t* white = RowOf(overWhite, y);
-        uint8_t* out = RowOf(opacity, y);
+        const uint8_t* black = RawRow(overBlack, y);
+        const uint8_t* white = RawRow(overWhite, y);
+        uint8_t* out = RawRow(opacity, y);
         for (int32_t x = 0; x < sourceWidth; ++x) {
             const uint32_t overWhiteGreen = Green6(P16::Load(white + 2 * x));
             const uint32_t step = overWhiteGreen - std::min(overWhiteGreen, Green6(P16::Load(black + 2 * x)));
@@ -101,9 +96,9 @@ CFrame* MakeTranslucentCopy(const CFrame& overBlack, const CFrame& overWhite, in
         return std::min(top, (channel * 63 + alpha / 2) / alpha);
     };
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* weighted = RowOf(colour, y);
-        const uint8_t* levels = RowOf(level, y);
-        uint8_t* out = RowOf(*result, y);
+        const uint8_t* weighted = RawRow(colour, y);
+        const uint8_t* levels = RawRow(level, y);
+        uint8_t* out = RawRow(*result, y);
         for (int32_t x = 0; x < width; ++x) {
             const uint32_t alpha = Green6(P16::Load(levels + 2 * x));
             uint32_t argb = 0;
