@@ -365,7 +365,9 @@ struct CRingOwnerMark
     }
 };
 
-thread_local CRingOwnerMark t_RingOwner;
+// Initial-exec for the reason given at the HTTP module's thread-locals: the library is
+// loaded with dlopen too.
+[[gnu::tls_model("initial-exec")]] thread_local CRingOwnerMark t_RingOwner;
 
 template <typename T> T* At(void* base, uint32_t offset) { return reinterpret_cast<T*>(static_cast<char*>(base) + offset); }
 

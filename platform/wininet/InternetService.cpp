@@ -26,8 +26,13 @@ constexpr long kDefaultStallTimeoutSeconds = 30;
 constexpr long kLongestTimeoutSeconds = 3600;
 constexpr uint32_t kZeroTerminated = 0xFFFFFFFF;
 
-thread_local uint32_t t_LastError = ERROR_SUCCESS;
-thread_local bool t_OnWorker = false;
+// The module is loaded with dlopen, so its thread-locals would be dynamic TLS blocks
+// reached through __tls_get_addr. Initial-exec puts them in the static TLS that the
+// loader keeps spare for such modules: no block of ours is allocated on a thread's first
+// access, and LeakSanitizer's scan (gcc 12's guesses a malloc'd block 16 bytes past a
+// page boundary to be glibc's own header and reads a garbage range) never sees one.
+[[gnu::tls_model("initial-exec")]] thread_local uint32_t t_LastError = ERROR_SUCCESS;
+[[gnu::tls_model("initial-exec")]] thread_local bool t_OnWorker = false;
 
 CInternetService* g_pInstance = nullptr;
 
