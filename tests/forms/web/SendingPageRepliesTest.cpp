@@ -165,7 +165,7 @@ TEST_F(SendingPageReplies, EveryAnswerOfAHostileServerEndsOnThePageItLeadsTo)
         {"garbage for the whole response", "garbage?head=0&", "PostFailed", "", false, 0},
         {"another class name", "reply?" + text + Escaped(otherClass), "PostFailed", "", false, 0},
         {"a class name with a suffix", "reply?" + text + Escaped(suffixed), "PostFailed", "", false, 0},
-        {"5,000-deep nesting", "nested?depth=5000&", "ThankYou", "", false, 0},
+        {"5,000-deep nesting under a key it skips", "nested?depth=5000&", "ThankYou", "", false, 0},
         {"an endless repost", "order?id=endless&reposts=1000000&", "PostFailed", "", false,
          CWebPostStatusWindow::kMaxAutoReposts},
         {"a redirect loop", "loop?", "PostFailed", "", false, 0},
