@@ -73,7 +73,9 @@ ZM_API void zmdll_DrawNextFrameIntoBuffer(void* pDestinationBuffer, int32_t Dest
                                           bool PreviousUpdateFailed);
 ZM_API int32_t zmdll_GetNumberOfRectsToUpdate(void);
 ZM_API ZMIntRect zmdll_GetUpdateRect(int32_t Index);
-/* Message numbers and parameters as the Windows messages they are named after. */
+/* Message numbers and parameters as the Windows messages they are named after. The
+ * buttons are read once a frame, so a host hands a button release that arrives in the
+ * frame of its own press to the next frame; otherwise that click is lost. */
 ZM_API bool zmdll_HandleWindowsMessage(void* WindowHandle, uint32_t MessageID, uint32_t WParam, uint32_t LParam);
 /* 256 entries of three bytes: red, green, blue. */
 ZM_API void zmdll_SetPalette(const unsigned char* pPaletteData);

@@ -301,7 +301,7 @@ TEST(SampleHostWindow, RunsARealPurchaseSessionToItsClose)
     const CProcessRun run =
         install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "bash", ZM_WINDOW_SESSION_SCRIPT,
                      ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
-                     "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window",
+                     "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window", "--verbose",
                      "--frames", "3000"});
     EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_THAT(run.m_Output, ::testing::HasSubstr("EnterMenuSession: 0\n"));
