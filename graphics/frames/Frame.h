@@ -133,7 +133,8 @@ public:
     // Removes (and deletes) the "Palette" value.
     void DetachPalette();
 
-    // A new table of max(rows, 2) entries, entry i = i x pitch; null without memory.
+    // A new table of max(rows, 2) entries, entry i = i x pitch; null without memory or
+    // when the last entry would not fit 32 bits.
     static int32_t* BuildRowTable(int32_t pitch, int32_t rows);
     static void FreeRowTable(int32_t*& table);
     // Nulls the pixel, plane and row-table pointers without freeing anything.
@@ -141,8 +142,8 @@ public:
 
     // Zeroed raw pixels of that size and depth, pitch = width. The same size and depth
     // of a raw frame with pixels keeps the pixels and rebuilds the row table. Either
-    // way the origin becomes (0, 0). A size outside 0..65535, or no memory, leaves the
-    // frame empty.
+    // way the origin becomes (0, 0). A size outside 0..65535, more pixels than 32-bit
+    // row offsets reach, or no memory, leaves the frame empty.
     void Create(int32_t width, int32_t height, int32_t depth);
     // A raw copy of the rectangle (hot-spot coordinates) of the source at the source's
     // depth, drawn with the Normal type, with a copy of the source's palette. Parts of
