@@ -102,7 +102,8 @@ public:
     // Masters (FrameMaster.cpp): a raw 32-bit frame stored lossless (delta-coded,
     // deflated planes) or lossy (JPEG colour, deflated alpha).
     // One master body of this frame at the file's position: the smaller form by the
-    // size rule, or lossless when forced.
+    // size rule, or lossless when forced. When the lossy body cannot be made the
+    // lossless one is written and the result is false.
     bool WriteMasterFile(CFileBuf& file, int32_t quality, bool forceLossless) const;
     static bool WriteMasterPlanes(const CFrame& frame, CFileBuf& file, int32_t quality, bool lossless);
     // One master body into this frame (raw 32-bit, pitch = width); false, with the
