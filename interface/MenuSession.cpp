@@ -340,7 +340,10 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
     auto* pixels = static_cast<uint8_t*>(buffer);
     if (!IsBadPointer(pixels)) {
         if (fullDraw) {
-            std::memset(pixels, 0, size_t(state.m_MenuHeight) * size_t(pitchInBytes));
+            // Only the menu's pixels: the rest of a row may be the game's.
+            const size_t rowBytes = size_t(state.m_MenuWidth) * size_t(bytes);
+            for (int32_t y = 0; y < state.m_MenuHeight; ++y)
+                std::memset(pixels + ptrdiff_t(y) * pitchInBytes, 0, rowBytes);
             state.m_pScreenFrame->MarkAllDirty();
         }
         state.m_pRootWindow->DrawTree();

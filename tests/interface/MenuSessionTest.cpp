@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionFrames,
                                            CModeCase{"Rgb32WideRows", 4, 1920, 1080, 7696}),
                          [](const ::testing::TestParamInfo<CModeCase>& info) { return std::string(info.param.m_Name); });
 
-// A pitch that is no whole number of pixels gives the same pixels as a tight one. The
-// page is empty, so no animation makes two runs differ.
+// A pitch that is no whole number of pixels gives the same pixels as a tight one, and
+// the bytes past the menu's width in each row stay the game's, also through a full
+// draw's clear. The page is empty, so no animation makes two runs differ.
 TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
 {
     m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
@@ -157,8 +158,10 @@ TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
         const auto hashAt = [&](int pitch) {
             const CProcessRun run =
                 Run({"palette-cube", "enter", "0", "1366", "768", "buffer", "1366", "768", Pitch(pitch), "frame", mode,
-                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode});
+                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode,
+                     "frame", mode, "0", "padding", mode});
             EXPECT_EQ(run.m_DebugOutput, "");
+            EXPECT_EQ(LinesStartingWith(run.m_Output, "padding="), std::vector<std::string>{"padding=kept"});
             return LinesStartingWith(run.m_Output, "hash=");
         };
         const std::vector<std::string> tight = hashAt(1366 * bytes);
