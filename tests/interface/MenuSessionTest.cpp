@@ -139,8 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionFrames,
                                            CModeCase{"Rgb32WideRows", 4, 1920, 1080, 7696}),
                          [](const ::testing::TestParamInfo<CModeCase>& info) { return std::string(info.param.m_Name); });
 
-// A pitch that is no whole number of pixels gives the same pixels as a tight one. The
-// page is empty, so no animation makes two runs differ.
+// A pitch that is no whole number of pixels gives the same pixels as a tight one, and
+// the bytes past the menu's width in each row stay the game's, also through a full
+// draw's clear. The page is empty, so no animation makes two runs differ.
 TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
 {
     m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
@@ -157,8 +158,10 @@ TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
         const auto hashAt = [&](int pitch) {
             const CProcessRun run =
                 Run({"palette-cube", "enter", "0", "1366", "768", "buffer", "1366", "768", Pitch(pitch), "frame", mode,
-                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode});
+                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode,
+                     "frame", mode, "0", "padding", mode});
             EXPECT_EQ(run.m_DebugOutput, "");
+            EXPECT_EQ(LinesStartingWith(run.m_Output, "padding="), std::vector<std::string>{"padding=kept"});
             return LinesStartingWith(run.m_Output, "hash=");
         };
         const std::vector<std::string> tight = hashAt(1366 * bytes);
@@ -359,6 +362,107 @@ INSTANTIATE_TEST_SUITE_P(
                           "frame guard=ok\nrects=1\n",
                           {"ZM_DrawNextFrameIntoBuffer: Invalid 'BufferMode' parameter."}}),
     [](const ::testing::TestParamInfo<CSessionUsageCase>& info) { return std::string(info.param.m_Name); });
+
+// ---------------------------------------------------------------------------
+// Layouts at their extremes
+
+// A loose purchase layout of one full-screen page holding the controls (each the
+// lines of its block).
+std::string LayoutOf(const std::vector<std::vector<std::string>>& controls)
+{
+    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\nItem Count=1\r\nField=CFormFrameControl\r\n{\r\n"
+                       "Control Name=Page\r\nFull Screen=1\r\nChild Controls=Array\r\n{\r\nItem Count=";
+    text += std::to_string(controls.size()) + "\r\n";
+    for (const std::vector<std::string>& control : controls) {
+        text += "Child Control=" + control.front() + "\r\n{\r\n";
+        for (size_t i = 1; i < control.size(); ++i)
+            text += control[i] + "\r\n";
+        text += "}\r\n";
+    }
+    return text + "}\r\n}\r\n}\r\n}\r\n";
+}
+
+struct CExtremeLayoutCase
+{
+    const char* m_Name;
+    std::vector<std::vector<std::string>> m_Controls;
+    // A point of the menu and its colour there, or null.
+    const char* m_Point;
+    const char* m_Colour;
+};
+
+class ExtremeLayouts : public MenuSession, public ::testing::WithParamInterface<CExtremeLayoutCase>
+{
+};
+
+// The session enters, draws full and minimal frames and ends at the close message; the
+// sanitizer build runs the same through its library.
+TEST_P(ExtremeLayouts, EnterDrawAndClose)
+{
+    const CExtremeLayoutCase& c = GetParam();
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", LayoutOf(c.m_Controls));
+    std::vector<std::string> commands = {"enter", "0", "1024", "768", "buffer", "1024", "768", "4096", "frame", "4",
+                                         "0", "allrects", "frame", "4", "1", "frame", "4", "0"};
+    if (c.m_Point) {
+        std::istringstream point(c.m_Point);
+        std::string x, y;
+        point >> x >> y;
+        commands.insert(commands.end(), {"rgb", "4", x, y});
+    }
+    commands.insert(commands.end(), {"message", "16", "0", "0", "frame", "4", "1", "complete"});
+    const CProcessRun run = Run(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "enter="), std::vector<std::string>{"enter=0"});
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "frame "), std::vector<std::string>(4, "frame guard=ok"));
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "allrects="), std::vector<std::string>{"allrects=1 inside=1 0,0,1024,768"});
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), std::vector<std::string>{"complete=1"});
+    if (c.m_Colour) {
+        EXPECT_EQ(LinesStartingWith(run.m_Output, "rgb="), std::vector<std::string>{std::string("rgb=") + c.m_Colour});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtremeLayouts,
+    ::testing::Values(
+        // No stretched copy of 60000 x 60000 pixels is made: the pictures show as they
+        // are ("!None" is one black pixel).
+        CExtremeLayoutCase{"HugeScaledPictures",
+                           {{"CFormImageButtonControl", "Control Name=Buy", "Control Position=100,100",
+                             "Default Image Name=Skins/Plain/Button", "Scaled Width=60000", "Scaled Height=60000"},
+                            {"CFormPictureControl", "Control Name=Dot", "Control Position=300,100",
+                             "Image File Name=!None", "Scaled Width=60000", "Scaled Height=60000"}},
+                           "300 100",
+                           "000000"},
+        CExtremeLayoutCase{"ControlsAtTheEndsOfTheRange",
+                           {{"CFormStaticControl", "Control Name=Left", "Control Position=-2147483648,-2147483648",
+                             "Position Method=Position Center", "Text=Far left"},
+                            {"CFormStaticControl", "Control Name=Right", "Control Position=2147483647,2147483647",
+                             "Position Method=Position Top Right", "Text=Far right"},
+                            {"CFormImageButtonControl", "Control Name=Nowhere", "Control Position=2147483647,-2147483648",
+                             "Button Text=Nowhere"}},
+                           nullptr,
+                           nullptr},
+        // A picture whose image and master are both gone shows "!None", stretched.
+        CExtremeLayoutCase{"AMissingPictureShowsNone",
+                           {{"CFormPictureControl", "Control Name=Gone", "Control Position=100,100",
+                             "Image File Name=Pictures/Nothing Here", "Scaled Width=40", "Scaled Height=40"}},
+                           "120 120",
+                           "000000"}),
+    [](const ::testing::TestParamInfo<CExtremeLayoutCase>& info) { return std::string(info.param.m_Name); });
+
+// The pictures of an image button are the layout's own: one missing is the fatal
+// not-found report, not the placeholder.
+TEST_F(MenuSession, AnImageButtonsMissingPictureIsTheNotFoundReport)
+{
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt",
+                        LayoutOf({{"CFormImageButtonControl", "Control Name=Buy", "Default Image Name=Pictures/Nothing Here"}}));
+    const CProcessRun run = Run({"enter", "0", "1024", "768", "buffer", "1024", "768", "4096", "frame", "4", "0"});
+    EXPECT_EQ(run.m_Status, 255);
+    EXPECT_NE(run.m_Errors.find("[Fatal Not Found Error]\n"), std::string::npos) << run.m_Errors;
+    EXPECT_NE(run.m_Errors.find("The item we are looking for is \"Pictures/Nothing Here\""), std::string::npos)
+        << run.m_Errors;
+}
 
 // ---------------------------------------------------------------------------
 // Lifetime
