@@ -2,6 +2,7 @@
 
 #include "platform/FileTimes.h"
 #include "platform/FolderListingCache.h"
+#include "platform/GuardedFolders.h"
 #include "runtime/strings/Str.h"
 
 #include <fcntl.h>
@@ -79,8 +80,19 @@ bool PlatformCreateFolder(const char* path)
     CStr resolved;
     if (normalized.IsEmpty() || ResolveDiskPath(normalized, resolved))
         return false;
-    if (mkdir(resolved.GetText(), 0777) != 0)
+    CGuardedParent guarded;
+    switch (guarded.Open(resolved)) {
+    case EGuardedWalk::Refused:
         return false;
+    case EGuardedWalk::Opened:
+        if (mkdirat(guarded.GetDescriptor(), guarded.GetName(), 0777) != 0)
+            return false;
+        break;
+    case EGuardedWalk::Unguarded:
+        if (mkdir(resolved.GetText(), 0777) != 0)
+            return false;
+        break;
+    }
     ForgetListingOfFolderOf(resolved);
     return true;
 }
@@ -91,8 +103,21 @@ bool PlatformRemoveFile(const char* path)
     struct stat st;
     if (!StatResolvedDiskPath(path, resolved, st) || S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
-    if (unlink(resolved.GetText()) != 0)
+    // Removing a name never follows it, so below a guarded folder only the folders on
+    // the way must not be links.
+    CGuardedParent guarded;
+    switch (guarded.Open(resolved)) {
+    case EGuardedWalk::Refused:
         return false;
+    case EGuardedWalk::Opened:
+        if (unlinkat(guarded.GetDescriptor(), guarded.GetName(), 0) != 0)
+            return false;
+        break;
+    case EGuardedWalk::Unguarded:
+        if (unlink(resolved.GetText()) != 0)
+            return false;
+        break;
+    }
     ForgetListingOfFolderOf(resolved);
     return true;
 }

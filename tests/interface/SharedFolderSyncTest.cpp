@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -156,17 +157,23 @@ TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
     if (lines.empty())
         GTEST_SKIP() << "strace cannot trace the probe here";
     // openat(..., ".Channel.dat.zm...", ...) = fd; the rename of that name onto
-    // Channel.dat; fdatasync or fsync of fd before it; an fsync of a folder after it.
+    // Channel.dat; fdatasync or fsync of fd before it; an fsync of a folder still open
+    // after it.
     const std::regex openTemp(R"re(openat\(.*"([^"]*\.Channel\.dat\.zm[0-9A-F]{8})".*= (\d+)$)re");
     const std::regex openFolder(R"re(openat\(.*O_DIRECTORY.*= (\d+)$)re");
+    const std::regex closed(R"re(^(?:\d+ +)?close\((\d+)\))re");
     std::string temp, tempFd;
     size_t renamed = 0;
     bool synced = false, folderSynced = false;
-    std::vector<std::string> folderFds;
+    std::set<std::string> folderFds;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         std::smatch match;
-        if (temp.empty() && std::regex_search(line, match, openTemp)) {
+        if (std::regex_search(line, match, openFolder)) {
+            folderFds.insert(match[1]);
+        } else if (std::regex_search(line, match, closed)) {
+            folderFds.erase(match[1]);
+        } else if (temp.empty() && std::regex_search(line, match, openTemp)) {
             temp = match[1];
             tempFd = match[2];
         } else if (!temp.empty() && !renamed && line.find("sync(" + tempFd + ")") != std::string::npos) {
@@ -174,8 +181,6 @@ TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
         } else if (!temp.empty() && !renamed && line.find("rename") != std::string::npos &&
                    line.find(temp) != std::string::npos && line.find("Channel.dat\"") != std::string::npos) {
             renamed = i;
-        } else if (renamed && std::regex_search(line, match, openFolder)) {
-            folderFds.push_back(match[1]);
         } else if (renamed) {
             for (const std::string& fd : folderFds)
                 folderSynced = folderSynced || line.find("fsync(" + fd + ")") != std::string::npos;
