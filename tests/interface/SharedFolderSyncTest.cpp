@@ -1,4 +1,5 @@
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/FifoReleaser.h"
 #include "tests/support/SignedRelease.h"
 #include "tests/support/SinkRecorder.h"
@@ -25,6 +26,12 @@ namespace {
 
 const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6"};
 constexpr char kSharedChannelArchive[] = "ProgramFiles/ZelmorantMolvix/Channels/3/Channel.dat";
+
+// A channel archive of version 1.
+std::string SignedChannelArchive()
+{
+    return MakeStoredZip({{"channel3.txt", "3"}, {"Resources/Channel.version.txt", VersionRecordText(1)}});
+}
 
 // The shared channel archive as a signed release, with the key in the game folder.
 std::string WriteSignedSharedChannel(const CTestInstall& install, const std::string& archive)
@@ -60,7 +67,7 @@ TEST_P(SpecialFiles, NeverHoldUpTheStartAndAreLeftAlone)
     const CSpecialFileCase& c = GetParam();
     CTestInstall install;
     if (std::string(c.m_Path) != kSharedChannelArchive)
-        WriteSignedSharedChannel(install, MakeStoredZip({{"channel3.txt", "3"}}));
+        WriteSignedSharedChannel(install, SignedChannelArchive());
     const std::string path = install.WriteFile(c.m_Path, "");
     fs::remove(path);
     std::unique_ptr<CFifoReleaser> releaser;
@@ -97,10 +104,64 @@ INSTANTIATE_TEST_SUITE_P(
                       CSpecialFileCase{"AFifoAsAZipBelowTheDataRoot", "game/Molvix/Art.zip", EStandIn::Fifo}),
     [](const ::testing::TestParamInfo<CSpecialFileCase>& info) { return std::string(info.param.m_Name); });
 
+std::string LinkPlaceName(ELinkPlace place)
+{
+    switch (place) {
+    case ELinkPlace::SharedArchive: return "SharedArchive";
+    case ELinkPlace::SharedProductFolder: return "SharedProductFolder";
+    case ELinkPlace::SharedInstallFolder: return "SharedInstallFolder";
+    case ELinkPlace::UpdateFolder: return "UpdateFolder";
+    }
+    return "";
+}
+
+class HostileLinks : public ::testing::TestWithParam<ELinkPlace>
+{
+};
+
+// One referral frame of a game whose product is signed release 4, with a neighbour's
+// link in the shared install folder or in place of the game's "Update/" (and there, a
+// newer signed release in the shared folder): the update check writes nothing through
+// the link, says so, and the session goes on.
+TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
+{
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
+    SignSet(key, install.Game(), "Molvix", 4, product);
+    if (GetParam() == ELinkPlace::UpdateFolder) {
+        const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library 5");
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", 5));
+        SignSet(key, shared, "Molvix", 5, product);
+    }
+    CTestTempFolder outside;
+    WriteOutsideFolder(outside.Path());
+    const std::string link = PlantLink(GetParam(), install.ProgramFiles(), install.Game(), outside.Path());
+    const auto before = FolderContents(outside.Path());
+
+    const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
+                                              "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
+                                              "update", "complete", "shutdown"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("frame guard=ok\nupdate=0\ncomplete=0\n"), std::string::npos) << run.m_Output;
+    EXPECT_EQ(FolderContents(outside.Path()), before);
+    EXPECT_NE(run.m_DebugOutput.find("ZelmorantMolvix: " + link + " is a symbolic link"), std::string::npos)
+        << run.m_DebugOutput;
+    EXPECT_FALSE(fs::exists(install.Game("Backup/Molvix.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileLinks,
+                         ::testing::Values(ELinkPlace::SharedArchive, ELinkPlace::SharedProductFolder,
+                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder),
+                         [](const ::testing::TestParamInfo<ELinkPlace>& info) { return LinkPlaceName(info.param); });
+
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
 {
     CTestInstall install;
-    const std::string archive = MakeStoredZip({{"channel3.txt", "3"}});
+    const std::string archive = SignedChannelArchive();
     WriteSignedSharedChannel(install, archive);
     // What a copy killed half-way leaves beside its target.
     const std::string leftover = install.WriteFile("game/.Channel.dat.zm0123ABCD", archive.substr(0, archive.size() / 2));
@@ -151,7 +212,7 @@ std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vect
 TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
 {
     CTestInstall install;
-    WriteSignedSharedChannel(install, MakeStoredZip({{"channel3.txt", "3"}}));
+    WriteSignedSharedChannel(install, SignedChannelArchive());
     CTestTempFolder logs;
     const std::vector<std::string> lines = TraceProbe(install, kInit, logs.File("trace.txt"));
     if (lines.empty())
