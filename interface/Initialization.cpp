@@ -201,7 +201,8 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     // A second initialisation without a shut-down replaces the mounts of the first.
     UnmountOverrideArchives();
     MountOverrideArchive(g_ApplicationOverride);
-    // Downloads into "Update/" are guarded as well as the update paths' own writes.
+    // Guarded from the start: a downloaded package is taken into "Update/" before any
+    // update path runs.
     GuardUpdateFolders();
     CopyChannelArchiveFromSharedFolder();
     MountOverrideArchive(g_ChannelOverride);
