@@ -99,7 +99,7 @@ EManifestState ReadSharedSet(const char* dataSet, const CStr& folder, const uint
 
 // A signed version that its archive's own record contradicts would show the other
 // number once installed.
-bool ReportsItsSignedVersion(const char* dataSet, const CSignedManifest& signedManifest, const CStr& copied,
+bool RecordsTheSignedVersion(const char* dataSet, const CSignedManifest& signedManifest, const CStr& copied,
                              const CStr& origin)
 {
     const int32_t archived = ReadArchivedVersion(copied, dataSet);
@@ -132,7 +132,7 @@ bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManife
         asSigned = result != ECopyResult::NotAsSigned;
     }
     // The staged copy is the one checked: it is what was signed.
-    const bool consistent = !ok || ReportsItsSignedVersion(dataSet, shared.m_Signed, update, shared.m_Folder);
+    const bool consistent = !ok || RecordsTheSignedVersion(dataSet, shared.m_Signed, update, shared.m_Folder);
     if (ok && consistent)
         return true;
     RemoveStagedSet(dataSet);
@@ -367,7 +367,7 @@ void CopyChannelArchiveFromSharedFolder()
         ReportSetProblem(kChannelDataSet, folder, "has a file that is not the one its manifest signs");
     if (copied != ECopyResult::Copied)
         return;
-    if (!ReportsItsSignedVersion(kChannelDataSet, shared.m_Signed, CStr(), folder)) {
+    if (!RecordsTheSignedVersion(kChannelDataSet, shared.m_Signed, CStr(), folder)) {
         CFileSystem::RemoveFile(archive.GetText(), FILE_ABSOLUTE);
         return;
     }

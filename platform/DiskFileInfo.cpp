@@ -11,6 +11,23 @@
 
 namespace {
 
+// Changes the entry at the resolved path: below a guarded folder in the folder reached
+// without a link, elsewhere by the path. Both changes answer 0 on success.
+template <class ChangeAt, class Change>
+bool ChangeEntry(const CStr& resolved, ChangeAt changeAt, Change change)
+{
+    CGuardedParent guarded;
+    switch (guarded.Open(resolved)) {
+    case EGuardedWalk::Refused:
+        return false;
+    case EGuardedWalk::Opened:
+        return changeAt(guarded.GetDescriptor(), guarded.GetName()) == 0;
+    case EGuardedWalk::Unguarded:
+        break;
+    }
+    return change(resolved.GetText()) == 0;
+}
+
 timespec TimespecFromFileTime(uint64_t fileTime)
 {
     int64_t seconds = 0, nanoseconds = 0;
@@ -80,19 +97,10 @@ bool PlatformCreateFolder(const char* path)
     CStr resolved;
     if (normalized.IsEmpty() || ResolveDiskPath(normalized, resolved))
         return false;
-    CGuardedParent guarded;
-    switch (guarded.Open(resolved)) {
-    case EGuardedWalk::Refused:
+    if (!ChangeEntry(
+            resolved, [](int folderFd, const char* name) { return mkdirat(folderFd, name, 0777); },
+            [](const char* folder) { return mkdir(folder, 0777); }))
         return false;
-    case EGuardedWalk::Opened:
-        if (mkdirat(guarded.GetDescriptor(), guarded.GetName(), 0777) != 0)
-            return false;
-        break;
-    case EGuardedWalk::Unguarded:
-        if (mkdir(resolved.GetText(), 0777) != 0)
-            return false;
-        break;
-    }
     ForgetListingOfFolderOf(resolved);
     return true;
 }
@@ -105,19 +113,9 @@ bool PlatformRemoveFile(const char* path)
         return false;
     // Removing a name never follows it, so below a guarded folder only the folders on
     // the way must not be links.
-    CGuardedParent guarded;
-    switch (guarded.Open(resolved)) {
-    case EGuardedWalk::Refused:
+    if (!ChangeEntry(
+            resolved, [](int folderFd, const char* name) { return unlinkat(folderFd, name, 0); }, unlink))
         return false;
-    case EGuardedWalk::Opened:
-        if (unlinkat(guarded.GetDescriptor(), guarded.GetName(), 0) != 0)
-            return false;
-        break;
-    case EGuardedWalk::Unguarded:
-        if (unlink(resolved.GetText()) != 0)
-            return false;
-        break;
-    }
     ForgetListingOfFolderOf(resolved);
     return true;
 }

@@ -158,6 +158,58 @@ INSTANTIATE_TEST_SUITE_P(Table, HostileLinks,
                                            ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder),
                          [](const ::testing::TestParamInfo<ELinkPlace>& info) { return LinkPlaceName(info.param); });
 
+struct CRefusedSetCase
+{
+    const char* m_Name;
+    bool m_InstalledSigned; // the sample product as signed release 4, or without a manifest
+    int32_t m_Shared;       // the signed shared release
+    int32_t m_Archived;     // the version its archive records
+    const char* m_Reason;
+};
+
+class RefusedSharedSet : public ::testing::TestWithParam<CRefusedSetCase>
+{
+};
+
+// A referral frame over the sample product (its archive records version 4) and a
+// signed shared release it must not take: nothing is staged, the game is not told to
+// restart, and the debugger output says why.
+TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
+{
+    const CRefusedSetCase& c = GetParam();
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
+    if (c.m_InstalledSigned)
+        SignSet(key, install.Game(), "Molvix", 4, product);
+    const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library");
+    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
+    SignSet(key, shared, "Molvix", c.m_Shared, product);
+
+    const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
+                                              "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
+                                              "update", "complete", "shutdown"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("frame guard=ok\nupdate=0\ncomplete=0\n"), std::string::npos) << run.m_Output;
+    EXPECT_FALSE(fs::exists(install.Game("Update/Molvix.staged")));
+    EXPECT_FALSE(fs::exists(install.Game("Update/Molvix.dat")));
+    EXPECT_NE(run.m_DebugOutput.find("ZelmorantMolvix: the Molvix set in " + shared + " " + c.m_Reason +
+                                     "; nothing of it is used.\n"),
+              std::string::npos)
+        << run.m_DebugOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSharedSet,
+    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1,
+                                      "is version 1, not above the installed version 4"},
+                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4,
+                                      "is signed as version 5, but its archive's version record says 4"}),
+    [](const ::testing::TestParamInfo<CRefusedSetCase>& info) { return std::string(info.param.m_Name); });
+
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
 {
     CTestInstall install;
