@@ -628,27 +628,63 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The sample install as signed release 1 of the product, the test's key beside the
-// library, and release 2 in the shared install folder: the same library and the
-// sample archive with a comment of its own, signed with the same key.
+uint32_t Read32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+void Write32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The stored archive with the one-digit "Version Number" of its product version record
+// changed in place, and that entry's CRC-32 in both its headers with it.
+std::string WithProductVersion(std::string zip, char digit)
+{
+    const std::string name = "Resources/Molvix.version.txt";
+    uint32_t crc = 0;
+    for (size_t at = 0; at + 30 <= zip.size() && Read32(zip, at) == 0x04034B50;) {
+        const uint32_t size = Read32(zip, at + 18);
+        const size_t nameLength = Read32(zip, at + 26) & 0xFFFF;
+        const size_t data = at + 30 + nameLength + (Read32(zip, at + 28) & 0xFFFF);
+        if (zip.compare(at + 30, nameLength, name) == 0) {
+            const size_t number = zip.find("Version Number=", data) + 15;
+            EXPECT_LT(number, data + size);
+            zip[number] = digit;
+            crc = StoredZipDetail::Crc32(zip.substr(data, size));
+            Write32(zip, at + 14, crc);
+        }
+        at = data + size;
+    }
+    for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4))
+        if (zip.compare(at + 46, (Read32(zip, at + 28) & 0xFFFF), name) == 0)
+            Write32(zip, at + 16, crc);
+    EXPECT_NE(crc, 0u);
+    return zip;
+}
+
+// The sample install as signed release 4 of the product (the version its archive
+// records), the test's key beside the library, and release 5 in the shared install
+// folder: the same library and the sample archive recording version 5, signed with the
+// same key.
 class SharedFolderUpdate : public MenuSession, public ::testing::WithParamInterface<CSharedUpdateCase>
 {
 protected:
     SharedFolderUpdate()
     {
         WriteUpdateKey(m_Key, m_Install.Game());
-        SignSet(m_Key, m_Install.Game(), "Molvix", 1, kProductFiles);
+        SignSet(m_Key, m_Install.Game(), "Molvix", 4, kProductFiles);
         std::error_code error;
         std::filesystem::create_directories(Shared(), error);
         for (const std::string& name : kProductFiles)
             std::filesystem::copy_file(m_Install.Game(name), Shared(name), error);
-        std::string archive = ZmReadFile(Shared("Molvix.dat"));
-        const std::string comment = "release 2";
-        // The end record is the last 22 bytes of an archive without a comment.
-        EXPECT_EQ(archive.compare(archive.size() - 22, 4, "PK\x05\x06"), 0);
-        archive[archive.size() - 2] = char(comment.size());
-        WriteBytes(Shared("Molvix.dat"), archive + comment);
-        SignSet(m_Key, Shared(), "Molvix", 2, kProductFiles);
+        WriteBytes(Shared("Molvix.dat"), WithProductVersion(ZmReadFile(Shared("Molvix.dat")), '5'));
+        SignSet(m_Key, Shared(), "Molvix", 5, kProductFiles);
         if (GetParam().m_Tampered)
             WriteBytes(Shared("Molvix.dat"), ZmReadFile(Shared("Molvix.dat")) + "tampered");
         SetFirstAttemptFlag();
