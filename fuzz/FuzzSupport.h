@@ -9,6 +9,7 @@
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
+#include "platform/Shell.h"
 #include "windows/Bevel.h"
 #include "windows/JWindow.h"
 #include "windows/KeyboardState.h"
@@ -86,6 +87,19 @@ inline void EndTheInput(const char* title, const char*, void*)
 }
 
 inline void EndInputsAtFatalReports() { SetMessageBoxSink(&EndTheInput, nullptr); }
+
+inline bool LaunchNothing(const char* const*, void*) { return true; }
+
+// What every target that runs forms or sessions sets first: fatal reports end the
+// input, no program or web page is started, and the registry lives in the folder.
+inline void KeepTheProcessInside(const CProcessFolder& folder)
+{
+    EndInputsAtFatalReports();
+    SetLaunchSink(&LaunchNothing, nullptr);
+    const fs::path registry = folder / "registry";
+    fs::create_directories(registry);
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+}
 
 // The sample install the build makes: ZM_FUZZ_SAMPLE_INSTALL, else "sample-install"
 // beside the folder of the program (the build tree's layout). Ends the process when
@@ -217,6 +231,13 @@ public:
         const uint8_t kind = input.Byte();
         const uint8_t a = input.Byte();
         const uint8_t b = input.Byte();
+        Apply(kind, a, b);
+        return true;
+    }
+
+    // The step of those three bytes, then a frame.
+    void Apply(uint8_t kind, uint8_t a, uint8_t b)
+    {
         CMouseState& mouse = CMouseState::GetInstance();
         CKeyboardState& keyboard = CKeyboardState::GetInstance();
         const int32_t width = m_Target.GetWidth();
@@ -255,10 +276,9 @@ public:
             break;
         default:
             Frame(1 + a * 4 + b * 1024);
-            return true;
+            return;
         }
         Frame(33);
-        return true;
     }
 
 private:
