@@ -79,8 +79,12 @@ struct CFatalReport
 };
 
 // Every message box but a usage error's comes before the end of the process.
-inline void EndTheInput(const char* title, const char*, void*)
+// ZM_FUZZ_VERBOSE writes each box to standard error.
+inline void EndTheInput(const char* title, const char* text, void*)
 {
+    static const bool verbose = std::getenv("ZM_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "[%s]\n%s\n", title ? title : "", text ? text : "");
     if (title && std::strcmp(title, "Error In ZelmorantMolvix API Usage") == 0)
         return;
     throw CFatalReport();
@@ -213,14 +217,17 @@ public:
     CScreenWindow& Screen() { return *m_pScreen; }
     CFrame& Target() { return m_Target; }
 
-    // One frame: the clock advances, the screen ticks and the tree is drawn.
+    // One frame: the clock advances and the screen ticks; every eighth frame draws the
+    // tree (drawing everything each time would take most of an input's time).
     void Frame(uint32_t milliseconds)
     {
         m_Milliseconds += milliseconds;
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
         m_pScreen->Tick(float(milliseconds) / 1000.0f);
-        m_pScreen->DrawTree();
+        if (++m_Frames % 8 == 1)
+            m_pScreen->DrawTree();
     }
+    void Draw() { m_pScreen->DrawTree(); }
 
     // One step of host input taken from the input (three bytes), as the window-message
     // code records it; false at the end of the input.
@@ -285,6 +292,7 @@ private:
     CFrame m_Target;
     CScreenWindow* m_pScreen = nullptr;
     uint64_t m_Milliseconds = 100000;
+    uint32_t m_Frames = 0;
 };
 
 } // namespace fuzz

@@ -18,6 +18,7 @@
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
 #include "runtime/files/ArchiveMountTable.h"
+#include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "tests/support/StubWebTransfer.h"
@@ -33,7 +34,10 @@ namespace fuzz {
 class CMenuData
 {
 public:
-    explicit CMenuData(const char* purpose) : m_Folder(purpose)
+    // The preparation writes the target's own loose files before the libraries list
+    // them.
+    template <typename F>
+    CMenuData(const char* purpose, F&& prepare) : m_Folder(purpose)
     {
         KeepTheProcessInside(m_Folder);
         const fs::path game = m_Folder / "game";
@@ -46,6 +50,7 @@ public:
         if (!CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
             std::abort();
         CFileSystem::SetArchivesMountedFlag();
+        prepare(*this);
         StartUpResourceLibraries();
         CResourceLibraryRegistry::GetInstance().OpenAll();
         OpenMenuSessionLibraries();
@@ -54,7 +59,24 @@ public:
         CWebTransferWindow::UseService(&m_Service);
     }
 
+    explicit CMenuData(const char* purpose) : CMenuData(purpose, [](const CMenuData&) {}) {}
+
     const fs::path& Folder() const { return m_Folder.Path(); }
+
+    // The form of the product archive as the loose form of that name, read anew by
+    // every load, so that no input finds the controls another one changed.
+    void CopyLayoutAsLooseForm(const char* archived, const char* looseName) const
+    {
+        CFileBuf file;
+        CStr name("Resources/");
+        name += archived;
+        name += ".guiform.txt";
+        if (!file.Open(name.GetText(), FILE_READ))
+            std::abort();
+        std::string text(size_t(file.GetSize()), '\0');
+        file.Read(text.data(), int32_t(text.size()));
+        WriteFile(DataFile(std::string(looseName) + ".guiform.txt"), text);
+    }
     // A loose file below the data root.
     fs::path DataFile(const std::string& name) const { return m_Folder / "game" / "Molvix" / name; }
 
@@ -97,9 +119,24 @@ public:
         return loaded;
     }
 
+    // A left click in the middle of the window: the press in one frame, the release in
+    // the next.
+    void Click(const CJWindow* window)
+    {
+        if (!window)
+            return;
+        const CIntRect rect = window->GetScreenRect();
+        CMouseState& mouse = CMouseState::GetInstance();
+        mouse.StorePosition(rect.left + rect.GetWidth() / 2, rect.top + rect.GetHeight() / 2);
+        mouse.ButtonDown(1);
+        m_Screen.Frame(33);
+        mouse.ButtonUp(1);
+    }
+
     // Steps of host input and of the page machine, three bytes each, until the input
-    // or the count ends.
-    void Drive(CInput& input, int maxSteps)
+    // or the count ends; the steps of kinds 0xF8 and above go to the target's own.
+    template <typename F>
+    void Drive(CInput& input, int maxSteps, F&& ownStep)
     {
         for (int step = 0; step < maxSteps && !input.IsEmpty(); ++step) {
             const uint8_t kind = input.Byte();
@@ -126,6 +163,16 @@ public:
                     if (CFormControl* page = form->GetPage(b % form->GetPageCount()))
                         m_pHost->SwitchToPage(page);
                 break;
+            case 0xF8:
+            case 0xF9:
+            case 0xFA:
+            case 0xFB:
+            case 0xFC:
+            case 0xFD:
+            case 0xFE:
+            case 0xFF:
+                ownStep(kind, a, b);
+                break;
             default:
                 m_Screen.Apply(kind, a, b);
                 continue;
@@ -135,6 +182,11 @@ public:
         // Forms let go wait two ticks.
         m_Screen.Frame(33);
         m_Screen.Frame(33);
+        m_Screen.Draw();
+    }
+    void Drive(CInput& input, int maxSteps)
+    {
+        Drive(input, maxSteps, [](uint8_t, uint8_t, uint8_t) {});
     }
 
 private:
