@@ -361,6 +361,7 @@ TEST_F(FormHost, AFormWhoseLoadEndsInAFatalReportIsFreedWhenTheReportThrows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Name);
+        ZmAllowDebugOutput();
         PutLooseForm("Fatal", c.m_Text);
         CThrowingMessageBoxes throwing;
         EXPECT_THROW(m_pHost->LoadForm("Fatal", ""), CMessageBoxThrown);
