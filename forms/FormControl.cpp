@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -71,15 +72,14 @@ void CFormControl::CreateWindowTree(CJWindow* themeParent, CJWindow* container, 
 {
     // Windows take their theme when they are built, so the theme window may go as soon
     // as the subtree stands.
-    CJWindow* themeWindow = m_ThemeToUse.IsNotEmpty() ? NewFormThemeWindow(m_ThemeToUse) : nullptr;
+    std::unique_ptr<CJWindow> themeWindow(m_ThemeToUse.IsNotEmpty() ? NewFormThemeWindow(m_ThemeToUse) : nullptr);
     if (themeWindow && themeWindow->GetTheme())
-        themeParent = themeWindow;
+        themeParent = themeWindow.get();
     m_Scale = scale;
     CJWindow* window = CreateControlWindow(themeParent, container);
     for (uint32_t i = 0; i < m_ChildControls.GetCount(); ++i)
         if (CFormControl* child = m_ChildControls[i].Get())
             child->CreateWindowTree(themeParent, window, scale);
-    delete themeWindow;
 }
 
 void CFormControl::DestroyWindowTree()
