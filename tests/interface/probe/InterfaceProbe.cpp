@@ -44,6 +44,7 @@
 //   chdir FOLDER                                              -> chdir
 //   rename FROM TO                   (files of the test)      -> rename
 //   fds                    (descriptors open in the probe)    -> fds=N
+//   sleep MILLISECONDS                                        -> sleep
 //
 // After every call the current folder is compared with the one before it; a change
 // prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
@@ -55,11 +56,13 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -401,6 +404,11 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         std::printf("rename\n");
     } else if (std::strcmp(command, "fds") == 0) {
         std::printf("fds=%d\n", OpenDescriptorCount());
+    } else if (std::strcmp(command, "sleep") == 0) {
+        if (!args.TakeInt(&a) || a < 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(a));
+        std::printf("sleep\n");
     } else if (std::strcmp(command, "chdir") == 0) {
         if (!args.Take(&s) || chdir(s) != 0)
             return false;
