@@ -171,6 +171,8 @@ struct CPageCase
     EOrderReply m_Reply;
     // The script is played up to this frame; then the reply has time to come.
     int m_ScriptFrames;
+    // The page shows a button in the middle: the post-failed and thank-you pages.
+    bool m_MiddleButton;
     std::vector<CWayBack> m_Ways;
     // The "complete=" lines: before and after each way.
     std::vector<std::string> m_Completes;
@@ -199,13 +201,20 @@ protected:
         EXPECT_TRUE(script.Load(std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", &error)) << error;
         std::vector<std::string> commands = {"init", "1001", "Bubble Harbour", "7", "19.95", "0", "6",
                                              "enter", "0", "1024", "768", "buffer", "1024", "768", "4096"};
-        for (int frame = 1; frame <= c.m_ScriptFrames; ++frame)
+        for (int frame = 1; frame <= c.m_ScriptFrames; ++frame) {
             AddFrame(commands, script.MessagesOfFrame(frame), frame == 1);
+            // The same point of the order page's "Back to the Game": a button's face.
+            if (frame == 1)
+                commands.insert(commands.end(), {"rgb", "4", "802", "726"});
+        }
         if (c.m_ScriptFrames >= kOrderSentFrame) {
             // The reply is read a piece a frame.
             for (int frame = 0; frame < 10; ++frame)
                 commands.insert(commands.end(), {"sleep", "100", "frame", "4", "1"});
         }
+        // A point of the middle button ("Try again", or the thank-you page's "Back to
+        // the Game"), where the page has one.
+        commands.insert(commands.end(), {"rgb", "4", "430", "390"});
         for (const CWayBack& way : c.m_Ways)
             AddWayBack(commands, way);
         commands.push_back("shutdown");
@@ -238,12 +247,19 @@ TEST_P(PurchaseWayBack, EndsTheSessionOrClosesTheModalPage)
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
     EXPECT_NE(run.m_Output.find("enter=0\n"), std::string::npos) << run.m_Output;
     std::vector<std::string> completes;
+    std::vector<std::string> pixels;
     std::istringstream lines(run.m_Output);
-    for (std::string line; std::getline(lines, line);)
+    for (std::string line; std::getline(lines, line);) {
         if (line.rfind("complete=", 0) == 0)
             completes.push_back(line);
+        if (line.rfind("rgb=", 0) == 0)
+            pixels.push_back(line);
+    }
     EXPECT_EQ(completes, c.m_Completes);
-    // The page was the one the reply leads to: the order went out, once.
+    ASSERT_EQ(pixels.size(), 2u) << run.m_Output;
+    EXPECT_EQ(pixels[1] == pixels[0], c.m_MiddleButton) << "the middle " << pixels[1] << ", a button " << pixels[0];
+    // The page was the one the reply leads to: the order went out, once, and the page
+    // after the sending page has its middle button.
     const int orders = c.m_Reply == EOrderReply::Accept ? orderServer.GetOrderCount() : listener.Connections();
     EXPECT_EQ(orders, c.m_Reply == EOrderReply::None ? 0 : 1);
 }
@@ -252,21 +268,22 @@ const std::vector<std::string> kEnds = {"complete=0", "complete=1"};
 
 INSTANTIATE_TEST_SUITE_P(
     EveryPage, PurchaseWayBack,
-    ::testing::Values(CPageCase{"OrderPageEscape", EOrderReply::None, kOrderFormFilledFrame, {Escape()}, kEnds},
-                      CPageCase{"OrderPageButton", EOrderReply::None, kOrderFormFilledFrame, {BackButton()}, kEnds},
+    ::testing::Values(CPageCase{"OrderPageEscape", EOrderReply::None, kOrderFormFilledFrame, false, {Escape()}, kEnds},
+                      CPageCase{"OrderPageButton", EOrderReply::None, kOrderFormFilledFrame, false, {BackButton()}, kEnds},
                       // Escape on the warning closes it and leaves the order page, whose
                       // next Escape ends the session.
                       CPageCase{"WarningEscapeClosesIt",
                                 EOrderReply::None,
                                 kWarningShownFrame + 2,
+                                false,
                                 {Escape(), Escape()},
                                 {"complete=0", "complete=0", "complete=0", "complete=1"}},
-                      CPageCase{"SendingPageEscape", EOrderReply::Stall, kOrderSentFrame, {Escape()}, kEnds},
-                      CPageCase{"SendingPageButton", EOrderReply::Stall, kOrderSentFrame, {BackButton()}, kEnds},
-                      CPageCase{"PostFailedEscape", EOrderReply::ServerError, kOrderSentFrame, {Escape()}, kEnds},
-                      CPageCase{"PostFailedButton", EOrderReply::ServerError, kOrderSentFrame, {BackButton()}, kEnds},
-                      CPageCase{"ThankYouEscape", EOrderReply::Accept, kOrderSentFrame, {Escape()}, kEnds},
-                      CPageCase{"ThankYouButton", EOrderReply::Accept, kOrderSentFrame, {ThankYouBackButton()}, kEnds}),
+                      CPageCase{"SendingPageEscape", EOrderReply::Stall, kOrderSentFrame, false, {Escape()}, kEnds},
+                      CPageCase{"SendingPageButton", EOrderReply::Stall, kOrderSentFrame, false, {BackButton()}, kEnds},
+                      CPageCase{"PostFailedEscape", EOrderReply::ServerError, kOrderSentFrame, true, {Escape()}, kEnds},
+                      CPageCase{"PostFailedButton", EOrderReply::ServerError, kOrderSentFrame, true, {BackButton()}, kEnds},
+                      CPageCase{"ThankYouEscape", EOrderReply::Accept, kOrderSentFrame, true, {Escape()}, kEnds},
+                      CPageCase{"ThankYouButton", EOrderReply::Accept, kOrderSentFrame, true, {ThankYouBackButton()}, kEnds}),
     [](const ::testing::TestParamInfo<CPageCase>& info) { return std::string(info.param.m_pName); });
 
 } // namespace
