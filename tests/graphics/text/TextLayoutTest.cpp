@@ -219,6 +219,47 @@ TEST(TextFit, WrappingBreaksAtWordsAndKeepsLineBreaks)
     }
 }
 
+// A word broken across many lines is looked at a few times per character, not once
+// more for every line it gives: measuring the whole rest of the word for each line
+// made laying it out quadratic in its length.
+TEST(TextFit, ALongWordTakesAFewGlyphLookUpsPerCharacter)
+{
+    const std::string word(10000, 'a');
+    // Five letters of 5 pixels fit below 30: the word makes 2000 lines.
+    const struct
+    {
+        std::string m_Text;
+        uint32_t m_Lines;
+        uint32_t m_Glyphs;
+    } cases[] = {
+        {word, 2000, 10000},
+        {word + "\nbb", 2001, 10002},
+        {"bb " + word + " bb", 2002, 10004},
+    };
+    const CTextLayoutParams params{30};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Lines);
+        const CStr text(c.m_Text.c_str());
+        const uint32_t bound = 4 * text.GetLength();
+
+        CFixedMetricsFont measuring(SimpleWidths());
+        EXPECT_EQ(measuring.GetLayoutHeight(text, params), int32_t(10 * c.m_Lines));
+        EXPECT_LT(measuring.Requests(), bound);
+
+        CFixedMetricsFont drawing(SimpleWidths());
+        CRecordingFrame frame;
+        EXPECT_EQ(drawing.DrawWrapped(&frame, 0, 0, text, params), int32_t(c.m_Lines));
+        EXPECT_EQ(frame.m_Drawn.size(), c.m_Glyphs);
+        EXPECT_LT(drawing.Requests(), bound + c.m_Glyphs);
+
+        CFixedMetricsFont wrapping(SimpleWidths());
+        const CStr wrapped = wrapping.WrapToString(text, 30);
+        EXPECT_EQ(wrapped.CountLines(), c.m_Lines);
+        EXPECT_EQ(wrapped.GetLength(), c.m_Glyphs + c.m_Lines - 1);
+        EXPECT_LT(wrapping.Requests(), bound);
+    }
+}
+
 // A wrapped layout case: the eight parameters, the text, the lines drawn at (0, 0),
 // the measured width and height.
 struct CLayoutCase
