@@ -297,7 +297,8 @@ uint32_t LineExtent(int32_t justification, uint32_t available, int32_t leftInden
 //
 // A first line too narrow for anything (its words are not broken, as it is narrower
 // than the others) stays empty, and the paragraph goes on at the other lines' width.
-// A line is drawn and measured without the spaces it was broken after.
+// A line is drawn and measured without the spaces it was broken after; a line left
+// empty by that still counts, but has no extent.
 int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t& y, const CTextSpan& paragraph,
                         const CTextLayoutParams& params, uint32_t* widest)
 {
@@ -331,10 +332,12 @@ int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t&
                     --kept;
                     width -= Width(font, kSpace);
                 }
+                // A line of spaces only draws nothing and so reaches nowhere: placed by
+                // its justification and indent, it would widen the layout past its glyphs.
                 if (frame)
                     DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent), Offset(y, offset),
                                  paragraph.Sub(position, kept), justification, 0, &width);
-                if (widest)
+                if (widest && kept > 0)
                     *widest = std::max(*widest, LineExtent(justification, available, leftIndent, width));
                 position += fit.m_Count;
             }

@@ -302,6 +302,14 @@ const CLayoutCase kLayoutCases[] = {
     {"spaces after the fit", {30}, "aaaa    ", {{0, 0, "aaaa"}}, 1, 20, 10},
     // Spaces are skipped only as many as the last line held: the rest is a line.
     {"more spaces than a line holds", {30}, "aaaa            ", {{0, 0, "aaaa"}}, 2, 20, 20},
+    // Such a line of spaces draws nothing, so it is as wide as nothing, whatever its
+    // justification and indent.
+    {"a line of spaces at the right", {30, 0, kJustifyLeft, 0, 0, kJustifyRight}, "aaaa            ",
+     {{0, 0, "aaaa"}}, 2, 20, 20},
+    {"a centred line of spaces", {30, 0, kJustifyLeft, 0, 0, kJustifyCenter}, "aa                ",
+     {{0, 0, "aa"}}, 2, 10, 20},
+    {"an indented line of spaces", {30, 0, kJustifyLeft, 0, 0, kJustifyLeft, 25, 0}, "aaaa            ",
+     {{0, 0, "aaaa"}}, 2, 20, 20},
     {"long word", {30}, "abcdefghjklmnopq", {{0, 0, "abcde"}, {0, 10, "fghjk"}, {0, 20, "lmnop"}, {0, 30, "q"}},
      4, 25, 40},
     // Indents wider than the layout wrap the available width around: nothing wraps.
