@@ -59,7 +59,7 @@ public:
     // page of 1024 x 768 holds some 16,000 characters of small print and menu texts are
     // far shorter (a catalogue's long description runs to a few thousand), so eight
     // pages of room cut no real text. A text this long lays out and wraps in about 2 ms
-    // and a static text of it draws in about 6 ms a frame; a damaged megabyte costs
+    // and a static text of it draws in 5 to 10 ms a frame; a damaged megabyte costs
     // eight times that.
     static constexpr uint32_t kMaxTextLength = 131072;
 
