@@ -89,6 +89,8 @@ struct CTextSpan
     }
 };
 
+bool IsSeparator(uint16_t code) { return code == kSpace || code == kLineBreak; }
+
 // Where the run of characters at a position ends (at the next space or line break) and
 // where the next line break is. Each end is found once and holds for every later
 // position up to it, so a long word broken across many lines is scanned once, not
@@ -106,7 +108,7 @@ public:
         if (position < m_RunFrom || position > m_RunEnd) {
             m_RunFrom = position;
             m_RunEnd = position;
-            while (m_RunEnd < m_Text.m_Length && m_Text.At(m_RunEnd) != kSpace && m_Text.At(m_RunEnd) != kLineBreak)
+            while (m_RunEnd < m_Text.m_Length && !IsSeparator(m_Text.At(m_RunEnd)))
                 ++m_RunEnd;
         }
         return m_RunEnd;
@@ -210,8 +212,7 @@ struct CFit
 // words (a word with the space or line break after it, or a lone space), the running
 // sum always below the width and a line break ending the line; failing that, and
 // always for wide text, character by character when breaking inside words is allowed.
-// The width is what the fitted characters measure. A word is measured only until it
-// reaches the width, as it cannot fit once it does.
+// The width is what the fitted characters measure.
 CFit FitSpan(CFont& font, CTextScan& scan, uint32_t start, uint32_t end, uint32_t width, bool breakInsideWords)
 {
     const CTextSpan& text = scan.Text();
@@ -238,10 +239,14 @@ CFit FitSpan(CFont& font, CTextScan& scan, uint32_t start, uint32_t end, uint32_
                 ++chunkEnd;
                 chunkWidth = Width(font, kSpace);
             } else {
-                chunkEnd = std::min(scan.RunEnd(position), end);
+                // A word is measured while it can fit; past that, only its end is
+                // looked for.
+                const uint64_t room = width - total;
                 chunkWidth = 0;
-                for (uint32_t i = position; i < chunkEnd && total + chunkWidth < width; ++i)
-                    chunkWidth += Width(font, text.At(i));
+                while (chunkEnd < end && chunkWidth < room && !IsSeparator(text.At(chunkEnd)))
+                    chunkWidth += Width(font, text.At(chunkEnd++));
+                if (chunkEnd < end && !IsSeparator(text.At(chunkEnd)))
+                    chunkEnd = std::min(scan.RunEnd(chunkEnd), end);
                 if (chunkEnd < end) {
                     if (text.At(chunkEnd) == kSpace)
                         chunkWidth += Width(font, kSpace);
