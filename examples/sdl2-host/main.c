@@ -83,7 +83,7 @@ int main(int argc, char** argv)
 {
     uint16_t menu = ZM_MENU_TYPE_PURCHASING;
     int width = 1024, height = 768, i, mode;
-    uint32_t pressedThisFrame = 0, heldReleases[3], heldCount = 0;
+    uint32_t pressedThisFrame = 0, held[3][2], heldCount = 0; /* releases: message, lParam */
     SDL_Rect* rects = NULL;
     SDL_Window* window;
     SDL_Surface *screen, *buffer;
@@ -107,8 +107,7 @@ int main(int argc, char** argv)
     default: mode = -1;
     }
     buffer = mode >= 0 ? screen : SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGB888);
-    if (mode < 0)
-        mode = ZM_BUFFER_MODE_32_BIT;
+    mode = mode >= 0 ? mode : ZM_BUFFER_MODE_32_BIT;
 
     /* Your game's identity: its id, name, channel and price; LibVersionNumber 6. */
     if (!buffer || zmdll_Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) != ZM_ERROR_CODE_NONE)
@@ -130,13 +129,14 @@ int main(int argc, char** argv)
                 const int down = event.type == SDL_MOUSEBUTTONDOWN;
                 const uint32_t message = ButtonMessage(event.button.button, down, event.button.clicks);
                 const uint32_t bit = 1u << (event.button.button & 7);
-                Send(WM_MOUSEMOVE, 0, ZM_POINT_LPARAM(event.button.x, event.button.y));
+                const uint32_t point = ZM_POINT_LPARAM(event.button.x, event.button.y);
+                Send(WM_MOUSEMOVE, 0, point);
                 /* A release in the frame of its press waits for the next frame, or
                  * the menu would never see the button down. */
                 if (!down && (pressedThisFrame & bit) && heldCount < 3)
-                    heldReleases[heldCount++] = message;
+                    held[heldCount][0] = message, held[heldCount++][1] = point;
                 else
-                    Send(message, 0, ZM_POINT_LPARAM(event.button.x, event.button.y));
+                    Send(message, 0, point);
                 pressedThisFrame |= down ? bit : 0;
                 break;
             }
@@ -168,7 +168,7 @@ int main(int argc, char** argv)
         }
         pressedThisFrame = 0;
         for (i = 0; i < (int)heldCount; ++i)
-            Send(heldReleases[i], 0, 0);
+            Send(held[i][0], 0, held[i][1]);
         heldCount = 0;
         if (SDL_GetTicks() - start < 16)
             SDL_Delay(16 - (SDL_GetTicks() - start));
