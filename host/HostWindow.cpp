@@ -99,15 +99,15 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     uint32_t flag = 0;
     switch (event.button) {
     case SDL_BUTTON_LEFT:
-        first = win::WM_LBUTTONDOWN;
+        first = WM_LBUTTONDOWN;
         flag = win::MK_LBUTTON;
         break;
     case SDL_BUTTON_RIGHT:
-        first = win::WM_RBUTTONDOWN;
+        first = WM_RBUTTONDOWN;
         flag = win::MK_RBUTTON;
         break;
     case SDL_BUTTON_MIDDLE:
-        first = win::WM_MBUTTONDOWN;
+        first = WM_MBUTTONDOWN;
         flag = win::MK_MBUTTON;
         break;
     default:
@@ -117,7 +117,7 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     const bool down = event.state == SDL_PRESSED;
     if (down) {
         m_Buttons |= flag;
-        messages.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (first << 16)});
+        messages.push_back({WM_SETCURSOR, 0, HTCLIENT | (first << 16)});
     }
     else {
         m_Buttons &= ~flag;
@@ -134,11 +134,11 @@ void CSdlWindow::HandOver(std::vector<CHostMessage>& arrived, std::vector<CHostM
     for (size_t i = 0; i < arrived.size(); ++i) {
         const uint32_t message = arrived[i].m_Message;
         uint32_t flag = 0;
-        if (message >= win::WM_LBUTTONDOWN && message <= win::WM_MBUTTONDBLCLK) {
+        if (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) {
             static constexpr uint32_t kFlags[] = {win::MK_LBUTTON, win::MK_RBUTTON, win::MK_MBUTTON};
-            flag = kFlags[(message - win::WM_LBUTTONDOWN) / 3];
+            flag = kFlags[(message - WM_LBUTTONDOWN) / 3];
         }
-        const bool up = flag != 0 && (message - win::WM_LBUTTONDOWN) % 3 == 1;
+        const bool up = flag != 0 && (message - WM_LBUTTONDOWN) % 3 == 1;
         if (up && (pressed & flag)) {
             m_Held.assign(arrived.begin() + std::ptrdiff_t(i), arrived.end());
             return;
@@ -154,14 +154,14 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
     std::vector<CHostMessage> arrived;
     arrived.swap(m_Held);
     bool closeSent = std::any_of(arrived.begin(), arrived.end(),
-                                 [](const CHostMessage& message) { return message.m_Message == win::WM_CLOSE; });
+                                 [](const CHostMessage& message) { return message.m_Message == WM_CLOSE; });
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
             m_Pointer = win::MakePointLParam(event.motion.x, event.motion.y);
-            arrived.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (win::WM_MOUSEMOVE << 16)});
-            arrived.push_back({win::WM_MOUSEMOVE, MouseKeys(), m_Pointer});
+            arrived.push_back({WM_SETCURSOR, 0, HTCLIENT | (WM_MOUSEMOVE << 16)});
+            arrived.push_back({WM_MOUSEMOVE, MouseKeys(), m_Pointer});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -189,7 +189,7 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
         case SDL_QUIT:
             // A closed window brings both a window event and a quit event.
             if ((event.type == SDL_QUIT || event.window.event == SDL_WINDOWEVENT_CLOSE) && !closeSent) {
-                arrived.push_back({win::WM_CLOSE, 0, 0});
+                arrived.push_back({WM_CLOSE, 0, 0});
                 closeSent = true;
             }
             break;

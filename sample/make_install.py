@@ -17,21 +17,18 @@ the product (the library and Molvix.dat) and Application.dat in the game folder,
 shared Channel.dat in its channel folder, each at the version of its archive's version
 record; the game folder gets the public key as ZelmorantMolvix.pubkey.
 
-Each archive is a stored zip of one folder of archives/, entry names relative to that
-folder. Property files get CR LF line ends, as the engine writes them; pictures are
-stored as they are. With --pictures, the pictures the build drew (PICTURES/Molvix) join
-the product archive.
+Each archive is made by `zm-pack archive` (--pack) from one folder of archives/, gathered
+first into a staging folder: property files get CR LF line ends, as the engine writes
+them; pictures are stored as they are; every file keeps its source's modification time.
+With --pictures, the pictures the build drew (PICTURES/Molvix) join the product archive.
 """
 
 import argparse
 import os
 import shutil
 import subprocess
-import zipfile
 
 CHANNEL = 7
-FIXED_TIME = (2024, 1, 1, 12, 0, 0)
-
 
 BINARY_EXTENSIONS = (".tga", ".frame", ".sequence", ".ttf")
 
@@ -44,7 +41,7 @@ def file_bytes(path):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def make_archive(folders, target, extra=None):
+def make_archive(pack, folders, target, extra=None):
     entries = dict(extra or {})
     for folder in folders:
         if not os.path.isdir(folder):
@@ -52,12 +49,17 @@ def make_archive(folders, target, extra=None):
         for root, _, files in os.walk(folder):
             for name in files:
                 path = os.path.join(root, name)
-                entries[os.path.relpath(path, folder).replace(os.sep, "/")] = path
-    with zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as archive:
-        for name in sorted(entries):
-            entry = zipfile.ZipInfo(name, FIXED_TIME)
-            entry.compress_type = zipfile.ZIP_STORED
-            archive.writestr(entry, file_bytes(entries[name]))
+                entries[os.path.relpath(path, folder)] = path
+    staging = target + ".files"
+    shutil.rmtree(staging, ignore_errors=True)
+    for name, path in entries.items():
+        out = os.path.join(staging, name)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        with open(out, "wb") as f:
+            f.write(file_bytes(path))
+        shutil.copystat(path, out)
+    subprocess.run([pack, "archive", staging, target], check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(staging)
 
 
 def copy_loose(folder, target):
@@ -94,6 +96,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--stamp", required=True)
+    parser.add_argument("--pack", required=True, help="the content tool zm-pack")
     parser.add_argument("--sign", help="the signing tool zm-sign")
     parser.add_argument("--pictures", help="the folder of the pictures the build drew")
     parser.add_argument("--font", help="a TrueType font that becomes the menus' default font")
@@ -115,9 +118,9 @@ def main():
     # The fonts' family "!default.ttf" is a TrueType file of the build machine: no font
     # file is kept with the sample data.
     fonts = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
-    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), fonts)
-    make_archive([os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
-    make_archive([os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
+    make_archive(args.pack, [os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), fonts)
+    make_archive(args.pack, [os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
+    make_archive(args.pack, [os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
     if args.sign:
         sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))
