@@ -210,8 +210,15 @@ void CFrame::Create(int32_t width, int32_t height, int32_t depth)
     UpdateGeometry(GetBytesPerPixel() ? width : 0, true);
 }
 
+uint64_t CFrame::NewContentSerial()
+{
+    static uint64_t s_Last = 0;
+    return ++s_Last;
+}
+
 void CFrame::FreePixels()
 {
+    m_ContentSerial = NewContentSerial();
     if (m_Flags & kFrameBorrowedMemory) {
         ForgetPlanes();
         m_Flags &= ~kFrameBorrowedMemory;
