@@ -370,6 +370,7 @@ public:
         kRetainedBorder,
         kRetainedContent,
         kRetainedOutline,
+        kRetainedPicture,
         kRetainedPartCount,
     };
     CRetainedDrawing* GetRetainedDrawing(ERetainedPart part);
