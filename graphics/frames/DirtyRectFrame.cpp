@@ -501,10 +501,9 @@ void CDirtyRectFrame::FindChanges()
     m_WorkGrid.MergeFrom(m_pPreviousMarks[m_HistoryIndex]);
     m_WorkGridCurrent = true;
     m_RunsCurrent = false;
-    if (!m_DetectChanges) {
-        m_ReportGrid.CopyFrom(m_WorkGrid);
+    // Without comparing, the marked cells are what is listed.
+    if (!m_DetectChanges)
         return;
-    }
     CDirtyRectGrid& changes = m_pChanges[m_ChangeSlot];
     m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
         if (!m_AllChanged && !CellChanged(column, row, extents))
@@ -537,7 +536,8 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
     // Runs that cannot all be kept (no memory) are found again next time.
     m_Runs.RemoveAll();
     bool keptAll = true;
-    m_ReportGrid.ForEachRun([&](const CIntRect& cells) {
+    const CDirtyRectGrid& listed = m_DetectChanges ? m_ReportGrid : m_WorkGrid;
+    listed.ForEachRun([&](const CIntRect& cells) {
         CIntRect rect = cells;
         rect.right = Smallest(rect.right, outputWidth, m_Width);
         rect.bottom = Smallest(rect.bottom, outputHeight, m_Height);

@@ -184,7 +184,8 @@ private:
     // The marks merged with the previous marks: the cells that may have changed.
     CDirtyRectGrid m_WorkGrid;
     // The cells that changed in each of the last N frames (the current one first after
-    // m_ChangeSlot), and all of them merged: what is listed and copied.
+    // m_ChangeSlot), and all of them merged: what is listed and copied when comparing
+    // (otherwise the work grid is).
     std::unique_ptr<CDirtyRectGrid[]> m_pChanges;
     int32_t m_ChangeSlot = 0;
     CDirtyRectGrid m_ReportGrid;
