@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -51,9 +52,14 @@ constexpr int32_t kBackToGame[] = {893, 726};
 constexpr int32_t kInTheList[] = {600, 400};
 constexpr uint32_t kWheelTowardPlayer = 0xFF880000;
 
+// The installs the build made, or those of the folder ZM_CATALOGUE_INSTALLS names (a
+// copy kept from another build, to measure it in the same run's conditions).
 std::filesystem::path Catalogue(int64_t games)
 {
-    return std::filesystem::path(ZM_BINARY_DIR) / "catalogue-installs" / std::to_string(games);
+    const char* folder = std::getenv("ZM_CATALOGUE_INSTALLS");
+    const std::filesystem::path installs =
+        folder && *folder ? std::filesystem::path(folder) : std::filesystem::path(ZM_BINARY_DIR) / "catalogue-installs";
+    return installs / std::to_string(games);
 }
 
 double Megabytes(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
