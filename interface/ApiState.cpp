@@ -2,8 +2,8 @@
 
 #include "forms/FormHostWindow.h"
 #include "graphics/frames/DirtyRectFrame.h"
+#include "interface/ApplicationIndex.h"
 #include "interface/InterfaceLibraries.h"
-#include "interface/MolvixApplicationInformation.h"
 #include "interface/MolvixApplicationList.h"
 #include "platform/Clock.h"
 #include "windows/MouseState.h"
@@ -51,14 +51,7 @@ uint32_t CApiState::GetOtherApplicationID(uint32_t index) const
 
 CMolvixApplicationInformation* CApiState::FindApplicationInformation(uint32_t applicationId) const
 {
-    CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
-    const uint32_t count = library.GetCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CMolvixApplicationInformation* info = library.GetItem(int32_t(i));
-        if (info && info->m_ApplicationID == applicationId)
-            return info;
-    }
-    return nullptr;
+    return CApplicationIndex::GetInstance().FindFirst(applicationId);
 }
 
 float CApiState::GetFrameTime()
@@ -140,6 +133,7 @@ void CApiState::ReleaseSession()
     m_pRootWindow = nullptr;
     delete m_pScreenFrame;
     m_pScreenFrame = nullptr;
+    m_BackgroundCopy.Reset();
     delete m_pPitchFrame;
     m_pPitchFrame = nullptr;
     m_UpdateRects.RemoveAll();

@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileIdentity.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,16 +12,22 @@
 int OpenRegularFile(const char* path, int flags, uint32_t createMode, struct stat* status)
 {
     const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(createMode));
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        NoteFileOpened(path, nullptr);
+        errno = error;
         return -1;
+    }
     struct stat own = {};
     struct stat& st = status ? *status : own;
     // Reads and writes of a regular file may wait again once it is known to be one.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
+        NoteFileOpened(path, nullptr);
         errno = EINVAL;
         return -1;
     }
+    NoteFileOpened(path, &st);
     return fd;
 }
 

@@ -19,7 +19,8 @@ enum class EFileRead : uint8_t
 // Opens a regular file (following symbolic links). flags are the open flags besides
 // O_NONBLOCK, O_NOCTTY and O_CLOEXEC, createMode the permission bits of a file that
 // O_CREAT makes; status (optional) receives what fstat says of it. -1 when it does not
-// open, with errno saying why (EINVAL: not a regular file).
+// open, with errno saying why (EINVAL: not a regular file). An installed file-open
+// watcher (FileIdentity.h) is told of every call.
 int OpenRegularFile(const char* path, int flags, uint32_t createMode = 0600, struct stat* status = nullptr);
 
 // The whole file open on the descriptor, from its start; false when it holds more
