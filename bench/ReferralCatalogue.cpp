@@ -7,22 +7,26 @@
 // (1920 x 1080).
 //
 //   OpenAllGames/N         the frame in which "Browse All Games" opens the game list,
-//                          again and again in one session (back to the front page
-//                          between, not timed)
+//                          again and again in one session after a first opening (back
+//                          to the front page between, not timed)
 //   OpenAllGamesFirst/N    the same, the first time in a new process
 //   ListIdleFrame/N        a frame of the game list with nothing happening
 //   PeakMemory/N           a new process that opens the list, scrolls it five notches
 //                          and goes back: its peak resident memory (peak_MB)
 //   MemoryAfterSizes/K     a new process that runs twenty referral sessions (the list
-//                          opened in each) at K different sizes, then ends: the C heap
-//                          in use (heap_MB) and resident memory (resident_MB) at the end
+//                          opened in each) at the last K of twenty sizes, the last one
+//                          last, then ends: the C heap in use (heap_MB) and resident
+//                          memory (resident_MB) at the end
 //   PageSwitchFirst1080    the first page switch of a new process (the front page to
 //                          the game list) at 1920 x 1080
 //   PageSwitchLater1080    later switches of one session, between the game list and the
 //                          front page: the median (median_ms) and its ratio to a full
 //                          drawing of the same session (full_draw_ms, x_full_draw)
-//   IdleFrame/Menu/Width   an idle frame of a referral (1) or purchase (0) front page;
-//                          cpu_us is its processor time
+//   IdleFrame/Menu/Width/Check
+//                          an idle frame of a referral (1) or purchase (0) front page,
+//                          with the update check or told to skip it (Check 0), the
+//                          pointer where neither menu has a control; cpu_us is its
+//                          processor time
 #include "bench/SessionWorker.h"
 #include "interface/ZelmorantMolvix.h"
 
@@ -32,6 +36,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +55,7 @@ constexpr int32_t kBrowseAll[] = {160, 726};
 constexpr int32_t kFrontPage[] = {110, 726};
 constexpr int32_t kBackToGame[] = {893, 726};
 constexpr int32_t kInTheList[] = {600, 400};
+constexpr int32_t kNoControl[] = {4, 4};
 constexpr uint32_t kWheelTowardPlayer = 0xFF880000;
 
 // The installs the build made, or those of the folder ZM_CATALOGUE_INSTALLS names (a
@@ -108,11 +114,11 @@ void ReportCpu(benchmark::State& state, int64_t cpuNs, const char* name, double 
 }
 
 // Each iteration one frame with nothing happening.
-void IdleFrames(benchmark::State& state, CSessionWorker& worker)
+void IdleFrames(benchmark::State& state, CSessionWorker& worker, bool checkForUpdates = true)
 {
     int64_t cpu = 0;
     for (auto _ : state) {
-        const CWorkerAnswer frame = worker.Frame();
+        const CWorkerAnswer frame = worker.Frame(ZM_DRAW_TYPE_MINIMAL, checkForUpdates);
         state.SetIterationTime(double(frame.m_WallNs) * 1e-9);
         cpu += frame.m_CpuNs;
     }
@@ -124,6 +130,10 @@ void BM_OpenAllGames(benchmark::State& state)
     CSessionWorker* worker = Session(state, state.range(0), ZM_MENU_TYPE_REFERRAL, 1024, 768);
     if (!worker)
         return;
+    // The first opening is OpenAllGamesFirst's.
+    Click(*worker, kBrowseAll);
+    Click(*worker, kFrontPage);
+    worker->Frames(2);
     int64_t cpu = 0;
     for (auto _ : state) {
         const CWorkerAnswer opened = Click(*worker, kBrowseAll);
@@ -202,7 +212,8 @@ void BM_MemoryAfterSizes(benchmark::State& state)
         }
         int64_t wall = 0;
         for (int session = 0; session < 20; ++session) {
-            const int32_t* size = kSizes[session % sizes];
+            // The last sessions are at the last size, so that both cases end alike.
+            const int32_t* size = kSizes[std::size(kSizes) - size_t(sizes) + size_t(session) % size_t(sizes)];
             if (!worker->Enter(ZM_MENU_TYPE_REFERRAL, size[0], size[1])) {
                 state.SkipWithError("no session");
                 return;
@@ -262,11 +273,14 @@ void BM_IdleFrame(benchmark::State& state)
 {
     const auto menuType = uint16_t(state.range(0));
     const auto width = int32_t(state.range(1));
+    const bool checkForUpdates = state.range(2) != 0;
     CSessionWorker* worker = Session(state, 12, menuType, width, width == 1920 ? 1080 : 768);
     if (!worker)
         return;
+    // The pointer rests where neither menu has a control.
+    worker->Message(zmbench::kMouseMove, kNoControl[0], kNoControl[1]);
     worker->Frames(5);
-    IdleFrames(state, *worker);
+    IdleFrames(state, *worker, checkForUpdates);
 }
 
 BENCHMARK(BM_OpenAllGames)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -277,11 +291,13 @@ BENCHMARK(BM_MemoryAfterSizes)->Arg(1)->Arg(20)->Iterations(1)->UseManualTime()-
 BENCHMARK(BM_PageSwitchFirst1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchLater1080)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)
-    ->ArgNames({"Menu", "Width"})
-    ->Args({ZM_MENU_TYPE_REFERRAL, 1024})
-    ->Args({ZM_MENU_TYPE_PURCHASING, 1024})
-    ->Args({ZM_MENU_TYPE_REFERRAL, 1920})
-    ->Args({ZM_MENU_TYPE_PURCHASING, 1920})
+    ->ArgNames({"Menu", "Width", "Check"})
+    ->Args({ZM_MENU_TYPE_REFERRAL, 1024, 1})
+    ->Args({ZM_MENU_TYPE_REFERRAL, 1024, 0})
+    ->Args({ZM_MENU_TYPE_PURCHASING, 1024, 1})
+    ->Args({ZM_MENU_TYPE_REFERRAL, 1920, 1})
+    ->Args({ZM_MENU_TYPE_REFERRAL, 1920, 0})
+    ->Args({ZM_MENU_TYPE_PURCHASING, 1920, 1})
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 

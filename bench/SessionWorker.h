@@ -107,8 +107,11 @@ public:
         return Call(kEnter, {menuType, width, height}).m_Ok;
     }
     // One frame into a 32-bit buffer of the session's size; the update check runs, as
-    // a game that does not skip it has it.
-    CWorkerAnswer Frame(uint16_t drawType = ZM_DRAW_TYPE_MINIMAL) { return Call(kFrame, {drawType}); }
+    // a game that does not skip it has it, unless told otherwise.
+    CWorkerAnswer Frame(uint16_t drawType = ZM_DRAW_TYPE_MINIMAL, bool checkForUpdates = true)
+    {
+        return Call(kFrame, {drawType, checkForUpdates ? 1 : 0});
+    }
     // The pointer moved to a point of the design, then the message there.
     void Message(uint32_t message, int32_t x, int32_t y, uint32_t wParam = 0)
     {
@@ -270,7 +273,7 @@ private:
             case kFrame: {
                 const int64_t cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
                 const int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
-                library.DrawNextFrameIntoBuffer(buffer.data(), width * 4, kMode32, uint16_t(a[0]), false, false);
+                library.DrawNextFrameIntoBuffer(buffer.data(), width * 4, kMode32, uint16_t(a[0]), a[1] == 0, false);
                 answer.m_Value = library.GetNumberOfRectsToUpdate();
                 answer.m_WallNs = Nanoseconds(CLOCK_MONOTONIC) - wall;
                 answer.m_CpuNs = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;

@@ -6,6 +6,7 @@
 #include "interface/InterfaceLibraries.h"
 #include "interface/MolvixApplicationList.h"
 #include "platform/Clock.h"
+#include "platform/HeapTrim.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 
@@ -74,9 +75,14 @@ void CApiState::AddSessionObject(CObject* object)
 
 void CApiState::DeleteSessionObjects(CGrowArray<CObject*>& objects)
 {
+    const bool any = objects.GetCount() > 0;
     for (CObject* object : objects)
         delete object;
     objects.FreeStorage();
+    // The session's windows and pictures have gone too: the room they leave inside the
+    // heap goes back to the system rather than staying with the game.
+    if (any)
+        PlatformReturnFreeHeapPages();
 }
 
 void CApiState::EndMenuSession()

@@ -50,21 +50,50 @@ CFrame* FindFrameOrDie(const char* name)
     return library.GetItem(library.FindOrDie(name));
 }
 
-// A picture button that holds the scaled copy it shows, so the copy lives at least as
-// long as the button that draws it.
+// The picture button of a row. It holds the scaled copy it shows, so the copy lives at
+// least as long as the button that draws it, and makes it only once its row is in view:
+// the rows of the margin need none until they are scrolled to.
 class CReferralPictureButton : public CJImageButton
 {
 public:
-    explicit CReferralPictureButton(CJWindow* parent) : CJImageButton(parent, "", nullptr) {}
-
-    void ShowPicture(const CScaledFrameRef& picture)
+    explicit CReferralPictureButton(CJWindow* parent)
+        : CJImageButton(parent, "", nullptr), m_FreshWidth(GetWidth()), m_FreshHeight(GetHeight())
     {
-        SetDefaultFrame(picture.Get());
-        m_Picture = picture;
+    }
+
+    // The source at that size from now on (null: no picture); the button takes the size
+    // a new button would have until the picture is made.
+    void SetPicture(CFrame* source, int32_t width, int32_t height)
+    {
+        if (source == m_pSource && width == m_Width && height == m_Height)
+            return;
+        m_pSource = source;
+        m_Width = width;
+        m_Height = height;
+        m_Made = false;
+        m_Picture.Reset();
+        SetDefaultFrame(nullptr);
+        SetSize(m_FreshWidth, m_FreshHeight);
+    }
+    void MakePicture()
+    {
+        if (m_Made)
+            return;
+        m_Made = true;
+        if (m_pSource)
+            m_Picture = CScaledFrameCache::GetInstance().Acquire(m_pSource, m_Width, m_Height);
+        if (m_Picture.Get())
+            SetDefaultFrame(m_Picture.Get());
     }
 
 private:
     CScaledFrameRef m_Picture;
+    CFrame* m_pSource = nullptr;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    bool m_Made = false;
+    const int32_t m_FreshWidth;
+    const int32_t m_FreshHeight;
 };
 
 CJButton* NewRowButton(CJWindow* themeParent, const char* caption)
@@ -281,8 +310,10 @@ void CListCtl::BindRowsInView()
     const auto count = int32_t(std::min<int64_t>(rows, wanted));
     const auto first = int32_t(std::clamp<int64_t>(m_pWindow->GetScrollY() / rowHeight - 1, 0, int64_t(rows) - count));
     const auto windowed = int32_t(m_RowWindows.GetCount() / kWindowsPerRow);
-    if (!m_RowsChanged && first == m_FirstWindowedRow && count == windowed)
+    if (!m_RowsChanged && first == m_FirstWindowedRow && count == windowed) {
+        MakePicturesInView();
         return;
+    }
     m_Binding = true;
     // The windows of rows that stay in view keep their row; the others take new rows.
     CGrowArray<CJWindow*> kept;
@@ -320,6 +351,19 @@ void CListCtl::BindRowsInView()
     m_FirstWindowedRow = first;
     m_RowsChanged = false;
     m_Binding = false;
+    MakePicturesInView();
+}
+
+void CListCtl::MakePicturesInView()
+{
+    const int64_t rowHeight = std::max<int64_t>(m_pWindow->GetRowHeight(), 1);
+    const int64_t top = m_pWindow->GetScrollY();
+    const int64_t bottom = top + std::max(m_pWindow->GetHeight(), 0);
+    for (uint32_t i = kWindowsPerRow - 1; i < m_RowWindows.GetCount(); i += kWindowsPerRow) {
+        const int64_t rowTop = int64_t(m_FirstWindowedRow + int32_t(i / kWindowsPerRow)) * rowHeight;
+        if (rowTop < bottom && rowTop + rowHeight > top)
+            static_cast<CReferralPictureButton*>(m_RowWindows[i])->MakePicture();
+    }
 }
 
 void CListCtl::NewRowWindows(CJWindow** windows)
@@ -362,10 +406,10 @@ void CListCtl::BindRow(CJWindow* const* windows, int32_t row)
     const float hostScale = host ? host->GetScale() : m_Scale;
     CFrame* source = FindFrameOrNone(game->m_BitmapName);
     auto* picture = static_cast<CReferralPictureButton*>(windows[2]);
-    picture->ShowPicture(source ? CScaledFrameCache::GetInstance().Acquire(
-                                      source, ScaledBy(hostScale, source->GetWidth() / 2),
-                                      ScaledBy(hostScale, source->GetHeight() / 2))
-                                : CScaledFrameRef());
+    if (source)
+        picture->SetPicture(source, ScaledBy(hostScale, source->GetWidth() / 2), ScaledBy(hostScale, source->GetHeight() / 2));
+    else
+        picture->SetPicture(nullptr, 0, 0);
     picture->SetCommand(NewActionCallback(actions.m_pShow));
     const int32_t margin = int32_t(4 * hostScale);
     PlaceRowWindow(m_pWindow, picture, margin, margin + top);

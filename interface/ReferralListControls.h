@@ -91,6 +91,7 @@ private:
     void ResolveRows();
     void NewRowWindows(CJWindow** windows);
     void BindRow(CJWindow* const* windows, int32_t row);
+    void MakePicturesInView();
     void ForgetWindow();
 
     CReferralApplicationGrid* m_pWindow = nullptr;

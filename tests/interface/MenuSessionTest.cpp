@@ -692,4 +692,87 @@ TEST_F(MenuSession, AFailedUpdateOpensTheSessionOnTheFailureNotice)
     EXPECT_TRUE(std::filesystem::exists(pictures + "/referral-frame-0001.png"));
 }
 
+// ---------------------------------------------------------------------------
+// Files a referral session opens
+
+// The sample install as signed release 1 of the product with the test's key beside the
+// library, the same release in the shared install folder and the first shared-folder
+// check behind the application: each frame's check has nothing to do.
+class ReferralFileOpens : public MenuSession
+{
+protected:
+    ReferralFileOpens()
+    {
+        WriteUpdateKey(m_Key, m_Install.Game());
+        SignSet(m_Key, m_Install.Game(), "Molvix", 1, kProductFiles);
+        const std::string shared = m_Install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+        std::error_code error;
+        std::filesystem::create_directories(shared, error);
+        for (const std::string& name : kProductFiles)
+            std::filesystem::copy_file(m_Install.Game(name), shared + "/" + name, error);
+        SignSet(m_Key, shared, "Molvix", 1, kProductFiles);
+        SetMachineDword(kApplicationKey, "DoneFirstSharedUpdateAttempt", 1);
+    }
+
+    // The files opened between the mark and the next one of a traced run.
+    static std::vector<std::string> OpensAfter(const std::vector<std::string>& trace, const std::string& mark)
+    {
+        std::vector<std::string> opens;
+        bool inside = false;
+        for (const std::string& line : trace) {
+            if (line.find("\"mark=") != std::string::npos) {
+                inside = line.find("\"mark=" + mark + "\\n") != std::string::npos;
+                continue;
+            }
+            if (inside && line.find("open") != std::string::npos)
+                opens.push_back(line);
+        }
+        return opens;
+    }
+
+    CTestSigningKey m_Key;
+};
+
+// A press and a release in frames of their own at a point of the 1024 x 768 menu; the
+// frames run the update check.
+std::vector<std::string> CheckedClick(int x, int y)
+{
+    const std::string point = std::to_string(y << 16 | x);
+    return {"message", "512", "0", point, "message", "513", "1", point, "frame-checked", "4", "1", "0",
+            "message", "514", "0", point, "frame-checked", "4", "1", "0"};
+}
+
+std::vector<std::string> CheckedFrames(int count)
+{
+    std::vector<std::string> frames;
+    for (int i = 0; i < count; ++i)
+        frames.insert(frames.end(), {"frame-checked", "4", "1", "0"});
+    return frames;
+}
+
+// Idle frames open no file, and neither do switches back to pages shown before: what
+// the update check read holds while its files stay as they were, and the pages'
+// pictures are in memory.
+TEST_F(ReferralFileOpens, IdleFramesAndPagesShownBeforeOpenNoFile)
+{
+    const std::vector<std::string> browseAll = CheckedClick(160, 726);
+    const std::vector<std::string> frontPage = CheckedClick(110, 726);
+    const std::vector<std::string> commands =
+        Concat({kInit, {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0"},
+                CheckedFrames(3), {"mark", "idle"}, CheckedFrames(30), {"mark", "first"}, browseAll, CheckedFrames(3),
+                frontPage, CheckedFrames(3), {"mark", "again"}, browseAll, CheckedFrames(3), frontPage, CheckedFrames(3),
+                browseAll, CheckedFrames(3), {"mark", "end", "update", "shutdown"}});
+    CTestTempFolder logs;
+    const std::vector<std::string> trace = TraceProbe(m_Install, commands, logs.File("trace.txt"), "openat,open,write");
+    if (trace.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    ASSERT_FALSE(OpensAfter(trace, "first").empty()) << "the list's first show reads its pictures";
+    EXPECT_EQ(OpensAfter(trace, "idle"), std::vector<std::string>{});
+    EXPECT_EQ(OpensAfter(trace, "again"), std::vector<std::string>{});
+    bool notStaged = false;
+    for (const std::string& line : trace)
+        notStaged = notStaged || line.find("\"update=0\\n") != std::string::npos;
+    EXPECT_TRUE(notStaged);
+}
+
 } // namespace
