@@ -18,7 +18,11 @@
 //                          last, then ends: the C heap in use (heap_MB) and resident
 //                          memory (resident_MB) at the end
 //   PageSwitchFirst1080    the first page switch of a new process (the front page to
-//                          the game list) at 1920 x 1080
+//                          the game list) at 1920 x 1080, on an install whose picture
+//                          caches are not written yet (a game's first start)
+//   PageSwitchFirstOfSession1080
+//                          the same in a second session, at 1920 x 1080, after one at
+//                          1024 x 768 that showed both pages
 //   PageSwitchLater1080    later switches of one session, between the game list and the
 //                          front page: the median (median_ms) and its ratio to a full
 //                          drawing of the same session (full_draw_ms, x_full_draw)
@@ -237,6 +241,31 @@ void BM_MemoryAfterSizes(benchmark::State& state)
 
 void BM_PageSwitchFirst1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080); }
 
+// The first switch of a session at 1920 x 1080 in a process whose earlier session at
+// 1024 x 768 loaded the menus' pictures and wrote their caches.
+void BM_PageSwitchFirstOfSession1080(benchmark::State& state)
+{
+    int64_t cpu = 0;
+    for (auto _ : state) {
+        std::unique_ptr<CSessionWorker> worker = StartSession(state, 12, ZM_MENU_TYPE_REFERRAL, 1024, 768);
+        if (!worker)
+            return;
+        Click(*worker, kBrowseAll);
+        worker->Frames(2);
+        Click(*worker, kFrontPage);
+        if (!worker->EndSession(kBackToGame[0], kBackToGame[1]) || !worker->Enter(ZM_MENU_TYPE_REFERRAL, 1920, 1080)) {
+            state.SkipWithError("no second session");
+            return;
+        }
+        worker->Frame(ZM_DRAW_TYPE_FULL);
+        worker->Frames(3);
+        const CWorkerAnswer opened = Click(*worker, kBrowseAll);
+        state.SetIterationTime(double(opened.m_WallNs) * 1e-9);
+        cpu += opened.m_CpuNs;
+    }
+    ReportCpu(state, cpu, "cpu_ms", 1e6);
+}
+
 void BM_PageSwitchLater1080(benchmark::State& state)
 {
     CSessionWorker* worker = Session(state, 12, ZM_MENU_TYPE_REFERRAL, 1920, 1080);
@@ -289,6 +318,7 @@ BENCHMARK(BM_ListIdleFrame)->Arg(12)->Arg(1000)->Arg(10000)->UseManualTime()->Un
 BENCHMARK(BM_PeakMemory)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterSizes)->Arg(1)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchFirst1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageSwitchFirstOfSession1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchLater1080)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)
     ->ArgNames({"Menu", "Width", "Check"})
