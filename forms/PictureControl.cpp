@@ -81,8 +81,7 @@ void CFormPictureControl::Layout()
     int32_t height = PictureSide(m_ScaledHeight, ownHeight, m_Scale);
     CScaledFrameRef copy;
     if (frame && (width != ownWidth || height != ownHeight)) {
-        const bool scalable = width > 0 && height > 0 && width <= kMaxScaledSide && height <= kMaxScaledSide;
-        if (scalable)
+        if (CanMakePicture(width, height))
             copy = CScaledFrameCache::GetInstance().Acquire(frame, width, height);
         if (!copy.Get()) {
             copy.Reset();

@@ -11,23 +11,32 @@
 
 int OpenRegularFile(const char* path, int flags, uint32_t createMode, struct stat* status)
 {
-    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(createMode));
-    if (fd < 0) {
-        const int error = errno;
-        NoteFileOpened(path, nullptr);
-        errno = error;
+    struct stat own = {};
+    struct stat& st = status ? *status : own;
+    return NoteRegularFileOpen(path, OpenRegularFileAt(AT_FDCWD, path, flags, createMode, &st), st);
+}
+
+int NoteRegularFileOpen(const char* path, int fd, const struct stat& status)
+{
+    const int error = errno;
+    NoteFileOpened(path, fd >= 0 ? &status : nullptr);
+    errno = error;
+    return fd;
+}
+
+int OpenRegularFileAt(int folderFd, const char* path, int flags, uint32_t createMode, struct stat* status)
+{
+    const int fd = openat(folderFd, path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(createMode));
+    if (fd < 0)
         return -1;
-    }
     struct stat own = {};
     struct stat& st = status ? *status : own;
     // Reads and writes of a regular file may wait again once it is known to be one.
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
         close(fd);
-        NoteFileOpened(path, nullptr);
         errno = EINVAL;
         return -1;
     }
-    NoteFileOpened(path, &st);
     return fd;
 }
 
