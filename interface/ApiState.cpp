@@ -7,6 +7,7 @@
 #include "interface/MolvixApplicationList.h"
 #include "platform/Clock.h"
 #include "platform/HeapTrim.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 
@@ -97,6 +98,7 @@ void CApiState::EndMenuSession()
         m_pHostWindow->CloseLater();
     }
     m_SessionRunning = false;
+    CArchiveMountTable::GetInstance().HoldArchivesOpen(false);
 }
 
 void CApiState::TickRootWindow(float seconds)

@@ -19,6 +19,7 @@
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
 #include "platform/WindowState.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/os/OsServices.h"
 #include "runtime/strings/Str.h"
 #include "windows/MouseState.h"
@@ -256,6 +257,8 @@ uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuH
     state.m_InSession = true;
     state.m_SessionEverEntered = true;
     state.FinishEndedSession();
+    // The pages of a session read the mounted archives again and again.
+    CArchiveMountTable::GetInstance().HoldArchivesOpen(true);
     if (state.m_FirstSessionPending) {
         state.m_FirstSessionPending = false;
         OpenSessionResources();

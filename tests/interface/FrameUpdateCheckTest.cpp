@@ -7,6 +7,7 @@
 #include "platform/FileIdentity.h"
 #include "runtime/os/OsServices.h"
 #include "tests/interface/UpdateTestSupport.h"
+#include "tests/support/FileOpenCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -101,22 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                         kPerformingUpdatePage, false, 3, false}),
     [](const ::testing::TestParamInfo<CFrameCheckCase>& info) { return std::string(info.param.m_Name); });
 
-// Counts the regular files opened while it is installed.
-class COpenCounter : public CFileOpenWatcher
-{
-public:
-    COpenCounter() : m_pBefore(SetFileOpenWatcher(this)) {}
-    ~COpenCounter() { SetFileOpenWatcher(m_pBefore); }
-    COpenCounter(const COpenCounter&) = delete;
-    COpenCounter& operator=(const COpenCounter&) = delete;
-
-    void OnFileOpened(const char* path, const CFileIdentity&) override { m_Opened.push_back(path); }
-
-    std::vector<std::string> m_Opened;
-
-private:
-    CFileOpenWatcher* m_pBefore;
-};
+using zmtest::COpenCounter;
 
 // Checks of successive frames, on a clock the test moves.
 class FrameUpdateChecks : public UpdateCheckGame

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -854,7 +855,7 @@ protected:
         SetMachineDword(kApplicationKey, "DoneFirstSharedUpdateAttempt", 1);
     }
 
-    // The files opened between the mark and the next one of a traced run.
+    // The opens (their trace lines) between the mark and the next one of a traced run.
     static std::vector<std::string> OpensAfter(const std::vector<std::string>& trace, const std::string& mark)
     {
         std::vector<std::string> opens;
@@ -868,6 +869,14 @@ protected:
                 opens.push_back(line);
         }
         return opens;
+    }
+
+    // The path an open's trace line names.
+    static std::string OpenedPath(const std::string& line)
+    {
+        const size_t start = line.find('"');
+        const size_t end = start == std::string::npos ? start : line.find('"', start + 1);
+        return end == std::string::npos ? line : line.substr(start + 1, end - start - 1);
     }
 
     CTestSigningKey m_Key;
@@ -913,6 +922,40 @@ TEST_F(ReferralFileOpens, IdleFramesAndPagesShownBeforeOpenNoFile)
     for (const std::string& line : trace)
         notStaged = notStaged || line.find("\"update=0\\n") != std::string::npos;
     EXPECT_TRUE(notStaged);
+}
+
+// Every page switch of a session, to pages shown before or not (the game page from a
+// row's button and from its picture), opens only files the session has not opened yet:
+// loose-form checks and cache look-ups are answered from what the session learnt, and
+// the product archive stays open while the session runs. Cache files written for the
+// first time (with the folder opened to make each in) are writes, not reads.
+TEST_F(ReferralFileOpens, APageSwitchOpensNoFileTheSessionOpenedBefore)
+{
+    const std::vector<std::string> commands = Concat(
+        {kInit, {"mark", "entering", "enter", "1", "1024", "768", "buffer", "1024", "768", "4096"},
+         {"frame-checked", "4", "0", "0"}, CheckedFrames(3), {"mark", "switches"}, CheckedClick(160, 726),
+         CheckedFrames(3), CheckedClick(833, 153), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3),
+         CheckedClick(125, 323), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3), CheckedClick(110, 726),
+         CheckedFrames(3), CheckedClick(160, 726), CheckedFrames(3), CheckedClick(833, 153), CheckedFrames(3),
+         {"mark", "end", "shutdown"}});
+    CTestTempFolder logs;
+    const std::vector<std::string> trace = TraceProbe(m_Install, commands, logs.File("trace.txt"), "openat,open,write");
+    if (trace.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    std::set<std::string> opened;
+    for (const std::string& line : OpensAfter(trace, "entering"))
+        opened.insert(OpenedPath(line));
+    const std::vector<std::string> switches = OpensAfter(trace, "switches");
+    ASSERT_FALSE(switches.empty()) << "the list's and the game page's first shows read their pictures";
+    std::vector<std::string> again;
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const bool creates = switches[i].find("O_CREAT") != std::string::npos;
+        const bool folderOfCreate = switches[i].find("O_DIRECTORY") != std::string::npos && i + 1 < switches.size() &&
+                                    switches[i + 1].find("O_CREAT") != std::string::npos;
+        if (!creates && !folderOfCreate && !opened.insert(OpenedPath(switches[i])).second)
+            again.push_back(switches[i]);
+    }
+    EXPECT_EQ(again, std::vector<std::string>{});
 }
 
 } // namespace
