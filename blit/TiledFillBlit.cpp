@@ -262,8 +262,10 @@ void FrameTilingBlit(CFrameInterface* source, const CIntRect& sourceRect, CFrame
             CIntRect sourceTile{0, 0, width, height};
             if (!ClipBlitRects(destinationRect, sourceTile, tile) || tile.IsEmpty())
                 continue;
+            // The frame's own BlitClipped: a frame that marks what is drawn (the back
+            // buffer) came here from its BlitClipped, which marks the whole rectangle.
             if (frame)
-                frame->BlitClipped(source, sourceTile, tile, &normal);
+                frame->CFrame::BlitClipped(source, sourceTile, tile, &normal);
             else if (routine)
                 routine(source, sourceTile, destination, tile, &normal);
         }
