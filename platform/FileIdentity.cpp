@@ -42,3 +42,9 @@ void NoteFileOpened(const char* path, const struct stat* status)
         return;
     g_pWatcher->OnFileOpened(path, status ? FileIdentityOf(*status) : ReadFileIdentity(path));
 }
+
+void NoteFileReplaced(const char* path, const struct stat& status)
+{
+    if (g_pWatcher && path)
+        g_pWatcher->OnFileReplaced(path, FileIdentityOf(status));
+}

@@ -28,6 +28,8 @@ class CFileOpenWatcher
 {
 public:
     virtual void OnFileOpened(const char* path, const CFileIdentity& identity) = 0;
+    // A new file took the path's place (CFileReplacement), with its identity.
+    virtual void OnFileReplaced(const char*, const CFileIdentity&) {}
 
 protected:
     ~CFileOpenWatcher() = default;
@@ -40,3 +42,5 @@ bool IsFileOpenWatched();
 // file): the open of the path, with the file's status when it opened (null when it
 // did not).
 void NoteFileOpened(const char* path, const struct stat* status);
+// The replacer's side: the new file at the path, with its status.
+void NoteFileReplaced(const char* path, const struct stat& status);

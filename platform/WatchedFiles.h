@@ -26,6 +26,9 @@ public:
     uint32_t GetCount() const { return uint32_t(m_Files.size()); }
 
     void OnFileOpened(const char* path, const CFileIdentity& identity) override;
+    // What the work wrote itself is no change: a file of the set, and its folder when
+    // that is in the set, take their new identities.
+    void OnFileReplaced(const char* path, const CFileIdentity& identity) override;
 
 private:
     struct CWatchedFile
@@ -35,6 +38,9 @@ private:
     };
 
     void Add(std::string path, const CFileIdentity& identity);
+    std::string FullPath(const char* path) const;
+    // The entry of the path, or null.
+    CWatchedFile* Find(const std::string& path);
 
     std::vector<CWatchedFile> m_Files;
     // The folder relative paths were opened from.
