@@ -1,5 +1,8 @@
 #include "platform/wininet/InternetService.h"
 
+#include "platform/wininet/InternetRecords.h"
+#include "platform/wininet/InternetText.h"
+
 #include <strings.h>
 
 #include <algorithm>
@@ -10,21 +13,14 @@
 #include <system_error>
 
 using namespace InternetApi;
+using namespace InternetText;
+
+// The entry points: handles are made, looked up and closed here, on the callers'
+// threads; the transfers run on the worker (InternetWorker.cpp).
 
 namespace {
 
-// Body bytes held per transfer before the connection is paused; large enough
-// for any single piece libcurl hands over, so an empty buffer always takes one.
-// A reader that polls once a frame takes what arrived since the last frame: at
-// 60 frames a second this buffer, not the network, would otherwise cap a
-// download (256 KiB gave 18 MB/s on loopback; bench/WebTransfer.cpp).
-constexpr size_t kBodyBufferLimit = 2 * 1024 * 1024;
-constexpr size_t kResumeBelow = kBodyBufferLimit / 2;
-constexpr size_t kCompactAfter = 64 * 1024;
-constexpr long kDefaultConnectTimeoutSeconds = 30;
-constexpr long kDefaultStallTimeoutSeconds = 30;
 constexpr long kLongestTimeoutSeconds = 3600;
-constexpr uint32_t kZeroTerminated = 0xFFFFFFFF;
 
 // The module is loaded with dlopen, so its thread-locals would be dynamic TLS blocks
 // reached through __tls_get_addr. Initial-exec puts them in the static TLS that the
@@ -41,17 +37,6 @@ void ShutdownAtExit()
     g_pInstance->Shutdown();
 }
 
-uint64_t IdOf(HINTERNET handle)
-{
-    const auto value = reinterpret_cast<uintptr_t>(handle);
-    return (value & 0xF) ? 0 : value >> 4;
-}
-
-HINTERNET HandleOf(uint64_t id)
-{
-    return reinterpret_cast<HINTERNET>(static_cast<uintptr_t>(id << 4));
-}
-
 long SecondsFromEnvironment(const char* name, long fallback)
 {
     const char* text = std::getenv(name);
@@ -63,112 +48,6 @@ long SecondsFromEnvironment(const char* name, long fallback)
     if (code != std::errc() || stop != end || value < 1 || value > kLongestTimeoutSeconds)
         return fallback;
     return value;
-}
-
-bool IsTokenChar(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
-}
-
-bool IsToken(std::string_view text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
-}
-
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n", 0) != std::string_view::npos || text.find('\0') != std::string_view::npos;
-}
-
-bool IsFieldValue(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u == '\t' || (u >= 0x20 && u != 0x7F);
-    });
-}
-
-// Splits the caller's header text into "Name: value" lines; a length of -1
-// means a zero-terminated text.
-uint32_t ParseHeaderLines(const char* headers, uint32_t length, std::vector<std::string>& lines)
-{
-    if (!headers || length == 0)
-        return ERROR_SUCCESS;
-    const size_t size = length == kZeroTerminated ? std::strlen(headers) : strnlen(headers, length);
-    std::string_view text(headers, size);
-    while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        if (line.find_first_not_of(" \t") == std::string_view::npos)
-            continue;
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos || !IsToken(line.substr(0, colon)) || !IsFieldValue(line.substr(colon + 1)))
-            return ERROR_HTTP_INVALID_HEADER;
-        lines.emplace_back(line);
-    }
-    return ERROR_SUCCESS;
-}
-
-const char* HeaderNameOfQuery(uint32_t query)
-{
-    switch (query) {
-    case HTTP_QUERY_CONTENT_TYPE: return "Content-Type";
-    case HTTP_QUERY_CONTENT_LENGTH: return "Content-Length";
-    case HTTP_QUERY_DATE: return "Date";
-    case HTTP_QUERY_EXPIRES: return "Expires";
-    case HTTP_QUERY_LAST_MODIFIED: return "Last-Modified";
-    case HTTP_QUERY_PRAGMA: return "Pragma";
-    case HTTP_QUERY_CONNECTION: return "Connection";
-    case HTTP_QUERY_CONTENT_ENCODING: return "Content-Encoding";
-    case HTTP_QUERY_LOCATION: return "Location";
-    case HTTP_QUERY_SERVER: return "Server";
-    default: return nullptr;
-    }
-}
-
-bool ParseCount(std::string_view text, uint32_t& value)
-{
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    const auto [stop, code] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return !text.empty() && code == std::errc() && stop == text.data() + text.size();
-}
-
-// Text answers of the query calls: the length without terminator on success,
-// the room needed with it when the buffer is missing or short.
-// A record of fixed size: on success *length is its size; with no or too small a
-// buffer ERROR_INSUFFICIENT_BUFFER and the size needed.
-bool CopyRecord(const void* record, uint32_t size, void* buffer, uint32_t* length)
-{
-    if (!buffer || *length < size) {
-        *length = size;
-        SetLastInternetError(ERROR_INSUFFICIENT_BUFFER);
-        return false;
-    }
-    std::memcpy(buffer, record, size);
-    *length = size;
-    SetLastInternetError(ERROR_SUCCESS);
-    return true;
-}
-
-bool CopyText(const std::string& text, void* buffer, uint32_t* length)
-{
-    const size_t need = text.size() + 1;
-    if (!buffer || *length < need) {
-        *length = static_cast<uint32_t>(need);
-        SetLastInternetError(ERROR_INSUFFICIENT_BUFFER);
-        return false;
-    }
-    std::memcpy(buffer, text.data(), text.size());
-    static_cast<char*>(buffer)[text.size()] = '\0';
-    *length = static_cast<uint32_t>(text.size());
-    return true;
 }
 
 template <typename T>
@@ -190,96 +69,15 @@ uint32_t GetLastInternetError()
     return t_LastError;
 }
 
-struct CInternetService::CTransferState {
-    bool m_Async = true;
-    bool m_OpenPending = true; // the open or send call still owes its completion
-    bool m_HeadersIn = false;
-    bool m_Finished = false;   // no more body will come
-    uint32_t m_Error = ERROR_SUCCESS;
-    uintptr_t m_CompletionResult = 1; // dwResult of a successful open or send
-    CResponseHead m_Head;
+bool IsOnInternetWorker()
+{
+    return t_OnWorker;
+}
 
-    std::string m_Body;
-    size_t m_ReadOffset = 0;
-    bool m_Paused = false;
-    bool m_ResumeAsked = false;
-
-    bool m_ReadPending = false;
-    void* m_pReadBuffer = nullptr;
-    uint32_t m_ReadSize = 0;
-    uint32_t* m_pReadCount = nullptr;
-
-    INTERNET_CERTIFICATE_INFO m_Certificate{};
-
-    size_t Available() const { return m_Body.size() - m_ReadOffset; }
-
-    void Consume(size_t count)
-    {
-        m_ReadOffset += count;
-        if (m_ReadOffset == m_Body.size()) {
-            m_Body.clear();
-            m_ReadOffset = 0;
-        } else if (m_ReadOffset >= kCompactAfter && m_ReadOffset * 2 >= m_Body.size()) {
-            m_Body.erase(0, m_ReadOffset);
-            m_ReadOffset = 0;
-        }
-    }
-};
-
-struct CInternetService::CHandle {
-    uint64_t m_Id = 0;
-    EHandleKind m_Kind = EHandleKind::Session;
-    uint64_t m_Parent = 0;
-    std::vector<uint64_t> m_Children;
-    INTERNET_STATUS_CALLBACK m_Callback = nullptr;
-    uintptr_t m_Context = 0;
-    bool m_Closing = false;
-
-    // Session.
-    bool m_Async = false;
-    bool m_HasAgent = false;
-    std::string m_Agent;
-    EProxyMode m_ProxyMode = EProxyMode::Environment;
-    std::string m_Proxy;
-    std::string m_ProxyBypass;
-    long m_ConnectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
-    long m_StallTimeoutSeconds = kDefaultStallTimeoutSeconds;
-    std::string m_CaFile;
-
-    // Connection.
-    std::string m_Server;
-    uint16_t m_Port = 0;
-    bool m_HasCredentials = false;
-    std::string m_UserName;
-    std::string m_Password;
-
-    // Request and URL.
-    std::string m_Verb;
-    std::string m_Path;
-    std::string m_Url;
-    std::vector<std::string> m_Headers;
-    uint32_t m_Flags = 0;
-    std::unique_ptr<CTransferState> m_pTransfer;
-};
-
-struct CInternetService::CCommand {
-    enum class EType : uint8_t { Start, Resume, Close };
-    EType m_Type = EType::Start;
-    uint64_t m_Id = 0;
-    CTransferRequest m_Request;
-    std::vector<uint64_t> m_Ids;
-    uint64_t m_Sequence = 0;
-};
-
-struct CInternetService::CEvent {
-    enum class EInfo : uint8_t { None, Text, Count, Result };
-    uint64_t m_Id = 0;
-    uint32_t m_Status = 0;
-    EInfo m_Info = EInfo::None;
-    std::string m_Text;
-    uint32_t m_Count = 0;
-    INTERNET_ASYNC_RESULT m_Result{};
-};
+void MarkInternetWorker()
+{
+    t_OnWorker = true;
+}
 
 CInternetService& CInternetService::GetInstance()
 {
@@ -465,7 +263,7 @@ HINTERNET CInternetService::OpenUrl(HINTERNET session, const char* url, const ch
     CHandle* owner = FindKindLocked(session, error, EHandleKind::Session);
     if (!owner)
         return Fail<HINTERNET>(error, nullptr);
-    if (!owner->m_Async && t_OnWorker)
+    if (!owner->m_Async && IsOnInternetWorker())
         return Fail<HINTERNET>(ERROR_INTERNET_INVALID_OPERATION, nullptr);
     std::string normalized;
     if (const uint32_t urlError = CheckHttpUrl(url, normalized))
@@ -588,7 +386,7 @@ bool CInternetService::SendRequest(HINTERNET request, const char* headers, uint3
     CHandle* session = connection ? FindLocked(connection->m_Parent) : nullptr;
     if (!session)
         return Fail(ERROR_INVALID_HANDLE, false);
-    if (!session->m_Async && t_OnWorker)
+    if (!session->m_Async && IsOnInternetWorker())
         return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
 
     // Secure on either the connection or the request: it can only add TLS.
@@ -666,7 +464,7 @@ bool CInternetService::ReadFile(HINTERNET file, void* buffer, uint32_t size, uin
             transfer.m_pReadCount = count;
             return Fail(ERROR_IO_PENDING, false);
         }
-        if (t_OnWorker)
+        if (IsOnInternetWorker())
             return Fail(ERROR_INTERNET_INVALID_OPERATION, false);
         m_Changed.wait(lock);
         handle = FindLocked(id);
@@ -711,7 +509,7 @@ bool CInternetService::CloseHandle(HINTERNET handle)
         std::erase(parent->m_Children, found->m_Id);
     m_Changed.notify_all();
 
-    if (t_OnWorker || !m_WorkerRunning) {
+    if (IsOnInternetWorker() || !m_WorkerRunning) {
         lock.unlock();
         CloseOnWorker(ids);
         SetLastInternetError(ERROR_SUCCESS);
@@ -866,364 +664,4 @@ bool CInternetService::QueryInfo(HINTERNET request, uint32_t infoLevel, void* bu
         ++*index;
     SetLastInternetError(ERROR_SUCCESS);
     return true;
-}
-
-bool CInternetService::EnsureWorker()
-{
-    {
-        std::lock_guard lock(m_Mutex);
-        if (m_WorkerRunning)
-            return true;
-        if (!m_Transport.Open())
-            return false;
-        m_QuitWorker = false;
-        m_WorkerRunning = true;
-    }
-    try {
-        if (m_Worker.joinable())
-            m_Worker.join();
-        m_Worker = std::thread([this] { RunWorker(); });
-    } catch (...) {
-        std::lock_guard lock(m_Mutex);
-        m_Transport.Close();
-        m_WorkerRunning = false;
-        return false;
-    }
-    return true;
-}
-
-void CInternetService::StopWorkerIfIdle()
-{
-    std::lock_guard life(m_LifeMutex);
-    {
-        std::lock_guard lock(m_Mutex);
-        if (!m_WorkerRunning || m_SessionCount > 0 || !m_Handles.empty())
-            return;
-        m_QuitWorker = true;
-        m_Transport.Wakeup();
-    }
-    m_Worker.join();
-    std::lock_guard lock(m_Mutex);
-    m_Transport.Close();
-    m_WorkerRunning = false;
-}
-
-void CInternetService::Shutdown()
-{
-    std::lock_guard life(m_LifeMutex);
-    bool running = false;
-    {
-        std::lock_guard lock(m_Mutex);
-        if (m_ShutDown)
-            return;
-        m_ShutDown = true;
-        for (auto& [id, handle] : m_Handles) {
-            handle->m_Closing = true;
-            if (handle->m_pTransfer)
-                handle->m_pTransfer->m_ReadPending = false;
-        }
-        m_QuitWorker = true;
-        running = m_WorkerRunning;
-        m_Transport.Wakeup();
-        m_Changed.notify_all();
-    }
-    if (running && t_OnWorker) {
-        // The process is ending inside a callback: the worker cannot join itself.
-        m_Worker.detach();
-        return;
-    }
-    if (m_Worker.joinable())
-        m_Worker.join();
-    std::lock_guard lock(m_Mutex);
-    m_Transport.Close();
-    m_WorkerRunning = false;
-    m_Handles.clear();
-    m_SessionCount = 0;
-    m_Commands.clear();
-    m_ClosesDone = m_ClosesQueued;
-    m_Changed.notify_all();
-}
-
-void CInternetService::RunWorker()
-{
-    t_OnWorker = true;
-    for (;;) {
-        std::vector<CCommand> commands;
-        bool quit = false;
-        {
-            std::lock_guard lock(m_Mutex);
-            commands.swap(m_Commands);
-            quit = m_QuitWorker;
-        }
-        for (CCommand& command : commands)
-            ProcessCommand(command);
-        if (quit)
-            break;
-        try {
-            m_Transport.Perform();
-            DeliverEvents();
-        } catch (...) {
-            m_Events.clear(); // out of memory: the notifications are lost, the transfers go on
-        }
-        m_Transport.Wait(1000);
-    }
-    m_Events.clear();
-}
-
-void CInternetService::ProcessCommand(CCommand& command)
-{
-    try {
-        switch (command.m_Type) {
-        case CCommand::EType::Start: {
-            bool announce = false;
-            {
-                std::lock_guard lock(m_Mutex);
-                CHandle* handle = FindLocked(command.m_Id);
-                if (!handle || handle->m_Closing || !handle->m_pTransfer)
-                    return;
-                announce = handle->m_Kind == EHandleKind::Url && handle->m_pTransfer->m_Async;
-            }
-            if (announce) {
-                CEvent created;
-                created.m_Id = command.m_Id;
-                created.m_Status = INTERNET_STATUS_HANDLE_CREATED;
-                created.m_Info = CEvent::EInfo::Result;
-                created.m_Result.dwResult = reinterpret_cast<uintptr_t>(HandleOf(command.m_Id));
-                m_Events.push_back(std::move(created));
-            }
-            if (const uint32_t error = m_Transport.Start(command.m_Request))
-                OnDone(command.m_Id, error);
-            break;
-        }
-        case CCommand::EType::Resume: {
-            {
-                std::lock_guard lock(m_Mutex);
-                CHandle* handle = FindLocked(command.m_Id);
-                if (!handle || handle->m_Closing || !handle->m_pTransfer)
-                    return;
-                handle->m_pTransfer->m_Paused = false;
-                handle->m_pTransfer->m_ResumeAsked = false;
-            }
-            m_Transport.Resume(command.m_Id);
-            break;
-        }
-        case CCommand::EType::Close:
-            CloseOnWorker(command.m_Ids);
-            break;
-        }
-    } catch (...) {
-        // Out of memory: the command is dropped; a started transfer fails and a
-        // closer is still released below.
-        if (command.m_Type == CCommand::EType::Start) {
-            try {
-                OnDone(command.m_Id, ERROR_NOT_ENOUGH_MEMORY);
-            } catch (...) {
-            }
-        }
-    }
-    if (command.m_Type == CCommand::EType::Close) {
-        std::lock_guard lock(m_Mutex);
-        m_ClosesDone = std::max(m_ClosesDone, command.m_Sequence);
-        m_Changed.notify_all();
-    }
-}
-
-void CInternetService::CloseOnWorker(const std::vector<uint64_t>& ids)
-{
-    for (uint64_t id : ids) {
-        m_Transport.Remove(id);
-        INTERNET_STATUS_CALLBACK callback = nullptr;
-        uintptr_t context = 0;
-        {
-            std::lock_guard lock(m_Mutex);
-            CHandle* handle = FindLocked(id);
-            if (!handle)
-                continue;
-            if (!m_ShutDown) {
-                callback = handle->m_Callback;
-                context = handle->m_Context;
-            }
-        }
-        if (callback) {
-            HINTERNET value = HandleOf(id);
-            callback(value, context, INTERNET_STATUS_HANDLE_CLOSING, &value, sizeof value);
-        }
-        std::lock_guard lock(m_Mutex);
-        if (CHandle* handle = FindLocked(id)) {
-            if (handle->m_Kind == EHandleKind::Session)
-                --m_SessionCount;
-            m_Handles.erase(id);
-        }
-    }
-    std::lock_guard lock(m_Mutex);
-    m_Changed.notify_all();
-}
-
-void CInternetService::DeliverEvents()
-{
-    while (!m_Events.empty()) {
-        std::vector<CEvent> events;
-        events.swap(m_Events);
-        for (CEvent& event : events) {
-            INTERNET_STATUS_CALLBACK callback = nullptr;
-            uintptr_t context = 0;
-            {
-                std::lock_guard lock(m_Mutex);
-                if (m_ShutDown)
-                    return;
-                CHandle* handle = FindLocked(event.m_Id);
-                if (!handle || handle->m_Closing || !handle->m_Callback)
-                    continue;
-                callback = handle->m_Callback;
-                context = handle->m_Context;
-            }
-            const HINTERNET value = HandleOf(event.m_Id);
-            switch (event.m_Info) {
-            case CEvent::EInfo::None:
-                callback(value, context, event.m_Status, nullptr, 0);
-                break;
-            case CEvent::EInfo::Text:
-                callback(value, context, event.m_Status, event.m_Text.data(), static_cast<uint32_t>(event.m_Text.size() + 1));
-                break;
-            case CEvent::EInfo::Count:
-                callback(value, context, event.m_Status, &event.m_Count, sizeof event.m_Count);
-                break;
-            case CEvent::EInfo::Result:
-                callback(value, context, event.m_Status, &event.m_Result, sizeof event.m_Result);
-                break;
-            }
-        }
-    }
-}
-
-void CInternetService::OnStatus(uint64_t id, uint32_t status)
-{
-    CEvent event;
-    event.m_Id = id;
-    event.m_Status = status;
-    m_Events.push_back(std::move(event));
-}
-
-void CInternetService::OnStatusText(uint64_t id, uint32_t status, const std::string& text)
-{
-    CEvent event;
-    event.m_Id = id;
-    event.m_Status = status;
-    event.m_Info = CEvent::EInfo::Text;
-    event.m_Text = text;
-    m_Events.push_back(std::move(event));
-}
-
-void CInternetService::OnStatusCount(uint64_t id, uint32_t status, uint32_t count)
-{
-    CEvent event;
-    event.m_Id = id;
-    event.m_Status = status;
-    event.m_Info = CEvent::EInfo::Count;
-    event.m_Count = count;
-    m_Events.push_back(std::move(event));
-}
-
-// Queues REQUEST_COMPLETE for the pending read once it has bytes, or once the
-// transfer has ended; the caller's buffer and count are written first.
-void CInternetService::CompletePendingReadLocked(CHandle& handle)
-{
-    CTransferState& transfer = *handle.m_pTransfer;
-    if (!transfer.m_ReadPending)
-        return;
-    CEvent complete;
-    complete.m_Id = handle.m_Id;
-    complete.m_Status = INTERNET_STATUS_REQUEST_COMPLETE;
-    complete.m_Info = CEvent::EInfo::Result;
-    if (const size_t available = transfer.Available()) {
-        const size_t taken = std::min<size_t>(available, transfer.m_ReadSize);
-        std::memcpy(transfer.m_pReadBuffer, transfer.m_Body.data() + transfer.m_ReadOffset, taken);
-        transfer.Consume(taken);
-        *transfer.m_pReadCount = static_cast<uint32_t>(taken);
-        complete.m_Result.dwResult = 1;
-    } else if (transfer.m_Finished) {
-        *transfer.m_pReadCount = 0;
-        complete.m_Result.dwResult = transfer.m_Error == ERROR_SUCCESS ? 1 : 0;
-        complete.m_Result.dwError = transfer.m_Error;
-    } else {
-        return;
-    }
-    transfer.m_ReadPending = false;
-    m_Events.push_back(std::move(complete));
-}
-
-bool CInternetService::OnResponse(uint64_t id, CResponseHead&& head)
-{
-    std::lock_guard lock(m_Mutex);
-    CHandle* handle = FindLocked(id);
-    if (!handle || handle->m_Closing || !handle->m_pTransfer)
-        return false;
-    CTransferState& transfer = *handle->m_pTransfer;
-    transfer.m_Head = std::move(head);
-    transfer.m_HeadersIn = true;
-    const bool success = transfer.m_Head.m_Status >= 200 && transfer.m_Head.m_Status < 300;
-    if (!success) {
-        transfer.m_Error = ERROR_HTTP_UNSUCCESSFUL_STATUS;
-        transfer.m_Finished = true;
-    }
-    if (transfer.m_OpenPending) {
-        transfer.m_OpenPending = false;
-        if (transfer.m_Async) {
-            CEvent complete;
-            complete.m_Id = id;
-            complete.m_Status = INTERNET_STATUS_REQUEST_COMPLETE;
-            complete.m_Info = CEvent::EInfo::Result;
-            complete.m_Result.dwResult = success ? transfer.m_CompletionResult : 0;
-            complete.m_Result.dwError = transfer.m_Error;
-            m_Events.push_back(std::move(complete));
-        }
-    }
-    CompletePendingReadLocked(*handle);
-    m_Changed.notify_all();
-    return success;
-}
-
-bool CInternetService::OnBody(uint64_t id, const char* data, size_t size)
-{
-    std::lock_guard lock(m_Mutex);
-    CHandle* handle = FindLocked(id);
-    if (!handle || handle->m_Closing || !handle->m_pTransfer || handle->m_pTransfer->m_Finished)
-        return true; // dropped: the handle is going away
-    CTransferState& transfer = *handle->m_pTransfer;
-    if (transfer.Available() != 0 && transfer.Available() + size > kBodyBufferLimit) {
-        transfer.m_Paused = true;
-        return false;
-    }
-    transfer.m_Body.append(data, size);
-    CompletePendingReadLocked(*handle);
-    m_Changed.notify_all();
-    return true;
-}
-
-void CInternetService::OnDone(uint64_t id, uint32_t error)
-{
-    std::lock_guard lock(m_Mutex);
-    CHandle* handle = FindLocked(id);
-    if (!handle || !handle->m_pTransfer)
-        return;
-    CTransferState& transfer = *handle->m_pTransfer;
-    transfer.m_Finished = true;
-    transfer.m_Paused = false;
-    if (transfer.m_Error == ERROR_SUCCESS)
-        transfer.m_Error = error;
-    if (transfer.m_OpenPending) {
-        transfer.m_OpenPending = false;
-        if (transfer.m_Error == ERROR_SUCCESS)
-            transfer.m_Error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
-        if (transfer.m_Async && !handle->m_Closing) {
-            CEvent complete;
-            complete.m_Id = id;
-            complete.m_Status = INTERNET_STATUS_REQUEST_COMPLETE;
-            complete.m_Info = CEvent::EInfo::Result;
-            complete.m_Result.dwError = transfer.m_Error;
-            m_Events.push_back(std::move(complete));
-        }
-    }
-    CompletePendingReadLocked(*handle);
-    m_Changed.notify_all();
 }
