@@ -1,10 +1,14 @@
 #pragma once
 
+#include "objects/classes/PropertyDecl.h"
+#include "runtime/strings/Str.h"
+
 #include <cstdint>
 
 // The storage of an array value (object arrays, record arrays): a block of items,
 // how many are in use and how many the block holds. Declarations reach it untyped
-// through their GetStorage; the member classes see it typed through TArrayValue.
+// through GetStorage (CArrayPropertyDecl); the member classes see it typed through
+// TArrayValue.
 struct CArrayStorage
 {
     void* m_pItems = nullptr;
@@ -32,4 +36,24 @@ protected:
 
     T* Items() const { return static_cast<T*>(m_pItems); }
     CArrayStorage& Storage() { return *this; }
+};
+
+// What the array declarations share: their values are arrays in a CArrayStorage, of
+// at most kMaxCount items.
+class CArrayPropertyDecl : public CPropertyDecl
+{
+public:
+    // More items than this fail the read.
+    static constexpr uint32_t kMaxCount = 65536;
+
+    using CPropertyDecl::CPropertyDecl;
+    bool IsSingleValue() const override { return false; }
+
+    virtual CArrayStorage& GetStorage(void* target) const = 0;
+    const CArrayStorage& GetStorage(const void* target) const { return GetStorage(const_cast<void*>(target)); }
+
+    void SetMemberName(const char* name) { m_MemberName = name; }
+
+private:
+    CStr m_MemberName;
 };

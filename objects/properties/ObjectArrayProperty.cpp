@@ -28,7 +28,7 @@ bool IsCountLine(const char* text, int32_t& count)
 } // namespace
 
 CObjectArrayProperty::CObjectArrayProperty(const char* name, CClassDescriptor* itemClass, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_pItemClass(itemClass),
+    : CArrayPropertyDecl(name, nullptr, listed), m_pItemClass(itemClass),
       m_ItemSize(itemClass ? itemClass->GetObjectSize() : 0)
 {
 }

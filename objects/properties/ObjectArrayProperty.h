@@ -48,20 +48,10 @@ private:
 //     <TAB…>}
 //
 // Binary form: the count (32-bit), then each item's record.
-class CObjectArrayProperty : public CPropertyDecl
+class CObjectArrayProperty : public CArrayPropertyDecl
 {
 public:
-    // More items than this fail the read.
-    static constexpr uint32_t kMaxCount = 65536;
-
     CObjectArrayProperty(const char* name, CClassDescriptor* itemClass, bool listed);
-    bool IsSingleValue() const override { return false; }
-
-    virtual CArrayStorage& GetStorage(void* target) const = 0;
-    const CArrayStorage& GetStorage(const void* target) const
-    {
-        return GetStorage(const_cast<void*>(target));
-    }
 
     void ReleaseValue(void* target) const override;
     void ResetValue(void* target) const override;
@@ -78,7 +68,6 @@ public:
     bool ReadBinary(void* target, CPropertyFile& file) const override;
 
     CClassDescriptor* GetItemClass() const { return m_pItemClass; }
-    void SetMemberName(const char* name) { m_MemberName = name; }
 
     // Resizes to n items; false when memory runs out or n exceeds kMaxCount.
     bool Resize(void* target, uint32_t n) const;
@@ -91,7 +80,6 @@ private:
 
     CClassDescriptor* m_pItemClass;
     uint32_t m_ItemSize;
-    CStr m_MemberName;
 };
 
 template <typename T>

@@ -22,13 +22,13 @@ bool IsCountKey(const char* key, unsigned length)
 } // namespace
 
 CRecordArrayProperty::CRecordArrayProperty(const char* name, CPropertyDecl* element, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_pElement(element), m_ElementSize(element ? element->GetValueSize() : 0)
+    : CArrayPropertyDecl(name, nullptr, listed), m_pElement(element), m_ElementSize(element ? element->GetValueSize() : 0)
 {
 }
 
 CRecordArrayProperty::CRecordArrayProperty(const CRecordArrayProperty& other)
-    : CPropertyDecl(other), m_pElement(other.m_pElement ? other.m_pElement->Clone() : nullptr),
-      m_ElementSize(other.m_ElementSize), m_MemberName(other.m_MemberName)
+    : CArrayPropertyDecl(other), m_pElement(other.m_pElement ? other.m_pElement->Clone() : nullptr),
+      m_ElementSize(other.m_ElementSize)
 {
 }
 

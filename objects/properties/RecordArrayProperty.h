@@ -96,23 +96,13 @@ private:
 //
 // Element lines may also stand directly in the owner's block, one per element.
 // Binary form: the count (32-bit), then each element's binary form.
-class CRecordArrayProperty : public CPropertyDecl
+class CRecordArrayProperty : public CArrayPropertyDecl
 {
 public:
-    // More elements than this fail the read.
-    static constexpr uint32_t kMaxCount = 65536;
-
     // Takes the element declaration over.
     CRecordArrayProperty(const char* name, CPropertyDecl* element, bool listed);
     CRecordArrayProperty(const CRecordArrayProperty& other);
     ~CRecordArrayProperty() override;
-    bool IsSingleValue() const override { return false; }
-
-    virtual CArrayStorage& GetStorage(void* target) const = 0;
-    const CArrayStorage& GetStorage(const void* target) const
-    {
-        return GetStorage(const_cast<void*>(target));
-    }
 
     void ReleaseValue(void* target) const override;
     void ResetValue(void* target) const override;
@@ -133,7 +123,6 @@ public:
     bool MatchesName(const CStr& key) const override;
 
     const CPropertyDecl* GetElementDecl() const { return m_pElement; }
-    void SetMemberName(const char* name) { m_MemberName = name; }
 
     // Resizes to n elements (exactly n capacity when asked); false when memory runs
     // out or n exceeds kMaxCount, the array unchanged.
@@ -145,7 +134,6 @@ private:
 
     CPropertyDecl* m_pElement;
     uint32_t m_ElementSize;
-    CStr m_MemberName;
 };
 
 template <typename E>
