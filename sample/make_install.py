@@ -12,19 +12,19 @@ and a registry folder of its own, all below one output folder.
                              machine's "ProgramFilesDir" names OUT/ProgramFiles
   OUT/keys/                  the sample update key pair, made afresh by each build
 
-With --games N (more than the sample's twelve), the catalogue grows to N games: the
-sample's games, then made-up ones (Resources/Catalogue/) that reuse the sample's game
-pictures, all listed in the first subset of Main.applicationlist.txt ("All Games").
-
 With --sign, the release sets are signed with the sample key as a release would be:
 the product (the library and Molvix.dat) and Application.dat in the game folder, the
 shared Channel.dat in its channel folder, each at the version of its archive's version
 record; the game folder gets the public key as ZelmorantMolvix.pubkey.
 
-Each archive is a stored zip of one folder of archives/, entry names relative to that
-folder. Property files get CR LF line ends, as the engine writes them; pictures are
-stored as they are. With --pictures, the pictures the build drew (PICTURES/Molvix) join
-the product archive.
+With --games N (more than the sample's twelve), the catalogue grows to N games: the
+sample's games, then made-up ones (Resources/Catalogue/) that reuse the sample's game
+pictures, all listed in the first subset of Main.applicationlist.txt ("All Games").
+
+Each archive is made by `zm-pack archive` (--pack) from one folder of archives/, gathered
+first into a staging folder: property files get CR LF line ends, as the engine writes
+them; pictures are stored as they are; every file keeps its source's modification time.
+With --pictures, the pictures the build drew (PICTURES/Molvix) join the product archive.
 """
 
 import argparse
@@ -32,11 +32,8 @@ import os
 import re
 import shutil
 import subprocess
-import zipfile
 
 CHANNEL = 7
-FIXED_TIME = (2024, 1, 1, 12, 0, 0)
-
 
 BINARY_EXTENSIONS = (".tga", ".frame", ".sequence", ".ttf")
 
@@ -49,7 +46,7 @@ def file_bytes(path):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def make_archive(folders, target, extra=None):
+def make_archive(pack, folders, target, extra=None):
     """extra maps entry names to files, or to their bytes; they replace entries of the
     same name from the folders."""
     entries = {}
@@ -61,12 +58,17 @@ def make_archive(folders, target, extra=None):
                 path = os.path.join(root, name)
                 entries[os.path.relpath(path, folder).replace(os.sep, "/")] = path
     entries.update(extra or {})
-    with zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as archive:
-        for name in sorted(entries):
-            entry = zipfile.ZipInfo(name, FIXED_TIME)
-            entry.compress_type = zipfile.ZIP_STORED
-            value = entries[name]
-            archive.writestr(entry, value if isinstance(value, bytes) else file_bytes(value))
+    staging = target + ".files"
+    shutil.rmtree(staging, ignore_errors=True)
+    for name, value in entries.items():
+        out = os.path.join(staging, name)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        with open(out, "wb") as f:
+            f.write(value if isinstance(value, bytes) else file_bytes(value))
+        if not isinstance(value, bytes):
+            shutil.copystat(value, out)
+    subprocess.run([pack, "archive", staging, target], check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(staging)
 
 
 SAMPLE_GAMES = 12
@@ -146,6 +148,7 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--stamp", required=True)
+    parser.add_argument("--pack", required=True, help="the content tool zm-pack")
     parser.add_argument("--sign", help="the signing tool zm-sign")
     parser.add_argument("--pictures", help="the folder of the pictures the build drew")
     parser.add_argument("--font", help="a TrueType font that becomes the menus' default font")
@@ -170,9 +173,9 @@ def main():
     extra = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
     if args.games > SAMPLE_GAMES:
         extra.update(catalogue_entries(os.path.join(archives, "Molvix", "Resources"), args.games))
-    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), extra)
-    make_archive([os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
-    make_archive([os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
+    make_archive(args.pack, [os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), extra)
+    make_archive(args.pack, [os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
+    make_archive(args.pack, [os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
     if args.sign:
         sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))

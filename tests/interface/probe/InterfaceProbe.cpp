@@ -31,6 +31,8 @@
 //   padding BUFFER_MODE (whether the bytes past each row's pixels are as "buffer" left
 //                    them)                                    -> padding=kept|changed
 //   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
+//   pixels BUFFER_MODE FILE (every pixel as bytes red, green, blue, rows top first)
+//                                                             -> pixels=WIDTHxHEIGHT
 //   string NAME DEFAULT                                       -> string=[TEXT]
 //   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
 //                                                             -> string-twice=[TEXT]
@@ -366,6 +368,22 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             c < 0 || b >= buffer.width || c >= buffer.height)
             return false;
         std::printf("rgb=%06x\n", PixelRgb(buffer, a, int(b), int(c)));
+    } else if (std::strcmp(command, "pixels") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeString(&s) || BytesPerPixel(a) == 0)
+            return false;
+        std::FILE* file = std::fopen(s, "wb");
+        if (!file)
+            return false;
+        for (int py = 0; py < buffer.height; ++py)
+            for (int px = 0; px < buffer.width; ++px) {
+                const unsigned rgb = PixelRgb(buffer, a, px, py);
+                const unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
+                                                static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb)};
+                std::fwrite(bytes, 1, 3, file);
+            }
+        const bool written = std::fclose(file) == 0;
+        std::printf("pixels=%dx%d%s\n", buffer.width, buffer.height, written ? "" : " (not written)");
     } else if (std::strcmp(command, "palette-null") == 0) {
         e.SetPalette(nullptr);
         std::printf("palette\n");
