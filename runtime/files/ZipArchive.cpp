@@ -124,6 +124,8 @@ void CZipArchive::Close()
     m_Loaded = false;
     m_Writing = false;
     m_KeepOpen = false;
+    m_HeldOpen = false;
+    ForgetHeldOwnHandle();
     m_CompactionDue = false;
     m_EndSignature = kZipEndSignature;
     m_DirectoryShift = 0;
@@ -180,6 +182,7 @@ bool CZipArchive::FailRecord(EFailure failure, const char* format, uint32_t reco
 bool CZipArchive::ReadDirectory(uint32_t extraFlags)
 {
     m_Loaded = false;
+    ForgetHeldOwnHandle();
     bool ok = OpenSharedFile(extraFlags);
     if (!ok)
         Fail(EFailure::Damaged, "the archive file does not open");
@@ -192,7 +195,7 @@ bool CZipArchive::ReadDirectory(uint32_t extraFlags)
         Close();
         return false;
     }
-    if (!m_KeepOpen && m_SharedStreams == 0)
+    if (!KeepsFileOpen() && m_SharedStreams == 0)
         CloseSharedFile();
     return true;
 }
@@ -263,6 +266,55 @@ bool CZipArchive::OpenSharedFile(uint32_t extraFlags)
     if (m_Loaded && m_pFile->GetSize() != m_FileSize)
         return Reload(extraFlags) && (m_pFile || OpenSharedFile(extraFlags));
     return true;
+}
+
+CZipOwnHandle* CZipArchive::AcquireOwnHandle()
+{
+    if (m_pHeldOwnHandle) {
+        ++m_pHeldOwnHandle->m_Users;
+        return m_pHeldOwnHandle;
+    }
+    CFileBuf* file = OpenArchiveFile(0);
+    if (file && file->GetSize() != m_FileSize) {
+        // Changed by another writer: its directory is read again first.
+        delete file;
+        file = Reload(0) ? OpenArchiveFile(0) : nullptr;
+        if (file && file->GetSize() != m_FileSize) {
+            delete file;
+            file = nullptr;
+        }
+    }
+    if (!file)
+        return nullptr;
+    auto* handle = new CZipOwnHandle;
+    if (!handle) {
+        delete file;
+        return nullptr;
+    }
+    handle->m_pFile = file;
+    handle->m_Users = 1;
+    if (m_HeldOpen)
+        m_pHeldOwnHandle = handle;
+    return handle;
+}
+
+void CZipArchive::ReleaseOwnHandle(CZipArchive* archive, CZipOwnHandle* handle)
+{
+    if (--handle->m_Users > 0)
+        return;
+    if (archive && archive->m_pHeldOwnHandle == handle)
+        archive->m_pHeldOwnHandle = nullptr;
+    delete handle->m_pFile;
+    delete handle;
+}
+
+void CZipArchive::HoldFileOpen(bool hold)
+{
+    m_HeldOpen = hold;
+    if (!hold)
+        ForgetHeldOwnHandle();
+    if (!KeepsFileOpen() && m_SharedStreams == 0 && !m_Writing)
+        CloseSharedFile();
 }
 
 void CZipArchive::CloseSharedFile()
@@ -496,6 +548,7 @@ void CZipArchive::SortAndIndex()
     while (m_NameIndex.GetCount() > at)
         m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
     ++m_Generation;
+    ForgetHeldOwnHandle();
 }
 
 // A commit removed the entry at `removed` (-1: none) and appended one, last by offset.
@@ -516,6 +569,7 @@ void CZipArchive::IndexAfterCommit(int32_t removed)
     for (uint32_t i = m_NameIndex.GetCount() - 1; i > uint32_t(place); --i)
         std::swap(m_NameIndex[i], m_NameIndex[i - 1]);
     ++m_Generation;
+    ForgetHeldOwnHandle();
 }
 
 const CZipEntry* CZipArchive::FindEntry(const char* name, int32_t* firstNotBelow)
@@ -704,17 +758,10 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
     const uint32_t generation = m_Generation;
     const bool own = (flags & FILE_OWN_ARCHIVE_HANDLE) != 0;
     CFileBuf* file = nullptr;
+    CZipOwnHandle* handle = nullptr;
     if (own) {
-        file = OpenArchiveFile(0);
-        if (file && file->GetSize() != m_FileSize) {
-            // Changed by another writer: its directory is read again first.
-            delete file;
-            file = Reload(0) ? OpenArchiveFile(0) : nullptr;
-            if (file && file->GetSize() != m_FileSize) {
-                delete file;
-                file = nullptr;
-            }
-        }
+        handle = AcquireOwnHandle();
+        file = handle ? handle->m_pFile : nullptr;
     } else if (OpenSharedFile(0)) {
         file = m_pFile;
     }
@@ -722,11 +769,11 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
         entry = FindForReading(name, flags);
     CZipEntryStream* stream = nullptr;
     if (file && entry && ReadLocalHeader(*entry, *file, nullptr))
-        stream = new CZipEntryStream(this, file, own, entry->m_DataOffset, int32_t(entry->m_Size));
+        stream = new CZipEntryStream(this, file, handle, entry->m_DataOffset, int32_t(entry->m_Size));
     if (!stream) {
-        if (own)
-            delete file;
-        else if (m_SharedStreams == 0 && !m_KeepOpen)
+        if (handle)
+            ReleaseOwnHandle(this, handle);
+        else if (!own && m_SharedStreams == 0 && !KeepsFileOpen())
             CloseSharedFile();
         return nullptr;
     }
@@ -762,7 +809,7 @@ void CZipArchive::RemoveStream(CZipArchiveStream* stream, bool shared)
         --m_SharedStreams;
     if (m_SharedStreams == 0 && !m_Writing) {
         CompactWhenDue();
-        if (!m_KeepOpen)
+        if (!KeepsFileOpen())
             CloseSharedFile();
     }
 }

@@ -248,6 +248,7 @@ bool CZipArchive::Compact()
     m_DirectoryShift = 0;
     m_FileSize = directoryOffset + directorySize + kZipEndRecordSize;
     ++m_Generation;
+    ForgetHeldOwnHandle();
     CloseSharedFile();
     if (writing || m_KeepOpen)
         OpenSharedFile(writing ? FILE_WRITE : 0);

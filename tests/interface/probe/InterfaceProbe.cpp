@@ -46,6 +46,7 @@
 //   chdir FOLDER                                              -> chdir
 //   rename FROM TO                   (files of the test)      -> rename
 //   fds                    (descriptors open in the probe)    -> fds=N
+//   mark TEXT              (a line to find in a trace of the run) -> mark=TEXT
 //
 // After every call the current folder is compared with the one before it; a change
 // prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
@@ -417,6 +418,10 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         if (!args.Take(&s) || !args.Take(&t) || std::rename(s, t) != 0)
             return false;
         std::printf("rename\n");
+    } else if (std::strcmp(command, "mark") == 0) {
+        if (!args.Take(&s))
+            return false;
+        std::printf("mark=%s\n", s);
     } else if (std::strcmp(command, "fds") == 0) {
         std::printf("fds=%d\n", OpenDescriptorCount());
     } else if (std::strcmp(command, "chdir") == 0) {
