@@ -48,8 +48,34 @@ struct CTemporaryFolder
     }
 };
 
-// The library over a new copy of the sample install's game folder, initialised as
-// "Bubble Harbour" of channel 7.
+// The library at that path loaded with dlopen, its exports found and, with the registry
+// folder given to it, initialised as "Bubble Harbour" of channel 7.
+inline void OpenLibrary(const std::filesystem::path& path, const std::filesystem::path& registry, const char* program,
+                        CLibrary* library)
+{
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "%s: %s\n", program, dlerror());
+        return;
+    }
+    Resolve(handle, "zmdll_Initialize", library->Initialize);
+    Resolve(handle, "zmdll_EnterMenuSession", library->EnterMenuSession);
+    Resolve(handle, "zmdll_IsTheMenuSessionComplete", library->IsTheMenuSessionComplete);
+    Resolve(handle, "zmdll_DrawNextFrameIntoBuffer", library->DrawNextFrameIntoBuffer);
+    Resolve(handle, "zmdll_GetNumberOfRectsToUpdate", library->GetNumberOfRectsToUpdate);
+    Resolve(handle, "zmdll_GetUpdateRect", library->GetUpdateRect);
+    Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
+    Resolve(handle, "zmdll_SetPalette", library->SetPalette);
+    if (!library->Initialize || !library->EnterMenuSession || !library->IsTheMenuSessionComplete ||
+        !library->DrawNextFrameIntoBuffer || !library->GetNumberOfRectsToUpdate || !library->GetUpdateRect ||
+        !library->HandleWindowsMessage || !library->SetPalette)
+        return;
+    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+}
+
+// The library over a new copy of the sample install's game folder (without its update
+// key, so no update check looks at the shared folder).
 inline CLibrary* LoadSampleLibrary(const char* program)
 {
     namespace fs = std::filesystem;
@@ -66,25 +92,7 @@ inline CLibrary* LoadSampleLibrary(const char* program)
     fs::create_directories(game, error);
     for (const char* name : {"libZelmorantMolvix.so", "Molvix.dat", "Application.dat"})
         fs::copy_file(source / name, game / name, error);
-    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", (fs::path(folder) / "registry").c_str(), 1);
-    void* handle = dlopen((game / "libZelmorantMolvix.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "%s: %s\n", program, dlerror());
-        return library;
-    }
-    Resolve(handle, "zmdll_Initialize", library->Initialize);
-    Resolve(handle, "zmdll_EnterMenuSession", library->EnterMenuSession);
-    Resolve(handle, "zmdll_IsTheMenuSessionComplete", library->IsTheMenuSessionComplete);
-    Resolve(handle, "zmdll_DrawNextFrameIntoBuffer", library->DrawNextFrameIntoBuffer);
-    Resolve(handle, "zmdll_GetNumberOfRectsToUpdate", library->GetNumberOfRectsToUpdate);
-    Resolve(handle, "zmdll_GetUpdateRect", library->GetUpdateRect);
-    Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
-    Resolve(handle, "zmdll_SetPalette", library->SetPalette);
-    if (!library->Initialize || !library->EnterMenuSession || !library->IsTheMenuSessionComplete ||
-        !library->DrawNextFrameIntoBuffer || !library->GetNumberOfRectsToUpdate || !library->GetUpdateRect ||
-        !library->HandleWindowsMessage || !library->SetPalette)
-        return library;
-    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+    OpenLibrary(game / "libZelmorantMolvix.so", fs::path(folder) / "registry", program, library);
     return library;
 }
 

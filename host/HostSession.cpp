@@ -127,9 +127,9 @@ bool CSessionRun::SendMessages(int32_t frame)
             m_Exports.HandleWindowsMessage(WindowHandle(), message.m_Message, message.m_WParam, message.m_LParam);
         std::printf("  %s 0x%08x 0x%08x: %s\n", win::MessageName(message.m_Message).c_str(), message.m_WParam,
                     message.m_LParam, taken ? "taken" : "not taken");
-        if (m_pWindow && message.m_Message == win::WM_SETCURSOR)
+        if (m_pWindow && message.m_Message == WM_SETCURSOR)
             m_pWindow->ShowSystemPointer(!taken);
-        closed |= message.m_Message == win::WM_CLOSE;
+        closed |= message.m_Message == WM_CLOSE;
     }
     return closed;
 }

@@ -97,15 +97,15 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     uint32_t flag = 0;
     switch (event.button) {
     case SDL_BUTTON_LEFT:
-        first = win::WM_LBUTTONDOWN;
+        first = WM_LBUTTONDOWN;
         flag = win::MK_LBUTTON;
         break;
     case SDL_BUTTON_RIGHT:
-        first = win::WM_RBUTTONDOWN;
+        first = WM_RBUTTONDOWN;
         flag = win::MK_RBUTTON;
         break;
     case SDL_BUTTON_MIDDLE:
-        first = win::WM_MBUTTONDOWN;
+        first = WM_MBUTTONDOWN;
         flag = win::MK_MBUTTON;
         break;
     default:
@@ -115,7 +115,7 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     const bool down = event.state == SDL_PRESSED;
     if (down) {
         m_Buttons |= flag;
-        messages.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (first << 16)});
+        messages.push_back({WM_SETCURSOR, 0, HTCLIENT | (first << 16)});
     }
     else {
         m_Buttons &= ~flag;
@@ -134,8 +134,8 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
         switch (event.type) {
         case SDL_MOUSEMOTION:
             m_Pointer = win::MakePointLParam(event.motion.x, event.motion.y);
-            messages.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (win::WM_MOUSEMOVE << 16)});
-            messages.push_back({win::WM_MOUSEMOVE, MouseKeys(), m_Pointer});
+            messages.push_back({WM_SETCURSOR, 0, HTCLIENT | (WM_MOUSEMOVE << 16)});
+            messages.push_back({WM_MOUSEMOVE, MouseKeys(), m_Pointer});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
@@ -167,7 +167,7 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
         case SDL_QUIT:
             // A closed window brings both a window event and a quit event.
             if ((event.type == SDL_QUIT || event.window.event == SDL_WINDOWEVENT_CLOSE) && !closeSent) {
-                messages.push_back({win::WM_CLOSE, 0, 0});
+                messages.push_back({WM_CLOSE, 0, 0});
                 closeSent = true;
             }
             break;

@@ -7,7 +7,7 @@
 #include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/frames/ScaledFrame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
 #include "interface/FrameUpdateCheck.h"
@@ -19,6 +19,7 @@
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
 #include "platform/WindowState.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/os/OsServices.h"
 #include "runtime/strings/Str.h"
 #include "windows/MouseState.h"
@@ -140,8 +141,10 @@ void PrepareScreen(CApiState& state, int32_t menuWidth, int32_t menuHeight)
     state.m_pScreenFrame->SetChangeDetection(true);
     state.m_pScreenFrame->SetDeferredRestore(true);
     state.m_RecentBuffers.RemoveAll();
-    state.m_pScreenFrame->Resize(int32_t(float(kMenuDesignWidth) * state.m_Scale),
-                                 int32_t(float(kMenuDesignHeight) * state.m_Scale), int32_t(GetDisplayDepth()));
+    const int32_t screenWidth = int32_t(float(kMenuDesignWidth) * state.m_Scale);
+    const int32_t screenHeight = int32_t(float(kMenuDesignHeight) * state.m_Scale);
+    state.m_pScreenFrame->Resize(screenWidth, screenHeight, int32_t(GetDisplayDepth()));
+    CScaledFrameCache::GetInstance().SetScreenSize(screenWidth, screenHeight);
     state.m_pRootWindow = new CScreenWindow(state.m_pScreenFrame, g_DefaultWindowFont);
     CSequenceLibrary& sequences = GetSequenceLibrary();
     CMouseState::GetInstance().SetCursorSequence(sequences.GetItem(sequences.FindOrDie(kCursorSequence)), true,
@@ -184,9 +187,13 @@ void PaintBackground(CApiState& state)
     const CIntRect& root = state.m_pRootWindow->GetRect();
     const int32_t width = root.right - root.left;
     const int32_t height = root.bottom - root.top;
-    if (background && (background->GetWidth() != width || background->GetHeight() != height))
-        background = GetScaledFrame(background, width, height);
+    CScaledFrameRef copy;
+    if (background && (background->GetWidth() != width || background->GetHeight() != height)) {
+        copy = CScaledFrameCache::GetInstance().Acquire(background, width, height);
+        background = copy.Get();
+    }
     state.m_pScreenFrame->SetBackground(background);
+    state.m_BackgroundCopy = copy;
     state.m_pScreenFrame->Clear();
 }
 
@@ -294,12 +301,15 @@ uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuH
     state.m_InSession = true;
     state.m_SessionEverEntered = true;
     state.FinishEndedSession();
+    // The pages of a session read the mounted archives again and again.
+    CArchiveMountTable::GetInstance().HoldArchivesOpen(true);
     if (state.m_FirstSessionPending) {
         state.m_FirstSessionPending = false;
         OpenSessionResources();
     }
     state.m_MenuType = menuType;
     state.m_pFirstFrameBuffer = nullptr;
+    ForgetSharedFolderComparison();
     state.m_PointerPositionKnown = false;
     PrepareScreen(state, menuWidth, menuHeight);
 

@@ -31,6 +31,8 @@
 //   padding BUFFER_MODE (whether the bytes past each row's pixels are as "buffer" left
 //                    them)                                    -> padding=kept|changed
 //   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
+//   pixels BUFFER_MODE FILE (every pixel as bytes red, green, blue, rows top first)
+//                                                             -> pixels=WIDTHxHEIGHT
 //   string NAME DEFAULT                                       -> string=[TEXT]
 //   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
 //                                                             -> string-twice=[TEXT]
@@ -56,6 +58,7 @@
 //                    and moved to where the menu lies at WIDTH x HEIGHT)
 //                                                             -> play=FRAME screen=HEX drawn=HEX ...
 //                                                                play-end=FRAME
+//   mark TEXT              (a line to find in a trace of the run) -> mark=TEXT
 //
 // After every call the current folder is compared with the one before it; a change
 // prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
@@ -484,6 +487,22 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             c < 0 || b >= buffer.width || c >= buffer.height)
             return false;
         std::printf("rgb=%06x\n", PixelRgb(buffer, a, int(b), int(c)));
+    } else if (std::strcmp(command, "pixels") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeString(&s) || BytesPerPixel(a) == 0)
+            return false;
+        std::FILE* file = std::fopen(s, "wb");
+        if (!file)
+            return false;
+        for (int py = 0; py < buffer.height; ++py)
+            for (int px = 0; px < buffer.width; ++px) {
+                const unsigned rgb = PixelRgb(buffer, a, px, py);
+                const unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
+                                                static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb)};
+                std::fwrite(bytes, 1, 3, file);
+            }
+        const bool written = std::fclose(file) == 0;
+        std::printf("pixels=%dx%d%s\n", buffer.width, buffer.height, written ? "" : " (not written)");
     } else if (std::strcmp(command, "palette-null") == 0) {
         e.SetPalette(nullptr);
         std::printf("palette\n");
@@ -530,6 +549,10 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             !args.TakeInt(&h) || !args.TakeInt(&type) || !args.TakeInt(&count))
             return false;
         return Play(e, s, int(frames), a, int(w), int(h), uint16_t(type), int(count));
+    } else if (std::strcmp(command, "mark") == 0) {
+        if (!args.Take(&s))
+            return false;
+        std::printf("mark=%s\n", s);
     } else if (std::strcmp(command, "fds") == 0) {
         std::printf("fds=%d\n", OpenDescriptorCount());
     } else if (std::strcmp(command, "chdir") == 0) {
