@@ -125,6 +125,16 @@ public:
     // Where frames go when the game's pitch is no whole number of pixels: the rows are
     // copied into the game's buffer from here (owned).
     CFrame* m_pPitchFrame = nullptr;
+    // The game's buffers of the last few frames copied out, oldest first: a frame copies
+    // only what changed into a buffer given before, with the same rows and mode.
+    struct CGameBufferUse
+    {
+        const void* m_pPixels;
+        int32_t m_Pitch;
+        uint16_t m_Mode;
+        bool operator==(const CGameBufferUse&) const = default;
+    };
+    CValueArray<CGameBufferUse> m_RecentBuffers;
 
     // Product flags.
     bool m_AlwaysConnected = false;

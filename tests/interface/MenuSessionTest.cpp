@@ -91,8 +91,9 @@ class SessionFrames : public MenuSession, public ::testing::WithParamInterface<C
 };
 
 // Ten frames, a full one first, then minimal ones with the pointer coming in, a click
-// and a key; every frame stays inside the buffer and reports rectangles inside it; the
-// close message ends the session, whose next frame reports nothing.
+// and a key; every frame stays inside the buffer and reports rectangles inside it (the
+// pointer's coming in at least; a frame that shows nothing new reports none); the close
+// message ends the session, whose next frame reports nothing.
 TEST_P(SessionFrames, StayInsideTheBufferAndEndOnClose)
 {
     const CModeCase& c = GetParam();
@@ -121,10 +122,9 @@ TEST_P(SessionFrames, StayInsideTheBufferAndEndOnClose)
     const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
     ASSERT_EQ(rects.size(), 11u);
     EXPECT_EQ(rects.front(), "allrects=1 inside=1 0,0," + std::to_string(c.m_Width) + "," + std::to_string(c.m_Height));
-    for (size_t i = 1; i + 1 < rects.size(); ++i) {
-        EXPECT_GT(RectCount(rects[i]), 0) << rects[i];
+    EXPECT_GT(RectCount(rects[1]), 0) << "the pointer comes in: " << rects[1];
+    for (size_t i = 1; i + 1 < rects.size(); ++i)
         EXPECT_NE(rects[i].find(" inside=1"), std::string::npos) << rects[i];
-    }
     EXPECT_EQ(rects.back(), "allrects=0 inside=1");
     EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), (std::vector<std::string>{"complete=0", "complete=1"}));
     EXPECT_NE(run.m_Output.find("message=0\nframe"), std::string::npos) << "WM_CLOSE is not taken in debug mode 0";
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Geometry,
 // ---------------------------------------------------------------------------
 // Minimal drawing
 
-// With the pointer outside the window nothing changes from the third frame on; the
+// With the pointer outside the window nothing changes after the first frame; the
 // pointer coming in reports only the cells of the pointer, moved by the menu's offset.
 TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
 {
@@ -254,7 +254,7 @@ TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
     const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
     ASSERT_EQ(rects.size(), 4u) << run.m_Output;
     EXPECT_EQ(rects[0], "allrects=1 inside=1 0,0,1280,720") << "the first frame is full";
-    EXPECT_GT(RectCount(rects[1]), 0) << "the second frame still copies what the first drew";
+    EXPECT_EQ(rects[1], "allrects=0 inside=1") << "the second frame draws what the first did";
     EXPECT_EQ(rects[2], "allrects=0 inside=1");
     // The arrow is 20 x 26 pixels with its hot spot at (1, 1): at (600, 300) it covers
     // 599..619 x 299..325, in cells of the menu that start at x = 160.
