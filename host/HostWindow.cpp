@@ -48,6 +48,9 @@ private:
     uint32_t m_Pointer = 0; // the last pointer position as a message's lParam
     uint64_t m_NextFrame = 0;
     std::vector<CHostMessage> m_Held; // for the next frame, in their order
+    // The window lost its picture (shown, exposed, resized): present even without
+    // rectangles.
+    bool m_Exposed = true;
 };
 
 CSdlWindow::~CSdlWindow()
@@ -186,6 +189,10 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
             break;
         }
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+                m_Exposed = true;
+            [[fallthrough]];
         case SDL_QUIT:
             // A closed window brings both a window event and a quit event.
             if ((event.type == SDL_QUIT || event.window.event == SDL_WINDOWEVENT_CLOSE) && !closeSent) {
@@ -200,8 +207,13 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
     HandOver(arrived, messages);
 }
 
+// Only the reported rectangles reach the texture; a frame that reports none is not
+// presented at all, the window keeps its last picture.
 void CSdlWindow::Show(const CHostBuffer& buffer, std::span<const ZMIntRect> rects)
 {
+    if (rects.empty() && !m_Exposed)
+        return;
+    m_Exposed = false;
     for (const ZMIntRect& rect : rects) {
         const ZMIntRect clipped = buffer.Clip(rect);
         const int32_t width = clipped.Right - clipped.Left;

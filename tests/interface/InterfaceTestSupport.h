@@ -51,6 +51,11 @@ private:
     CTestTempFolder m_Root;
 };
 
+// The system calls named (strace's trace= list) of a probe run with the commands, one
+// per line, as strace writes them; empty when strace is missing or cannot trace here.
+std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vector<std::string>& commands,
+                                    const std::string& log, const std::string& calls);
+
 // The registry of the running test (the probe reads the same hives).
 void SetMachineDword(const char* key, const char* name, uint32_t value);
 void SetUserDword(const char* key, const char* name, uint32_t value);
