@@ -1,6 +1,7 @@
 #include "platform/wininet/CurlTransport.h"
 
 #include "platform/InternetApi.h"
+#include "platform/wininet/UrlEscaping.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 using namespace InternetApi;
@@ -669,20 +671,33 @@ uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
     if (!IsHttpScheme(url.substr(0, colon)))
         return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
 
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7F) {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 0xF];
-        } else {
-            escaped += static_cast<char>(c);
-        }
-    }
+    const std::string escaped =
+        EscapeUrlBytes(url, [](const std::string& text, size_t at) { return !IsUrlCharacter(uint8_t(text[at])); });
     CUrl parsed;
     if (!parsed.Set(escaped.c_str(), 0) || !parsed.Get(CURLUPART_URL, normalized))
         return ERROR_INTERNET_INVALID_URL;
     return ERROR_SUCCESS;
+}
+
+std::string DecodePercentEscapes(const std::string& text)
+{
+    // libcurl takes an int length: a longer text goes in pieces, each cut before a '%'
+    // whose escape would run across the cut.
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.size() - at > size_t(std::numeric_limits<int>::max())
+                         ? at + size_t(std::numeric_limits<int>::max())
+                         : text.size();
+        if (end < text.size())
+            end -= text[end - 2] == '%' ? 2 : text[end - 1] == '%' ? 1 : 0;
+        int length = 0;
+        char* piece = curl_easy_unescape(nullptr, text.data() + at, int(end - at), &length);
+        if (!piece)
+            throw std::bad_alloc();
+        decoded.append(piece, size_t(length));
+        curl_free(piece);
+        at = end;
+    }
+    return decoded;
 }

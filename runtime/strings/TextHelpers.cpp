@@ -116,6 +116,26 @@ char* HexEncode(char* out, const void* bytes, unsigned count)
     return out;
 }
 
+char* FormEscape(char* out, const void* bytes, unsigned count, const char* keptMarks)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char byte = p[i];
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            (byte != 0 && std::strchr(keptMarks, byte))) {
+            *out++ = char(byte);
+        } else if (byte == ' ') {
+            *out++ = '+';
+        } else {
+            *out++ = '%';
+            *out++ = g_HexDigits[byte >> 4];
+            *out++ = g_HexDigits[byte & 15];
+        }
+    }
+    *out = 0;
+    return out;
+}
+
 int HexDigitValue(unsigned ch)
 {
     if (ch > 96)

@@ -62,6 +62,15 @@ void CTestInstall::AddSampleData() const
     }
 }
 
+void CTestInstall::AddHttpModule() const
+{
+    const char* const module = "libZelmorantMolvixInternet.so";
+    std::error_code error;
+    fs::copy_file(fs::path(ZM_SAMPLE_INSTALL) / "game" / module, Game(module), fs::copy_options::overwrite_existing,
+                  error);
+    EXPECT_FALSE(error) << "copying " << module << ": " << error.message();
+}
+
 CProcessRun CTestInstall::RunProbe(const std::vector<std::string>& commands) const
 {
     std::vector<std::string> argv = {ZM_PROBE_PATH, Library()};

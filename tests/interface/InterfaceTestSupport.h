@@ -39,6 +39,8 @@ public:
     // The sample install's archives beside the library: what a real menu session
     // draws from.
     void AddSampleData() const;
+    // The HTTP module beside the library, as in the sample install.
+    void AddHttpModule() const;
 
     // The probe on the library with these commands, from the host folder.
     CProcessRun RunProbe(const std::vector<std::string>& commands) const;

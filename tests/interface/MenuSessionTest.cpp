@@ -539,29 +539,23 @@ TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
     const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/order";
     std::error_code error;
     std::filesystem::create_directories(pictures, error);
-    // The HTTP module beside the library, as in the sample install.
-    const char* const module = "libZelmorantMolvixInternet.so";
-    std::filesystem::copy_file(std::string(ZM_SAMPLE_INSTALL) + "/game/" + module, m_Install.Game(module), error);
-    ASSERT_FALSE(error) << error.message();
-    // Without the test locales: under LOCPATH the C library keeps a block once the HTTP
-    // module is loaded, a leak of its own that the sanitizer reports; the session needs
-    // none of them.
-    const char* locales = std::getenv("LOCPATH");
-    const std::string savedLocales = locales ? locales : "";
-    unsetenv("LOCPATH");
+    m_Install.AddHttpModule();
     CProcessRun run;
-    for (int attempt = 0; attempt < 60; ++attempt) {
-        run = m_Install.Run({ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
-                             "--channel", "7", "--price", "19.95", "--order-server", "47120", "--menu", "purchase",
-                             "--size", "1024x768", "--mode", "4", "--script",
-                             std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "90",
-                             "--png-frames", "57,70", "--png-dir", pictures});
-        if (run.m_Errors.find("the order server cannot listen") == std::string::npos)
-            break;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+    {
+        // Without the test locales: under LOCPATH the C library keeps a block once the
+        // HTTP module is loaded, a leak of its own that the sanitizer reports.
+        const CTestEnvironmentVariable noLocales("LOCPATH", nullptr);
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            run = m_Install.Run({ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name",
+                                 "Bubble Harbour", "--channel", "7", "--price", "19.95", "--order-server", "47120",
+                                 "--menu", "purchase", "--size", "1024x768", "--mode", "4", "--script",
+                                 std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "90",
+                                 "--png-frames", "57,70", "--png-dir", pictures});
+            if (run.m_Errors.find("the order server cannot listen") == std::string::npos)
+                break;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
     }
-    if (locales)
-        setenv("LOCPATH", savedLocales.c_str(), 1);
     ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:47120/\n"), std::string::npos) << run.m_Output;
     EXPECT_NE(run.m_Output.find("Session complete after 90 frames."), std::string::npos) << run.m_Output;

@@ -46,6 +46,7 @@
 //   chdir FOLDER                                              -> chdir
 //   rename FROM TO                   (files of the test)      -> rename
 //   fds                    (descriptors open in the probe)    -> fds=N
+//   sleep MILLISECONDS                                        -> sleep
 //   clock-step NANOSECONDS  (from now on the monotonic clock of the process stands
 //                    still but for NANOSECONDS at every frame that "play" draws)
 //                                                             -> clock-step
@@ -73,11 +74,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -555,6 +558,11 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         std::printf("mark=%s\n", s);
     } else if (std::strcmp(command, "fds") == 0) {
         std::printf("fds=%d\n", OpenDescriptorCount());
+    } else if (std::strcmp(command, "sleep") == 0) {
+        if (!args.TakeInt(&a) || a < 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(a));
+        std::printf("sleep\n");
     } else if (std::strcmp(command, "chdir") == 0) {
         if (!args.Take(&s) || chdir(s) != 0)
             return false;
