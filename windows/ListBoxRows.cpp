@@ -44,7 +44,6 @@ int32_t Sign(int64_t value) { return value < 0 ? -1 : value > 0 ? 1 : 0; }
 
 } // namespace
 
-// Field i of a TAB-separated text; the last field when there are fewer.
 CStr CJListBox::TabField(const CStr& text, uint32_t field)
 {
     unsigned start = 0;
