@@ -2,7 +2,7 @@
 
 #include "runtime/strings/Str.h"
 
-class CUpdateManifest;
+struct CUpdateManifest;
 
 // Update packages. A downloaded package "Update/Update.zld" is a zip archive holding,
 // for each data set D it updates ("Molvix", "Application", "Channel"), the nested

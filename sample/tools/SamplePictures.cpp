@@ -288,9 +288,9 @@ void AddCataloguePictures(std::vector<CPicture>& out)
 
     // Developer logos: a rounded plate with stripes of the developer's colours.
     const std::pair<const char*, CRgba> logos[] = {{"Logo_Zelmorant", {52, 86, 150}}, {"Logo_Partner", {150, 70, 50}}};
-    for (const auto& [name, colour] : logos)
-        out.push_back({name, 120, 40, 0, 0,
-                       [colour](int32_t x, int32_t y) {
+    for (const auto& logo : logos)
+        out.push_back({logo.first, 120, 40, 0, 0,
+                       [colour = logo.second](int32_t x, int32_t y) {
                            const double qx = std::max(std::abs(x + 0.5 - 60.0) - 48.0, 0.0);
                            const double qy = std::max(std::abs(y + 0.5 - 20.0) - 8.0, 0.0);
                            const double cover = std::clamp(12.5 - std::hypot(qx, qy), 0.0, 1.0);
