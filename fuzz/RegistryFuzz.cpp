@@ -5,6 +5,7 @@
 // Input: one byte choosing the operation, the key path up to the first LF, the value
 // name up to the next LF, then the hive's bytes.
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/RegistryStore.h"
 #include "runtime/strings/Str.h"
 
@@ -84,9 +85,7 @@ CValueState ReadState(const char* key, const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A folder in memory when there is one: every write syncs its file.
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    static const std::string folder = std::string(base) + "/zm-registry-fuzz-" + std::to_string(getpid());
+    static const std::string folder = (FuzzScratchFolder() / ("zm-registry-fuzz-" + std::to_string(getpid()))).string();
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", folder.c_str(), 1);
     std::atexit([] {
         std::error_code ignored;

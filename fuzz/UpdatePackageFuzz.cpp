@@ -3,6 +3,7 @@
 // a package whose manifest signs it, either stages a set whose merged archive our
 // reader reads back or stages nothing at all. The installed files never change.
 
+#include "fuzz/ScratchFolder.h"
 #include "interface/ApiState.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdateManifest.h"
@@ -59,20 +60,18 @@ struct CFuzzInstall
     CFuzzInstall()
     {
         const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Game = fs::temp_directory_path() / ("zm-fuzz-updates-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
+        m_Game = FuzzScratchFolder() / ("zm-fuzz-updates-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
         uint8_t publicKey[kUpdatePublicKeyBytes];
         MakeUpdateKeyPair(publicKey, m_Secret);
         WriteAll(m_Game / "ZelmorantMolvix.pubkey", Hex(publicKey, kUpdatePublicKeyBytes));
         m_Installed = MakeStoredZip({{"Resources/Molvix.version.txt", "v4"}, {"Resources/Kept.txt", "kept"}});
         WriteAll(m_Game / "Molvix.dat", m_Installed);
         WriteAll(m_Game / "libZelmorantMolvix.so", "library");
-        fs::current_path(m_Game);
         CFileSystem::SetLibraryPath((m_Game / "libZelmorantMolvix.so").c_str());
     }
     ~CFuzzInstall()
     {
         std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
         fs::remove_all(m_Game, error);
     }
 
@@ -98,6 +97,21 @@ struct CFuzzInstall
     }
 };
 
+// The package code works in the library's folder, as the exports put it there; the
+// fuzzer's own relative paths (seeds read one by one, new inputs) need the folder it
+// started in back between inputs.
+class CInGameFolder
+{
+public:
+    explicit CInGameFolder(const fs::path& game) : m_Saved(fs::current_path()) { fs::current_path(game); }
+    ~CInGameFolder() { fs::current_path(m_Saved); }
+    CInGameFolder(const CInGameFolder&) = delete;
+    CInGameFolder& operator=(const CInGameFolder&) = delete;
+
+private:
+    fs::path m_Saved;
+};
+
 bool AnyStagedRecord(const fs::path& update)
 {
     std::error_code error;
@@ -114,6 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CFuzzInstall install;
     if (size == 0)
         return 0;
+    const CInGameFolder inGame(install.m_Game);
     const bool nestedInput = data[0] & 1;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
     WriteAll(install.m_Game / "Update" / "Update.zld", nestedInput ? install.SignedPackage(input) : input);

@@ -3,6 +3,7 @@
 // entry rewritten and a member added, and read afresh it must hold exactly what was
 // written, with every other entry as it was.
 
+#include "fuzz/ScratchFolder.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
@@ -29,8 +30,7 @@ class CFuzzFolder
 public:
     CFuzzFolder()
     {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        m_Folder = base / ("zm-zip-fuzz-" + std::to_string(std::random_device()()));
+        m_Folder = FuzzScratchFolder() / ("zm-zip-fuzz-" + std::to_string(std::random_device()()));
         fs::create_directories(m_Folder);
         m_ArchivePath = (m_Folder / "input.zip").string();
     }
