@@ -79,7 +79,7 @@ void CFormButtonControl::Layout()
     m_pWindow->SetCaption(m_ButtonText.ToNarrowText().GetText());
     m_pWindow->FitToCaption();
     if (m_Width > 0) {
-        const int32_t width = Scaled(m_Width);
+        const int32_t width = ScaledWidth(m_Width);
         if (m_pWindow->GetWidth() < width)
             m_pWindow->SetWidth(width);
     }

@@ -64,7 +64,7 @@ void CFormEditControl::Layout()
 {
     if (!m_pWindow)
         return;
-    const int32_t width = Scaled(m_ControlWidth);
+    const int32_t width = ScaledWidth(m_ControlWidth);
     if (m_pWindow->GetWidth() < width)
         m_pWindow->SetWidth(width);
     // Wide text travels through the caption setter in its "UNICODE-HEX<...>" form.

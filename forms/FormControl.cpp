@@ -7,8 +7,33 @@
 #include "objects/lists/StaticNameList.h"
 #include "windows/JWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+
+namespace {
+
+// How many menus, per side, sizes from form data may reach.
+constexpr int32_t kMenusPerAuthoredSide = 4;
+
+struct CSizeBound
+{
+    int32_t m_Width;
+    int32_t m_Height;
+};
+
+// The largest width and height, in pixels, that form data may make at the scale.
+CSizeBound AuthoredSizeBound(float scale)
+{
+    int32_t width = kMenusPerAuthoredSide * kMenuDesignWidth;
+    int32_t height = kMenusPerAuthoredSide * kMenuDesignHeight;
+    ScaleIntByFactor(scale, width);
+    ScaleIntByFactor(scale, height);
+    return {width, height};
+}
+
+} // namespace
 
 CStaticNameList& GetPositionMethodList()
 {
@@ -47,15 +72,14 @@ void CFormControl::CreateWindowTree(CJWindow* themeParent, CJWindow* container, 
 {
     // Windows take their theme when they are built, so the theme window may go as soon
     // as the subtree stands.
-    CJWindow* themeWindow = m_ThemeToUse.IsNotEmpty() ? NewFormThemeWindow(m_ThemeToUse) : nullptr;
+    std::unique_ptr<CJWindow> themeWindow(m_ThemeToUse.IsNotEmpty() ? NewFormThemeWindow(m_ThemeToUse) : nullptr);
     if (themeWindow && themeWindow->GetTheme())
-        themeParent = themeWindow;
+        themeParent = themeWindow.get();
     m_Scale = scale;
     CJWindow* window = CreateControlWindow(themeParent, container);
     for (uint32_t i = 0; i < m_ChildControls.GetCount(); ++i)
         if (CFormControl* child = m_ChildControls[i].Get())
             child->CreateWindowTree(themeParent, window, scale);
-    delete themeWindow;
 }
 
 void CFormControl::DestroyWindowTree()
@@ -85,6 +109,22 @@ int32_t CFormControl::Scaled(int32_t value) const
     return value;
 }
 
+int32_t CFormControl::ScaledWidth(int32_t value) const
+{
+    return std::min(Scaled(value), AuthoredSizeBound(m_Scale).m_Width);
+}
+
+int32_t CFormControl::ScaledHeight(int32_t value) const
+{
+    return std::min(Scaled(value), AuthoredSizeBound(m_Scale).m_Height);
+}
+
+bool CFormControl::CanMakePicture(int32_t width, int32_t height) const
+{
+    const CSizeBound bound = AuthoredSizeBound(m_Scale);
+    return width > 0 && height > 0 && width <= bound.m_Width && height <= bound.m_Height;
+}
+
 void CFormControl::PlaceWindow(CJWindow* window) const
 {
     int32_t x = Scaled(m_ControlPosition.m_First);
@@ -108,18 +148,19 @@ void ScaleIntByFactor(float scale, int32_t& value)
 
 void ApplyPositionMethod(const CJWindow* window, int32_t method, int32_t& x, int32_t& y)
 {
-    const int32_t w = window->GetWidth();
-    const int32_t h = window->GetHeight();
+    // Authored positions reach the ends of the 32-bit range: the corner saturates.
+    const int64_t w = window->GetWidth();
+    const int64_t h = window->GetHeight();
     switch (method) {
     case kPositionCenter:
-        x -= w / 2;
-        y -= h / 2;
+        x = SaturateToInt32(x - w / 2);
+        y = SaturateToInt32(y - h / 2);
         break;
     case kPositionTopRight:
-        x -= w;
+        x = SaturateToInt32(x - w);
         break;
     case kPositionTopCenter:
-        x -= w / 2;
+        x = SaturateToInt32(x - w / 2);
         break;
     default:
         break;

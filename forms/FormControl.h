@@ -13,6 +13,10 @@ class CFormAction;
 class CJWindow;
 class CStaticNameList;
 
+// The menu forms are made for, in pixels at scale 1.
+constexpr int32_t kMenuDesignWidth = 1024;
+constexpr int32_t kMenuDesignHeight = 768;
+
 // Which point of a control's window its control position names.
 enum EPositionMethod : int32_t
 {
@@ -78,6 +82,15 @@ protected:
     // current size.
     void PlaceWindow(CJWindow* window) const;
     int32_t Scaled(int32_t value) const;
+    // An authored width or height that sizes a window (a page, a control, a wrap
+    // width), scaled and held to four times the menu's width or height at this scale:
+    // data cannot make windows, and what is made for them, of any size.
+    int32_t ScaledWidth(int32_t value) const;
+    int32_t ScaledHeight(int32_t value) const;
+    // Whether a stretched picture of that scaled size is made: more than nothing and
+    // within the same four menus per side. Controls show their library frames as they
+    // are in place of pictures that are not made.
+    bool CanMakePicture(int32_t width, int32_t height) const;
 
     float m_Scale = 1.0f;
 };
@@ -95,8 +108,8 @@ void DestroyControlWindowDefault(W*& window)
 // -7); saturates at the ends of the 32-bit range.
 void ScaleIntByFactor(float scale, int32_t& value);
 // Turns a control position into the window's top-left corner by the method, for the
-// window's current width and height; halves round toward zero. Unknown methods leave
-// the position.
+// window's current width and height; halves round toward zero, and the corner
+// saturates at the ends of the 32-bit range. Unknown methods leave the position.
 void ApplyPositionMethod(const CJWindow* window, int32_t method, int32_t& x, int32_t& y);
 // Two-character escapes in authored texts: \n, \t, \r, \b and \f, one replace-all pass
 // each in that order. A doubled backslash is not special.

@@ -13,6 +13,8 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 
+#include <memory>
+
 namespace {
 
 CFormHostWindow* g_pInstance = nullptr;
@@ -120,13 +122,12 @@ CForm* CFormHostWindow::ReadForm(const CStr& formName, bool& owned)
     if (CFileSystem::FileExists(loosePath.GetText(), FILE_ABSOLUTE)) {
         if (!BeginsWithFormClass(loosePath))
             return nullptr;
-        auto* form = new CForm();
-        if (!form->LoadFromFile(loosePath.GetText(), FILE_ABSOLUTE | FILE_LOAD_TO_MEMORY)) {
-            delete form;
+        // Held so that a fatal report that returns by exception frees it.
+        std::unique_ptr<CForm> form(new CForm());
+        if (!form->LoadFromFile(loosePath.GetText(), FILE_ABSOLUTE | FILE_LOAD_TO_MEMORY))
             return nullptr;
-        }
         owned = true;
-        return form;
+        return form.release();
     }
     CResourceLibrary<CForm>& library = GetGuiFormsLibrary();
     return library.GetItem(library.FindOrDie(formName.GetText()));

@@ -39,8 +39,8 @@ CJWindow* CFormFrameControl::CreateControlWindow(CJWindow* themeParent, CJWindow
         window->SetPosition(0, 0);
         window->SetFrameDrawn(false);
     } else {
-        window->SetHeight(Scaled(m_Height));
-        window->SetWidth(Scaled(m_Width));
+        window->SetHeight(ScaledHeight(m_Height));
+        window->SetWidth(ScaledWidth(m_Width));
         PlaceWindow(window);
     }
     m_pWindow = window;

@@ -96,8 +96,8 @@ CJWindow* CFormImageButtonControl::CreateControlWindow(CJWindow* themeParent, CJ
         }
     if (!reference)
         return window;
-    m_PictureWidth = Scaled(m_ScaledWidth ? int32_t(m_ScaledWidth) : reference->GetWidth());
-    m_PictureHeight = Scaled(m_ScaledHeight ? int32_t(m_ScaledHeight) : reference->GetHeight());
+    TakePictureSize(*reference, Scaled(m_ScaledWidth ? int32_t(m_ScaledWidth) : reference->GetWidth()),
+                    Scaled(m_ScaledHeight ? int32_t(m_ScaledHeight) : reference->GetHeight()));
     ShowImage(CJImageButton::kImagePressed, m_PressImageName);
     ShowImage(CJImageButton::kImageHover, m_HoverImageName);
     ShowImage(CJImageButton::kImageDisabled, m_DisableImageName);
@@ -114,10 +114,8 @@ void CFormImageButtonControl::ShowImage(int32_t state, const CStr& imageName)
     if (!frame)
         return;
     // A button built without pictures takes the size of the first one it is given.
-    if (m_PictureWidth <= 0 || m_PictureHeight <= 0) {
-        m_PictureWidth = Scaled(frame->GetWidth());
-        m_PictureHeight = Scaled(frame->GetHeight());
-    }
+    if (m_PictureWidth <= 0 || m_PictureHeight <= 0)
+        TakePictureSize(*frame, Scaled(frame->GetWidth()), Scaled(frame->GetHeight()));
     CFrame* copy = nullptr;
     if (frame->GetWidth() != m_PictureWidth || frame->GetHeight() != m_PictureHeight) {
         copy = MakeScaledFrameCopy(frame, m_PictureWidth, m_PictureHeight);
@@ -125,6 +123,13 @@ void CFormImageButtonControl::ShowImage(int32_t state, const CStr& imageName)
             return;
     }
     m_pWindow->ShowPicture(state, copy ? copy : frame, copy);
+}
+
+void CFormImageButtonControl::TakePictureSize(const CFrame& reference, int32_t width, int32_t height)
+{
+    const bool made = CanMakePicture(width, height);
+    m_PictureWidth = made ? width : reference.GetWidth();
+    m_PictureHeight = made ? height : reference.GetHeight();
 }
 
 void CFormImageButtonControl::DestroyControlWindow() { DestroyControlWindowDefault(m_pWindow); }

@@ -6,12 +6,14 @@
 #include <cstdint>
 
 class CFormImageButtonWindow;
+class CFrame;
 
 // A button drawn with pictures of the "Frames" library: one each for pressed, hover,
 // disabled and the rest, all shown at one size ("Scaled Width" x "Scaled Height",
-// else the size of the first picture named, scaled). A picture of another size is
-// shown through a stretched copy that lives as long as the window showing it. With
-// no picture named the button shows its caption where it was added.
+// else the size of the first picture named, scaled; that picture's own size when no
+// picture is made at the scaled one). A picture of another size is shown through a
+// stretched copy that lives as long as the window showing it. With no picture named
+// the button shows its caption where it was added.
 class CFormImageButtonControl : public CFormControl
 {
     ZM_DECLARE_CLASS(CFormImageButtonControl);
@@ -48,6 +50,9 @@ private:
     // The picture of that name at the picture size (the library's frame, or a copy
     // the window takes over), given to the window as the state's picture.
     void ShowImage(int32_t state, const CStr& imageName);
+    // The picture size is the scaled size when pictures are made at it, else the
+    // reference frame's own size, at which it is shown as it is.
+    void TakePictureSize(const CFrame& reference, int32_t width, int32_t height);
 
     CFormImageButtonWindow* m_pWindow = nullptr;
     int32_t m_PictureWidth = 0;

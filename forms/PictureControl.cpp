@@ -90,8 +90,7 @@ void CFormPictureControl::Layout()
     int32_t height = PictureSide(m_ScaledHeight, ownHeight, m_Scale);
     CFrame* copy = nullptr;
     if (frame && (width != ownWidth || height != ownHeight)) {
-        const bool scalable = width > 0 && height > 0 && width <= kMaxScaledSide && height <= kMaxScaledSide;
-        copy = scalable ? MakeScaledFrameCopy(frame, width, height) : nullptr;
+        copy = CanMakePicture(width, height) ? MakeScaledFrameCopy(frame, width, height) : nullptr;
         if (!copy) {
             width = ownWidth;
             height = ownHeight;

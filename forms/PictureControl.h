@@ -32,16 +32,14 @@ private:
 };
 
 // A still picture from the "Frames" library, shown at its own size or stretched to the
-// scaled size. A name the library lacks, or whose master does not load, shows "!None"
+// scaled size; a scaled size no picture is made at (CanMakePicture) shows the frame
+// as it is. A name the library lacks, or whose master does not load, shows "!None"
 // (nothing when that does not load either).
 class CFormPictureControl : public CFormControl
 {
     ZM_DECLARE_CLASS(CFormPictureControl);
 
 public:
-    // Larger scaled pictures are not made: the library frame is shown as it is.
-    static constexpr int32_t kMaxScaledSide = 8192;
-
     CFormPictureControl();
     ~CFormPictureControl() override;
 

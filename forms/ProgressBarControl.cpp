@@ -35,8 +35,8 @@ void CFormProgressBarControl::Layout()
 {
     if (!m_pWindow)
         return;
-    m_pWindow->SetWidth(Scaled(m_Width));
-    m_pWindow->SetHeight(Scaled(m_Height));
+    m_pWindow->SetWidth(ScaledWidth(m_Width));
+    m_pWindow->SetHeight(ScaledHeight(m_Height));
     m_pWindow->SetCaptionInt(m_Count);
     PlaceWindow(m_pWindow);
 }

@@ -52,7 +52,7 @@ void CFormStaticControl::Layout()
 {
     if (!m_pWindow)
         return;
-    const int32_t wrapWidth = Scaled(m_WrapWidth);
+    const int32_t wrapWidth = ScaledWidth(m_WrapWidth);
     CStr text(m_CurrentText);
     DecodeTextEscapes(text);
     m_pWindow->SetWidth(0);

@@ -9,7 +9,8 @@
 //   zm-sign verify PUBLIC_KEY FOLDER DATASET
 //
 // VERSION "archive" takes the version record of FOLDER/DATASET.dat
-// ("Resources/DATASET.version.txt"). The public key file is what a game installs
+// ("Resources/DATASET.version.txt"); a set that lists that archive is signed only at
+// the version it records. The public key file is what a game installs
 // beside the library as "ZelmorantMolvix.pubkey"; the secret key never leaves the
 // release machine. Exit status 0 on success, 1 for a bad command line, 2 when a step
 // fails.
@@ -152,21 +153,31 @@ int Sign(const std::vector<std::string>& args)
     const std::string& folder = args[1];
     const std::string& dataSet = args[2];
     int32_t version = 0;
-    if (args[3] == "archive") {
-        const std::string archive = folder + "/" + dataSet + ".dat";
-        const std::string entry = "Resources/" + dataSet + ".version.txt";
-        version = ReadArchiveVersion(archive.c_str(), entry.c_str());
-        if (version == 0)
-            return Fail("no version record " + entry + " in " + archive);
-    } else if (!ParseVersion(args[3], version)) {
+    const bool fromArchive = args[3] == "archive";
+    if (!fromArchive && !ParseVersion(args[3], version))
         return Usage();
-    }
+    const std::string archiveName = dataSet + ".dat";
+    const std::string archive = folder + "/" + archiveName;
+    const std::string entry = "Resources/" + dataSet + ".version.txt";
     std::vector<std::pair<std::string, std::string>> files;
+    bool listsArchive = fromArchive;
     for (size_t i = 4; i < args.size(); ++i) {
         std::string contents;
         if (!ReadWhole(folder + "/" + args[i], contents))
             return Fail("cannot read " + folder + "/" + args[i]);
         files.emplace_back(args[i], std::move(contents));
+        listsArchive = listsArchive || CompareUpdateNames(args[i].c_str(), archiveName.c_str()) == 0;
+    }
+    // Games refuse a set whose archive records another version than the one signed.
+    if (listsArchive) {
+        const int32_t archived = ReadArchivedVersion(CStr(folder.c_str()), dataSet.c_str());
+        if (archived == 0)
+            return Fail("no version record " + entry + " in " + archive);
+        if (fromArchive)
+            version = archived;
+        else if (archived != version)
+            return Fail("the version record " + entry + " in " + archive + " says " + std::to_string(archived) +
+                        ", not " + std::to_string(version));
     }
     std::string manifest, signature, problem;
     if (!SignManifest(secretKey, dataSet, version, files, manifest, signature, problem))

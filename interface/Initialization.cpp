@@ -10,6 +10,7 @@
 #include "interface/ModuleInfo.h"
 #include "interface/RegistryKeys.h"
 #include "interface/SharedFolderSync.h"
+#include "interface/UpdateStaging.h"
 #include "interface/ZelmorantMolvix.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
 #include "platform/FolderListingCache.h"
@@ -200,6 +201,9 @@ uint16_t ZM_Initialize(int32_t applicationId, const char* applicationName, int32
     // A second initialisation without a shut-down replaces the mounts of the first.
     UnmountOverrideArchives();
     MountOverrideArchive(g_ApplicationOverride);
+    // Guarded from the start: a downloaded package is taken into "Update/" before any
+    // update path runs.
+    GuardUpdateFolders();
     CopyChannelArchiveFromSharedFolder();
     MountOverrideArchive(g_ChannelOverride);
     ReportUnreadOverrideArchives();

@@ -2,6 +2,7 @@
 
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"
+#include "forms/FormControl.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/DisplayDepth.h"
@@ -31,9 +32,6 @@ namespace {
 constexpr ZMIntRect kNoSessionRect = {0, 0, 1, 1};
 constexpr ZMIntRect kNoRect = {0, 0, 0, 0};
 
-// The menu is designed at 1024 x 768 and scaled uniformly into the game's size.
-constexpr int32_t kDesignWidth = 1024;
-constexpr int32_t kDesignHeight = 768;
 // The float nearest 4/3, compared in double: at exactly 4:3 the width decides.
 constexpr double kWideRatio = double(1.3333334f);
 constexpr float kPerDesignHeight = 0.0013020834f;
@@ -115,8 +113,8 @@ void ComputeGeometry(CApiState& state)
     const bool heightDecides = ratio >= kWideRatio;
     state.m_Scale = heightDecides ? float(state.m_MenuHeight) * kPerDesignHeight
                                   : float(state.m_MenuWidth) * kPerDesignWidth;
-    const int32_t scaledWidth = int32_t(float(kDesignWidth) * state.m_Scale);
-    const int32_t scaledHeight = int32_t(float(kDesignHeight) * state.m_Scale);
+    const int32_t scaledWidth = int32_t(float(kMenuDesignWidth) * state.m_Scale);
+    const int32_t scaledHeight = int32_t(float(kMenuDesignHeight) * state.m_Scale);
     state.m_XOffset = heightDecides ? (state.m_MenuWidth - scaledWidth) / 2 : 0;
     state.m_YOffset = heightDecides ? 0 : (state.m_MenuHeight - scaledHeight) / 2;
 }
@@ -137,8 +135,8 @@ void PrepareScreen(CApiState& state, int32_t menuWidth, int32_t menuHeight)
     state.m_UpdateRects.RemoveAll();
     state.m_pScreenFrame = new CDirtyRectFrame;
     state.m_pScreenFrame->SetHistoryLength(1);
-    state.m_pScreenFrame->Resize(int32_t(float(kDesignWidth) * state.m_Scale),
-                                 int32_t(float(kDesignHeight) * state.m_Scale), int32_t(GetDisplayDepth()));
+    state.m_pScreenFrame->Resize(int32_t(float(kMenuDesignWidth) * state.m_Scale),
+                                 int32_t(float(kMenuDesignHeight) * state.m_Scale), int32_t(GetDisplayDepth()));
     state.m_pRootWindow = new CScreenWindow(state.m_pScreenFrame, g_DefaultWindowFont);
     CSequenceLibrary& sequences = GetSequenceLibrary();
     CMouseState::GetInstance().SetCursorSequence(sequences.GetItem(sequences.FindOrDie(kCursorSequence)), true,
@@ -340,7 +338,10 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
     auto* pixels = static_cast<uint8_t*>(buffer);
     if (!IsBadPointer(pixels)) {
         if (fullDraw) {
-            std::memset(pixels, 0, size_t(state.m_MenuHeight) * size_t(pitchInBytes));
+            // Only the menu's pixels: the rest of a row may be the game's.
+            const size_t rowBytes = size_t(state.m_MenuWidth) * size_t(bytes);
+            for (int32_t y = 0; y < state.m_MenuHeight; ++y)
+                std::memset(pixels + ptrdiff_t(y) * pitchInBytes, 0, rowBytes);
             state.m_pScreenFrame->MarkAllDirty();
         }
         state.m_pRootWindow->DrawTree();

@@ -21,6 +21,14 @@ CStr GetApplicationRegistryKey(int32_t applicationId)
     return key;
 }
 
+CStr GetHighestVersionValueName(const char* dataSet)
+{
+    CStr name("Highest");
+    name += dataSet;
+    name += "Version";
+    return name;
+}
+
 int32_t GetChannelID(int32_t applicationId, int32_t defaultChannelId)
 {
     bool found = false;

@@ -68,21 +68,48 @@ struct CSharedSet
     int32_t GetVersion() const { return m_Valid ? m_Signed.m_Manifest.m_Version : 0; }
 };
 
+bool HasAnyFileOf(const char* dataSet, const CStr& folder)
+{
+    const CSetFiles files = FilesOf(dataSet);
+    for (uint32_t i = 0; i < files.m_Count; ++i)
+        if (CFileSystem::FileExists(PathIn(folder, files.m_Names[i]).GetText(), FILE_ABSOLUTE))
+            return true;
+    return false;
+}
+
 EManifestState ReadSharedSet(const char* dataSet, const CStr& folder, const uint8_t* key, CSharedSet& shared)
 {
     shared.m_Folder = folder;
     CStr problem;
     const EManifestState state = ReadSignedManifest(folder, dataSet, key, shared.m_Signed, &problem);
-    if (state == EManifestState::Invalid) {
+    if (state == EManifestState::Missing) {
+        if (HasAnyFileOf(dataSet, folder))
+            ReportSetProblem(dataSet, folder, "has no manifest");
+    } else if (state == EManifestState::Invalid) {
         CStr what;
         what.Format("has a manifest that %s", problem.GetText());
         ReportSetProblem(dataSet, folder, what.GetText());
-    } else if (state == EManifestState::Valid && !ListsTheSet(shared.m_Signed.m_Manifest, FilesOf(dataSet))) {
+    } else if (!ListsTheSet(shared.m_Signed.m_Manifest, FilesOf(dataSet))) {
         ReportSetProblem(dataSet, folder, "has a manifest that does not list exactly the set's files");
     } else {
-        shared.m_Valid = state == EManifestState::Valid;
+        shared.m_Valid = true;
     }
     return state;
+}
+
+// A signed version that its archive's own record contradicts would show the other
+// number once installed.
+bool RecordsTheSignedVersion(const char* dataSet, const CSignedManifest& signedManifest, const CStr& copied,
+                             const CStr& origin)
+{
+    const int32_t archived = ReadArchivedVersion(copied, dataSet);
+    if (archived == signedManifest.m_Manifest.m_Version)
+        return true;
+    CStr what;
+    what.Format("is signed as version %d, but its archive's version record says %d", signedManifest.m_Manifest.m_Version,
+                archived);
+    ReportSetProblem(dataSet, origin, what.GetText());
+    return false;
 }
 
 // Copies the files of a valid shared set into "Update/"; the record receives what was
@@ -104,13 +131,15 @@ bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManife
         ok = result == ECopyResult::Copied;
         asSigned = result != ECopyResult::NotAsSigned;
     }
-    if (ok)
+    // The staged copy is the one checked: it is what was signed.
+    const bool consistent = !ok || RecordsTheSignedVersion(dataSet, shared.m_Signed, update, shared.m_Folder);
+    if (ok && consistent)
         return true;
     RemoveStagedSet(dataSet);
-    if (!asSigned) {
-        RememberRejectedManifest(shared.m_Signed);
+    if (!asSigned)
         ReportSetProblem(dataSet, shared.m_Folder, "has a file that is not the one its manifest signs");
-    }
+    if (!asSigned || !consistent)
+        RememberRejectedManifest(shared.m_Signed);
     return false;
 }
 
@@ -159,10 +188,18 @@ EPublishResult PublishInstalledSet(const char* dataSet, const CStr& folder, cons
     return EPublishResult::Failed;
 }
 
-// A newer valid shared set that has not been found wanting before.
-bool IsWorthStaging(const CSharedSet& shared, int32_t installedVersion)
+// A valid shared set above the floor that has not been found wanting before. One
+// below it says so.
+bool IsWorthStaging(const char* dataSet, const CSharedSet& shared, int32_t floor)
 {
-    return shared.m_Valid && shared.GetVersion() > installedVersion && !WasManifestRejected(shared.m_Signed);
+    if (!shared.m_Valid || WasManifestRejected(shared.m_Signed))
+        return false;
+    if (shared.GetVersion() < floor) {
+        CStr what;
+        what.Format("is version %d, not above the installed version %d", shared.GetVersion(), floor);
+        ReportSetProblem(dataSet, shared.m_Folder, what.GetText());
+    }
+    return shared.GetVersion() > floor;
 }
 
 void RemoveSyncStagedSets()
@@ -177,6 +214,13 @@ bool CopyToBackup(const CStr& name)
 }
 
 } // namespace
+
+int32_t ReadArchivedVersion(const CStr& folder, const char* dataSet)
+{
+    CStr entry("Resources/");
+    entry += GetDataSetFileName(dataSet, ".version.txt");
+    return ReadArchiveVersion(PathIn(folder, GetArchiveName(dataSet)).GetText(), entry.GetText());
+}
 
 int32_t ReadArchiveVersion(const char* archivePath, const char* entryName)
 {
@@ -256,6 +300,7 @@ bool SyncWithSharedInstallFolder()
     uint8_t key[kUpdatePublicKeyBytes];
     if (!LoadUpdateKey(key))
         return false;
+    GuardUpdateFolders();
     // A set staged by an earlier run and not applied is discarded, once: every later
     // set is this process's, held above or removed where it failed. A download into
     // "Update/" and what a package left there stay.
@@ -267,7 +312,7 @@ bool SyncWithSharedInstallFolder()
     const int32_t installedProduct = GetInstalledSignedVersion(kProductDataSet, key);
     CUpdateManifest productRecord;
     bool productStaged = false;
-    if (IsWorthStaging(product, installedProduct)) {
+    if (IsWorthStaging(kProductDataSet, product, GetStagingFloor(kProductDataSet, key))) {
         if (!StageSharedSet(kProductDataSet, product, productRecord))
             return false;
         productStaged = true;
@@ -281,7 +326,7 @@ bool SyncWithSharedInstallFolder()
     const int32_t installedChannel = GetInstalledSignedVersion(kChannelDataSet, key);
     CUpdateManifest channelRecord;
     bool channelStaged = false;
-    if (IsWorthStaging(channel, installedChannel))
+    if (IsWorthStaging(kChannelDataSet, channel, GetStagingFloor(kChannelDataSet, key)))
         channelStaged = StageSharedSet(kChannelDataSet, channel, channelRecord);
     else if (channel.GetVersion() < installedChannel)
         PublishInstalledSet(kChannelDataSet, channel.m_Folder, key);
@@ -311,9 +356,9 @@ void CopyChannelArchiveFromSharedFolder()
     uint8_t key[kUpdatePublicKeyBytes];
     if (!LoadUpdateKey(key))
         return;
+    GuardUpdateFolders();
     CSharedSet shared;
-    if (ReadSharedSet(kChannelDataSet, folder, key, shared) == EManifestState::Missing)
-        ReportSetProblem(kChannelDataSet, folder, "has no manifest");
+    ReadSharedSet(kChannelDataSet, folder, key, shared);
     if (!shared.m_Valid)
         return;
     const ECopyResult copied = CopyCheckedFile(PathIn(folder, archive).GetText(), archive.GetText(),
@@ -322,6 +367,11 @@ void CopyChannelArchiveFromSharedFolder()
         ReportSetProblem(kChannelDataSet, folder, "has a file that is not the one its manifest signs");
     if (copied != ECopyResult::Copied)
         return;
+    if (!RecordsTheSignedVersion(kChannelDataSet, shared.m_Signed, CStr(), folder)) {
+        CFileSystem::RemoveFile(archive.GetText(), FILE_ABSOLUTE);
+        return;
+    }
     // The installed set's manifest follows its file, so its version is the signed one.
     WriteSignedManifest(CStr(), shared.m_Signed);
+    ForgetStagingFloors();
 }

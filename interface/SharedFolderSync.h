@@ -33,3 +33,6 @@ void DeleteFilesInFolder(const CStr& folder);
 // The "Version Number" of the version record stored in an archive under the entry
 // name; 0 when the archive, the entry or the record does not read.
 int32_t ReadArchiveVersion(const char* archivePath, const char* entryName);
+// The version record of a data set's archive in the folder ("" is the current one):
+// "Resources/D.version.txt" in "D.dat".
+int32_t ReadArchivedVersion(const CStr& folder, const char* dataSet);

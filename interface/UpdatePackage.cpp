@@ -90,7 +90,7 @@ bool ExtractNestedPackage(CZipArchive& package, const char* dataSet, const uint8
         ReportPackageProblem(dataSet, "has a manifest that does not list exactly its nested package");
         return false;
     }
-    const int32_t installed = GetInstalledSignedVersion(dataSet, key);
+    const int32_t installed = GetStagingFloor(dataSet, key);
     if (manifest.m_Version <= installed) {
         CStr what;
         what.Format("is version %d, not above the installed version %d", manifest.m_Version, installed);
@@ -305,6 +305,7 @@ EUpdatePackageResult ProcessUpdatePackage()
         RemovePackageFiles();
         return EUpdatePackageResult::Failed;
     }
+    GuardUpdateFolders();
     CNestedPackage nested[3];
     {
         CZipArchive package;

@@ -1,10 +1,16 @@
 #include "interface/UpdateStaging.h"
 
+#include "interface/ApiState.h"
+#include "interface/InstallFolders.h"
+#include "interface/RegistryKeys.h"
+#include "interface/SharedFolderSync.h"
+#include "platform/GuardedFolders.h"
 #include "platform/MessageBox.h"
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/ZipArchive.h"
+#include "runtime/os/OsServices.h"
 #include "runtime/strings/GrowArray.h"
 
 #include <cstring>
@@ -16,6 +22,12 @@ constexpr int32_t kCopyPieceBytes = 256 * 1024;
 // Distinct problems remembered for the once-only reports.
 constexpr uint32_t kMaxRememberedProblems = 64;
 
+struct CStagingFloor
+{
+    CStr m_DataSet;
+    int32_t m_Floor = 0;
+};
+
 struct CUpdateProcessState
 {
     bool m_StagedInThisProcess = false;
@@ -26,6 +38,7 @@ struct CUpdateProcessState
     // meets the same few manifests again and needs no second verification.
     CGrowArray<CStr> m_VerifiedSignatures;
     bool m_DiscardedStaleSets = false;
+    CGrowArray<CStagingFloor> m_Floors;
 };
 
 UpdateStepHook g_StepHook = nullptr;
@@ -183,6 +196,31 @@ int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdate
                : 0;
 }
 
+int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes])
+{
+    CUpdateProcessState& state = ProcessState();
+    for (const CStagingFloor& known : state.m_Floors)
+        if (CompareUpdateNames(known.m_DataSet.GetText(), dataSet) == 0)
+            return known.m_Floor;
+    const int32_t signedVersion = GetInstalledSignedVersion(dataSet, key);
+    const int32_t archived = ReadArchivedVersion(CStr(), dataSet);
+    const int32_t installed = signedVersion > archived ? signedVersion : archived;
+    const CStr registryKey = GetApplicationRegistryKey(CApiState::GetInstance().m_ApplicationID);
+    const CStr valueName = GetHighestVersionValueName(dataSet);
+    bool found = false;
+    const int32_t highest = int32_t(ReadRegistryDword(registryKey.GetText(), valueName.GetText(), &found));
+    // A registry that takes no write leaves the floor to the installed files.
+    if (installed > 0 && (!found || installed > highest))
+        WriteRegistryDword(registryKey.GetText(), valueName.GetText(), uint32_t(installed));
+    CStagingFloor floor;
+    floor.m_DataSet = dataSet;
+    floor.m_Floor = found && highest > installed ? highest : installed;
+    state.m_Floors.Add(floor);
+    return floor.m_Floor;
+}
+
+void ForgetStagingFloors() { ProcessState().m_Floors.FreeStorage(); }
+
 bool ReadSmallFile(const char* path, void* buffer, size_t limit, size_t& size)
 {
     size = 0;
@@ -324,6 +362,13 @@ bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& st
            WriteWholeFile(JoinUpdatePath(folder, recordName.GetText()).GetText(), record, recordSize);
 }
 
+void GuardUpdateFolders()
+{
+    PlatformGuardFolder(GetSharedInstallFolder().GetText());
+    // Relative: the current folder is the library's.
+    PlatformGuardFolder(kUpdateFolder);
+}
+
 bool IsUpdateStagedInThisProcess() { return ProcessState().m_StagedInThisProcess; }
 
 void SetUpdateStagedInThisProcess(bool staged) { ProcessState().m_StagedInThisProcess = staged; }
@@ -401,4 +446,5 @@ void ForgetUpdateState()
     state.m_RejectedManifests.FreeStorage();
     state.m_VerifiedSignatures.FreeStorage();
     state.m_DiscardedStaleSets = false;
+    state.m_Floors.FreeStorage();
 }

@@ -82,6 +82,14 @@ EManifestState CheckSignedManifest(const void* text, size_t textSize, const void
 // The signed version of the installed data set: the version of its manifest in the
 // library's folder when that is valid, else 0.
 int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes]);
+// The version an update of the data set must be above: the highest of the installed
+// manifest's signed version, the installed archive's version record and the highest
+// version ever installed, which the application's registry key keeps (see
+// RegistryKeys.h) and which this raises to the installed one. Found once per process,
+// and again after ForgetStagingFloors.
+int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes]);
+// After the process installed a set itself.
+void ForgetStagingFloors();
 
 enum class ECopyResult
 {
@@ -129,6 +137,11 @@ bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& st
 // archive does not mount).
 bool AttachUntrustedArchive(CZipArchive& archive, const char* path, CStr* reason = nullptr);
 const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath);
+
+// The shared install folder and "Update/" become guarded folders (see
+// GuardedFolders.h): nothing below them is written through a symbolic link. Every
+// path that writes there calls this first.
+void GuardUpdateFolders();
 
 // A set staged by this process stays until the game restarts.
 bool IsUpdateStagedInThisProcess();

@@ -65,9 +65,26 @@ ZM_API uint16_t zmdll_Initialize(int32_t ApplicationID, const char* ApplicationN
                                  float ApplicationPrice, uint16_t BuiltWithDebug, int32_t LibVersionNumber);
 ZM_API void zmdll_ShutDown(void);
 
+/*
+ * Starts a menu session drawn at the game's size and clears the last-error text.
+ * Returns ZM_ERROR_CODE_NONE when the session runs. It returns
+ * ZM_ERROR_CODE_PROBLEM_INITIALIZING_DLL and starts nothing when:
+ *   - MenuWidthInPixels or MenuHeightInPixels is 0 or less;
+ *   - zmdll_Initialize has not been called, was refused for its LibVersionNumber,
+ *     or zmdll_ShutDown came after it;
+ *   - the last zmdll_Initialize failed later on (its last-error text says why: read
+ *     it before this call, which clears it);
+ *   - a session is running (the one before has not ended).
+ * All but the third are usage errors (reported to the debugger output, and in a
+ * message box in a debug mode). No refusal sets a last-error text: only the failures
+ * of zmdll_Initialize do. A MenuType other than ZM_MENU_TYPE_PURCHASING and
+ * ZM_MENU_TYPE_REFERRAL is a usage error too, but the session starts, as a purchase
+ * menu.
+ */
 ZM_API uint16_t zmdll_EnterMenuSession(uint16_t MenuType, int32_t MenuWidthInPixels, int32_t MenuHeightInPixels);
 ZM_API bool zmdll_IsTheMenuSessionComplete(void);
-/* The buffer holds MenuHeightInPixels rows of DestinationPitchInBytes bytes. */
+/* The buffer holds MenuHeightInPixels rows of DestinationPitchInBytes bytes; a full
+ * draw clears only the first MenuWidthInPixels pixels of each row. */
 ZM_API void zmdll_DrawNextFrameIntoBuffer(void* pDestinationBuffer, int32_t DestinationPitchInBytes,
                                           uint16_t BufferMode, uint16_t DrawType, bool SkipUpdateCheck,
                                           bool PreviousUpdateFailed);

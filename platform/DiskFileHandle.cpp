@@ -3,6 +3,7 @@
 #include "platform/DiskSync.h"
 #include "platform/FileReplacement.h"
 #include "platform/FolderListingCache.h"
+#include "platform/GuardedFolders.h"
 #include "platform/RegularFile.h"
 #include "runtime/strings/SmallBlockPool.h"
 
@@ -72,6 +73,83 @@ bool CDiskHandle::Flush()
     return !m_Failed;
 }
 
+namespace {
+
+// The permission bits an existing target keeps, from its status; false when it may
+// not be replaced (not a regular file, or read-only).
+bool KeptPermissions(const struct stat& st, uint32_t& permissions)
+{
+    if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
+        return false;
+    permissions = st.st_mode & 07777;
+    return true;
+}
+
+// Starts writing beside the target (a resolved path) to take its place on close.
+// Below a guarded folder nothing on the way, the target included, may be a link.
+// Elsewhere a link is replaced by writing to what it points at, and the folder it
+// points into is not swept: it may be anybody's.
+bool BeginReplacement(const CStr& target, CFileReplacement& replacement)
+{
+    uint32_t permissions = CFileReplacement::kNewFileMode;
+    struct stat st;
+    CGuardedParent guarded;
+    switch (guarded.Open(target)) {
+    case EGuardedWalk::Refused:
+        return false;
+    case EGuardedWalk::Opened:
+        if (guarded.IsLinkInPlace())
+            return false;
+        if (fstatat(guarded.GetDescriptor(), guarded.GetName(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            !KeptPermissions(st, permissions))
+            return false;
+        RemoveLeftoverTemporariesOnceIn(guarded.GetDescriptor(), DiskFolderOf(guarded.GetPath()));
+        return replacement.BeginIn(guarded.GetDescriptor(), target, permissions);
+    case EGuardedWalk::Unguarded:
+        break;
+    }
+    CStr written(target);
+    bool throughLink = false;
+    if (lstat(target.GetText(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            if (char* real = realpath(target.GetText(), nullptr)) {
+                written = real;
+                std::free(real);
+                throughLink = true;
+            }
+        }
+        if (stat(written.GetText(), &st) == 0 && !KeptPermissions(st, permissions))
+            return false;
+    }
+    if (!throughLink)
+        RemoveLeftoverTemporariesOnce(DiskFolderOf(written));
+    return replacement.Begin(written, permissions);
+}
+
+// Opens a file that exists. One opened for writing below a guarded folder is the
+// file itself, never what a link points at; reading may go through links.
+int OpenExistingFile(const CStr& path, int flags, struct stat& st)
+{
+    if (flags != O_RDONLY) {
+        CGuardedParent guarded;
+        switch (guarded.Open(path)) {
+        case EGuardedWalk::Refused:
+            return -1;
+        case EGuardedWalk::Opened:
+            if (guarded.IsLinkInPlace()) {
+                errno = ELOOP;
+                return -1;
+            }
+            return OpenRegularFileAt(guarded.GetDescriptor(), guarded.GetName(), flags | O_NOFOLLOW, 0, &st);
+        case EGuardedWalk::Unguarded:
+            break;
+        }
+    }
+    return OpenRegularFile(path.GetText(), flags, 0, &st);
+}
+
+} // namespace
+
 CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
 {
     const CStr normalized = NormalizedDiskPath(path);
@@ -88,11 +166,11 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
         // FIFO in place of a file would otherwise wait for a writer for ever, and a
         // device might wait for its line.
         const int openFlags = mode == EDiskOpenMode::Read ? O_RDONLY : O_RDWR;
-        fd = OpenRegularFile(normalized.GetText(), openFlags, 0, &st);
+        fd = OpenExistingFile(normalized, openFlags, st);
         if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
             CStr resolved;
             if (ResolveMissingDiskPath(normalized, resolved))
-                fd = OpenRegularFile(resolved.GetText(), openFlags, 0, &st);
+                fd = OpenExistingFile(resolved, openFlags, st);
         }
         // A read-only file is not opened for writing.
         if (fd >= 0 && mode == EDiskOpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) {
@@ -100,29 +178,13 @@ CDiskHandle* PlatformOpenFile(const char* path, EDiskOpenMode mode)
             fd = -1;
         }
     } else {
-        // Write beside the target and take its place on close. A link is replaced by
-        // writing to what it points at.
         CStr target;
         ResolveDiskPath(normalized, target);
-        uint32_t permissions = CFileReplacement::kNewFileMode;
-        if (lstat(target.GetText(), &st) == 0) {
-            if (S_ISLNK(st.st_mode)) {
-                if (char* real = realpath(target.GetText(), nullptr)) {
-                    target = real;
-                    std::free(real);
-                }
-            }
-            if (stat(target.GetText(), &st) == 0) {
-                if (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0) {
-                    delete handle;
-                    return nullptr;
-                }
-                permissions = st.st_mode & 07777;
-            }
+        if (!BeginReplacement(target, handle->m_Replacement)) {
+            delete handle;
+            return nullptr;
         }
-        RemoveLeftoverTemporariesOnce(DiskFolderOf(target));
-        if (handle->m_Replacement.Begin(target, permissions))
-            fd = handle->m_Replacement.GetDescriptor();
+        fd = handle->m_Replacement.GetDescriptor();
         handle->m_Unsynced = true;
     }
     if (fd < 0) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileTimes.h"
 #include "platform/FolderListingCache.h"
+#include "platform/GuardedFolders.h"
 #include "runtime/strings/Str.h"
 
 #include <fcntl.h>
@@ -9,6 +10,23 @@
 #include <unistd.h>
 
 namespace {
+
+// Changes the entry at the resolved path: below a guarded folder in the folder reached
+// without a link, elsewhere by the path. Both changes answer 0 on success.
+template <class ChangeAt, class Change>
+bool ChangeEntry(const CStr& resolved, ChangeAt changeAt, Change change)
+{
+    CGuardedParent guarded;
+    switch (guarded.Open(resolved)) {
+    case EGuardedWalk::Refused:
+        return false;
+    case EGuardedWalk::Opened:
+        return changeAt(guarded.GetDescriptor(), guarded.GetName()) == 0;
+    case EGuardedWalk::Unguarded:
+        break;
+    }
+    return change(resolved.GetText()) == 0;
+}
 
 timespec TimespecFromFileTime(uint64_t fileTime)
 {
@@ -79,7 +97,9 @@ bool PlatformCreateFolder(const char* path)
     CStr resolved;
     if (normalized.IsEmpty() || ResolveDiskPath(normalized, resolved))
         return false;
-    if (mkdir(resolved.GetText(), 0777) != 0)
+    if (!ChangeEntry(
+            resolved, [](int folderFd, const char* name) { return mkdirat(folderFd, name, 0777); },
+            [](const char* folder) { return mkdir(folder, 0777); }))
         return false;
     ForgetListingOfFolderOf(resolved);
     return true;
@@ -91,7 +111,10 @@ bool PlatformRemoveFile(const char* path)
     struct stat st;
     if (!StatResolvedDiskPath(path, resolved, st) || S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0)
         return false;
-    if (unlink(resolved.GetText()) != 0)
+    // Removing a name never follows it, so below a guarded folder only the folders on
+    // the way must not be links.
+    if (!ChangeEntry(
+            resolved, [](int folderFd, const char* name) { return unlinkat(folderFd, name, 0); }, unlink))
         return false;
     ForgetListingOfFolderOf(resolved);
     return true;

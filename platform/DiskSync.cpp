@@ -26,13 +26,15 @@ bool Retried(int (*sync)(int), int fd)
 
 bool SyncDescriptor(int fd) { return Retried(fdatasync, fd); }
 
+// A folder's entries are its metadata, which only fsync promises to write.
+bool SyncFolderDescriptor(int fd) { return Retried(fsync, fd); }
+
 bool SyncFolderAt(const char* path)
 {
     const int fd = open(path && *path ? path : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    // A folder's entries are its metadata, which only fsync promises to write.
-    const bool ok = Retried(fsync, fd);
+    const bool ok = SyncFolderDescriptor(fd);
     close(fd);
     return ok;
 }

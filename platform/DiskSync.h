@@ -20,6 +20,8 @@ bool PlatformSyncFolder(const char* path);
 uint64_t PlatformGetSyncCount();
 
 // Within the platform layer: the file open on the descriptor (its bytes and its size),
-// and the folder at the path exactly as given ("" is the current folder).
+// the folder open on one, and the folder at the path exactly as given ("" is the
+// current folder).
 bool SyncDescriptor(int fd);
+bool SyncFolderDescriptor(int fd);
 bool SyncFolderAt(const char* path);

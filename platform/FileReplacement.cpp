@@ -103,6 +103,27 @@ bool RemoveIfUnheld(int folderFd, const char* name)
     return removed;
 }
 
+// Removes the unheld temporaries of the folder open on the descriptor, known by that
+// path to the listing cache.
+void SweepFolder(int folderFd, const char* path)
+{
+    const int listed = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listed >= 0 ? fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            close(listed);
+        return;
+    }
+    rewinddir(listing);
+    bool removed = false;
+    while (const dirent* entry = readdir(listing))
+        if (IsTemporaryName(entry->d_name) && RemoveIfUnheld(folderFd, entry->d_name))
+            removed = true;
+    closedir(listing);
+    if (removed)
+        CFolderListingCache::GetInstance().Forget(path);
+}
+
 bool WriteAll(int fd, const char* data, size_t size)
 {
     while (size > 0) {
@@ -129,21 +150,35 @@ void AppendTemporaryNumber(CStr& name)
 bool CFileReplacement::Begin(const CStr& target, uint32_t mode)
 {
     Abandon();
-    const CStr folder = DiskFolderOf(target);
-    const char* name = DiskNamePart(target);
+    m_FolderFd = open(FolderText(DiskFolderOf(target)), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return BeginInOwnFolder(target, mode);
+}
+
+bool CFileReplacement::BeginIn(int folderFd, const CStr& target, uint32_t mode)
+{
+    Abandon();
+    m_FolderFd = fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    return BeginInOwnFolder(target, mode);
+}
+
+bool CFileReplacement::BeginInOwnFolder(const CStr& target, uint32_t mode)
+{
+    if (m_FolderFd < 0)
+        return false;
+    m_Target = target;
+    m_Name = DiskNamePart(target);
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
-        m_Temporary = folder;
-        m_Temporary.AppendPath(".");
-        if (std::strlen(name) <= kMaxTemporaryBaseName)
-            m_Temporary += name;
+        m_Temporary = ".";
+        if (m_Name.GetLength() <= kMaxTemporaryBaseName)
+            m_Temporary += m_Name;
         m_Temporary += kTemporaryMark;
         AppendTemporaryNumber(m_Temporary);
         // Private while it is written when it is to get bits of its own.
-        const int fd = open(m_Temporary.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                            mode == kNewFileMode ? 0666 : 0600);
+        const int fd = openat(m_FolderFd, m_Temporary.GetText(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              mode == kNewFileMode ? 0666 : 0600);
         if (fd < 0) {
             if (errno != EEXIST)
-                return false;
+                break;
             continue;
         }
         // Waits only while another process's sweep looks at the new file; one that
@@ -156,11 +191,11 @@ bool CFileReplacement::Begin(const CStr& target, uint32_t mode)
             if (mode != kNewFileMode)
                 (void)fchmod(fd, mode_t(mode));
             m_Fd = fd;
-            m_Target = target;
             return true;
         }
         close(fd);
     }
+    Close();
     return false;
 }
 
@@ -170,26 +205,36 @@ bool CFileReplacement::Commit(bool contentSynced)
         return false;
     // The content reaches the device before the name does, and the temporary stays held
     // until it has its new name or is gone.
-    bool ok = (contentSynced || SyncDescriptor(m_Fd)) && rename(m_Temporary.GetText(), m_Target.GetText()) == 0;
+    bool ok = (contentSynced || SyncDescriptor(m_Fd)) &&
+              renameat(m_FolderFd, m_Temporary.GetText(), m_FolderFd, m_Name.GetText()) == 0;
     if (!ok)
-        unlink(m_Temporary.GetText());
+        unlinkat(m_FolderFd, m_Temporary.GetText(), 0);
     if (close(m_Fd) != 0)
         ok = false;
     m_Fd = -1;
     if (ok)
-        SyncFolderAt(DiskFolderOf(m_Target).GetText());
-    ForgetListingOfFolderOf(m_Target);
+        SyncFolderDescriptor(m_FolderFd);
+    Close();
     return ok;
 }
 
 void CFileReplacement::Abandon()
 {
-    if (m_Fd < 0)
-        return;
-    unlink(m_Temporary.GetText());
-    close(m_Fd);
-    m_Fd = -1;
-    ForgetListingOfFolderOf(m_Target);
+    if (m_Fd >= 0) {
+        unlinkat(m_FolderFd, m_Temporary.GetText(), 0);
+        close(m_Fd);
+        m_Fd = -1;
+    }
+    Close();
+}
+
+void CFileReplacement::Close()
+{
+    if (m_FolderFd >= 0) {
+        close(m_FolderFd);
+        m_FolderFd = -1;
+        ForgetListingOfFolderOf(m_Target);
+    }
 }
 
 bool ReplaceFileContents(const char* path, const char* data, size_t size, uint32_t mode)
@@ -201,18 +246,11 @@ bool ReplaceFileContents(const char* path, const char* data, size_t size, uint32
 
 void RemoveLeftoverTemporaries(const CStr& folder)
 {
-    const char* path = FolderText(folder);
-    DIR* listing = opendir(path);
-    if (!listing)
+    const int folderFd = open(FolderText(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
         return;
-    const int folderFd = dirfd(listing);
-    bool removed = false;
-    while (const dirent* entry = readdir(listing))
-        if (IsTemporaryName(entry->d_name) && RemoveIfUnheld(folderFd, entry->d_name))
-            removed = true;
-    closedir(listing);
-    if (removed)
-        CFolderListingCache::GetInstance().Forget(path);
+    SweepFolder(folderFd, FolderText(folder));
+    close(folderFd);
 }
 
 void RemoveLeftoverTemporariesOnce(const CStr& folder)
@@ -221,4 +259,12 @@ void RemoveLeftoverTemporariesOnce(const CStr& folder)
     struct stat st;
     if (stat(path, &st) == 0 && S_ISDIR(st.st_mode) && FirstSweepOfFolder(path, st))
         RemoveLeftoverTemporaries(folder);
+}
+
+void RemoveLeftoverTemporariesOnceIn(int folderFd, const CStr& folder)
+{
+    const char* path = FolderText(folder);
+    struct stat st;
+    if (fstat(folderFd, &st) == 0 && S_ISDIR(st.st_mode) && FirstSweepOfFolder(path, st))
+        SweepFolder(folderFd, path);
 }

@@ -33,6 +33,9 @@ public:
     // disk) with the permission bits of mode, where the file system keeps them. False
     // when none can be made.
     bool Begin(const CStr& target, uint32_t mode);
+    // The same in the folder open on the descriptor, which holds the target's last
+    // component: the folder is not looked up again by its path.
+    bool BeginIn(int folderFd, const CStr& target, uint32_t mode);
     // The temporary, open for writing; -1 before Begin and after the end.
     int GetDescriptor() const { return m_Fd; }
     // Syncs the temporary (unless the caller has synced all it wrote), renames it over
@@ -43,9 +46,15 @@ public:
     void Abandon();
 
 private:
+    // With m_FolderFd set (or -1 for a folder that did not open).
+    bool BeginInOwnFolder(const CStr& target, uint32_t mode);
+    void Close();
+
     int m_Fd = -1;
+    int m_FolderFd = -1; // the target's folder, its own descriptor
     CStr m_Target;
-    CStr m_Temporary;
+    CStr m_Name;      // the target's last component
+    CStr m_Temporary; // a name in the folder
 };
 
 // Replaces the file at the path with the bytes. False, with the target as it was, when
@@ -57,6 +66,8 @@ void RemoveLeftoverTemporaries(const CStr& folder);
 // The same, but only the first time this process asks for the folder: for writers of
 // folders that may hold many files.
 void RemoveLeftoverTemporariesOnce(const CStr& folder);
+// The same for the folder open on the descriptor, known by that path.
+void RemoveLeftoverTemporariesOnceIn(int folderFd, const CStr& folder);
 
 // Appends 8 hexadecimal digits that differ from call to call (names of new files).
 void AppendTemporaryNumber(CStr& name);

@@ -9,7 +9,12 @@
 
 int OpenRegularFile(const char* path, int flags, uint32_t createMode, struct stat* status)
 {
-    const int fd = open(path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(createMode));
+    return OpenRegularFileAt(AT_FDCWD, path, flags, createMode, status);
+}
+
+int OpenRegularFileAt(int folderFd, const char* path, int flags, uint32_t createMode, struct stat* status)
+{
+    const int fd = openat(folderFd, path, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, mode_t(createMode));
     if (fd < 0)
         return -1;
     struct stat own = {};

@@ -21,6 +21,9 @@ enum class EFileRead : uint8_t
 // O_CREAT makes; status (optional) receives what fstat says of it. -1 when it does not
 // open, with errno saying why (EINVAL: not a regular file).
 int OpenRegularFile(const char* path, int flags, uint32_t createMode = 0600, struct stat* status = nullptr);
+// The same for a path relative to the folder open on the descriptor.
+int OpenRegularFileAt(int folderFd, const char* path, int flags, uint32_t createMode = 0600,
+                      struct stat* status = nullptr);
 
 // The whole file open on the descriptor, from its start; false when it holds more
 // than maxBytes or a read fails.

@@ -277,7 +277,8 @@ void CGridWindow::Draw(CFrameInterface* frame)
     }
     CIntRect rowArea{0, 0, m_ContentWidth, m_ContentHeight};
     if (m_pScrollBar)
-        m_pScrollBar->ExcludeFromRect(rowArea, CIntPoint{m_ScreenRect.left - GetScrollX(), m_ScreenRect.top - GetScrollY()});
+        m_pScrollBar->ExcludeFromRect(rowArea, CIntPoint{SaturateToInt32(int64_t(m_ScreenRect.left) - GetScrollX()),
+                                                         SaturateToInt32(int64_t(m_ScreenRect.top) - GetScrollY())});
     const uint32_t columns = m_pHeader ? m_pHeader->GetColumnCount() : 0;
     if (m_RowCount) {
         const int64_t height = m_RowHeight;

@@ -777,9 +777,10 @@ int32_t CJWindow::GetClientHeight() const { return GetHeight() - GetClientTop();
 
 bool CJWindow::LocalVisibleRect(int32_t xInset, int32_t yInset, CIntRect& rect) const
 {
-    const int32_t left = m_ScreenRect.left + GetClientLeft();
-    const int32_t top = m_ScreenRect.top + GetClientTop();
-    CIntRect client{left + xInset, top + yInset, left + GetClientWidth() - xInset, top + GetClientHeight() - yInset};
+    const int64_t left = int64_t(m_ScreenRect.left) + GetClientLeft();
+    const int64_t top = int64_t(m_ScreenRect.top) + GetClientTop();
+    CIntRect client{Saturate(left + xInset), Saturate(top + yInset), Saturate(left + GetClientWidth() - xInset),
+                    Saturate(top + GetClientHeight() - yInset)};
     client.left = std::max(client.left, m_VisibleRect.left);
     client.top = std::max(client.top, m_VisibleRect.top);
     client.right = std::min(client.right, m_VisibleRect.right);

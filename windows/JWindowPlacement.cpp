@@ -9,7 +9,6 @@
 #include "windows/ScreenWindow.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -93,11 +92,6 @@ int32_t DefaultDx(int32_t code, const CParentMetrics& parent)
     }
 }
 
-int32_t ClampToInt32(int64_t value)
-{
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
-}
-
 } // namespace
 
 void CJWindow::Place(int32_t code, CJWindow* reference, int32_t dx, int32_t dy, uint32_t flags)
@@ -109,46 +103,52 @@ void CJWindow::Place(int32_t code, CJWindow* reference, int32_t dx, int32_t dy, 
     if ((NeedsPrevious(code) && !m_pPreviousSibling) || (NeedsReference(code) && !reference))
         code = kPlaceTopLeft;
 
+    // Distances and positions may come from form data: they are summed in 64 bits and
+    // saturated into the window's coordinates.
     const CParentMetrics parent = MetricsOf(m_pParent);
-    const int32_t unit = GetLayoutUnit();
+    const int64_t unit = GetLayoutUnit();
+    int64_t offsetX = dx;
     if (dx == kPlaceDefault)
-        dx = DefaultDx(code, parent);
+        offsetX = DefaultDx(code, parent);
     else if (!(flags & kPlacePixels))
-        dx *= unit;
+        offsetX *= unit;
+    int64_t offsetY = dy;
     if (dy == kPlaceDefault) {
         if (code == kPlaceBelowReferenceRight || code == kPlaceBelowPreviousRight)
-            dy = parent.m_Spacing;
+            offsetY = parent.m_Spacing;
         else if (code == kPlaceAtPointer)
-            dy = 1;
+            offsetY = 1;
         else
-            dy = dx;
+            offsetY = offsetX;
     } else if (!(flags & kPlacePixels)) {
-        dy *= unit;
+        offsetY *= unit;
     }
 
-    const int32_t w = GetWidth();
-    const int32_t h = GetHeight();
+    const int64_t w = GetWidth();
+    const int64_t h = GetHeight();
     const CIntRect ref = reference ? reference->GetRect() : CIntRect();
     const CIntRect prev = m_pPreviousSibling ? m_pPreviousSibling->GetRect() : CIntRect();
-    int32_t x = m_Rect.left;
-    int32_t y = m_Rect.top;
+    const int64_t refHeight = int64_t(ref.bottom) - ref.top;
+    const int64_t prevHeight = int64_t(prev.bottom) - prev.top;
+    int64_t x = m_Rect.left;
+    int64_t y = m_Rect.top;
     switch (code) {
     case kPlaceTopLeft:
     case kPlaceTopLeftSpaced:
-        x = parent.m_ClientLeft + dx;
-        y = parent.m_ClientTop + dy;
+        x = parent.m_ClientLeft + offsetX;
+        y = parent.m_ClientTop + offsetY;
         break;
     case kPlaceTopRight:
-        x = parent.m_Width - w - dx;
-        y = parent.m_ClientTop + dy;
+        x = parent.m_Width - w - offsetX;
+        y = parent.m_ClientTop + offsetY;
         break;
     case kPlaceTopRightOuter:
-        x = parent.m_Width - w - dx;
-        y = dy;
+        x = parent.m_Width - w - offsetX;
+        y = offsetY;
         break;
     case kPlaceBottomRight:
-        x = parent.m_Width - w - dx;
-        y = parent.m_Height - h - dy;
+        x = parent.m_Width - w - offsetX;
+        y = parent.m_Height - h - offsetY;
         break;
     case kPlaceCentred:
         x = (parent.m_VisibleWidth - w) / 2;
@@ -158,50 +158,50 @@ void CJWindow::Place(int32_t code, CJWindow* reference, int32_t dx, int32_t dy, 
         break;
     case kPlaceBelowReference:
         x = ref.left;
-        y = ref.bottom + dy;
+        y = ref.bottom + offsetY;
         break;
     case kPlaceBelowPrevious:
         x = prev.left;
-        y = prev.bottom + dy;
+        y = prev.bottom + offsetY;
         break;
     case kPlaceBelowReferenceRight:
-        x = ref.right - w + dx;
-        y = ref.bottom + dy;
+        x = ref.right - w + offsetX;
+        y = ref.bottom + offsetY;
         break;
     case kPlaceBelowPreviousRight:
-        x = prev.right - w + dx;
-        y = prev.bottom + dy;
+        x = prev.right - w + offsetX;
+        y = prev.bottom + offsetY;
         break;
     case kPlaceBelowReferenceCentred:
         x = (parent.m_VisibleWidth - w) / 2;
-        y = ref.bottom + dy;
+        y = ref.bottom + offsetY;
         break;
     case kPlaceBelowPreviousCentred:
         x = (parent.m_VisibleWidth - w) / 2;
-        y = prev.bottom + dy;
+        y = prev.bottom + offsetY;
         break;
     case kPlaceRightOfReference:
-        x = ref.right + dx;
+        x = ref.right + offsetX;
         y = ref.top;
         break;
     case kPlaceRightOfPrevious:
-        x = prev.right + dx;
+        x = prev.right + offsetX;
         y = prev.top;
         break;
     case kPlaceRightOfReferenceCentred:
-        x = ref.right + dx;
-        y = ref.top - (h - ref.GetHeight()) / 2;
+        x = ref.right + offsetX;
+        y = ref.top - (h - refHeight) / 2;
         break;
     case kPlaceRightOfPreviousCentred:
-        x = prev.right + dx;
-        y = prev.top - (h - prev.GetHeight()) / 2;
+        x = prev.right + offsetX;
+        y = prev.top - (h - prevHeight) / 2;
         break;
     case kPlaceRightOfReferenceBottom:
-        x = ref.right + dx;
+        x = ref.right + offsetX;
         y = ref.bottom - h;
         break;
     case kPlaceRightOfPreviousBottom:
-        x = prev.right + dx;
+        x = prev.right + offsetX;
         y = prev.bottom - h;
         break;
     case kPlaceRightOfParent:
@@ -210,27 +210,25 @@ void CJWindow::Place(int32_t code, CJWindow* reference, int32_t dx, int32_t dy, 
         y = 0;
         break;
     case kPlaceLeftOfReference:
-        x = ref.left - w - dx;
+        x = ref.left - w - offsetX;
         y = ref.top;
         break;
     case kPlaceLeftOfPrevious:
-        x = prev.left - w - dx;
+        x = prev.left - w - offsetX;
         y = prev.top;
         break;
     case kPlaceAtPointer:
-        PlaceAtPointer(dx, dy);
-        x = m_Rect.left;
-        y = m_Rect.top;
+        PlaceAtPointer(SaturateToInt32(offsetX), SaturateToInt32(offsetY));
         break;
     case kPlaceBottomLeft:
-        x = dx;
-        y = parent.m_Height - h - dy;
+        x = offsetX;
+        y = parent.m_Height - h - offsetY;
         break;
     default:
         break;
     }
     if (code != kPlaceAtPointer && code <= kPlaceBottomLeft)
-        SetPosition(x, y);
+        SetPosition(SaturateToInt32(x), SaturateToInt32(y));
     if (!(flags & kPlaceNoGrow) && m_pParent)
         m_pParent->GrowToFit(this, (flags & kPlaceGrowNoMargin) ? 0 : kPlaceDefault);
 }
@@ -239,45 +237,45 @@ void CJWindow::PlaceAtPointer(int32_t dx, int32_t dy)
 {
     CMouseState& mouse = CMouseState::GetInstance();
     const CIntPoint pointer = mouse.GetPosition();
-    int32_t px = pointer.x;
-    int32_t py = pointer.y;
-    const int32_t w = GetWidth();
-    const int32_t h = GetHeight();
+    int64_t px = pointer.x;
+    int64_t py = pointer.y;
+    const int64_t w = GetWidth();
+    const int64_t h = GetHeight();
     if (CScreenWindow* screen = GetScreenWindow()) {
         if (screen->GetWidth() - px < w && px - w >= 0)
             px -= w;
         if (screen->GetHeight() - py < h && py - h >= 0)
             py -= h;
     }
-    const int32_t wantedX = px + dx;
-    const int32_t wantedY = py + dy;
-    int32_t x = wantedX;
-    int32_t y = wantedY;
+    const int64_t wantedX = px + dx;
+    const int64_t wantedY = py + dy;
+    int64_t x = wantedX;
+    int64_t y = wantedY;
     if (m_pParent) {
         if (x + w > m_pParent->GetWidth())
             x = m_pParent->GetWidth() - w;
         if (y + h > m_pParent->GetHeight())
             y = m_pParent->GetHeight() - h;
-        x = std::max(x, 0);
-        y = std::max(y, 0);
+        x = std::max<int64_t>(x, 0);
+        y = std::max<int64_t>(y, 0);
     }
-    SetPosition(x, y);
+    SetPosition(SaturateToInt32(x), SaturateToInt32(y));
     // The pointer follows the window's correction, so it stays over the same point of
     // the window.
     if (x != wantedX || y != wantedY)
-        mouse.SetPosition(pointer.x + x - wantedX, pointer.y + y - wantedY);
+        mouse.SetPosition(SaturateToInt32(pointer.x + x - wantedX), SaturateToInt32(pointer.y + y - wantedY));
 }
 
 void CJWindow::GrowToFit(CJWindow* child, int32_t margin)
 {
     if (!child)
         return;
-    margin = margin == kPlaceDefault ? m_Margin : margin * GetLayoutUnit();
+    const int64_t grow = margin == kPlaceDefault ? m_Margin : int64_t(margin) * GetLayoutUnit();
     // Signed: a child at negative coordinates never shrinks its parent below zero.
-    const int64_t neededWidth = int64_t(child->GetRect().right) + margin;
-    const int64_t neededHeight = int64_t(child->GetRect().bottom) + margin;
-    const int32_t width = neededWidth > GetWidth() ? ClampToInt32(neededWidth) : GetWidth();
-    const int32_t height = neededHeight > GetHeight() ? ClampToInt32(neededHeight) : GetHeight();
+    const int64_t neededWidth = int64_t(child->GetRect().right) + grow;
+    const int64_t neededHeight = int64_t(child->GetRect().bottom) + grow;
+    const int32_t width = neededWidth > GetWidth() ? SaturateToInt32(neededWidth) : GetWidth();
+    const int32_t height = neededHeight > GetHeight() ? SaturateToInt32(neededHeight) : GetHeight();
     if (width == GetWidth() && height == GetHeight())
         return;
     SetSize(width, height);
@@ -315,9 +313,9 @@ void CJWindow::RestorePlacement(const char* section, bool withSize)
         const int64_t sy = m_pParent->GetScreenRect().top;
         const CIntRect& visible = m_pParent->GetVisibleRect();
         if (x + sx > visible.right)
-            x = ClampToInt32(visible.right - w - sx);
+            x = SaturateToInt32(visible.right - w - sx);
         if (y + sy > visible.bottom)
-            y = ClampToInt32(visible.bottom - h - sy);
+            y = SaturateToInt32(visible.bottom - h - sy);
         if (x + sx + w < visible.left)
             x = visible.left;
         if (y + sy + h < visible.top)
@@ -329,11 +327,11 @@ void CJWindow::RestorePlacement(const char* section, bool withSize)
         if (x + w < 0)
             x = 0;
         if (x > rootWidth - 1)
-            x = ClampToInt32(rootWidth - w);
+            x = SaturateToInt32(rootWidth - w);
         if (y + h < 0)
             y = 0;
         if (y > rootHeight - 1)
-            y = ClampToInt32(rootHeight - h);
+            y = SaturateToInt32(rootHeight - h);
     }
     if (x != m_Rect.left || y != m_Rect.top)
         SetPosition(x, y);
@@ -343,7 +341,7 @@ void CJWindow::RestorePlacement(const char* section, bool withSize)
     // places stops the search rather than looping.
     if (m_pParent)
         for (uint32_t tries = 0; tries < 1000 && m_pParent->IsRectTaken(m_ScreenRect, this); ++tries)
-            SetPosition(m_Rect.left + 10, m_Rect.top + 10);
+            SetPosition(SaturateToInt32(int64_t(m_Rect.left) + 10), SaturateToInt32(int64_t(m_Rect.top) + 10));
 }
 
 void CJWindow::SavePlacement(const char* section, bool withSize)

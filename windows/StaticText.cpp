@@ -6,6 +6,8 @@
 #include "windows/SkinTheme.h"
 #include "windows/WindowPainter.h"
 
+#include <algorithm>
+
 namespace {
 
 // Set while a label asks its next sibling whether that is button-like, so a chain of
@@ -202,17 +204,15 @@ bool CJStaticText::ShowToolTip(CIntPoint point)
     int32_t x = -1;
     int32_t y = -1;
     if ((cutOff || m_TipOverCaption) && m_pFont) {
-        const int32_t bevel = m_BevelThickness;
-        const int32_t tipWidth = int32_t(m_pFont->GetWidestLine(tip));
-        y = m_ScreenRect.top + bevel + 1;
+        const int64_t bevel = m_BevelThickness;
+        const int64_t tipWidth = m_pFont->GetWidestLine(tip);
+        y = SaturateToInt32(m_ScreenRect.top + bevel + 1);
         if (m_Alignment == 1) {
-            x = (m_ScreenRect.left + m_ScreenRect.right) / 2 - tipWidth / 2;
+            x = SaturateToInt32((int64_t(m_ScreenRect.left) + m_ScreenRect.right) / 2 - tipWidth / 2);
         } else if (m_Alignment == 2) {
-            x = m_ScreenRect.right - bevel - tipWidth - 1;
-            if (x < m_ScreenRect.left)
-                x = m_ScreenRect.left;
+            x = SaturateToInt32(std::max(m_ScreenRect.right - bevel - tipWidth - 1, int64_t(m_ScreenRect.left)));
         } else {
-            x = m_ScreenRect.left + bevel;
+            x = SaturateToInt32(m_ScreenRect.left + bevel);
         }
     }
     SetToolTipAt(this, tip.ToNarrowText().GetText(), x, y);

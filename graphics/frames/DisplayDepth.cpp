@@ -2,10 +2,11 @@
 
 namespace {
 
-uint32_t g_DisplayDepth = 8;
+// 0 until it is set.
+uint32_t g_DisplayDepth = 0;
 
 } // namespace
 
 void SetDisplayDepth(uint32_t bits) { g_DisplayDepth = bits; }
 
-uint32_t GetDisplayDepth() { return g_DisplayDepth; }
+uint32_t GetDisplayDepth() { return g_DisplayDepth != 0 ? g_DisplayDepth : 8; }

@@ -28,6 +28,14 @@ TObjectPointerProperty<CPaletteHolder>* PaletteDecl()
     return s_pDecl;
 }
 
+// Row offsets are 32-bit: the table of a frame whose last row would lie beyond them
+// cannot be made.
+bool RowOffsetsFit(int32_t pitch, int32_t rows)
+{
+    const int64_t last = int64_t(rows > 2 ? rows - 1 : 1) * pitch;
+    return last >= INT32_MIN && last <= INT32_MAX;
+}
+
 uint8_t Log2Of(uint32_t size) { return size < 2 ? 0 : uint8_t(std::bit_width(size) - 1); }
 
 // The total length a run-length stream carries in its first four bytes.
@@ -161,6 +169,8 @@ void CFrame::DetachPalette()
 
 int32_t* CFrame::BuildRowTable(int32_t pitch, int32_t rows)
 {
+    if (!RowOffsetsFit(pitch, rows))
+        return nullptr;
     const int32_t count = rows > 2 ? rows : 2;
     auto* table = static_cast<int32_t*>(std::malloc(sizeof(int32_t) * size_t(count)));
     if (table) {
@@ -193,7 +203,7 @@ void CFrame::Create(int32_t width, int32_t height, int32_t depth)
         return;
     }
     FreePixels();
-    if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension)
+    if (width < 0 || height < 0 || width > kMaxDimension || height > kMaxDimension || !RowOffsetsFit(width, height))
         return;
     m_Width = uint16_t(width);
     m_Height = uint16_t(height);
@@ -208,6 +218,8 @@ void CFrame::Create(int32_t width, int32_t height, int32_t depth)
     }
     // Without a format there are no pixels to address: the rows all start at 0.
     UpdateGeometry(GetBytesPerPixel() ? width : 0, true);
+    if (m_Height != 0 && !m_pRowOffsets)
+        FreePixels();
 }
 
 void CFrame::FreePixels()

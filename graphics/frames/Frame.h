@@ -102,7 +102,8 @@ public:
     // Masters (FrameMaster.cpp): a raw 32-bit frame stored lossless (delta-coded,
     // deflated planes) or lossy (JPEG colour, deflated alpha).
     // One master body of this frame at the file's position: the smaller form by the
-    // size rule, or lossless when forced.
+    // size rule, or lossless when forced. When the lossy body cannot be made the
+    // lossless one is written and the result is false.
     bool WriteMasterFile(CFileBuf& file, int32_t quality, bool forceLossless) const;
     static bool WriteMasterPlanes(const CFrame& frame, CFileBuf& file, int32_t quality, bool lossless);
     // One master body into this frame (raw 32-bit, pitch = width); false, with the
@@ -133,7 +134,8 @@ public:
     // Removes (and deletes) the "Palette" value.
     void DetachPalette();
 
-    // A new table of max(rows, 2) entries, entry i = i x pitch; null without memory.
+    // A new table of max(rows, 2) entries, entry i = i x pitch; null without memory or
+    // when the last entry would not fit 32 bits.
     static int32_t* BuildRowTable(int32_t pitch, int32_t rows);
     static void FreeRowTable(int32_t*& table);
     // Nulls the pixel, plane and row-table pointers without freeing anything.
@@ -141,8 +143,8 @@ public:
 
     // Zeroed raw pixels of that size and depth, pitch = width. The same size and depth
     // of a raw frame with pixels keeps the pixels and rebuilds the row table. Either
-    // way the origin becomes (0, 0). A size outside 0..65535, or no memory, leaves the
-    // frame empty.
+    // way the origin becomes (0, 0). A size outside 0..65535, more pixels than 32-bit
+    // row offsets reach, or no memory, leaves the frame empty.
     void Create(int32_t width, int32_t height, int32_t depth);
     // A raw copy of the rectangle (hot-spot coordinates) of the source at the source's
     // depth, drawn with the Normal type, with a copy of the source's palette. Parts of

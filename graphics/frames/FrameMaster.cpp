@@ -142,14 +142,14 @@ bool CFrame::WriteMasterFile(CFileBuf& file, int32_t quality, bool forceLossless
     CMemoryBody lossless;
     if (!lossless.IsOpen() || !WriteMasterPlanes(*this, lossless.m_File, quality, true))
         return false;
-    const CMemoryBody* chosen = &lossless;
+    // A lossy body that could not be made is not written: the lossless one is, and the
+    // write is no success.
     CMemoryBody lossy;
-    if (!forceLossless && lossy.IsOpen() && WriteMasterPlanes(*this, lossy.m_File, quality, false)) {
-        if (!KeepsLosslessMaster(lossless.GetSize(), lossy.GetSize()))
-            chosen = &lossy;
-    }
-    const int32_t size = int32_t(chosen->GetSize());
-    return file.Write(chosen->m_pMemory->GetData(), size) == size;
+    const bool lossyMade = forceLossless || (lossy.IsOpen() && WriteMasterPlanes(*this, lossy.m_File, quality, false));
+    const bool useLossy = !forceLossless && lossyMade && !KeepsLosslessMaster(lossless.GetSize(), lossy.GetSize());
+    const CMemoryBody& chosen = useLossy ? lossy : lossless;
+    const int32_t size = int32_t(chosen.GetSize());
+    return file.Write(chosen.m_pMemory->GetData(), size) == size && lossyMade;
 }
 
 bool CFrame::ReadMasterBody(CFileBuf& file)

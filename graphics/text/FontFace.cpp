@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -57,13 +58,12 @@ struct CFontFace::CFreeTypeState : public CEngineAllocated
 
 CFontFace* CFontFace::Open(const char* fileName, float pointSize)
 {
-    auto* face = new CFontFace();
+    // Held so that a fatal report that returns by exception frees it.
+    std::unique_ptr<CFontFace> face(new CFontFace());
     if (face)
         face->m_pState = new CFreeTypeState();
-    if (!face || !face->m_pState) {
-        delete face;
+    if (!face || !face->m_pState)
         return nullptr;
-    }
     CFreeTypeState& state = *face->m_pState;
     if (!g_FreeTypeLibrary) {
         if (const FT_Error error = FT_Init_FreeType(&g_FreeTypeLibrary)) {
@@ -93,7 +93,7 @@ CFontFace* CFontFace::Open(const char* fileName, float pointSize)
     FT_Set_Char_Size(state.m_Face, size, size, 72, 72);
     face->m_Ascender = 0;
     ++g_OpenFaceCount;
-    return face;
+    return face.release();
 }
 
 CFontFace::~CFontFace()

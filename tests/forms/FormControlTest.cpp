@@ -1,15 +1,24 @@
 #include "forms/FormControl.h"
 
 #include "forms/Form.h"
+#include "forms/FormHostWindow.h"
+#include "forms/FrameControl.h"
+#include "forms/ImageButtonControl.h"
+#include "forms/PictureControl.h"
 #include "objects/lists/StaticNameList.h"
 #include "platform/MessageBox.h"
 
 #include "tests/forms/FormTestSupport.h"
+#include "tests/forms/InteractiveFormSupport.h"
+#include "tests/forms/SampleFormSupport.h"
+#include "tests/support/ScriptedInput.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,25 +53,26 @@ TEST(ApplyPositionMethod, NamesTheCornerCentreOrTopMiddleOfTheWindow)
     const struct
     {
         int32_t m_Method;
+        int32_t m_From;
         int32_t m_X, m_Y;
     } cases[] = {
-        {kPositionTopLeft, 100, 100},  {kPositionCenter, 63, 85}, {kPositionTopRight, 25, 100},
-        {kPositionTopCenter, 63, 100}, {4, 100, 100},             {-1, 100, 100},
-        {INT_MAX, 100, 100},
+        {kPositionTopLeft, 100, 100, 100},  {kPositionCenter, 100, 63, 85}, {kPositionTopRight, 100, 25, 100},
+        {kPositionTopCenter, 100, 63, 100}, {4, 100, 100, 100},             {-1, 100, 100, 100},
+        {INT_MAX, 100, 100, 100},
+        // Halves of odd sizes round toward zero also for negative positions.
+        {kPositionCenter, -10, -47, -25},
+        // Authored positions at the ends of the 32-bit range: the corner saturates.
+        {kPositionCenter, INT_MIN, INT_MIN, INT_MIN}, {kPositionTopRight, INT_MIN, INT_MIN, INT_MIN},
+        {kPositionTopCenter, INT_MIN, INT_MIN, INT_MIN}, {kPositionCenter, INT_MAX, INT_MAX - 37, INT_MAX - 15},
+        {kPositionTopRight, INT_MAX, INT_MAX - 75, INT_MAX},
     };
     for (const auto& c : cases) {
-        int32_t x = 100;
-        int32_t y = 100;
+        int32_t x = c.m_From;
+        int32_t y = c.m_From;
         ApplyPositionMethod(&window, c.m_Method, x, y);
-        EXPECT_EQ(x, c.m_X) << c.m_Method;
-        EXPECT_EQ(y, c.m_Y) << c.m_Method;
+        EXPECT_EQ(x, c.m_X) << c.m_Method << " from " << c.m_From;
+        EXPECT_EQ(y, c.m_Y) << c.m_Method << " from " << c.m_From;
     }
-    // Halves of odd sizes round toward zero also for negative positions.
-    int32_t x = -10;
-    int32_t y = -10;
-    ApplyPositionMethod(&window, kPositionCenter, x, y);
-    EXPECT_EQ(x, -47);
-    EXPECT_EQ(y, -25);
 }
 
 TEST(ApplyPositionMethod, TheListNamesTheFourMethodsInValueOrder)
@@ -271,6 +281,149 @@ TEST_F(FormFiles, AnUnknownPositionMethodEndsTheProcess)
             library.GetItem(library.FindOrDie("Bad"));
         },
         ::testing::ExitedWithCode(255), "but \"Position Somewhere\" is missing");
+}
+
+// ---------------------------------------------------------------------------
+// Authored data at its extremes: controls of every kind on the sample skins and
+// pictures, shown, ticked and drawn.
+
+class AuthoredExtremes : public SampleFormTest
+{
+protected:
+    void TearDown() override
+    {
+        m_pInput.reset();
+        SampleFormTest::TearDown();
+    }
+    // The page "P" of the form shown by a new host at the scale; its window.
+    CJWindow* Show(const std::string& page, float scale = 1.0f)
+    {
+        m_pInput = std::make_unique<CScriptedInput>(1024, 768);
+        m_pHost = new CFormHostWindow(&m_pInput->Screen(), 1024, 768, scale);
+        m_pInput->Screen().AddChild(m_pHost, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        PutLooseForm("Far", FormOf({page}));
+        if (!m_pHost->LoadForm("Far", "P"))
+            return nullptr;
+        m_pInput->Tick();
+        m_pInput->Draw();
+        m_pInput->Tick();
+        m_pInput->Draw();
+        auto* frame = dynamic_cast<CFormFrameControl*>(m_pHost->GetCurrentPage());
+        return frame ? frame->GetWindow() : nullptr;
+    }
+
+    std::unique_ptr<CScriptedInput> m_pInput;
+    CFormHostWindow* m_pHost = nullptr;
+};
+
+// One control of each kind that places a window, with what it needs to show.
+const std::vector<std::pair<std::string, Props>>& EveryPlacedControl()
+{
+    static const std::vector<std::pair<std::string, Props>> s_Controls = {
+        {"CFormStaticControl", {{"Text", "Far away"}, {"Wrap Width", "64"}}},
+        {"CFormPictureControl", {{"Image File Name", "Pictures/Logo"}}},
+        {"CFormPictureSequenceControl", {{"Sequence File Name", "Anim/Spinner"}}},
+        {"CFormButtonControl", {{"Button Text", "Buy"}, {"Width", "80"}}},
+        {"CFormImageButtonControl", {{"Default Image Name", "Skins/Plain/Button"}}},
+        {"CFormImageButtonControl", {{"Button Text", "No pictures"}}},
+        {"CFormEditControl", {{"Default Text", "typed"}, {"Control Width", "100"}}},
+        {"CFormCheckBoxControl", {{"Default Label", "Tick"}}},
+        {"CFormChoiceBoxControl", {{"Control Width", "20"}}},
+        {"CFormProgressBarControl", {{"Width", "100"}, {"Height", "10"}}},
+        {"CFormFrameControl", {{"Text", "Panel"}, {"Width", "100"}, {"Height", "50"}}},
+    };
+    return s_Controls;
+}
+
+// Positions at the ends of the 32-bit range, by every method, on a full-screen page
+// and on a framed one (whose caption insets its children): each window stays at the
+// end it was put at, where wrapping arithmetic would throw it to the other (and the
+// sanitizer build sees every sum).
+TEST_F(AuthoredExtremes, ControlsAtTheEndsOfTheRangeStayThere)
+{
+    for (const char* position : {"-2147483648,-2147483648", "2147483647,2147483647"})
+        for (const char* method : {"Position Top Left", "Position Center", "Position Top Right", "Position Top Center"})
+            for (const bool framed : {false, true}) {
+                SCOPED_TRACE(testing::Message() << position << " " << method << (framed ? " framed" : " full screen"));
+                std::vector<std::string> controls;
+                for (const auto& [className, props] : EveryPlacedControl()) {
+                    Props all = props;
+                    all.insert(all.end(), {{"Control Position", position}, {"Position Method", method}});
+                    std::string name = "C";
+                    name += std::to_string(controls.size());
+                    controls.push_back(Control(className, name, all));
+                }
+                const std::string page = framed ? PageWith("P", controls, "Text=Far\r\n") : PageOf("P", controls);
+                CJWindow* window = Show(page);
+                ASSERT_NE(window, nullptr);
+                const bool negative = position[0] == '-';
+                size_t count = 0;
+                for (const CJWindow* child = window->GetFirstChild(); child; child = child->GetNextSibling(), ++count) {
+                    const CIntRect& rect = child->GetRect();
+                    EXPECT_EQ(rect.left < 0, negative) << child->GetCaption() << " at " << rect.left;
+                    EXPECT_EQ(rect.top < 0, negative) << child->GetCaption() << " at " << rect.top;
+                }
+                EXPECT_EQ(count, EveryPlacedControl().size());
+            }
+}
+
+// Authored sizes that make windows are held to four times the menu's size per side;
+// a stretched picture beyond that is not made, and the library frame shows as it is.
+TEST_F(AuthoredExtremes, SizesAreHeldToFourMenusPerSide)
+{
+    std::string longText;
+    for (int i = 0; i < 200; ++i)
+        longText += "Wide words ";
+    const struct
+    {
+        float m_Scale;
+        std::string m_Class;
+        Props m_Props;
+        int32_t m_Width;
+        int32_t m_Height; // -1: any
+        bool m_Copy;      // a stretched copy is shown
+    } cases[] = {
+        {1.0f, "CFormFrameControl", {{"Width", "99999"}, {"Height", "99999"}}, 4096, 3072, false},
+        {0.5f, "CFormFrameControl", {{"Width", "99999"}, {"Height", "99999"}}, 2048, 1536, false},
+        {1.0f, "CFormProgressBarControl", {{"Width", "99999"}, {"Height", "99999"}}, 4096, 3072, false},
+        {1.0f, "CFormButtonControl", {{"Button Text", "Buy"}, {"Width", "99999"}}, 4096, -1, false},
+        {1.0f, "CFormEditControl", {{"Control Width", "99999"}}, 4096, -1, false},
+        {1.0f, "CFormStaticControl", {{"Text", longText}, {"Wrap Width", "99999"}}, 4096, -1, false},
+        {1.0f, "CFormPictureControl", {{"Image File Name", "!None"}, {"Scaled Width", "5000"}, {"Scaled Height", "100"}},
+         1, 1, false},
+        {1.0f, "CFormPictureControl", {{"Image File Name", "!None"}, {"Scaled Width", "60000"}, {"Scaled Height", "60000"}},
+         1, 1, false},
+        {0.25f, "CFormPictureControl", {{"Image File Name", "!None"}, {"Scaled Width", "4096"}, {"Scaled Height", "3072"}},
+         1024, 768, true},
+        {0.25f, "CFormPictureControl", {{"Image File Name", "!None"}, {"Scaled Width", "4100"}, {"Scaled Height", "3072"}},
+         1, 1, false},
+        {1.0f, "CFormImageButtonControl",
+         {{"Default Image Name", "Skins/Plain/Button"}, {"Scaled Width", "5000"}, {"Scaled Height", "100"}}, 64, 32, false},
+        {1.0f, "CFormImageButtonControl",
+         {{"Default Image Name", "Skins/Plain/Button"}, {"Scaled Width", "60000"}, {"Scaled Height", "60000"}}, 64, 32,
+         false},
+        {0.25f, "CFormImageButtonControl",
+         {{"Default Image Name", "Skins/Plain/Button"}, {"Scaled Width", "4096"}, {"Scaled Height", "3072"}}, 1024, 768,
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.m_Class << " " << c.m_Props.back().first << "=" << c.m_Props.back().second
+                                        << " at " << c.m_Scale);
+        CJWindow* page = Show(PageOf("P", {Control(c.m_Class, "C", c.m_Props)}), c.m_Scale);
+        ASSERT_TRUE(page && page->GetFirstChild());
+        const CJWindow* window = page->GetFirstChild();
+        EXPECT_EQ(window->GetWidth(), c.m_Width);
+        if (c.m_Height >= 0) {
+            EXPECT_EQ(window->GetHeight(), c.m_Height);
+        }
+        if (auto* picture = m_pHost->FindControlOfClass<CFormPictureControl>("C")) {
+            EXPECT_EQ(picture->GetScaledCopy() != nullptr, c.m_Copy);
+        }
+        if (auto* button = m_pHost->FindControlOfClass<CFormImageButtonControl>("C")) {
+            EXPECT_EQ(button->GetPictureWidth(), c.m_Width);
+            EXPECT_EQ(button->GetPictureHeight(), c.m_Height);
+        }
+    }
 }
 
 } // namespace

@@ -344,4 +344,28 @@ TEST_F(FormHost, AControlOfTheWrongClassIsNotFoundAsThatClass)
     EXPECT_EQ(m_pHost->FindControl(""), nullptr);
 }
 
+// A fatal report whose box returns by exception (as the fuzz targets end an input)
+// leaves nothing of the form behind: the sanitizer build's leak check sees it.
+TEST_F(FormHost, AFormWhoseLoadEndsInAFatalReportIsFreedWhenTheReportThrows)
+{
+    const struct
+    {
+        const char* m_Name;
+        std::string m_Text;
+    } cases[] = {
+        {"a control of an unknown class", Form({"Field=CNoSuchFormControl\r\n{\r\n}\r\n"})},
+        {"a picture without its image or \"!None\", under a theme",
+         Form({"Field=CFormFrameControl\r\n{\r\nControl Name=Themed\r\nTheme To Use=Plain\r\n"
+               "Child Controls=Array\r\n{\r\nItem Count=1\r\nChild Control=CFormPictureControl\r\n{\r\n"
+               "Control Name=Picture\r\nImage File Name=Missing\r\n}\r\n}\r\nWidth=200\r\nHeight=100\r\n}\r\n"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        ZmAllowDebugOutput();
+        PutLooseForm("Fatal", c.m_Text);
+        CThrowingMessageBoxes throwing;
+        EXPECT_THROW(m_pHost->LoadForm("Fatal", ""), CMessageBoxThrown);
+    }
+}
+
 } // namespace

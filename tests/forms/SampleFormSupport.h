@@ -33,20 +33,23 @@ inline std::string SampleFormPath(const char* name)
     return std::string(ZM_SOURCE_DIR) + "/sample/archives/Molvix/Resources/" + name + ".guiform.txt";
 }
 
-class SampleFormTest : public FormDataFixture
+// The sample forms and install over a fixture of form data (FormDataFixture or one
+// built on it).
+template <typename Base>
+class TSampleForms : public Base
 {
 protected:
     void SetUp() override
     {
-        FormDataFixture::SetUp();
+        Base::SetUp();
         for (const char* name : kSampleForms)
-            PutLibraryForm(name, zmtest::ReadFile(SampleFormPath(name)));
+            this->PutLibraryForm(name, zmtest::ReadFile(SampleFormPath(name)));
         ASSERT_TRUE(zmtest::MountSampleArchive())
             << "the sample install is made by the build: " << zmtest::SampleArchivePath();
         zmtest::OpenSampleLibraries();
         GetSequenceLibrary().SetSource("Sequences", "Resources", 0);
-        zmtest::fs::create_directories(DataRoot() + "/Resources/Fonts");
-        ASSERT_TRUE(CopyDejaVuFont("DejaVuSans.ttf", DataRoot() + "/Resources/Fonts/!default.ttf"))
+        zmtest::fs::create_directories(this->DataRoot() + "/Resources/Fonts");
+        ASSERT_TRUE(CopyDejaVuFont("DejaVuSans.ttf", this->DataRoot() + "/Resources/Fonts/!default.ttf"))
             << "the DejaVu fonts (fonts-dejavu-core) are needed";
         ListSessionFonts();
     }
@@ -55,6 +58,8 @@ protected:
         GetTrueTypeFontList().RemoveAll();
         GetSequenceLibrary().Clear();
         zmtest::CloseSampleLibraries();
-        FormDataFixture::TearDown();
+        Base::TearDown();
     }
 };
+
+using SampleFormTest = TSampleForms<FormDataFixture>;

@@ -57,7 +57,8 @@ protected:
                                                            {"Empty", ""}})}}));
         m_Install.WriteFile("game/Channel.dat",
                             MakeStoredZip({{"Resources/Channel.nameval.txt",
-                                            NameValueText({{"Volume", "3"}, {"Shared", "channel"}, {"Empty", "x"}})}}));
+                                            NameValueText({{"Volume", "3"}, {"Shared", "channel"}, {"Empty", "x"}})},
+                                           {"Resources/Channel.version.txt", VersionRecordText(1)}}));
     }
 
     CProcessRun Ask(const std::vector<std::string>& commands) const { return m_Install.RunProbe(Concat(kInit, commands)); }

@@ -498,7 +498,8 @@ TEST_P(ChannelArchive, IsCopiedFromTheSharedFolderOfTheChannelInUseWhenMissing)
     WriteUpdateKey(key, install.Game());
     for (const char* channel : {"3", "7"}) {
         const std::string archive = install.WriteFile(std::string("ProgramFiles/ZelmorantMolvix/Channels/") + channel + "/Channel.dat",
-                                                      MakeStoredZip({{std::string("channel") + channel + ".txt", channel}}));
+                                                      MakeStoredZip({{std::string("channel") + channel + ".txt", channel},
+                                                                     {"Resources/Channel.version.txt", VersionRecordText(1)}}));
         SignSet(key, fs::path(archive).parent_path(), "Channel", 1, {"Channel.dat"});
     }
     if (c.m_RegistryChannel)

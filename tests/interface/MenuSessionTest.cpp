@@ -143,8 +143,9 @@ INSTANTIATE_TEST_SUITE_P(Table, SessionFrames,
                                            CModeCase{"Rgb32WideRows", 4, 1920, 1080, 7696}),
                          [](const ::testing::TestParamInfo<CModeCase>& info) { return std::string(info.param.m_Name); });
 
-// A pitch that is no whole number of pixels gives the same pixels as a tight one. The
-// page is empty, so no animation makes two runs differ.
+// A pitch that is no whole number of pixels gives the same pixels as a tight one, and
+// the bytes past the menu's width in each row stay the game's, also through a full
+// draw's clear. The page is empty, so no animation makes two runs differ.
 TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
 {
     m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", kEmptyLayout);
@@ -161,8 +162,10 @@ TEST_F(MenuSession, PaddedRowsHoldTheSamePixelsAsTightOnes)
         const auto hashAt = [&](int pitch) {
             const CProcessRun run =
                 Run({"palette-cube", "enter", "0", "1366", "768", "buffer", "1366", "768", Pitch(pitch), "frame", mode,
-                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode});
+                     "0", "message", "512", "0", "0x01000200", "frame", mode, "1", "frame", mode, "1", "rects", "hash", mode,
+                     "frame", mode, "0", "padding", mode});
             EXPECT_EQ(run.m_DebugOutput, "");
+            EXPECT_EQ(LinesStartingWith(run.m_Output, "padding="), std::vector<std::string>{"padding=kept"});
             return LinesStartingWith(run.m_Output, "hash=");
         };
         const std::vector<std::string> tight = hashAt(1366 * bytes);
@@ -363,6 +366,107 @@ INSTANTIATE_TEST_SUITE_P(
                           "frame guard=ok\nrects=1\n",
                           {"ZM_DrawNextFrameIntoBuffer: Invalid 'BufferMode' parameter."}}),
     [](const ::testing::TestParamInfo<CSessionUsageCase>& info) { return std::string(info.param.m_Name); });
+
+// ---------------------------------------------------------------------------
+// Layouts at their extremes
+
+// A loose purchase layout of one full-screen page holding the controls (each the
+// lines of its block).
+std::string LayoutOf(const std::vector<std::vector<std::string>>& controls)
+{
+    std::string text = "CForm\r\n{\r\nFields=Array\r\n{\r\nItem Count=1\r\nField=CFormFrameControl\r\n{\r\n"
+                       "Control Name=Page\r\nFull Screen=1\r\nChild Controls=Array\r\n{\r\nItem Count=";
+    text += std::to_string(controls.size()) + "\r\n";
+    for (const std::vector<std::string>& control : controls) {
+        text += "Child Control=" + control.front() + "\r\n{\r\n";
+        for (size_t i = 1; i < control.size(); ++i)
+            text += control[i] + "\r\n";
+        text += "}\r\n";
+    }
+    return text + "}\r\n}\r\n}\r\n}\r\n";
+}
+
+struct CExtremeLayoutCase
+{
+    const char* m_Name;
+    std::vector<std::vector<std::string>> m_Controls;
+    // A point of the menu and its colour there, or null.
+    const char* m_Point;
+    const char* m_Colour;
+};
+
+class ExtremeLayouts : public MenuSession, public ::testing::WithParamInterface<CExtremeLayoutCase>
+{
+};
+
+// The session enters, draws full and minimal frames and ends at the close message; the
+// sanitizer build runs the same through its library.
+TEST_P(ExtremeLayouts, EnterDrawAndClose)
+{
+    const CExtremeLayoutCase& c = GetParam();
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", LayoutOf(c.m_Controls));
+    std::vector<std::string> commands = {"enter", "0", "1024", "768", "buffer", "1024", "768", "4096", "frame", "4",
+                                         "0", "allrects", "frame", "4", "1", "frame", "4", "0"};
+    if (c.m_Point) {
+        std::istringstream point(c.m_Point);
+        std::string x, y;
+        point >> x >> y;
+        commands.insert(commands.end(), {"rgb", "4", x, y});
+    }
+    commands.insert(commands.end(), {"message", "16", "0", "0", "frame", "4", "1", "complete"});
+    const CProcessRun run = Run(commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_EQ(run.m_DebugOutput, "");
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "enter="), std::vector<std::string>{"enter=0"});
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "frame "), std::vector<std::string>(4, "frame guard=ok"));
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "allrects="), std::vector<std::string>{"allrects=1 inside=1 0,0,1024,768"});
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), std::vector<std::string>{"complete=1"});
+    if (c.m_Colour) {
+        EXPECT_EQ(LinesStartingWith(run.m_Output, "rgb="), std::vector<std::string>{std::string("rgb=") + c.m_Colour});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ExtremeLayouts,
+    ::testing::Values(
+        // No stretched copy of 60000 x 60000 pixels is made: the pictures show as they
+        // are ("!None" is one black pixel).
+        CExtremeLayoutCase{"HugeScaledPictures",
+                           {{"CFormImageButtonControl", "Control Name=Buy", "Control Position=100,100",
+                             "Default Image Name=Skins/Plain/Button", "Scaled Width=60000", "Scaled Height=60000"},
+                            {"CFormPictureControl", "Control Name=Dot", "Control Position=300,100",
+                             "Image File Name=!None", "Scaled Width=60000", "Scaled Height=60000"}},
+                           "300 100",
+                           "000000"},
+        CExtremeLayoutCase{"ControlsAtTheEndsOfTheRange",
+                           {{"CFormStaticControl", "Control Name=Left", "Control Position=-2147483648,-2147483648",
+                             "Position Method=Position Center", "Text=Far left"},
+                            {"CFormStaticControl", "Control Name=Right", "Control Position=2147483647,2147483647",
+                             "Position Method=Position Top Right", "Text=Far right"},
+                            {"CFormImageButtonControl", "Control Name=Nowhere", "Control Position=2147483647,-2147483648",
+                             "Button Text=Nowhere"}},
+                           nullptr,
+                           nullptr},
+        // A picture whose image and master are both gone shows "!None", stretched.
+        CExtremeLayoutCase{"AMissingPictureShowsNone",
+                           {{"CFormPictureControl", "Control Name=Gone", "Control Position=100,100",
+                             "Image File Name=Pictures/Nothing Here", "Scaled Width=40", "Scaled Height=40"}},
+                           "120 120",
+                           "000000"}),
+    [](const ::testing::TestParamInfo<CExtremeLayoutCase>& info) { return std::string(info.param.m_Name); });
+
+// The pictures of an image button are the layout's own: one missing is the fatal
+// not-found report, not the placeholder.
+TEST_F(MenuSession, AnImageButtonsMissingPictureIsTheNotFoundReport)
+{
+    m_Install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt",
+                        LayoutOf({{"CFormImageButtonControl", "Control Name=Buy", "Default Image Name=Pictures/Nothing Here"}}));
+    const CProcessRun run = Run({"enter", "0", "1024", "768", "buffer", "1024", "768", "4096", "frame", "4", "0"});
+    EXPECT_EQ(run.m_Status, 255);
+    EXPECT_NE(run.m_Errors.find("[Fatal Not Found Error]\n"), std::string::npos) << run.m_Errors;
+    EXPECT_NE(run.m_Errors.find("The item we are looking for is \"Pictures/Nothing Here\""), std::string::npos)
+        << run.m_Errors;
+}
 
 // ---------------------------------------------------------------------------
 // Lifetime
@@ -573,27 +677,63 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-// The sample install as signed release 1 of the product, the test's key beside the
-// library, and release 2 in the shared install folder: the same library and the
-// sample archive with a comment of its own, signed with the same key.
+uint32_t Read32(const std::string& bytes, size_t at)
+{
+    uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uint8_t(bytes[at + size_t(i)]);
+    return value;
+}
+
+void Write32(std::string& bytes, size_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+}
+
+// The stored archive with the one-digit "Version Number" of its product version record
+// changed in place, and that entry's CRC-32 in both its headers with it.
+std::string WithProductVersion(std::string zip, char digit)
+{
+    const std::string name = "Resources/Molvix.version.txt";
+    uint32_t crc = 0;
+    for (size_t at = 0; at + 30 <= zip.size() && Read32(zip, at) == 0x04034B50;) {
+        const uint32_t size = Read32(zip, at + 18);
+        const size_t nameLength = Read32(zip, at + 26) & 0xFFFF;
+        const size_t data = at + 30 + nameLength + (Read32(zip, at + 28) & 0xFFFF);
+        if (zip.compare(at + 30, nameLength, name) == 0) {
+            const size_t number = zip.find("Version Number=", data) + 15;
+            EXPECT_LT(number, data + size);
+            zip[number] = digit;
+            crc = StoredZipDetail::Crc32(zip.substr(data, size));
+            Write32(zip, at + 14, crc);
+        }
+        at = data + size;
+    }
+    for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos; at = zip.find("PK\x01\x02", at + 4))
+        if (zip.compare(at + 46, (Read32(zip, at + 28) & 0xFFFF), name) == 0)
+            Write32(zip, at + 16, crc);
+    EXPECT_NE(crc, 0u);
+    return zip;
+}
+
+// The sample install as signed release 4 of the product (the version its archive
+// records), the test's key beside the library, and release 5 in the shared install
+// folder: the same library and the sample archive recording version 5, signed with the
+// same key.
 class SharedFolderUpdate : public MenuSession, public ::testing::WithParamInterface<CSharedUpdateCase>
 {
 protected:
     SharedFolderUpdate()
     {
         WriteUpdateKey(m_Key, m_Install.Game());
-        SignSet(m_Key, m_Install.Game(), "Molvix", 1, kProductFiles);
+        SignSet(m_Key, m_Install.Game(), "Molvix", 4, kProductFiles);
         std::error_code error;
         std::filesystem::create_directories(Shared(), error);
         for (const std::string& name : kProductFiles)
             std::filesystem::copy_file(m_Install.Game(name), Shared(name), error);
-        std::string archive = ZmReadFile(Shared("Molvix.dat"));
-        const std::string comment = "release 2";
-        // The end record is the last 22 bytes of an archive without a comment.
-        EXPECT_EQ(archive.compare(archive.size() - 22, 4, "PK\x05\x06"), 0);
-        archive[archive.size() - 2] = char(comment.size());
-        WriteBytes(Shared("Molvix.dat"), archive + comment);
-        SignSet(m_Key, Shared(), "Molvix", 2, kProductFiles);
+        WriteBytes(Shared("Molvix.dat"), WithProductVersion(ZmReadFile(Shared("Molvix.dat")), '5'));
+        SignSet(m_Key, Shared(), "Molvix", 5, kProductFiles);
         if (GetParam().m_Tampered)
             WriteBytes(Shared("Molvix.dat"), ZmReadFile(Shared("Molvix.dat")) + "tampered");
         SetFirstAttemptFlag();

@@ -56,6 +56,40 @@ TEST(ZmSign, MakesKeysSignsAndChecksAReleaseSet)
     EXPECT_EQ(install.Run({ZM_SIGN_PATH, "sign", secret, folder, "Molvix", "seven", "Molvix.dat"}).m_Status, 1);
 }
 
+// A game refuses a set whose archive records another version than the signed one, so
+// the tool does not sign one.
+TEST(ZmSign, SignsASetOnlyAtTheVersionItsArchiveRecords)
+{
+    CTestInstall install;
+    const std::string folder = install.Game();
+    const std::string secret = install.WriteFile("keys/secret", "");
+    const std::string pub = install.WriteFile("keys/public", "");
+    ASSERT_EQ(install.Run({ZM_SIGN_PATH, "keygen", secret, pub}).m_Status, 0);
+    const std::string archive = folder + "/Molvix.dat";
+    struct Case
+    {
+        std::string m_Archive;
+        const char* m_Version;
+        int m_Status;
+        std::string m_Errors;
+    };
+    const Case cases[] = {
+        {ArchiveOf("Molvix", 12), "12", 0, ""},
+        {ArchiveOf("Molvix", 12), "13", 2,
+         "zm-sign: the version record Resources/Molvix.version.txt in " + archive + " says 12, not 13\n"},
+        {MakeStoredZip({{"Resources/Other.txt", "x"}}), "12", 2,
+         "zm-sign: no version record Resources/Molvix.version.txt in " + archive + "\n"},
+    };
+    for (const Case& c : cases) {
+        WriteBytes(archive, c.m_Archive);
+        fs::remove(folder + "/Molvix.manifest");
+        const CProcessRun run = install.Run({ZM_SIGN_PATH, "sign", secret, folder, "Molvix", c.m_Version, "Molvix.dat"});
+        EXPECT_EQ(run.m_Status, c.m_Status) << c.m_Version;
+        EXPECT_EQ(run.m_Errors, c.m_Errors);
+        EXPECT_EQ(fs::exists(folder + "/Molvix.manifest"), c.m_Status == 0);
+    }
+}
+
 TEST(ZmSign, PackagesNestedPackagesWithTheirSignedManifests)
 {
     CTestInstall install;

@@ -1,4 +1,5 @@
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/FifoReleaser.h"
 #include "tests/support/SignedRelease.h"
 #include "tests/support/SinkRecorder.h"
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,12 @@ namespace {
 
 const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6"};
 constexpr char kSharedChannelArchive[] = "ProgramFiles/ZelmorantMolvix/Channels/3/Channel.dat";
+
+// A channel archive of version 1.
+std::string SignedChannelArchive()
+{
+    return MakeStoredZip({{"channel3.txt", "3"}, {"Resources/Channel.version.txt", VersionRecordText(1)}});
+}
 
 // The shared channel archive as a signed release, with the key in the game folder.
 std::string WriteSignedSharedChannel(const CTestInstall& install, const std::string& archive)
@@ -59,7 +67,7 @@ TEST_P(SpecialFiles, NeverHoldUpTheStartAndAreLeftAlone)
     const CSpecialFileCase& c = GetParam();
     CTestInstall install;
     if (std::string(c.m_Path) != kSharedChannelArchive)
-        WriteSignedSharedChannel(install, MakeStoredZip({{"channel3.txt", "3"}}));
+        WriteSignedSharedChannel(install, SignedChannelArchive());
     const std::string path = install.WriteFile(c.m_Path, "");
     fs::remove(path);
     std::unique_ptr<CFifoReleaser> releaser;
@@ -96,10 +104,116 @@ INSTANTIATE_TEST_SUITE_P(
                       CSpecialFileCase{"AFifoAsAZipBelowTheDataRoot", "game/Molvix/Art.zip", EStandIn::Fifo}),
     [](const ::testing::TestParamInfo<CSpecialFileCase>& info) { return std::string(info.param.m_Name); });
 
+std::string LinkPlaceName(ELinkPlace place)
+{
+    switch (place) {
+    case ELinkPlace::SharedArchive: return "SharedArchive";
+    case ELinkPlace::SharedProductFolder: return "SharedProductFolder";
+    case ELinkPlace::SharedInstallFolder: return "SharedInstallFolder";
+    case ELinkPlace::UpdateFolder: return "UpdateFolder";
+    }
+    return "";
+}
+
+class HostileLinks : public ::testing::TestWithParam<ELinkPlace>
+{
+};
+
+// One referral frame of a game whose product is signed release 4, with a neighbour's
+// link in the shared install folder or in place of the game's "Update/" (and there, a
+// newer signed release in the shared folder): the update check writes nothing through
+// the link, says so, and the session goes on.
+TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
+{
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
+    SignSet(key, install.Game(), "Molvix", 4, product);
+    if (GetParam() == ELinkPlace::UpdateFolder) {
+        const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library 5");
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", 5));
+        SignSet(key, shared, "Molvix", 5, product);
+    }
+    CTestTempFolder outside;
+    WriteOutsideFolder(outside.Path());
+    const std::string link = PlantLink(GetParam(), install.ProgramFiles(), install.Game(), outside.Path());
+    const auto before = FolderContents(outside.Path());
+
+    const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
+                                              "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
+                                              "update", "complete", "shutdown"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("frame guard=ok\nupdate=0\ncomplete=0\n"), std::string::npos) << run.m_Output;
+    EXPECT_EQ(FolderContents(outside.Path()), before);
+    EXPECT_NE(run.m_DebugOutput.find("ZelmorantMolvix: " + link + " is a symbolic link"), std::string::npos)
+        << run.m_DebugOutput;
+    EXPECT_FALSE(fs::exists(install.Game("Backup/Molvix.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HostileLinks,
+                         ::testing::Values(ELinkPlace::SharedArchive, ELinkPlace::SharedProductFolder,
+                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder),
+                         [](const ::testing::TestParamInfo<ELinkPlace>& info) { return LinkPlaceName(info.param); });
+
+struct CRefusedSetCase
+{
+    const char* m_Name;
+    bool m_InstalledSigned; // the sample product as signed release 4, or without a manifest
+    int32_t m_Shared;       // the signed shared release
+    int32_t m_Archived;     // the version its archive records
+    const char* m_Reason;
+};
+
+class RefusedSharedSet : public ::testing::TestWithParam<CRefusedSetCase>
+{
+};
+
+// A referral frame over the sample product (its archive records version 4) and a
+// signed shared release it must not take: nothing is staged, the game is not told to
+// restart, and the debugger output says why.
+TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
+{
+    const CRefusedSetCase& c = GetParam();
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
+    if (c.m_InstalledSigned)
+        SignSet(key, install.Game(), "Molvix", 4, product);
+    const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library");
+    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
+    SignSet(key, shared, "Molvix", c.m_Shared, product);
+
+    const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
+                                              "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
+                                              "update", "complete", "shutdown"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("frame guard=ok\nupdate=0\ncomplete=0\n"), std::string::npos) << run.m_Output;
+    EXPECT_FALSE(fs::exists(install.Game("Update/Molvix.staged")));
+    EXPECT_FALSE(fs::exists(install.Game("Update/Molvix.dat")));
+    EXPECT_NE(run.m_DebugOutput.find("ZelmorantMolvix: the Molvix set in " + shared + " " + c.m_Reason +
+                                     "; nothing of it is used.\n"),
+              std::string::npos)
+        << run.m_DebugOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSharedSet,
+    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1,
+                                      "is version 1, not above the installed version 4"},
+                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4,
+                                      "is signed as version 5, but its archive's version record says 4"}),
+    [](const ::testing::TestParamInfo<CRefusedSetCase>& info) { return std::string(info.param.m_Name); });
+
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
 {
     CTestInstall install;
-    const std::string archive = MakeStoredZip({{"channel3.txt", "3"}});
+    const std::string archive = SignedChannelArchive();
     WriteSignedSharedChannel(install, archive);
     // What a copy killed half-way leaves beside its target.
     const std::string leftover = install.WriteFile("game/.Channel.dat.zm0123ABCD", archive.substr(0, archive.size() / 2));
@@ -150,23 +264,29 @@ std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vect
 TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
 {
     CTestInstall install;
-    WriteSignedSharedChannel(install, MakeStoredZip({{"channel3.txt", "3"}}));
+    WriteSignedSharedChannel(install, SignedChannelArchive());
     CTestTempFolder logs;
     const std::vector<std::string> lines = TraceProbe(install, kInit, logs.File("trace.txt"));
     if (lines.empty())
         GTEST_SKIP() << "strace cannot trace the probe here";
     // openat(..., ".Channel.dat.zm...", ...) = fd; the rename of that name onto
-    // Channel.dat; fdatasync or fsync of fd before it; an fsync of a folder after it.
+    // Channel.dat; fdatasync or fsync of fd before it; an fsync of a folder still open
+    // after it.
     const std::regex openTemp(R"re(openat\(.*"([^"]*\.Channel\.dat\.zm[0-9A-F]{8})".*= (\d+)$)re");
     const std::regex openFolder(R"re(openat\(.*O_DIRECTORY.*= (\d+)$)re");
+    const std::regex closed(R"re(^(?:\d+ +)?close\((\d+)\))re");
     std::string temp, tempFd;
     size_t renamed = 0;
     bool synced = false, folderSynced = false;
-    std::vector<std::string> folderFds;
+    std::set<std::string> folderFds;
     for (size_t i = 0; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         std::smatch match;
-        if (temp.empty() && std::regex_search(line, match, openTemp)) {
+        if (std::regex_search(line, match, openFolder)) {
+            folderFds.insert(match[1]);
+        } else if (std::regex_search(line, match, closed)) {
+            folderFds.erase(match[1]);
+        } else if (temp.empty() && std::regex_search(line, match, openTemp)) {
             temp = match[1];
             tempFd = match[2];
         } else if (!temp.empty() && !renamed && line.find("sync(" + tempFd + ")") != std::string::npos) {
@@ -174,8 +294,6 @@ TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
         } else if (!temp.empty() && !renamed && line.find("rename") != std::string::npos &&
                    line.find(temp) != std::string::npos && line.find("Channel.dat\"") != std::string::npos) {
             renamed = i;
-        } else if (renamed && std::regex_search(line, match, openFolder)) {
-            folderFds.push_back(match[1]);
         } else if (renamed) {
             for (const std::string& fd : folderFds)
                 folderSynced = folderSynced || line.find("fsync(" + fd + ")") != std::string::npos;

@@ -1,6 +1,9 @@
 #include "host/StagedUpdate.h"
+#include "interface/ApiState.h"
+#include "interface/RegistryKeys.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdateStaging.h"
+#include "runtime/os/OsServices.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 #include "tests/support/StoredZip.h"
@@ -98,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CSyncCase{"ANewerSharedProductIsStagedAndTheInstallBackedUp", 5, 4, 1, 1, true, true, ESigning::Valid, -1, true,
                   kStagedProduct, kBackupAll, 5, 1, ""},
         CSyncCase{"AnOlderSharedProductIsReplacedByTheInstalledOne", 3, 4, 1, 1, true, true, ESigning::Valid, -1, false,
-                  kNothing, kNothing, 4, 1, ""},
+                  kNothing, kNothing, 4, 1, "is version 3, not above the installed version 4"},
         CSyncCase{"ANewerSharedChannelAloneIsStaged", 4, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedChannel,
                   kBackupAll, 4, 2, ""},
         CSyncCase{"BothNewerAreStagedTogether", 5, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedBoth,
@@ -112,14 +115,113 @@ INSTANTIATE_TEST_SUITE_P(
         CSyncCase{"ASharedFolderThatCannotBeWrittenStagesNothing", 0, 4, 0, 1, true, false, ESigning::Valid, -1, false,
                   kNothing, kNothing, 0, 0, ""},
         CSyncCase{"AnUnsignedSharedProductIsReplaced", 5, 4, 1, 1, true, true, ESigning::Missing, -1, false, kNothing,
-                  kNothing, 4, 1, ""},
+                  kNothing, 4, 1, "has no manifest"},
         CSyncCase{"ASharedProductOfAnotherKeyIsReplaced", 5, 4, 1, 1, true, true, ESigning::WrongKey, -1, false,
                   kNothing, kNothing, 4, 1, "is not signed with the update key"},
         CSyncCase{"ATamperedSharedFileStagesNothing", 5, 4, 1, 1, true, true, ESigning::Tampered, -1, false, kNothing,
                   kNothing, 5, 1, "is not the one its manifest signs"},
         CSyncCase{"AnOlderSignedVersionCountsNotTheArchivesText", 3, 4, 1, 1, true, true, ESigning::Valid, 9, false,
-                  kNothing, kNothing, 4, 1, ""}),
+                  kNothing, kNothing, 4, 1, ""},
+        CSyncCase{"ASignedVersionItsArchiveContradictsStagesNothing", 5, 4, 1, 1, true, true, ESigning::Valid, 4, false,
+                  kNothing, kNothing, 5, 1, "is signed as version 5, but its archive's version record says 4"}),
     [](const ::testing::TestParamInfo<CSyncCase>& info) { return std::string(info.param.m_Name); });
+
+// What the game has installed and remembers, and a signed shared product above some of
+// it.
+struct CFloorCase
+{
+    const char* m_Name;
+    bool m_InstalledManifest; // the installed product set is signed
+    int32_t m_InstalledSigned;
+    int32_t m_InstalledArchived; // the installed archive's version record
+    int32_t m_Highest;           // the registry's highest installed version; 0: none
+    int32_t m_Shared;
+    bool m_Staged;
+    int32_t m_HighestAfter;
+};
+
+class StagingFloor : public ::testing::TestWithParam<CFloorCase>
+{
+};
+
+TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
+{
+    const CFloorCase& c = GetParam();
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", c.m_InstalledSigned, c.m_InstalledManifest ? ESigning::Valid : ESigning::Missing,
+                     c.m_InstalledArchived);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", c.m_Shared);
+    folders.WriteSet(folders.SharedChannel(), "Channel", 1);
+    const CStr key = GetApplicationRegistryKey(CApiState::GetInstance().m_ApplicationID);
+    if (c.m_Highest) {
+        ASSERT_TRUE(WriteRegistryDword(key.GetText(), "HighestMolvixVersion", uint32_t(c.m_Highest)));
+    }
+
+    EXPECT_EQ(SyncWithSharedInstallFolder(), c.m_Staged);
+    EXPECT_EQ(folders.FilesIn("Update"), c.m_Staged ? kStagedProduct : kNothing);
+    EXPECT_EQ(CountDebugLinesWith("is version " + std::to_string(c.m_Shared) + ", not above the installed version"),
+              c.m_Staged ? 0 : 1);
+    bool found = false;
+    EXPECT_EQ(int32_t(ReadRegistryDword(key.GetText(), "HighestMolvixVersion", &found)), c.m_HighestAfter);
+    EXPECT_TRUE(found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StagingFloor,
+    ::testing::Values(CFloorCase{"WithoutAManifestTheArchivesRecordCounts", false, 4, 4, 0, 1, false, 4},
+                      CFloorCase{"AnArchiveRecordAboveTheSignedVersionCounts", true, 2, 4, 0, 3, false, 4},
+                      CFloorCase{"TheRegistryRemembersAnInstallThatIsGone", true, 2, 2, 4, 3, false, 4},
+                      CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4},
+                      CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6}),
+    [](const ::testing::TestParamInfo<CFloorCase>& info) { return std::string(info.param.m_Name); });
+
+struct CLinkCase
+{
+    const char* m_Name;
+    ELinkPlace m_Place;
+    int32_t m_Shared;      // a signed shared product set of that version; 0: none
+    int32_t m_SharedAfter; // the shared product's signed version after a second check
+};
+
+class LinkedSharedFolder : public ::testing::TestWithParam<CLinkCase>
+{
+};
+
+// A neighbour's link stops every write below the shared install folder and the game's
+// "Update/", says so once, and leaves what it points at as it was.
+TEST_P(LinkedSharedFolder, NothingIsWrittenThroughALink)
+{
+    const CLinkCase& c = GetParam();
+    CUpdateFolders folders;
+    CTestTempFolder outside;
+    WriteOutsideFolder(outside.Path());
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    if (c.m_Shared)
+        folders.WriteSet(folders.SharedProduct(), "Molvix", c.m_Shared);
+    const std::string link = PlantLink(c.m_Place, folders.ProgramFiles(), folders.Game(), outside.Path());
+    const auto before = FolderContents(outside.Path());
+    const auto installed = folders.Snapshot();
+
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+    EXPECT_FALSE(SyncWithSharedInstallFolder());
+
+    EXPECT_EQ(FolderContents(outside.Path()), before);
+    EXPECT_EQ(folders.Snapshot(), installed);
+    EXPECT_EQ(CountDebugLinesWith(link + " is a symbolic link"), 1) << link;
+    EXPECT_EQ(folders.ManifestVersion(folders.SharedProduct(), "Molvix"), c.m_SharedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkedSharedFolder,
+    // The link in the archive's place goes with the failed copy (removing a name never
+    // follows it), so the next check publishes over a file of its own.
+    ::testing::Values(CLinkCase{"InPlaceOfTheSharedArchive", ELinkPlace::SharedArchive, 0, 4},
+                      CLinkCase{"InPlaceOfTheSharedProductFolder", ELinkPlace::SharedProductFolder, 0, 0},
+                      CLinkCase{"InPlaceOfTheSharedInstallFolder", ELinkPlace::SharedInstallFolder, 0, 0},
+                      CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5}),
+    [](const ::testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedFolderSync, WithoutTheKeyNothingIsStagedOrPublishedAndItSaysSoOnce)
 {

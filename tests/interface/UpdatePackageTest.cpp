@@ -286,6 +286,18 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusedCase{"ACompressedSignedSet", CompressedSignedSet, ""}),
     [](const ::testing::TestParamInfo<CRefusedCase>& info) { return std::string(info.param.m_Name); });
 
+TEST_F(UpdatePackage, WithoutTheInstalledManifestTheArchivesRecordIsTheFloor)
+{
+    fs::remove(m_Folders.Game("Molvix.manifest"));
+    fs::remove(m_Folders.Game("Molvix.manifest.sig"));
+    WritePackage(NestedSet(m_Folders.Key(), "Molvix", 3,
+                           MakeStoredZip({{"Resources/Molvix.version.txt", VersionRecordText(3)}})));
+    const auto installed = m_Folders.Snapshot();
+    EXPECT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Failed);
+    ExpectNothingStagedAndInstallUntouched(installed);
+    EXPECT_EQ(CountDebugLinesWith("is version 3, not above the installed version 4"), 1);
+}
+
 TEST_F(UpdatePackage, APackageThatIsNoArchiveIsRemoved)
 {
     fs::create_directories(m_Folders.Game("Update"));

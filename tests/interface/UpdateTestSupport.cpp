@@ -60,6 +60,58 @@ int CountDebugLinesWith(const std::string& text)
     return count;
 }
 
+std::map<std::string, std::string> FolderContents(const std::string& folder)
+{
+    std::map<std::string, std::string> contents;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error)) {
+        const std::string name = fs::relative(it->path(), folder).string();
+        if (it->is_symlink())
+            contents[name] = "-> " + fs::read_symlink(it->path()).string();
+        else if (it->is_directory())
+            contents[name] = "<folder>";
+        else
+            contents[name] = ZmReadFile(it->path().string());
+    }
+    return contents;
+}
+
+void WriteOutsideFolder(const std::string& outside)
+{
+    WriteText(outside + "/precious.dat", "a user's own file");
+    WriteText(outside + "/.precious.dat.zm0123ABCD", "what a dead writer left");
+}
+
+std::string PlantLink(ELinkPlace place, const std::string& programFiles, const std::string& game,
+                      const std::string& outside)
+{
+    const std::string shared = programFiles + "/ZelmorantMolvix";
+    std::string link;
+    switch (place) {
+    case ELinkPlace::SharedArchive:
+        link = shared + "/Molvix/Molvix.dat";
+        break;
+    case ELinkPlace::SharedProductFolder:
+        link = shared + "/Molvix";
+        break;
+    case ELinkPlace::SharedInstallFolder:
+        link = shared;
+        break;
+    case ELinkPlace::UpdateFolder:
+        link = game + "/Update";
+        break;
+    }
+    std::error_code error;
+    fs::remove_all(link, error);
+    fs::create_directories(fs::path(link).parent_path());
+    if (place == ELinkPlace::SharedArchive)
+        fs::create_symlink(outside + "/precious.dat", link);
+    else
+        fs::create_directory_symlink(outside, link);
+    return link;
+}
+
 CUpdateFolders::CUpdateFolders()
 {
     char buffer[PATH_MAX];

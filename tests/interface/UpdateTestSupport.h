@@ -68,3 +68,26 @@ std::string ArchiveOf(const std::string& dataSet, int32_t archivedVersion,
 std::string MarkedCompressed(std::string zip);
 // The debugger-output lines of the running test that hold the text.
 int CountDebugLinesWith(const std::string& text);
+
+// Everything below a folder, links not followed: each entry's path relative to it with
+// its contents (a folder's and a link's are "<folder>" and "-> target").
+std::map<std::string, std::string> FolderContents(const std::string& folder);
+
+// Where a link stands in a hostile install: a neighbour's link in place of a shared file
+// or folder, or of the game's own "Update/".
+enum class ELinkPlace
+{
+    SharedArchive,       // the shared product folder's Molvix.dat
+    SharedProductFolder, // the shared product folder
+    SharedInstallFolder, // the shared install folder itself
+    UpdateFolder,        // the game's Update/
+};
+
+// A neighbour's outside folder: a file of a user's, and a leftover temporary no sweep
+// may take.
+void WriteOutsideFolder(const std::string& outside);
+// Puts the link in place in the install of that game folder and program-files folder,
+// pointing into the outside folder (at its file for the archive); returns the link's
+// path.
+std::string PlantLink(ELinkPlace place, const std::string& programFiles, const std::string& game,
+                      const std::string& outside);

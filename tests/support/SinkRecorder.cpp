@@ -236,3 +236,13 @@ void ZmInstallSinkRecorder()
     // Effects outside any test (static objects, environments) are recorded too.
     ResetForTest();
 }
+
+namespace {
+
+void ThrowMessageBox(const char*, const char*, void*) { throw CMessageBoxThrown(); }
+
+} // namespace
+
+CThrowingMessageBoxes::CThrowingMessageBoxes() { SetMessageBoxSink(ThrowMessageBox, nullptr); }
+
+CThrowingMessageBoxes::~CThrowingMessageBoxes() { SetMessageBoxSink(RecordMessageBox, nullptr); }

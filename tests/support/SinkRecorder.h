@@ -54,5 +54,19 @@ std::string ZmMessageBoxPattern(const char* title, const char* text);
 // exit code -1.
 #define ZM_EXPECT_FATAL_REPORT(statement, title, text) EXPECT_EXIT({ ZmExpectMessageBox(title, text); statement; }, ::testing::ExitedWithCode(255), ZmMessageBoxPattern(title, text))
 
+// While it lives, a message box throws in place of being recorded, as the fuzz targets
+// end an input at a fatal report; what the statement built must be freed on the way.
+struct CMessageBoxThrown
+{
+};
+class CThrowingMessageBoxes
+{
+public:
+    CThrowingMessageBoxes();
+    ~CThrowingMessageBoxes();
+    CThrowingMessageBoxes(const CThrowingMessageBoxes&) = delete;
+    CThrowingMessageBoxes& operator=(const CThrowingMessageBoxes&) = delete;
+};
+
 // Installs the recorder as a test event listener; the test main calls it once.
 void ZmInstallSinkRecorder();

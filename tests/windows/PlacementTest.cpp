@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -100,6 +101,34 @@ TEST_F(Placement, EveryCodePlacesTheWindowByItsRule)
         window->SetRect({0, 0, 30, 20});
         m_Parent->AddChild(window, c.m_Code, m_Reference, c.m_Dx, c.m_Dy, c.m_Flags | kPlaceNoGrow);
         EXPECT_EQ(window->GetRect(), (CIntRect{c.m_X, c.m_Y, c.m_X + 30, c.m_Y + 20}));
+        delete window;
+    }
+}
+
+// Distances from form data reach the ends of the 32-bit range: sums and products with
+// them saturate there instead of wrapping to the other end.
+TEST_F(Placement, DistancesAtTheEndsOfTheRangeSaturate)
+{
+    constexpr int32_t kMin = INT32_MIN;
+    constexpr int32_t kMax = INT32_MAX;
+    constexpr uint32_t P = kPlacePixels;
+    const CPlacementCase cases[] = {
+        {1, kMax, kMax, 0, 15, kMax, kMax},    // units of 3 pixels
+        {1, kMin, kMin, 0, 15, kMin, kMin},
+        {2, kMin, kMax, P, 15, kMax, kMax},    // 200 - 30 - dx
+        {4, kMin, kMin, P, 15, kMax, kMax},    // 100 - 20 - dy
+        {13, kMax, 0, P, 15, kMax, 30},        // the reference's right + dx
+        {20, kMax, 0, P, 15, kMin, 30},        // the reference's left - 30 - dx
+        {23, 0, kMin, P, 15, 0, kMax},
+    };
+    for (const CPlacementCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "code " << c.m_Code << " dx " << c.m_Dx << " dy " << c.m_Dy);
+        auto* window = new CJWindow(m_Parent.get(), "far");
+        window->SetFont(&m_Font);
+        window->SetRect({0, 0, 30, 20});
+        m_Parent->AddChild(window, c.m_Code, m_Reference, c.m_Dx, c.m_Dy, c.m_Flags | kPlaceNoGrow);
+        EXPECT_EQ(window->GetRect().left, c.m_X);
+        EXPECT_EQ(window->GetRect().top, c.m_Y);
         delete window;
     }
 }

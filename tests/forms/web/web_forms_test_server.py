@@ -16,8 +16,22 @@ Routes (query arguments in brackets):
   /stall [n, after]     announces n bytes, sends "after" of them and waits
   /redirect [to, code]  a redirect to "to"
   /status [code]        that status with a short body
-  /reply [text, size]   the text as the whole body (any method); with size, a
-                        closing reply of exactly that many bytes
+  /reply [text, size, code]
+                        the text as the whole body (any method) with that status;
+                        with size, a closing reply of exactly that many bytes
+  /long [n, length]     a closing reply of n bytes sent in pieces; length=0 sends
+                        no Content-Length and ends the body by closing
+  /drip [text, first, every]
+                        the text with its length; the first "first" bytes at once,
+                        then one byte every "every" ms
+  /cut [text, keep]     announces the text's length, sends "keep" bytes and closes
+  /silence              reads the request and answers nothing
+  /garbage [head]       random bytes as the body of a 200, or (head=0) in place of
+                        the whole response
+  /nested [depth]       a reply whose block holds an unknown key nesting that deep
+  /loop                 redirects to itself
+  /chunks [text]        the text as one chunk, then a chunk with a broken size line
+  /reset [text]         the text without a length, then the connection is reset
   /order [id, mode, message, reposts]
       a CPurchaseRequestResponse: "AutoRepost Form" for the first "reposts" posts
       with that id, then the mode; a message of "echo" is the posted body
@@ -25,6 +39,9 @@ Routes (query arguments in brackets):
 """
 
 import os
+import random
+import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -35,6 +52,11 @@ from loopback_http_server import RoutingHandler, Server, pattern, secure_server,
 
 POSTS = {}
 POSTS_LOCK = threading.Lock()
+
+
+# A closing reply up to its message, and its end.
+REPLY_HEAD = b"CPurchaseRequestResponse\r\n{\r\n\tNavigation Mode=Close Purchase Window\r\n\tMessage From Server="
+REPLY_TAIL = b"\r\n}\r\n"
 
 
 def reply_text(mode, message):
@@ -95,11 +117,91 @@ class Handler(RoutingHandler):
     def reply_route(self):
         if "size" in self.query:
             size = self.number("size", 0)
-            head = b"CPurchaseRequestResponse\r\n{\r\n\tNavigation Mode=Close Purchase Window\r\n\tMessage From Server="
-            tail = b"\r\n}\r\n"
-            self.reply(200, head + b"x" * (size - len(head) - len(tail)) + tail)
+            self.reply(200, REPLY_HEAD + b"x" * (size - len(REPLY_HEAD) - len(REPLY_TAIL)) + REPLY_TAIL)
         else:
-            self.reply(200, self.query.get("text", "").encode("latin-1"))
+            self.reply(self.number("code", 200), self.query.get("text", "").encode("latin-1"))
+
+    def text(self):
+        return self.query.get("text", "").encode("latin-1")
+
+    def head_only(self, length=None, extra=()):
+        self.send_response(200)
+        self.send_header("Content-Type", self.reply_type)
+        if length is not None:
+            self.send_header("Content-Length", str(length))
+        for name, value in extra:
+            self.send_header(name, value)
+        self.end_headers()
+
+    def long_route(self):
+        n = self.number("n", 0)
+        self.close_connection = True
+        self.head_only(n if self.number("length", 1) else None, [("Connection", "close")])
+        filler = b"x" * 65536
+        sent = 0
+        try:
+            self.wfile.write(REPLY_HEAD)
+            sent = len(REPLY_HEAD)
+            while sent < n - len(REPLY_TAIL):
+                piece = min(len(filler), n - len(REPLY_TAIL) - sent)
+                self.wfile.write(filler[:piece])
+                sent += piece
+            self.wfile.write(REPLY_TAIL)
+        except OSError:
+            pass
+
+    def drip_route(self):
+        body = self.text()
+        first = self.number("first", 0)
+        self.head_only(len(body))
+        self.wfile.write(body[:first])
+        try:
+            for i in range(first, len(body)):
+                self.wfile.flush()
+                time.sleep(self.number("every", 500) / 1000.0)
+                self.wfile.write(body[i:i + 1])
+        except OSError:
+            self.close_connection = True
+
+    def cut_route(self):
+        body = self.text()
+        self.close_connection = True
+        self.head_only(len(body), [("Connection", "close")])
+        self.wfile.write(body[:self.number("keep", 0)])
+
+    def silence_route(self):
+        self.wait_for_disconnect()
+
+    def garbage_route(self):
+        noise = random.Random(33).randbytes(4096)
+        self.close_connection = True
+        if self.number("head", 1):
+            self.head_only(len(noise))
+        self.wfile.write(noise)
+
+    def nested_route(self):
+        depth = self.number("depth", 5000)
+        body = (REPLY_HEAD + b"nested" + b"\r\n" + b"\tDeeper=CPurchaseRequestResponse\r\n{\r\n" * depth +
+                b"}\r\n" * depth + b"}\r\n")
+        self.reply(200, body)
+
+    def loop_route(self):
+        self.reply(302, b"", extra=[("Location", self.path)])
+
+    def chunks_route(self):
+        body = self.text()
+        self.close_connection = True
+        self.head_only(extra=[("Transfer-Encoding", "chunked")])
+        self.wfile.write(b"%x\r\n%s\r\nzz\r\nbroken\r\n0\r\n\r\n" % (len(body), body))
+
+    def reset_route(self):
+        self.close_connection = True
+        self.head_only(extra=[("Connection", "close")])
+        self.wfile.write(self.text())
+        self.wfile.flush()
+        # No FIN: a zero linger makes the close a reset.
+        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.close()
 
     def order_route(self):
         key = self.query.get("id", "")
@@ -126,6 +228,15 @@ Handler.ROUTES = {
     "/redirect": Handler.redirect_route,
     "/status": Handler.status_route,
     "/reply": Handler.reply_route,
+    "/long": Handler.long_route,
+    "/drip": Handler.drip_route,
+    "/cut": Handler.cut_route,
+    "/silence": Handler.silence_route,
+    "/garbage": Handler.garbage_route,
+    "/nested": Handler.nested_route,
+    "/loop": Handler.loop_route,
+    "/chunks": Handler.chunks_route,
+    "/reset": Handler.reset_route,
     "/order": Handler.order_route,
     "/posts": Handler.posts_route,
 }

@@ -58,6 +58,9 @@ TEST_F(FrameCache, NamesFollowTheDepth)
     EXPECT_EQ(CachePath("Resources", "Skins/Button", 24, true), "Cache/Resources/Skins/-Button.frm24");
     EXPECT_EQ(CachePath("Resources", "Skins/Button", 32, true), "Cache/Resources/Skins/-Button.frm32");
     EXPECT_EQ(CachePath("Art", "Button", 16, false), "Art/-Button.frm16");
+    // A depth never set (or set to 0) reads as 8.
+    EXPECT_EQ(CachePath("Resources", "Button", 0, true), "Cache/Resources/Button.frm");
+    EXPECT_EQ(GetDisplayDepth(), 8u);
     // The filters' conversion names the depth.
     SetDisplayDepth(8);
     CLoadFilter filters;

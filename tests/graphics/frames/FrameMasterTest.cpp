@@ -115,6 +115,30 @@ TEST_F(FrameMaster, NoisyPicturesAreStoredLossyWithExactAlpha)
     WriteFramePicture(read, "frames/lossy-master");
 }
 
+// JPEG streams are at most 65500 pixels wide: no lossy body of a wider frame is made,
+// so the write is not a success, though the lossless body it falls back to is whole.
+TEST_F(FrameMaster, AWriteWhoseLossyBodyFailsIsNoSuccess)
+{
+    CFrame frame;
+    MakeFrame32(frame, 65501, 1, [](int32_t x, int32_t) { return CBgra{uint8_t(x), 2, 3, 255}; });
+    CFileBuf file;
+    auto* memory = new CMemoryFile;
+    file.Attach(memory, FILE_WRITE);
+    ZmExpectMessageBox("JPEG Error", "Maximum supported image dimension is 65500 pixels");
+    EXPECT_FALSE(frame.WriteMasterFile(file, 65, false));
+    const Bytes body = MemoryContents(*memory);
+    ASSERT_FALSE(body.empty());
+    EXPECT_EQ(body[0], 1);
+    CFrame read;
+    ASSERT_TRUE(ReadBody(read, body));
+    EXPECT_EQ(Pixel32(read, 65500, 0), (CBgra{uint8_t(65500), 2, 3, 255}));
+
+    EXPECT_EQ(MasterBody(frame, true), body);
+    ZmExpectMessageBox("JPEG Error", "Maximum supported image dimension is 65500 pixels");
+    EXPECT_FALSE(frame.SaveMasterFile("Resources", "Wide", 65, false, 0));
+    EXPECT_FALSE(Exists("Cache/Resources/Wide.Frame"));
+}
+
 TEST_F(FrameMaster, FilesCarryTheOriginBeforeTheBody)
 {
     CFrame frame;

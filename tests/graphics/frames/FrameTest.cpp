@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,6 +69,31 @@ TEST(Frame, RowTablesHaveAtLeastTwoEntries)
     EXPECT_EQ(table[3], 21);
     CFrame::FreeRowTable(table);
     EXPECT_EQ(table, nullptr);
+}
+
+// Row offsets are 32-bit pixel counts: a 60000 x 60000 frame would put its last rows at
+// offsets that wrap negative and address memory far before its pixels.
+TEST(Frame, NoFrameIsMadeWhoseRowsLieBeyondThirtyTwoBitOffsets)
+{
+    CFrame frame;
+    frame.Create(60000, 60000, 8);
+    EXPECT_EQ(frame.GetPixels(), nullptr);
+    EXPECT_EQ(frame.GetRowOffsets(), nullptr);
+    EXPECT_EQ(frame.GetWidth(), 0);
+    EXPECT_EQ(frame.GetHeight(), 0);
+
+    const struct
+    {
+        int32_t m_Pitch;
+        int32_t m_Rows;
+        bool m_Made;
+    } tables[] = {{INT32_MAX, 1, true}, {INT32_MAX, 2, true}, {INT32_MAX, 3, false},
+                  {60000, 35792, true}, {60000, 35793, false}, {-60000, 35793, false}};
+    for (const auto& c : tables) {
+        int32_t* table = CFrame::BuildRowTable(c.m_Pitch, c.m_Rows);
+        EXPECT_EQ(table != nullptr, c.m_Made) << c.m_Pitch << " x " << c.m_Rows;
+        CFrame::FreeRowTable(table);
+    }
 }
 
 TEST(Frame, UpdateGeometryResetsTheOriginAndRebuildsOnlyWhenAsked)

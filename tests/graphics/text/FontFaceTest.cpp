@@ -4,6 +4,7 @@
 #include "graphics/frames/Frame.h"
 #include "tests/graphics/FrameTestSupport.h"
 #include "tests/graphics/text/FontFixtures.h"
+#include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -133,6 +134,16 @@ TEST_F(FontFace, RendersAnUnknownCharacterWithTheFacesMissingGlyph)
     CFrame high;
     ASSERT_TRUE(m_pFace->RenderGlyph(high, 0x10000u + 'A', m_Color));
     EXPECT_EQ(FrameToRgba(a), FrameToRgba(high));
+}
+
+// A file that is no font ends in the face's fatal report; when the box returns by
+// exception (as the fuzz targets end an input), the face and its file are freed: the
+// sanitizer build's leak check sees them.
+TEST_F(FontFace, AFaceWhoseOpenEndsInAFatalReportIsFreedWhenTheReportThrows)
+{
+    m_Dir.WriteFile("Molvix/Resources/Fonts/NotAFont.ttf", "no font");
+    CThrowingMessageBoxes throwing;
+    EXPECT_THROW(CFontFace::Open("Resources/Fonts/NotAFont.ttf", 12), CMessageBoxThrown);
 }
 
 } // namespace

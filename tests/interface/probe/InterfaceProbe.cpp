@@ -28,6 +28,8 @@
 //   allrects         (every rectangle, each checked to lie inside the buffer)
 //                                                             -> allrects=N inside=0|1 [L,T,R,B ...]
 //   hash BUFFER_MODE (of every row's pixels, padding left out) -> hash=HEX
+//   padding BUFFER_MODE (whether the bytes past each row's pixels are as "buffer" left
+//                    them)                                    -> padding=kept|changed
 //   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
 //   string NAME DEFAULT                                       -> string=[TEXT]
 //   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
@@ -347,6 +349,16 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             for (size_t i = 0; i < rowBytes; ++i)
                 hash = (hash ^ buffer.bytes[size_t(y) * size_t(buffer.pitch) + i]) * 1099511628211ull;
         std::printf("hash=%016llx\n", hash);
+    } else if (std::strcmp(command, "padding") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || BytesPerPixel(a) == 0)
+            return false;
+        const size_t rowBytes = size_t(buffer.width) * size_t(BytesPerPixel(a));
+        bool kept = true;
+        for (int y = 0; y < buffer.height; ++y)
+            for (size_t i = rowBytes; i < size_t(buffer.pitch); ++i)
+                kept &= buffer.bytes[size_t(y) * size_t(buffer.pitch) + i] == CGameBuffer::kGuardByte;
+        std::printf("padding=%s\n", kept ? "kept" : "changed");
     } else if (std::strcmp(command, "rgb") == 0) {
         const CGameBuffer& buffer = GameBuffer();
         if (!args.TakeInt(&a) || !args.TakeInt(&b) || !args.TakeInt(&c) || BytesPerPixel(a) == 0 || b < 0 ||

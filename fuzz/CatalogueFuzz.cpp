@@ -1,0 +1,107 @@
+// The catalogue of the referral menu: the input's application list, manager record and
+// two game records are loose files over the sample install's catalogue, read by their
+// libraries anew for each input and shown by the sample referral layout: the front
+// page's games, the game list with its filter column and rows, and a game's page,
+// driven by host input, page switches, filter picks, subset changes and row clicks,
+// and drawn every frame. Nothing is launched.
+//
+// Input: the application list, the manager record and the two game records, each
+// ended by a zero byte, a byte choosing the first page, then steps of three bytes
+// (those of the form target, and 0xF8 pick filter a, 0xF9 show subset a, 0xFA click
+// button b of row a of the list).
+
+#include "fuzz/MenuFuzzSupport.h"
+
+#include "interface/InterfaceLibraries.h"
+#include "interface/ReferralListControls.h"
+#include "windows/Button.h"
+#include "graphics/frames/Frame.h"
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+using namespace fuzz;
+
+struct CCatalogueData
+{
+    // Small stand-ins for the games' pictures: every list rebuild scales each row's
+    // picture, which at the sample's size would take most of the time.
+    CMenuData m_Menu{"catalogue", [](const CMenuData&) {
+                         for (int id = 1001; id <= 1013; ++id)
+                             SaveSmallPicture((std::to_string(id) + "L").c_str(), uint8_t(id));
+                     }};
+    CBlankFont m_Font;
+
+    CCatalogueData() { m_Menu.CopyLayoutAsLooseForm("ZMReferralLayout", "Referral"); }
+
+    // A master of 16 x 12 pixels in a colour of the seed.
+    static void SaveSmallPicture(const char* name, uint8_t seed)
+    {
+        CFrame picture;
+        picture.Create(16, 12, 32);
+        uint8_t* pixels = picture.GetPixels();
+        for (int i = 0; i < 16 * 12; ++i) {
+            pixels[4 * i] = uint8_t(seed * 37);
+            pixels[4 * i + 1] = uint8_t(i * 11);
+            pixels[4 * i + 2] = seed;
+            pixels[4 * i + 3] = 255;
+        }
+        if (!picture.SaveMasterFile("Resources", name, 65, true, 0))
+            std::abort();
+    }
+};
+
+const char* const kRecordFiles[] = {"Resources/Main.applicationlist.txt", "Resources/ZMManagerData.managerinfo.txt",
+                                    "Resources/Fuzz A.gameinfo.txt", "Resources/Fuzz B.gameinfo.txt"};
+const char* const kPages[] = {"Front Page", "Game List", "Game Info"};
+
+// The catalogue's libraries read the records on disk and in the archive again.
+void ReopenCatalogue()
+{
+    GetGameInformationLibrary().Clear();
+    GetApplicationListLibrary().Clear();
+    GetManagerInformationLibrary().Clear();
+    GetGameInformationLibrary().SetSource(nullptr, "Resources", 0);
+    GetApplicationListLibrary().SetSource(nullptr, "Resources", 0);
+    GetManagerInformationLibrary().SetSource(nullptr, "Resources", 0);
+}
+
+void CatalogueStep(CFormDriver& driver, uint8_t kind, uint8_t a, uint8_t b)
+{
+    CFormHostWindow& host = driver.Host();
+    if (kind == 0xF8) {
+        if (auto* filters = host.FindControlOfClass<CFormReferralFilterListControl>(CStr("Filter List"))) {
+            filters->SetSelectedIndex(a);
+            filters->OnSelectionChanged();
+        }
+    } else if (kind == 0xF9) {
+        if (auto* list = host.FindControlOfClass<CFormReferralApplicationListControl>(CStr("Application List")))
+            list->SetSubsetIndex(int32_t(a) - 2);
+    } else if (kind == 0xFA) {
+        auto* list = host.FindControlOfClass<CFormReferralApplicationListControl>(CStr("Application List"));
+        if (list && list->GetRowWindowCount() > 0)
+            driver.Click(list->GetRowWindow((uint32_t(a) * 3 + b % 3) % list->GetRowWindowCount()));
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CCatalogueData catalogue;
+    CInput input(data, size);
+    for (const char* name : kRecordFiles)
+        WriteFile(catalogue.m_Menu.DataFile(name), input.UpTo('\0'));
+    const char* page = kPages[input.Byte() % 3];
+    try {
+        ReopenCatalogue();
+        CFormDriver driver(512, 384, &catalogue.m_Font);
+        if (driver.Load("Referral", CStr(page)))
+            driver.Drive(input, 48, [&driver](uint8_t kind, uint8_t a, uint8_t b) { CatalogueStep(driver, kind, a, b); });
+    } catch (const CFatalReport&) {
+    }
+    CMenuData::EndInput();
+    return 0;
+}

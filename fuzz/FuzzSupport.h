@@ -1,0 +1,298 @@
+#pragma once
+
+// What the fuzz targets that build windows share: a temporary folder of the process,
+// removed at exit; fatal reports that end the input instead of the process; the
+// sample install the build makes; the input taken piece by piece; and a screen over a
+// 16-bit frame with a pinned clock, whose host input comes from the input's bytes.
+
+#include "graphics/frames/Frame.h"
+#include "graphics/text/Font.h"
+#include "platform/Clock.h"
+#include "platform/MessageBox.h"
+#include "platform/Shell.h"
+#include "windows/Bevel.h"
+#include "windows/JWindow.h"
+#include "windows/KeyboardState.h"
+#include "windows/MouseState.h"
+#include "windows/ScreenWindow.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fuzz {
+
+namespace fs = std::filesystem;
+
+// A folder of this process below /dev/shm (no disk syncs to wait for) or the
+// temporary folder, removed when the process ends normally.
+class CProcessFolder
+{
+public:
+    explicit CProcessFolder(const char* purpose)
+    {
+        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
+        const fs::path root = base ? fs::path(base) : fs::temp_directory_path();
+        m_Path = root / ("zm-fuzz-" + std::string(purpose) + "-" + std::to_string(getpid()));
+        std::error_code error;
+        fs::remove_all(m_Path, error);
+        fs::create_directories(m_Path);
+    }
+    ~CProcessFolder()
+    {
+        std::error_code error;
+        fs::current_path(fs::temp_directory_path(), error);
+        fs::remove_all(m_Path, error);
+    }
+    CProcessFolder(const CProcessFolder&) = delete;
+    CProcessFolder& operator=(const CProcessFolder&) = delete;
+
+    const fs::path& Path() const { return m_Path; }
+    fs::path operator/(const std::string& name) const { return m_Path / name; }
+
+private:
+    fs::path m_Path;
+};
+
+inline void WriteFile(const fs::path& path, const std::string& bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+inline std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Thrown where the library would end the process after its message box.
+struct CFatalReport
+{
+};
+
+// Every message box but a usage error's comes before the end of the process.
+// ZM_FUZZ_VERBOSE writes each box to standard error.
+inline void EndTheInput(const char* title, const char* text, void*)
+{
+    static const bool verbose = std::getenv("ZM_FUZZ_VERBOSE") != nullptr;
+    if (verbose)
+        std::fprintf(stderr, "[%s]\n%s\n", title ? title : "", text ? text : "");
+    if (title && std::strcmp(title, "Error In ZelmorantMolvix API Usage") == 0)
+        return;
+    throw CFatalReport();
+}
+
+inline void EndInputsAtFatalReports() { SetMessageBoxSink(&EndTheInput, nullptr); }
+
+inline bool LaunchNothing(const char* const*, void*) { return true; }
+
+// What every target that runs forms or sessions sets first: fatal reports end the
+// input, no program or web page is started, and the registry lives in the folder.
+inline void KeepTheProcessInside(const CProcessFolder& folder)
+{
+    EndInputsAtFatalReports();
+    SetLaunchSink(&LaunchNothing, nullptr);
+    const fs::path registry = folder / "registry";
+    fs::create_directories(registry);
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+}
+
+// The sample install the build makes: ZM_FUZZ_SAMPLE_INSTALL, else "sample-install"
+// beside the folder of the program (the build tree's layout). Ends the process when
+// it is missing: a target without its data would fuzz nothing.
+inline fs::path SampleInstall()
+{
+    fs::path folder;
+    if (const char* named = std::getenv("ZM_FUZZ_SAMPLE_INSTALL"))
+        folder = named;
+    else
+        folder = fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "sample-install";
+    if (!fs::exists(folder / "game" / "Molvix.dat")) {
+        std::fprintf(stderr, "no sample install at %s (set ZM_FUZZ_SAMPLE_INSTALL)\n", folder.c_str());
+        std::exit(2);
+    }
+    return folder;
+}
+
+// The input taken from the front; past its end every value is 0 and every text empty.
+class CInput
+{
+public:
+    CInput(const uint8_t* data, size_t size) : m_pData(data), m_Size(size) {}
+
+    bool IsEmpty() const { return m_Size == 0; }
+    size_t GetSize() const { return m_Size; }
+    uint8_t Byte()
+    {
+        if (m_Size == 0)
+            return 0;
+        --m_Size;
+        return *m_pData++;
+    }
+    uint16_t Word() { return uint16_t(Byte() | (Byte() << 8)); }
+    uint32_t Dword() { return uint32_t(Word()) | (uint32_t(Word()) << 16); }
+    // The bytes up to the separator, which is taken too; the rest without one.
+    std::string UpTo(char separator)
+    {
+        const void* found = std::memchr(m_pData, separator, m_Size);
+        const size_t count = found ? size_t(static_cast<const uint8_t*>(found) - m_pData) : m_Size;
+        std::string text(reinterpret_cast<const char*>(m_pData), count);
+        const size_t taken = found ? count + 1 : count;
+        m_pData += taken;
+        m_Size -= taken;
+        return text;
+    }
+    std::string Rest() { return UpTo('\0'); }
+
+private:
+    const uint8_t* m_pData;
+    size_t m_Size;
+};
+
+// A font of blank glyphs 6 pixels wide and 10 tall, for windows built without a skin
+// font.
+class CBlankFont : public CFont
+{
+public:
+    CBlankFont() { m_Ascent = 10; }
+    ~CBlankFont() override
+    {
+        for (auto& [code, glyph] : m_Glyphs)
+            delete glyph;
+    }
+    CFrame* GetGlyph(uint32_t code) override
+    {
+        if (code < kFirstPrintableCode || code > kMaxGlyphCode)
+            return nullptr;
+        CFrame*& glyph = m_Glyphs[code];
+        if (!glyph) {
+            glyph = new CFrame();
+            glyph->Create(6, 10, 32);
+        }
+        return glyph;
+    }
+    void ClearGlyphCache() override {}
+
+private:
+    std::map<uint32_t, CFrame*> m_Glyphs;
+};
+
+// A screen window over a 16-bit frame of its own, with the clock pinned and the
+// pointer and keyboard state cleared; the screen and its tree go with it.
+class CFuzzScreen
+{
+public:
+    CFuzzScreen(int32_t width, int32_t height, CFont* font)
+    {
+        m_Target.Create(width, height, 16);
+        PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
+        CMouseState::GetInstance().Reset();
+        CKeyboardState::GetInstance().ClearAll();
+        CScreenWindow::SetPreviousButtons(0);
+        g_KeyboardNavigation = false;
+        g_DefaultWindowFont = font;
+        SetDefaultBevelThickness(-1);
+        m_pScreen = new CScreenWindow(&m_Target, font);
+    }
+    ~CFuzzScreen()
+    {
+        delete m_pScreen;
+        g_DefaultWindowFont = nullptr;
+        CMouseState::GetInstance().Reset();
+        CKeyboardState::GetInstance().ClearAll();
+        CScreenWindow::SetPreviousButtons(0);
+        UnpinPlatformClock();
+    }
+    CFuzzScreen(const CFuzzScreen&) = delete;
+    CFuzzScreen& operator=(const CFuzzScreen&) = delete;
+
+    CScreenWindow& Screen() { return *m_pScreen; }
+    CFrame& Target() { return m_Target; }
+
+    // One frame: the clock advances and the screen ticks; every eighth frame draws the
+    // tree (drawing everything each time would take most of an input's time).
+    void Frame(uint32_t milliseconds)
+    {
+        m_Milliseconds += milliseconds;
+        PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
+        m_pScreen->Tick(float(milliseconds) / 1000.0f);
+        if (++m_Frames % 8 == 1)
+            m_pScreen->DrawTree();
+    }
+    void Draw() { m_pScreen->DrawTree(); }
+
+    // One step of host input taken from the input (three bytes), as the window-message
+    // code records it; false at the end of the input.
+    bool Step(CInput& input)
+    {
+        if (input.IsEmpty())
+            return false;
+        const uint8_t kind = input.Byte();
+        const uint8_t a = input.Byte();
+        const uint8_t b = input.Byte();
+        Apply(kind, a, b);
+        return true;
+    }
+
+    // The step of those three bytes, then a frame.
+    void Apply(uint8_t kind, uint8_t a, uint8_t b)
+    {
+        CMouseState& mouse = CMouseState::GetInstance();
+        CKeyboardState& keyboard = CKeyboardState::GetInstance();
+        const int32_t width = m_Target.GetWidth();
+        const int32_t height = m_Target.GetHeight();
+        switch (kind % 10) {
+        case 0:
+            mouse.StorePosition(a * width / 256, b * height / 256);
+            break;
+        case 1:
+            mouse.ButtonDown(1u << (a % 3));
+            break;
+        case 2:
+            mouse.ButtonUp(1u << (a % 3));
+            break;
+        case 3:
+            mouse.DoubleClick(1u << (a % 3));
+            break;
+        case 4:
+            keyboard.KeyDown(a | ((b & 1) << 8));
+            break;
+        case 5:
+            keyboard.KeyUp(a | ((b & 1) << 8));
+            break;
+        case 6:
+            keyboard.PutCharacter(a);
+            break;
+        case 7:
+            mouse.AddWheelNotches(float(int8_t(a)) / 4.0f);
+            break;
+        case 8:
+            // A click: press in this frame, release in the next.
+            mouse.StorePosition(a * width / 256, b * height / 256);
+            mouse.ButtonDown(1);
+            Frame(33);
+            mouse.ButtonUp(1);
+            break;
+        default:
+            Frame(1 + a * 4 + b * 1024);
+            return;
+        }
+        Frame(33);
+    }
+
+private:
+    CFrame m_Target;
+    CScreenWindow* m_pScreen = nullptr;
+    uint64_t m_Milliseconds = 100000;
+    uint32_t m_Frames = 0;
+};
+
+} // namespace fuzz
