@@ -96,6 +96,7 @@ void CheckReadAlone(const std::string& body)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CPurchaseData purchase;
+    const CInFolder inGame(purchase.m_Menu.Game());
     CInput input(data, size);
     const uint8_t failures = input.Byte();
     const size_t piece = 1 + input.Byte() * 16;

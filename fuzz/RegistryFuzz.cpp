@@ -13,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -85,12 +83,8 @@ CValueState ReadState(const char* key, const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static const std::string folder = (FuzzScratchFolder() / ("zm-registry-fuzz-" + std::to_string(getpid()))).string();
-    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", folder.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    static const fuzz::CProcessFolder folder("registry");
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", folder.Path().c_str(), 1);
     return 0;
 }
 

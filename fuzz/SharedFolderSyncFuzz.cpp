@@ -72,7 +72,6 @@ public:
         m_Product = MakeStoredZip({{"Resources/Molvix.version.txt", VersionRecord("Molvix", kInstalledProduct)}});
         m_Library = "library";
         m_Channel = MakeStoredZip({{"Resources/Channel.version.txt", VersionRecord("Channel", kInstalledChannel)}});
-        fs::current_path(Game());
         CFileSystem::SetLibraryPath((Game() / "libZelmorantMolvix.so").c_str());
         if (!CRegistryStore::WriteString(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                          "ProgramFilesDir", (m_Folder / "ProgramFiles").c_str()))
@@ -137,8 +136,15 @@ public:
         text.resize(FormatUpdateManifest(*manifest, text.data(), text.size()));
         uint8_t signature[kUpdateSignatureBytes];
         SignUpdate(text.data(), text.size(), key.m_Secret, signature);
-        WriteFile(folder / (std::string(dataSet) + ".manifest"), text);
-        WriteFile(folder / (std::string(dataSet) + ".manifest.sig"), Hex(signature, kUpdateSignatureBytes));
+        // In place of whatever lies there: a link an earlier record made is replaced,
+        // not written through.
+        std::error_code error;
+        const fs::path record = folder / (std::string(dataSet) + ".manifest");
+        const fs::path sig = folder / (std::string(dataSet) + ".manifest.sig");
+        fs::remove_all(record, error);
+        fs::remove_all(sig, error);
+        WriteFile(record, text);
+        WriteFile(sig, Hex(signature, kUpdateSignatureBytes));
     }
 
     CProcessFolder m_Folder{"shared"};
@@ -245,6 +251,7 @@ bool IsStaged(const fs::path& update, const char* dataSet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CSyncInstall install;
+    const CInFolder inGame(install.Game());
     CInput input(data, size);
     const uint8_t start = input.Byte();
     install.Reset((start & 1) == 0);
