@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t piece = 1 + input.Byte() * 16;
     purchase.m_Service.End(false);
     try {
-        CFormDriver driver(512, 384, &purchase.m_Font);
+        CFormDriver driver(256, 192, &purchase.m_Font);
         if (driver.Load("Purchase", CStr("SendingPage"))) {
             for (int reply = 0; reply < 12 && !input.IsEmpty(); ++reply) {
                 const std::string body = input.UpTo('\0');

@@ -30,10 +30,13 @@ namespace {
 using namespace fuzz;
 
 constexpr char kInstallVariable[] = "ZM_FUZZ_SESSION_INSTALL";
-// Small, since every frame is drawn whole at least once and the pictures are scaled
-// to it.
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
+// Small, since every frame draws what changed and the pictures are scaled to it. The
+// points of the input lie in a menu of 640 x 480, scaled to this one, so that a seed
+// clicks the same buttons at any size.
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr int32_t kPointWidth = 640;
+constexpr int32_t kPointHeight = 480;
 
 // Copies the sample install below a new folder, with this program as its library and
 // the small stand-ins for the largest pictures, runs the program there and removes the folder when it ends.
@@ -176,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t lParam = uint32_t(second) << 16 | first;
         if (message >= 0x0200 && message <= 0x020A) {
             // A point of the menu, mostly.
-            lParam = (flags & 0x80) ? lParam : (uint32_t(second % kHeight) << 16 | (first % kWidth));
+            const uint32_t x = uint32_t(first % kPointWidth * kWidth / kPointWidth);
+            const uint32_t y = uint32_t(second % kPointHeight * kHeight / kPointHeight);
+            lParam = (flags & 0x80) ? lParam : (y << 16 | x);
             if (message == 0x020A)
                 wParam = uint32_t(int16_t(second)) << 16 | (flags & 0x1F);
         } else if (message >= 0x0100 && message <= 0x0106) {
