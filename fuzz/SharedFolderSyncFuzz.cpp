@@ -16,6 +16,8 @@
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateSignature.h"
 #include "interface/UpdateStaging.h"
+#include "platform/FolderListingCache.h"
+#include "platform/GuardedFolders.h"
 #include "platform/RegistryStore.h"
 #include "runtime/files/FileSystem.h"
 #include "tests/support/StoredZip.h"
@@ -264,6 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (start & 2)
         SyncWithSharedInstallFolder();
 
+    // What the process remembers of this input's sets goes with it: memory kept from one
+    // input to the next makes libFuzzer look for a leak after every input.
+    ForgetUpdateState();
+    PlatformForgetGuardedFolders();
+    CFolderListingCache::GetInstance().ForgetAll();
     if (ReadFile(install.Game() / "Molvix.dat") != install.m_Product ||
         ReadFile(install.Game() / "libZelmorantMolvix.so") != install.m_Library)
         std::abort();
