@@ -5,7 +5,8 @@
 //
 // Cases are named Operation/Who; pixels per second count the back buffer's pixels
 // (the whole frame, also for the 5 % copy, so its figure compares with the full one).
-// The Cold cases time the same frames with both buffers out of the caches.
+// The Cold cases time the same frames with both buffers out of the caches. The MarkRect
+// cases time the marking of rectangles alone.
 #include "bench/ScreenBench.h"
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"
@@ -152,16 +153,28 @@ void BM_FullFrame16_OursOneDraw(benchmark::State& state)
     Finish(state);
 }
 
-// A frame in which 5 % of the screen changed: the areas marked (as drawing them
-// would), listed for the host and copied.
+// The areas changed as a drawing would change them: one pixel in the top row of each
+// cell they reach, flipped, and the areas marked.
+void ChangeAreas(CDirtyRectFrame& screen, const std::vector<CIntRect>& areas)
+{
+    auto* pixels = reinterpret_cast<uint16_t*>(screen.GetPixels());
+    for (const CIntRect& area : areas) {
+        for (int32_t y = area.top; y < area.bottom; y = (y | 31) + 1)
+            for (int32_t x = area.left; x < area.right; x = (x | 31) + 1)
+                pixels[y * kWidth + x] ^= 1;
+        screen.MarkRect(area);
+    }
+}
+
+// A frame in which 5 % of the screen changed: the areas changed and marked, listed
+// for the host and copied.
 void FivePercent(benchmark::State& state, const std::vector<CIntRect>& areas)
 {
     CDirtyRectFrame& screen = Screen();
     CHostBuffer& host = Host(16);
     size_t rects = 0;
     for (auto _ : state) {
-        for (const CIntRect& area : areas)
-            screen.MarkRect(area);
+        ChangeAreas(screen, areas);
         rects = screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount();
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
         benchmark::ClobberMemory();
@@ -229,8 +242,7 @@ void ColdFivePercent(benchmark::State& state, const std::vector<CIntRect>& areas
     CDirtyRectFrame& screen = Screen();
     CHostBuffer& host = Host(16);
     Cold(state, [&] {
-        for (const CIntRect& area : areas)
-            screen.MarkRect(area);
+        ChangeAreas(screen, areas);
         benchmark::DoNotOptimize(screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount());
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
     });
@@ -247,6 +259,36 @@ void BM_FivePercentSprites16_OursDirtyCopy(benchmark::State& state) { FivePercen
 void BM_FivePercentSprites16_Memcpy(benchmark::State& state) { FivePercentMemcpy(state, Sprites()); }
 
 void BM_FullFrame16_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 2); }
+
+// MarkRect alone: 64 rectangles of one size (a glyph, a tile of an edge, a button, a
+// panel) spread over the screen, into a grid cleared before each round (Fresh) or into
+// cells that are already marked (Again), as a frame draws over the same places many
+// times. Items per second count calls.
+void MarkRects(benchmark::State& state, bool clearEachRound)
+{
+    const int32_t width = int32_t(state.range(0));
+    const int32_t height = int32_t(state.range(1));
+    CDirtyRectGrid grid;
+    grid.Resize(kWidth, kHeight);
+    std::vector<CIntRect> rects;
+    std::mt19937 random(11);
+    for (int32_t i = 0; i < 64; ++i) {
+        const int32_t x = int32_t(random() % uint32_t(kWidth - width));
+        const int32_t y = int32_t(random() % uint32_t(kHeight - height));
+        rects.push_back({x, y, x + width, y + height});
+    }
+    for (auto _ : state) {
+        if (clearEachRound)
+            grid.ClearAll();
+        for (const CIntRect& rect : rects)
+            grid.MarkRect(rect);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(rects.size()));
+}
+
+void BM_MarkRect_Fresh(benchmark::State& state) { MarkRects(state, true); }
+void BM_MarkRect_Again(benchmark::State& state) { MarkRects(state, false); }
 
 // The copy into each host format.
 
@@ -283,6 +325,8 @@ BENCHMARK(BM_FullFrame16_OursDirtyCopy);
 BENCHMARK(BM_FullFrame16_OursGridsOnly);
 BENCHMARK(BM_FullFrame16_OursOneDraw);
 BENCHMARK(BM_FullFrame16_Memcpy);
+BENCHMARK(BM_MarkRect_Fresh)->Args({10, 14})->Args({64, 8})->Args({180, 40})->Args({440, 320});
+BENCHMARK(BM_MarkRect_Again)->Args({10, 14})->Args({64, 8})->Args({180, 40})->Args({440, 320});
 BENCHMARK(BM_FivePercentWidgets16_OursDirtyCopy);
 BENCHMARK(BM_FivePercentWidgets16_Memcpy);
 BENCHMARK(BM_FivePercentSprites16_OursDirtyCopy);

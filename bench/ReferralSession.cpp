@@ -10,8 +10,13 @@
 //                        scrolls smoothly: a click of the scroll bar's arrow every two
 //                        frames, eight down, then eight up
 //   ScrollingList_Memcpy memcpy of the whole buffer, the anchor
+//   IdleFrame/Mode/Width the front page with nothing changing (the pointer outside the
+//                        window, minimal drawing), in the 5-6-5 and 32-bit modes at
+//                        1024 x 768 and 1920 x 1080; counters: rects and area
+//                        (pixels) reported per frame and area% of the game buffer
+//   FullFrame/Mode/Width the same frame drawn full, the case to compare it with
 //
-// Pixels per second count the menu's pixels.
+// Pixels per second count the menu's pixels (the game buffer's for the last two).
 #include "bench/ScreenBench.h"
 #include "bench/SessionLibrary.h"
 #include "interface/ZelmorantMolvix.h"
@@ -24,6 +29,7 @@
 namespace {
 
 using zmbench::CLibrary;
+using zmbench::CSession;
 using zmbench::Point;
 
 constexpr uint32_t kMouseMove = 0x0200;
@@ -145,8 +151,43 @@ void BM_ScrollingListFrame(benchmark::State& state)
 
 void BM_ScrollingList_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 4); }
 
+void FrontPageFrame(benchmark::State& state, uint16_t drawType)
+{
+    static CSession s_Session(Library(), ZM_MENU_TYPE_REFERRAL);
+    const int64_t mode = state.range(0);
+    const int32_t width = int32_t(state.range(1));
+    if (!s_Session.Enter(width, width == 1920 ? 1080 : 768)) {
+        state.SkipWithError("no referral session: build the sample install first");
+        return;
+    }
+    Library().HandleWindowsMessage(&g_Window, kMouseMove, 0, Point(0, -1));
+    s_Session.Draw(mode, ZM_DRAW_TYPE_FULL);
+    s_Session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
+    int64_t rects = 0;
+    int64_t area = 0;
+    for (auto _ : state) {
+        s_Session.Draw(mode, drawType);
+        rects += Library().GetNumberOfRectsToUpdate();
+        area += s_Session.ReportedArea();
+        benchmark::ClobberMemory();
+    }
+    const double frames = double(state.iterations() ? state.iterations() : 1);
+    state.counters["rects"] = double(rects) / frames;
+    state.counters["area"] = double(area) / frames;
+    state.counters["area%"] = 100.0 * double(area) / frames / double(s_Session.Pixels());
+    state.SetItemsProcessed(int64_t(state.iterations()) * s_Session.Pixels());
+}
+
+void BM_IdleFrame(benchmark::State& state) { FrontPageFrame(state, ZM_DRAW_TYPE_MINIMAL); }
+void BM_FullFrame(benchmark::State& state) { FrontPageFrame(state, ZM_DRAW_TYPE_FULL); }
+
 BENCHMARK(BM_FrontPageFirstShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollingListFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ScrollingList_Memcpy)->Unit(benchmark::kMicrosecond);
+// Mode 2 is 5-6-5, 4 32-bit; one size after the other.
+BENCHMARK(BM_IdleFrame)->Args({2, 1024})->Args({4, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->Args({2, 1024})->Args({4, 1024})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdleFrame)->Args({2, 1920})->Args({4, 1920})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullFrame)->Args({2, 1920})->Args({4, 1920})->Unit(benchmark::kMicrosecond);
 
 } // namespace

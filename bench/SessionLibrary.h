@@ -6,10 +6,12 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace zmbench {
 
@@ -20,6 +22,7 @@ struct CLibrary
     decltype(&zmdll_IsTheMenuSessionComplete) IsTheMenuSessionComplete = nullptr;
     decltype(&zmdll_DrawNextFrameIntoBuffer) DrawNextFrameIntoBuffer = nullptr;
     decltype(&zmdll_GetNumberOfRectsToUpdate) GetNumberOfRectsToUpdate = nullptr;
+    decltype(&zmdll_GetUpdateRect) GetUpdateRect = nullptr;
     decltype(&zmdll_HandleWindowsMessage) HandleWindowsMessage = nullptr;
     decltype(&zmdll_SetPalette) SetPalette = nullptr;
     // Initialised; m_Ready is the caller's (a session entered).
@@ -45,8 +48,34 @@ struct CTemporaryFolder
     }
 };
 
-// The library over a new copy of the sample install's game folder, initialised as
-// "Bubble Harbour" of channel 7.
+// The library at that path loaded with dlopen, its exports found and, with the registry
+// folder given to it, initialised as "Bubble Harbour" of channel 7.
+inline void OpenLibrary(const std::filesystem::path& path, const std::filesystem::path& registry, const char* program,
+                        CLibrary* library)
+{
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        std::fprintf(stderr, "%s: %s\n", program, dlerror());
+        return;
+    }
+    Resolve(handle, "zmdll_Initialize", library->Initialize);
+    Resolve(handle, "zmdll_EnterMenuSession", library->EnterMenuSession);
+    Resolve(handle, "zmdll_IsTheMenuSessionComplete", library->IsTheMenuSessionComplete);
+    Resolve(handle, "zmdll_DrawNextFrameIntoBuffer", library->DrawNextFrameIntoBuffer);
+    Resolve(handle, "zmdll_GetNumberOfRectsToUpdate", library->GetNumberOfRectsToUpdate);
+    Resolve(handle, "zmdll_GetUpdateRect", library->GetUpdateRect);
+    Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
+    Resolve(handle, "zmdll_SetPalette", library->SetPalette);
+    if (!library->Initialize || !library->EnterMenuSession || !library->IsTheMenuSessionComplete ||
+        !library->DrawNextFrameIntoBuffer || !library->GetNumberOfRectsToUpdate || !library->GetUpdateRect ||
+        !library->HandleWindowsMessage || !library->SetPalette)
+        return;
+    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+}
+
+// The library over a new copy of the sample install's game folder (without its update
+// key, so no update check looks at the shared folder).
 inline CLibrary* LoadSampleLibrary(const char* program)
 {
     namespace fs = std::filesystem;
@@ -63,28 +92,87 @@ inline CLibrary* LoadSampleLibrary(const char* program)
     fs::create_directories(game, error);
     for (const char* name : {"libZelmorantMolvix.so", "Molvix.dat", "Application.dat"})
         fs::copy_file(source / name, game / name, error);
-    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", (fs::path(folder) / "registry").c_str(), 1);
-    void* handle = dlopen((game / "libZelmorantMolvix.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        std::fprintf(stderr, "%s: %s\n", program, dlerror());
-        return library;
-    }
-    Resolve(handle, "zmdll_Initialize", library->Initialize);
-    Resolve(handle, "zmdll_EnterMenuSession", library->EnterMenuSession);
-    Resolve(handle, "zmdll_IsTheMenuSessionComplete", library->IsTheMenuSessionComplete);
-    Resolve(handle, "zmdll_DrawNextFrameIntoBuffer", library->DrawNextFrameIntoBuffer);
-    Resolve(handle, "zmdll_GetNumberOfRectsToUpdate", library->GetNumberOfRectsToUpdate);
-    Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
-    Resolve(handle, "zmdll_SetPalette", library->SetPalette);
-    if (!library->Initialize || !library->EnterMenuSession || !library->IsTheMenuSessionComplete ||
-        !library->DrawNextFrameIntoBuffer || !library->GetNumberOfRectsToUpdate || !library->HandleWindowsMessage ||
-        !library->SetPalette)
-        return library;
-    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+    OpenLibrary(game / "libZelmorantMolvix.so", fs::path(folder) / "registry", program, library);
     return library;
 }
 
 // A window message's point: x in the low word, y in the high word.
 inline uint32_t Point(int32_t x, int32_t y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
+
+inline int32_t BytesPerPixel(int64_t mode)
+{
+    static constexpr int32_t kBytes[] = {1, 2, 2, 3, 4};
+    return mode >= 0 && mode < 5 ? kBytes[mode] : 0;
+}
+
+// The session of one menu at one game size, entered anew when another is asked for
+// (the running one is closed first), with one game buffer.
+class CSession
+{
+public:
+    CSession(CLibrary& library, uint16_t menuType) : m_Library(library), m_MenuType(menuType) {}
+
+    // False when no session could be entered at that size.
+    bool Enter(int32_t width, int32_t height)
+    {
+        if (m_Entered && width == m_Width && height == m_Height)
+            return true;
+        if (!m_Library.m_Initialised)
+            return false;
+        if (m_Entered && !Close())
+            return false;
+        m_Width = width;
+        m_Height = height;
+        m_Entered = m_Library.EnterMenuSession(m_MenuType, width, height) == ZM_ERROR_CODE_NONE;
+        return m_Entered;
+    }
+    bool Close()
+    {
+        static int window;
+        m_Library.HandleWindowsMessage(&window, 16, 0, 0);
+        for (int i = 0; i < 10 && !m_Library.IsTheMenuSessionComplete(); ++i)
+            Draw(4, ZM_DRAW_TYPE_MINIMAL);
+        m_Entered = !m_Library.IsTheMenuSessionComplete();
+        return !m_Entered;
+    }
+
+    // A point of the menu as designed at 1024 x 768, in the game's window.
+    uint32_t DesignPoint(int32_t x, int32_t y) const
+    {
+        const bool heightDecides = double(m_Width) / double(m_Height) >= double(1.3333334f);
+        const float scale = heightDecides ? float(m_Height) * 0.0013020834f : float(m_Width) * 0.0009765625f;
+        const int32_t offsetX = heightDecides ? (m_Width - int32_t(1024.0f * scale)) / 2 : 0;
+        const int32_t offsetY = heightDecides ? 0 : (m_Height - int32_t(768.0f * scale)) / 2;
+        return Point(offsetX + int32_t(float(x) * scale), offsetY + int32_t(float(y) * scale));
+    }
+
+    void Draw(int64_t mode, uint16_t drawType)
+    {
+        // One buffer for every mode, as large as the 32-bit one.
+        m_Buffer.resize(size_t(m_Width) * size_t(m_Height) * 4);
+        m_Library.DrawNextFrameIntoBuffer(m_Buffer.data(), m_Width * BytesPerPixel(mode), uint16_t(mode), drawType,
+                                          true, false);
+    }
+    // Pixels of the rectangles the last frame reported.
+    int64_t ReportedArea() const
+    {
+        int64_t area = 0;
+        const int32_t count = m_Library.GetNumberOfRectsToUpdate();
+        for (int32_t i = 0; i < count; ++i) {
+            const ZMIntRect rect = m_Library.GetUpdateRect(i);
+            area += int64_t(rect.Right - rect.Left) * int64_t(rect.Bottom - rect.Top);
+        }
+        return area;
+    }
+    int64_t Pixels() const { return int64_t(m_Width) * m_Height; }
+
+private:
+    CLibrary& m_Library;
+    uint16_t m_MenuType;
+    bool m_Entered = false;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    std::vector<uint8_t> m_Buffer;
+};
 
 } // namespace zmbench

@@ -4,7 +4,9 @@
 // every glyph), and a 2 KB paragraph wrapped and measured with the layout cache
 // missing (another string object each time) and hitting (the same one), wrapped into a
 // string, and drawn word-wrapped into a 640 x 480 frame. The cache hit is the limit a
-// measuring call can reach.
+// measuring call can reach. Long texts of 100 KB and 1 MB, one word without a space and
+// ordinary words, are measured and wrapped: the time per byte stays the same when the
+// text grows tenfold.
 #include "bench/FontFolder.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
@@ -22,21 +24,27 @@ CBenchFontFolder& Fonts()
     return s_Folder;
 }
 
-// About 2 KB of words of 1 to 11 letters, with a comma or full stop now and then.
+// At least size bytes of words of 1 to 11 letters, with a comma or full stop now and
+// then, or of letters alone: one word.
+CStr MakeText(size_t size, bool words)
+{
+    std::mt19937 random(5);
+    std::string text;
+    while (text.size() < size) {
+        const int letters = 1 + int(random() % 11);
+        for (int i = 0; i < letters; ++i)
+            text += char((i == 0 && random() % 5 == 0 ? 'A' : 'a') + random() % 26);
+        const uint32_t mark = random() % 12;
+        if (words)
+            text += mark == 0 ? ", " : mark == 1 ? ". " : " ";
+    }
+    return CStr(text.c_str());
+}
+
+// About 2 KB of words.
 const CStr& Paragraph()
 {
-    static const CStr s_Text = [] {
-        std::mt19937 random(5);
-        std::string text;
-        while (text.size() < 2048) {
-            const int letters = 1 + int(random() % 11);
-            for (int i = 0; i < letters; ++i)
-                text += char((i == 0 && random() % 5 == 0 ? 'A' : 'a') + random() % 26);
-            const uint32_t mark = random() % 12;
-            text += mark == 0 ? ", " : mark == 1 ? ". " : " ";
-        }
-        return CStr(text.c_str());
-    }();
+    static const CStr s_Text = MakeText(2048, true);
     return s_Text;
 }
 
@@ -110,5 +118,37 @@ void BM_DrawWrapped(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * Paragraph().GetLength());
 }
 BENCHMARK(BM_DrawWrapped)->Unit(benchmark::kMicrosecond);
+
+// Arguments: the size in bytes, and 1 for words or 0 for one word. Two string objects
+// taken in turn miss the layout cache.
+void BM_LayOutLongText(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    const CStr text = MakeText(size_t(state.range(0)), state.range(1) != 0);
+    const CStr texts[2] = {text, text};
+    uint32_t turn = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.GetLayoutHeight(texts[++turn & 1], kLayout));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.GetLength());
+}
+BENCHMARK(BM_LayOutLongText)
+    ->ArgNames({"bytes", "words"})
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_WrapLongText(benchmark::State& state)
+{
+    CFont font;
+    PrepareFont(font, 12);
+    const CStr text = MakeText(size_t(state.range(0)), state.range(1) != 0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(font.WrapToString(text, 600));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.GetLength());
+}
+BENCHMARK(BM_WrapLongText)
+    ->ArgNames({"bytes", "words"})
+    ->ArgsProduct({{100'000, 1'000'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -25,7 +25,26 @@ int32_t LevelOf(float opacity)
 
 } // namespace
 
-CBlitType::~CBlitType() = default;
+CBlitType::CBlitType() : m_pPreviousType(s_pLast)
+{
+    if (s_pLast)
+        s_pLast->m_pNextType = this;
+    else
+        s_pFirst = this;
+    s_pLast = this;
+}
+
+CBlitType::~CBlitType()
+{
+    if (m_pPreviousType)
+        m_pPreviousType->m_pNextType = m_pNextType;
+    else
+        s_pFirst = m_pNextType;
+    if (m_pNextType)
+        m_pNextType->m_pPreviousType = m_pPreviousType;
+    else
+        s_pLast = m_pPreviousType;
+}
 
 DrawRoutine CBlitType::FindDrawRoutine(const CFrameInterface* source, const CFrameInterface* destination)
 {

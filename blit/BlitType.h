@@ -100,8 +100,16 @@ public:
 
     const CBlitRoutineArray& GetRoutines() const { return m_Routines; }
 
+    // Calls visit(type) for every blit type alive, oldest first.
+    template <typename Visit>
+    static void ForEachBlitType(Visit visit)
+    {
+        for (const CBlitType* type = s_pFirst; type; type = type->m_pNextType)
+            visit(*type);
+    }
+
 protected:
-    CBlitType() = default;
+    CBlitType();
 
     // Replaces the routine of an entry with the same formats, else appends one. Only
     // constructors register; the lookup cache is not touched.
@@ -118,6 +126,14 @@ protected:
     int32_t m_OpacityLevel = 255;
     uint32_t m_CachedKey = 0;
     DrawRoutine m_CachedRoutine = nullptr;
+
+private:
+    // Every blit type alive, in order of construction: what draws with one drawing's
+    // state may depend on any of their opacities.
+    static inline CBlitType* s_pFirst = nullptr;
+    static inline CBlitType* s_pLast = nullptr;
+    CBlitType* m_pPreviousType = nullptr;
+    CBlitType* m_pNextType = nullptr;
 };
 
 // The opacity test every drawer makes before it draws: with an opacity other than

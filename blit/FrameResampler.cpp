@@ -8,6 +8,9 @@
 
 namespace {
 
+// Working rows up to this size stay for the next resample.
+constexpr size_t kKeptWorkingBytes = size_t(1) << 20;
+
 // The sums are added in extended precision.
 using Extended = long double;
 
@@ -230,6 +233,12 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
         for (uint32_t x = 0; x < width; ++x)
             P16::Store(out + 2 * size_t(x), FilterPixel(list, intermediate + 3 * size_t(x), rowChannels));
     }
+    // The working rows of a screen-sized picture are let go: a process that met a large
+    // screen once would keep them for the small pictures that follow.
+    if (m_Channels.m_Capacity * sizeof(int16_t) > kKeptWorkingBytes)
+        m_Channels.Release();
+    if (size_t(GetWidth()) * size_t(GetHeight()) * 2 > kKeptWorkingBytes)
+        FreePixels();
 }
 
 bool CResampleChannels::Reserve(size_t count)
@@ -242,6 +251,13 @@ bool CResampleChannels::Reserve(size_t count)
     m_pData = data;
     m_Capacity = count;
     return true;
+}
+
+void CResampleChannels::Release()
+{
+    std::free(m_pData);
+    m_pData = nullptr;
+    m_Capacity = 0;
 }
 
 CFrameResampler& GetFrameResampler()

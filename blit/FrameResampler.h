@@ -85,6 +85,7 @@ struct CResampleChannels
 
     // Room for count channels; false without memory (the block is then left as it was).
     bool Reserve(size_t count);
+    void Release();
 
     int16_t* m_pData = nullptr;
     size_t m_Capacity = 0;

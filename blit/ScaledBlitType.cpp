@@ -17,7 +17,7 @@ constexpr std::array<CBlitterRegistration, 2> kRegistrations = {{
     {16, kRaw, 16, kRaw, ECpuNeed::None, &ScaledBlit16To16},
 }};
 
-// Steps 1 to 4 of both routines: the source rectangle copied into a 16-bit frame with
+// What both routines do first: the source rectangle copied into a 16-bit frame with
 // the Normal type (the routines hold pixel coordinates, Draw takes hot-spot ones),
 // then resampled into `resized`, a 16-bit frame of the destination rectangle's size.
 // False when there is nothing to draw: an empty destination, or an empty source,
@@ -41,7 +41,7 @@ bool ResampleInto(CFrame& resized, CFrameInterface* source, const CIntRect& sour
     return true;
 }
 
-// Step 5: the resized frame drawn with its top-left pixel on the destination
+// Then the resized frame is drawn with its top-left pixel on the destination
 // rectangle's corner.
 void DrawResized(CFrame& resized, CFrameInterface* destination, const CIntRect& destinationRect)
 {

@@ -252,9 +252,12 @@ void FrameTilingBlit(CFrameInterface* source, const CIntRect& sourceRect, CFrame
     const auto firstTile = [](int32_t phase, int32_t step) {
         return phase > 0 ? -int32_t(phase % step) : -phase;
     };
+    // Each tile drawn by the routine itself: a frame that marks what is drawn (the back
+    // buffer) came here from its own BlitClipped, which marks the whole rectangle.
     CBlitType& normal = GetNormalBlitType();
-    CFrame* const frame = dynamic_cast<CFrame*>(destination);
-    const DrawRoutine routine = frame ? nullptr : normal.FindDrawRoutine(source, destination);
+    const DrawRoutine routine = normal.FindDrawRoutine(source, destination);
+    if (!routine)
+        return;
     for (int64_t y = firstTile(sourceRect.top, height); y < destinationRect.GetHeight(); y += height) {
         for (int64_t x = firstTile(sourceRect.left, width); x < destinationRect.GetWidth(); x += width) {
             CIntRect tile{destinationRect.left + int32_t(x), destinationRect.top + int32_t(y),
@@ -262,10 +265,7 @@ void FrameTilingBlit(CFrameInterface* source, const CIntRect& sourceRect, CFrame
             CIntRect sourceTile{0, 0, width, height};
             if (!ClipBlitRects(destinationRect, sourceTile, tile) || tile.IsEmpty())
                 continue;
-            if (frame)
-                frame->BlitClipped(source, sourceTile, tile, &normal);
-            else if (routine)
-                routine(source, sourceTile, destination, tile, &normal);
+            routine(source, sourceTile, destination, tile, &normal);
         }
     }
 }

@@ -16,13 +16,17 @@ endif()
 
 # The session benchmarks load the built library from a copy of the sample install, as
 # a game does.
-foreach(target bench_MenuSession bench_ReferralSession)
+foreach(target bench_MenuSession bench_ReferralSession bench_ReferralCatalogue)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
     add_dependencies(${target} zm_sample_install)
   endif()
 endforeach()
+# The catalogue benchmark runs on installs of 12, 1,000 and 10,000 games.
+if(TARGET bench_ReferralCatalogue)
+  add_dependencies(bench_ReferralCatalogue zm_catalogue_installs)
+endif()
 
 # The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
 # against pixman) where they are installed (found with pkg-config); without them they

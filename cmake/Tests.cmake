@@ -73,3 +73,6 @@ endforeach()
 foreach(d IN LISTS ZM_OWN_TEST_DIRS)
   add_subdirectory(${d})
 endforeach()
+
+# The install, from the outside (a script, no test program).
+add_subdirectory(${CMAKE_SOURCE_DIR}/tests/install ${CMAKE_BINARY_DIR}/tests/install)

@@ -9,6 +9,7 @@
 #include "forms/NamedControl.h"
 #include "forms/WebFormEncoding.h"
 #include "objects/classes/ClassRegistry.h"
+#include "platform/MessageBox.h"
 #include "runtime/os/OsServices.h"
 
 namespace {
@@ -220,7 +221,13 @@ bool CFormActionLaunchWebBrowser::Execute()
     const CStr address = m_Url.ToNarrowText();
     if (!IsWebAddress(address.GetText()))
         return false;
-    OpenUrlInBrowser(address.GetText());
+    if (!OpenUrlInBrowser(address.GetText())) {
+        // The action still succeeds: a browser that does not start is not the form's
+        // failure, and this line is the only sign of it.
+        CStr line;
+        line.Format("CFormActionLaunchWebBrowser: no browser could be started for \"%s\".", address.GetText());
+        PlatformDebugOutput(line.GetText());
+    }
     return true;
 }
 

@@ -120,8 +120,8 @@ public:
 
 // Opens "URL" in the user's browser through the platform launcher. Only "http://"
 // and "https://" addresses of printable ASCII leave the process; any other fails the
-// action. A browser that does not start is not the action's failure. Tokens are
-// replaced in the URL.
+// action. A browser that does not start is not the action's failure; it gets one
+// debugger-output line. Tokens are replaced in the URL.
 class CFormActionLaunchWebBrowser : public CFormAction
 {
     ZM_DECLARE_CLASS(CFormActionLaunchWebBrowser);

@@ -3,31 +3,22 @@
 #include "forms/ButtonControl.h"
 #include "forms/FormClass.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/frames/ScaledFrame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "windows/ImageButton.h"
 
-// The image button window of the control: it owns the stretched copies it shows, so
-// a copy goes only with the window, also when the window closes a tick after its
-// page was left.
+// The image button window of the control: it holds the stretched copies it shows, so
+// a copy stays at least as long as the window, also when the window closes a tick
+// after its page was left.
 class CFormImageButtonWindow : public CJImageButton
 {
 public:
     CFormImageButtonWindow(CJWindow* parent, const char* caption) : CJImageButton(parent, caption, nullptr) {}
-    ~CFormImageButtonWindow() override
-    {
-        for (CFrame*& copy : m_pCopies) {
-            delete copy;
-            copy = nullptr;
-        }
-    }
-    CFormImageButtonWindow(const CFormImageButtonWindow&) = delete;
-    CFormImageButtonWindow& operator=(const CFormImageButtonWindow&) = delete;
 
-    // The picture of the state; a copy (or null) replaces the state's previous copy,
-    // which is deleted once the button no longer shows it.
-    void ShowPicture(int32_t state, CFrame* picture, CFrame* copy)
+    // The picture of the state; the copy (or an empty one) replaces the state's
+    // previous copy.
+    void ShowPicture(int32_t state, CFrame* picture, const CScaledFrameRef& copy)
     {
         switch (state) {
         case kImagePressed: SetPressFrame(picture); break;
@@ -35,12 +26,11 @@ public:
         case kImageDisabled: SetDisableFrame(picture); break;
         default: SetDefaultFrame(picture); break;
         }
-        delete m_pCopies[state];
-        m_pCopies[state] = copy;
+        m_Copies[state] = copy;
     }
 
 private:
-    CFrame* m_pCopies[kImageStateCount] = {};
+    CScaledFrameRef m_Copies[kImageStateCount];
 };
 
 namespace {
@@ -116,13 +106,13 @@ void CFormImageButtonControl::ShowImage(int32_t state, const CStr& imageName)
     // A button built without pictures takes the size of the first one it is given.
     if (m_PictureWidth <= 0 || m_PictureHeight <= 0)
         TakePictureSize(*frame, Scaled(frame->GetWidth()), Scaled(frame->GetHeight()));
-    CFrame* copy = nullptr;
+    CScaledFrameRef copy;
     if (frame->GetWidth() != m_PictureWidth || frame->GetHeight() != m_PictureHeight) {
-        copy = MakeScaledFrameCopy(frame, m_PictureWidth, m_PictureHeight);
-        if (!copy)
+        copy = CScaledFrameCache::GetInstance().Acquire(frame, m_PictureWidth, m_PictureHeight);
+        if (!copy.Get())
             return;
     }
-    m_pWindow->ShowPicture(state, copy ? copy : frame, copy);
+    m_pWindow->ShowPicture(state, copy.Get() ? copy.Get() : frame, copy);
 }
 
 void CFormImageButtonControl::TakePictureSize(const CFrame& reference, int32_t width, int32_t height)

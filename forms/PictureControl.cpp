@@ -2,7 +2,6 @@
 
 #include "forms/FormClass.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/frames/ScaledFrame.h"
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/FrameLibrary.h"
 
@@ -36,20 +35,12 @@ CFormPictureWindow::CFormPictureWindow(CJWindow* parent) : CJPictureWindow(paren
     SetFrameDrawn(false);
 }
 
-CFormPictureWindow::~CFormPictureWindow()
-{
-    SetPicture(nullptr, 0, 0);
-    delete m_pScaledCopy;
-    m_pScaledCopy = nullptr;
-}
+CFormPictureWindow::~CFormPictureWindow() { SetPicture(nullptr, 0, 0); }
 
-void CFormPictureWindow::ShowPicture(CFrameInterface* picture, CFrame* ownedCopy)
+void CFormPictureWindow::ShowPicture(CFrameInterface* picture, const CScaledFrameRef& copy)
 {
     SetPicture(picture, 0, 0);
-    if (ownedCopy != m_pScaledCopy) {
-        delete m_pScaledCopy;
-        m_pScaledCopy = ownedCopy;
-    }
+    m_ScaledCopy = copy;
 }
 
 // CFormPictureControl
@@ -88,17 +79,19 @@ void CFormPictureControl::Layout()
     const int32_t ownHeight = frame ? frame->GetHeight() : 0;
     int32_t width = PictureSide(m_ScaledWidth, ownWidth, m_Scale);
     int32_t height = PictureSide(m_ScaledHeight, ownHeight, m_Scale);
-    CFrame* copy = nullptr;
+    CScaledFrameRef copy;
     if (frame && (width != ownWidth || height != ownHeight)) {
-        copy = CanMakePicture(width, height) ? MakeScaledFrameCopy(frame, width, height) : nullptr;
-        if (!copy) {
+        if (CanMakePicture(width, height))
+            copy = CScaledFrameCache::GetInstance().Acquire(frame, width, height);
+        if (!copy.Get()) {
+            copy.Reset();
             width = ownWidth;
             height = ownHeight;
         }
     }
     m_pWindow->SetWidth(width > 0 ? width : 0);
     m_pWindow->SetHeight(height > 0 ? height : 0);
-    m_pWindow->ShowPicture(copy ? static_cast<CFrameInterface*>(copy) : frame, copy);
+    m_pWindow->ShowPicture(copy.Get() ? static_cast<CFrameInterface*>(copy.Get()) : frame, copy);
     PlaceWindow(m_pWindow);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "forms/FormControl.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "windows/FramedWindow.h"
 
 #include <cstdint>
@@ -13,8 +14,8 @@ class CFrame;
 CFrame* FindFrameOrNone(const CStr& name);
 
 // The window of a picture control: a picture window without a frame of its own (the
-// theme's frame painter would cover the picture) that owns the scaled copy it shows,
-// so the copy lives exactly as long as the window that paints it, also when the page
+// theme's frame painter would cover the picture) that holds the scaled copy it shows,
+// so the copy lives at least as long as the window that paints it, also when the page
 // is left while the window still has a tick and a drawing to go.
 class CFormPictureWindow : public CJPictureWindow
 {
@@ -22,13 +23,13 @@ public:
     explicit CFormPictureWindow(CJWindow* parent);
     ~CFormPictureWindow() override;
 
-    // Shows the picture at offset (0, 0); the copy (may be null) becomes the window's
-    // own, and the one it held before is deleted.
-    void ShowPicture(CFrameInterface* picture, CFrame* ownedCopy);
-    CFrame* GetScaledCopy() const { return m_pScaledCopy; }
+    // Shows the picture at offset (0, 0); the window holds the copy (may be empty) in
+    // place of the one it held before.
+    void ShowPicture(CFrameInterface* picture, const CScaledFrameRef& copy);
+    CFrame* GetScaledCopy() const { return m_ScaledCopy.Get(); }
 
 private:
-    CFrame* m_pScaledCopy = nullptr;
+    CScaledFrameRef m_ScaledCopy;
 };
 
 // A still picture from the "Frames" library, shown at its own size or stretched to the

@@ -1,45 +1,28 @@
 #include "forms/WebFormEncoding.h"
 
+#include "runtime/strings/TextHelpers.h"
+
 #include <cstdint>
+#include <string>
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-bool IsKept(uint8_t byte)
-{
-    return (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-           byte == '-' || byte == '.' || byte == '_' || byte == '~';
-}
-
-void AppendByte(CStr& out, uint8_t byte)
-{
-    if (IsKept(byte)) {
-        out.AppendChar(byte);
-    } else if (byte == ' ') {
-        out.AppendChar('+');
-    } else {
-        const char escape[3] = {'%', kHexDigits[byte >> 4], kHexDigits[byte & 0xF]};
-        out.Append(escape, 3);
-    }
-}
-
-void AppendCodePoint(CStr& out, uint32_t code)
+void AppendCodePoint(std::string& out, uint32_t code)
 {
     if (code < 0x80) {
-        AppendByte(out, uint8_t(code));
+        out += char(code);
     } else if (code < 0x800) {
-        AppendByte(out, uint8_t(0xC0 | (code >> 6)));
-        AppendByte(out, uint8_t(0x80 | (code & 0x3F)));
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
     } else if (code < 0x10000) {
-        AppendByte(out, uint8_t(0xE0 | (code >> 12)));
-        AppendByte(out, uint8_t(0x80 | ((code >> 6) & 0x3F)));
-        AppendByte(out, uint8_t(0x80 | (code & 0x3F)));
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
     } else {
-        AppendByte(out, uint8_t(0xF0 | (code >> 18)));
-        AppendByte(out, uint8_t(0x80 | ((code >> 12) & 0x3F)));
-        AppendByte(out, uint8_t(0x80 | ((code >> 6) & 0x3F)));
-        AppendByte(out, uint8_t(0x80 | (code & 0x3F)));
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
     }
 }
 
@@ -51,7 +34,7 @@ bool IsLowSurrogate(uint16_t unit) { return unit >= 0xDC00 && unit < 0xE000; }
 bool EncodeWebFormText(const CStr& text, CStr& encoded)
 {
     encoded.Empty();
-    CStr out;
+    std::string utf8;
     const unsigned length = text.GetLength();
     for (unsigned i = 0; i < length; ++i) {
         const uint16_t unit = text.GetAt(i);
@@ -65,8 +48,15 @@ bool EncodeWebFormText(const CStr& text, CStr& encoded)
         } else if (IsLowSurrogate(unit)) {
             return false;
         }
-        AppendCodePoint(out, code);
+        AppendCodePoint(utf8, code);
     }
+    if (utf8.empty())
+        return true;
+    if (utf8.size() > size_t(INT32_MAX) / 3)
+        return false;
+    CStr out;
+    char* buffer = out.GetEmptyBuffer(unsigned(3 * utf8.size()));
+    out.ReleaseBuffer(int(FormEscape(buffer, utf8.data(), unsigned(utf8.size()), "-._~") - buffer));
     encoded = out;
     return true;
 }

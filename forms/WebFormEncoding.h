@@ -8,7 +8,8 @@
 // "%XX", so no text can add a field or change another. Narrow text holds one
 // character per byte (the byte is the character's code, as widening gives it).
 
-// False, leaving encoded empty, for text that is not valid UTF-16 (a lone surrogate).
+// False, leaving encoded empty, for text that is not valid UTF-16 (a lone surrogate)
+// or whose encoding could pass 2^31 - 1 characters.
 bool EncodeWebFormText(const CStr& text, CStr& encoded);
 
 // Appends the field, with "&" before it when the form string is not empty. False, and

@@ -89,6 +89,8 @@ void FuzzCache(const uint8_t* data, size_t size, bool inPlace)
         std::abort();
 }
 
+constexpr size_t kMaxRoundTripPixels = size_t(1) << 20;
+
 void FuzzMaster(const uint8_t* data, size_t size)
 {
     CFileBuf file;
@@ -98,6 +100,10 @@ void FuzzMaster(const uint8_t* data, size_t size)
         return;
     if (frame.GetFlags() != kFrameFormat32 || frame.GetWidth() == 0 || frame.GetHeight() == 0)
         std::abort();
+    // A small JPEG may declare up to the decoder's 16 M pixels; writing such a frame
+    // twice only repeats the same rows for seconds, so the round trip takes smaller ones.
+    if (size_t(frame.GetWidth()) * frame.GetHeight() > kMaxRoundTripPixels)
+        return;
     // Lossless both ways: the same pixels.
     CFrame again;
     if (!ReadBack(again, Written(frame, true), true) || again.GetWidth() != frame.GetWidth() ||

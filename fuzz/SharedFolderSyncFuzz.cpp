@@ -51,6 +51,14 @@ std::string Hex(const uint8_t* bytes, size_t count)
     return text;
 }
 
+// Writes the file in place of whatever stands at the path, a link included.
+void ReplaceFile(const fs::path& path, const std::string& bytes)
+{
+    std::error_code error;
+    fs::remove_all(path, error);
+    WriteFile(path, bytes);
+}
+
 std::string VersionRecord(const char* dataSet, int version)
 {
     return std::string("CAssetVersionInfo\r\n{\r\n\tVersion Number=") + std::to_string(version) +
@@ -138,15 +146,10 @@ public:
         text.resize(FormatUpdateManifest(*manifest, text.data(), text.size()));
         uint8_t signature[kUpdateSignatureBytes];
         SignUpdate(text.data(), text.size(), key.m_Secret, signature);
-        // In place of whatever lies there: a link an earlier record made is replaced,
-        // not written through.
-        std::error_code error;
-        const fs::path record = folder / (std::string(dataSet) + ".manifest");
-        const fs::path sig = folder / (std::string(dataSet) + ".manifest.sig");
-        fs::remove_all(record, error);
-        fs::remove_all(sig, error);
-        WriteFile(record, text);
-        WriteFile(sig, Hex(signature, kUpdateSignatureBytes));
+        // Whatever stands in their place goes first: a link left there by an earlier
+        // record would otherwise be written through by this target itself.
+        ReplaceFile(folder / (std::string(dataSet) + ".manifest"), text);
+        ReplaceFile(folder / (std::string(dataSet) + ".manifest.sig"), Hex(signature, kUpdateSignatureBytes));
     }
 
     CProcessFolder m_Folder{"shared"};
@@ -184,8 +187,7 @@ void AddRecord(CSyncInstall& install, CInput& input, CSignedSets& signedSets)
         std::string bytes;
         for (size_t i = 0; i < size && !input.IsEmpty(); ++i)
             bytes.push_back(char(input.Byte()));
-        fs::remove_all(path, error);
-        WriteFile(path, bytes);
+        ReplaceFile(path, bytes);
         break;
     }
     case 1: {
@@ -213,10 +215,8 @@ void AddRecord(CSyncInstall& install, CInput& input, CSignedSets& signedSets)
         if (tampered)
             archive[archive.size() / 2] ^= 1;
         files.back().second = archive;
-        for (const auto& [name, bytes] : files) {
-            fs::remove_all(folder / name, error);
-            WriteFile(folder / name, bytes);
-        }
+        for (const auto& [name, bytes] : files)
+            ReplaceFile(folder / name, bytes);
         const int installed = product ? kInstalledProduct : kInstalledChannel;
         if (!otherKey && !tampered && version > installed)
             (product ? signedSets.m_Product : signedSets.m_Channel).insert(archive);

@@ -125,11 +125,12 @@ bool CSessionRun::SendMessages(int32_t frame)
     for (const CHostMessage& message : m_Messages) {
         const bool taken =
             m_Exports.HandleWindowsMessage(WindowHandle(), message.m_Message, message.m_WParam, message.m_LParam);
-        std::printf("  %s 0x%08x 0x%08x: %s\n", win::MessageName(message.m_Message).c_str(), message.m_WParam,
-                    message.m_LParam, taken ? "taken" : "not taken");
-        if (m_pWindow && message.m_Message == win::WM_SETCURSOR)
+        if (m_Options.m_Verbose)
+            std::printf("  %s 0x%08x 0x%08x: %s\n", win::MessageName(message.m_Message).c_str(), message.m_WParam,
+                        message.m_LParam, taken ? "taken" : "not taken");
+        if (m_pWindow && message.m_Message == WM_SETCURSOR)
             m_pWindow->ShowSystemPointer(!taken);
-        closed |= message.m_Message == win::WM_CLOSE;
+        closed |= message.m_Message == WM_CLOSE;
     }
     return closed;
 }
@@ -144,6 +145,8 @@ void CSessionRun::Draw(int32_t frame)
     m_Rects.clear();
     for (int32_t i = 0; i < count; ++i)
         m_Rects.push_back(m_Exports.GetUpdateRect(i));
+    if (!m_Options.m_Verbose)
+        return;
     std::printf("Frame %d: %.2f ms, %d %s", frame, milliseconds, count, count == 1 ? "rect" : "rects");
     for (const ZMIntRect& rect : m_Rects)
         std::printf(" %d,%d-%d,%d", rect.Left, rect.Top, rect.Right, rect.Bottom);

@@ -25,6 +25,8 @@ struct CSessionOptions
     std::vector<int32_t> m_PngFrames;
     std::string m_PngFolder;
     bool m_Window = false;
+    // Each frame's messages, update rectangles and drawing time are printed.
+    bool m_Verbose = true;
     // Passed with the first frame: the last update did not go in.
     bool m_PreviousUpdateFailed = false;
 };
@@ -37,5 +39,6 @@ enum class ESessionResult
     HostFailed = 4,    // no window, or a picture could not be written
 };
 
-// Runs the session, printing each frame's messages, update rectangles and drawing time.
+// Runs the session, printing each frame's messages, update rectangles and drawing time
+// when the options ask for it.
 ESessionResult RunMenuSession(const CExports& exports, const CSessionOptions& options, const CMessageScript& script);

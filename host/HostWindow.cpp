@@ -34,6 +34,10 @@ private:
     // MK_ flags of the buttons down and the Shift and Ctrl keys.
     uint32_t MouseKeys() const;
     void AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostMessage>& messages);
+    // Moves the messages of this frame to `messages`, up to a release of a button that
+    // went down in this frame: the library reads the buttons once a frame, so such a
+    // click would be lost. The release and what follows it wait for the next frame.
+    void HandOver(std::vector<CHostMessage>& arrived, std::vector<CHostMessage>& messages);
 
     SDL_Window* m_pWindow = nullptr;
     SDL_Renderer* m_pRenderer = nullptr;
@@ -43,6 +47,10 @@ private:
     uint32_t m_Buttons = 0; // MK_LBUTTON, MK_RBUTTON, MK_MBUTTON
     uint32_t m_Pointer = 0; // the last pointer position as a message's lParam
     uint64_t m_NextFrame = 0;
+    std::vector<CHostMessage> m_Held; // for the next frame, in their order
+    // The window lost its picture (shown, exposed, resized): present even without
+    // rectangles.
+    bool m_Exposed = true;
 };
 
 CSdlWindow::~CSdlWindow()
@@ -94,15 +102,15 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     uint32_t flag = 0;
     switch (event.button) {
     case SDL_BUTTON_LEFT:
-        first = win::WM_LBUTTONDOWN;
+        first = WM_LBUTTONDOWN;
         flag = win::MK_LBUTTON;
         break;
     case SDL_BUTTON_RIGHT:
-        first = win::WM_RBUTTONDOWN;
+        first = WM_RBUTTONDOWN;
         flag = win::MK_RBUTTON;
         break;
     case SDL_BUTTON_MIDDLE:
-        first = win::WM_MBUTTONDOWN;
+        first = WM_MBUTTONDOWN;
         flag = win::MK_MBUTTON;
         break;
     default:
@@ -112,7 +120,7 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     const bool down = event.state == SDL_PRESSED;
     if (down) {
         m_Buttons |= flag;
-        messages.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (first << 16)});
+        messages.push_back({WM_SETCURSOR, 0, HTCLIENT | (first << 16)});
     }
     else {
         m_Buttons &= ~flag;
@@ -123,44 +131,72 @@ void CSdlWindow::AddButton(const SDL_MouseButtonEvent& event, std::vector<CHostM
     messages.push_back({message, MouseKeys(), m_Pointer});
 }
 
+void CSdlWindow::HandOver(std::vector<CHostMessage>& arrived, std::vector<CHostMessage>& messages)
+{
+    uint32_t pressed = 0; // MK_ flags of the buttons that went down in this frame
+    for (size_t i = 0; i < arrived.size(); ++i) {
+        const uint32_t message = arrived[i].m_Message;
+        uint32_t flag = 0;
+        if (message >= WM_LBUTTONDOWN && message <= WM_MBUTTONDBLCLK) {
+            static constexpr uint32_t kFlags[] = {win::MK_LBUTTON, win::MK_RBUTTON, win::MK_MBUTTON};
+            flag = kFlags[(message - WM_LBUTTONDOWN) / 3];
+        }
+        const bool up = flag != 0 && (message - WM_LBUTTONDOWN) % 3 == 1;
+        if (up && (pressed & flag)) {
+            m_Held.assign(arrived.begin() + std::ptrdiff_t(i), arrived.end());
+            return;
+        }
+        if (flag != 0 && !up)
+            pressed |= flag;
+        messages.push_back(arrived[i]);
+    }
+}
+
 void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
 {
-    bool closeSent = false;
+    std::vector<CHostMessage> arrived;
+    arrived.swap(m_Held);
+    bool closeSent = std::any_of(arrived.begin(), arrived.end(),
+                                 [](const CHostMessage& message) { return message.m_Message == WM_CLOSE; });
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         switch (event.type) {
         case SDL_MOUSEMOTION:
             m_Pointer = win::MakePointLParam(event.motion.x, event.motion.y);
-            messages.push_back({win::WM_SETCURSOR, 0, win::HTCLIENT | (win::WM_MOUSEMOVE << 16)});
-            messages.push_back({win::WM_MOUSEMOVE, MouseKeys(), m_Pointer});
+            arrived.push_back({WM_SETCURSOR, 0, HTCLIENT | (WM_MOUSEMOVE << 16)});
+            arrived.push_back({WM_MOUSEMOVE, MouseKeys(), m_Pointer});
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:
-            AddButton(event.button, messages);
+            AddButton(event.button, arrived);
             break;
         case SDL_MOUSEWHEEL: {
             const int32_t notches = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
             const uint32_t delta = uint32_t(notches * win::WHEEL_DELTA) & 0xFFFF;
-            messages.push_back({win::WM_MOUSEWHEEL, (delta << 16) | MouseKeys(), m_Pointer});
+            arrived.push_back({win::WM_MOUSEWHEEL, (delta << 16) | MouseKeys(), m_Pointer});
             break;
         }
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             const SDL_Keymod modifiers = SDL_Keymod(event.key.keysym.mod);
             AppendKeyMessages(int(event.key.keysym.scancode), event.type == SDL_KEYDOWN, event.key.repeat != 0,
-                              {(modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0}, messages);
+                              {(modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0}, arrived);
             break;
         }
         case SDL_TEXTINPUT: {
             const SDL_Keymod modifiers = SDL_GetModState();
-            AppendTextMessages(event.text.text, {(modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0}, messages);
+            AppendTextMessages(event.text.text, {(modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0}, arrived);
             break;
         }
         case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+                m_Exposed = true;
+            [[fallthrough]];
         case SDL_QUIT:
             // A closed window brings both a window event and a quit event.
             if ((event.type == SDL_QUIT || event.window.event == SDL_WINDOWEVENT_CLOSE) && !closeSent) {
-                messages.push_back({win::WM_CLOSE, 0, 0});
+                arrived.push_back({WM_CLOSE, 0, 0});
                 closeSent = true;
             }
             break;
@@ -168,10 +204,16 @@ void CSdlWindow::TakeMessages(std::vector<CHostMessage>& messages)
             break;
         }
     }
+    HandOver(arrived, messages);
 }
 
+// Only the reported rectangles reach the texture; a frame that reports none is not
+// presented at all, the window keeps its last picture.
 void CSdlWindow::Show(const CHostBuffer& buffer, std::span<const ZMIntRect> rects)
 {
+    if (rects.empty() && !m_Exposed)
+        return;
+    m_Exposed = false;
     for (const ZMIntRect& rect : rects) {
         const ZMIntRect clipped = buffer.Clip(rect);
         const int32_t width = clipped.Right - clipped.Left;

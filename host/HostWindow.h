@@ -37,7 +37,8 @@ public:
     // that the library did not take to the system, which shows its arrow; one the
     // library took means that the menu draws its own pointer.
     virtual void ShowSystemPointer(bool show) = 0;
-    // Copies the rectangles of the buffer to the window and shows it.
+    // Copies the rectangles of the buffer to the window and shows it; without
+    // rectangles the window keeps what it shows (unless it lost it).
     virtual void Show(const CHostBuffer& buffer, std::span<const ZMIntRect> rects) = 0;
     // Sleeps until the next frame is due, about 60 a second.
     virtual void WaitForNextFrame() = 0;

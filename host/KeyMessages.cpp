@@ -23,8 +23,8 @@ constexpr uint8_t kLetterScanCodes[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36
                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
 
 constexpr CKeyEntry kKeys[] = {
-    {40, win::VK_RETURN, 28, false},      {41, win::VK_ESCAPE, 1, false},
-    {42, win::VK_BACK, 14, false},        {43, win::VK_TAB, 15, false},
+    {40, VK_RETURN, 28, false},      {41, VK_ESCAPE, 1, false},
+    {42, VK_BACK, 14, false},        {43, VK_TAB, 15, false},
     {44, win::VK_SPACE, 57, false},       {45, win::VK_OEM_MINUS, 12, false},
     {46, win::VK_OEM_PLUS, 13, false},    {47, win::VK_OEM_4, 26, false},
     {48, win::VK_OEM_6, 27, false},       {49, win::VK_OEM_5, 43, false},
@@ -32,22 +32,22 @@ constexpr CKeyEntry kKeys[] = {
     {52, win::VK_OEM_7, 40, false},       {53, win::VK_OEM_3, 41, false},
     {54, win::VK_OEM_COMMA, 51, false},   {55, win::VK_OEM_PERIOD, 52, false},
     {56, win::VK_OEM_2, 53, false},       {57, win::VK_CAPITAL, 58, false},
-    {58, win::VK_F1, 59, false},          {59, win::VK_F1 + 1, 60, false},
-    {60, win::VK_F1 + 2, 61, false},      {61, win::VK_F1 + 3, 62, false},
-    {62, win::VK_F1 + 4, 63, false},      {63, win::VK_F1 + 5, 64, false},
-    {64, win::VK_F1 + 6, 65, false},      {65, win::VK_F1 + 7, 66, false},
-    {66, win::VK_F1 + 8, 67, false},      {67, win::VK_F1 + 9, 68, false},
-    {68, win::VK_F1 + 10, 87, false},     {69, win::VK_F1 + 11, 88, false},
+    {58, VK_F1, 59, false},          {59, VK_F1 + 1, 60, false},
+    {60, VK_F1 + 2, 61, false},      {61, VK_F1 + 3, 62, false},
+    {62, VK_F1 + 4, 63, false},      {63, VK_F1 + 5, 64, false},
+    {64, VK_F1 + 6, 65, false},      {65, VK_F1 + 7, 66, false},
+    {66, VK_F1 + 8, 67, false},      {67, VK_F1 + 9, 68, false},
+    {68, VK_F1 + 10, 87, false},     {69, VK_F1 + 11, 88, false},
     {70, win::VK_SNAPSHOT, 55, true},     {71, win::VK_SCROLL, 70, false},
-    {72, win::VK_PAUSE, 69, false},       {73, win::VK_INSERT, 82, true},
-    {74, win::VK_HOME, 71, true},         {75, win::VK_PRIOR, 73, true},
-    {76, win::VK_DELETE, 83, true},       {77, win::VK_END, 79, true},
-    {78, win::VK_NEXT, 81, true},         {79, win::VK_RIGHT, 77, true},
-    {80, win::VK_LEFT, 75, true},         {81, win::VK_DOWN, 80, true},
-    {82, win::VK_UP, 72, true},           {83, win::VK_NUMLOCK, 69, true},
+    {72, win::VK_PAUSE, 69, false},       {73, VK_INSERT, 82, true},
+    {74, VK_HOME, 71, true},         {75, VK_PRIOR, 73, true},
+    {76, VK_DELETE, 83, true},       {77, VK_END, 79, true},
+    {78, VK_NEXT, 81, true},         {79, VK_RIGHT, 77, true},
+    {80, VK_LEFT, 75, true},         {81, VK_DOWN, 80, true},
+    {82, VK_UP, 72, true},           {83, win::VK_NUMLOCK, 69, true},
     {84, win::VK_DIVIDE, 53, true},       {85, win::VK_MULTIPLY, 55, false},
     {86, win::VK_SUBTRACT, 74, false},    {87, win::VK_ADD, 78, false},
-    {88, win::VK_RETURN, 28, true},       {89, win::VK_NUMPAD0 + 1, 79, false},
+    {88, VK_RETURN, 28, true},       {89, win::VK_NUMPAD0 + 1, 79, false},
     {90, win::VK_NUMPAD0 + 2, 80, false}, {91, win::VK_NUMPAD0 + 3, 81, false},
     {92, win::VK_NUMPAD0 + 4, 75, false}, {93, win::VK_NUMPAD0 + 5, 76, false},
     {94, win::VK_NUMPAD0 + 6, 77, false}, {95, win::VK_NUMPAD0 + 7, 71, false},
@@ -64,13 +64,13 @@ constexpr CKeyEntry kKeys[] = {
 uint32_t ControlCharacter(const CKeyCode& key, const CKeyModifiers& modifiers)
 {
     switch (key.m_VirtualKey) {
-    case win::VK_RETURN:
+    case VK_RETURN:
         return modifiers.m_Ctrl ? 10 : 13;
-    case win::VK_BACK:
+    case VK_BACK:
         return modifiers.m_Ctrl ? 127 : 8;
-    case win::VK_TAB:
+    case VK_TAB:
         return modifiers.m_Ctrl ? 0 : 9;
-    case win::VK_ESCAPE:
+    case VK_ESCAPE:
         return 27;
     default:
         if (modifiers.m_Ctrl && !modifiers.m_Alt && key.m_VirtualKey >= win::VK_A && key.m_VirtualKey < win::VK_A + 26)
@@ -125,21 +125,21 @@ void AppendKeyMessages(int usage, bool down, bool repeat, const CKeyModifiers& m
     if (!KeyCodeOfUsage(usage, &key))
         return;
     // Alt makes system keys unless Ctrl is held too (AltGr); F10 always does.
-    const bool system = (modifiers.m_Alt && !modifiers.m_Ctrl) || key.m_VirtualKey == win::VK_F10;
-    const uint32_t message = down ? (system ? win::WM_SYSKEYDOWN : win::WM_KEYDOWN)
-                                  : (system ? win::WM_SYSKEYUP : win::WM_KEYUP);
+    const bool system = (modifiers.m_Alt && !modifiers.m_Ctrl) || key.m_VirtualKey == VK_F10;
+    const uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN)
+                                  : (system ? WM_SYSKEYUP : WM_KEYUP);
     const uint32_t lParam = win::MakeKeyLParam(
         {key.m_ScanCode, key.m_Extended, system && modifiers.m_Alt, !down || repeat, !down});
     messages.push_back({message, key.m_VirtualKey, lParam});
     if (!down)
         return;
     if (const uint32_t character = ControlCharacter(key, modifiers))
-        messages.push_back({win::WM_CHAR, character, lParam});
+        messages.push_back({WM_CHAR, character, lParam});
 }
 
 void AppendTextMessages(const char* utf8, const CKeyModifiers& modifiers, std::vector<CHostMessage>& messages)
 {
-    const uint32_t message = modifiers.m_Alt && !modifiers.m_Ctrl ? win::WM_SYSCHAR : win::WM_CHAR;
+    const uint32_t message = modifiers.m_Alt && !modifiers.m_Ctrl ? WM_SYSCHAR : WM_CHAR;
     ForEachCodePoint(utf8, [&](uint32_t c) {
         if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF))
             messages.push_back({message, c, 1});

@@ -115,7 +115,7 @@ bool CLineReader::Read(const std::string& line, std::string* error)
         if (text.empty())
             return Fail("\"type\" needs the text to type", error);
         for (const char c : text)
-            Add(win::WM_CHAR, static_cast<unsigned char>(c), 1);
+            Add(WM_CHAR, static_cast<unsigned char>(c), 1);
         return true;
     }
     if (command == "click") {
@@ -125,9 +125,9 @@ bool CLineReader::Read(const std::string& line, std::string* error)
             !ParseNumber(tokens[3].m_Text, INT16_MIN, UINT16_MAX, &y))
             return Fail("\"click\" needs a position X Y of 16-bit numbers", error);
         const uint32_t point = win::MakePointLParam(static_cast<int32_t>(x), static_cast<int32_t>(y));
-        Add(win::WM_MOUSEMOVE, 0, point);
-        Add(win::WM_LBUTTONDOWN, win::MK_LBUTTON, point);
-        Add(win::WM_LBUTTONUP, 0, point);
+        Add(WM_MOUSEMOVE, 0, point);
+        Add(WM_LBUTTONDOWN, win::MK_LBUTTON, point);
+        Add(WM_LBUTTONUP, 0, point);
         return true;
     }
 

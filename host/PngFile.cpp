@@ -36,3 +36,32 @@ bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::str
     png_image_free(&image);
     return written;
 }
+
+bool ReadPngBgra(const std::string& path, int32_t* width, int32_t* height, std::vector<uint8_t>* bgra,
+                 std::string* error)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) {
+        *error = image.message[0] ? image.message : "not a PNG file";
+        png_image_free(&image);
+        return false;
+    }
+    if (image.width == 0 || image.height == 0 || int64_t(image.width) * int64_t(image.height) > kMaxPngPixels) {
+        *error = "the picture is empty or larger than 8192 x 8192 pixels";
+        png_image_free(&image);
+        return false;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    bgra->assign(PNG_IMAGE_SIZE(image), 0);
+    if (!png_image_finish_read(&image, nullptr, bgra->data(), 0, nullptr)) {
+        *error = image.message[0] ? image.message : "the PNG file does not read";
+        png_image_free(&image);
+        return false;
+    }
+    *width = int32_t(image.width);
+    *height = int32_t(image.height);
+    png_image_free(&image);
+    return true;
+}

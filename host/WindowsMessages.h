@@ -2,32 +2,16 @@
 
 // The window messages a game hands the library, with their Windows numbers and the
 // meaning of their parameters, written out here since no Windows header exists on
-// this platform. Only what the sample host sends is listed.
+// this platform. The messages and keys the library reads come from its public header
+// (WM_KEYDOWN, VK_LEFT, HTCLIENT, ...); here are the others the sample host sends.
+
+#include "interface/ZelmorantMolvix.h"
 
 #include <cstdint>
 #include <string>
 
 namespace win {
 
-constexpr uint32_t WM_CLOSE = 0x0010;
-constexpr uint32_t WM_SETCURSOR = 0x0020;       // lParam: hit-test code (low 16 bits), mouse message (high)
-constexpr uint32_t WM_CONTEXTMENU = 0x007B;
-constexpr uint32_t WM_KEYDOWN = 0x0100;         // wParam: virtual key; lParam: see MakeKeyLParam
-constexpr uint32_t WM_KEYUP = 0x0101;
-constexpr uint32_t WM_CHAR = 0x0102;            // wParam: the character
-constexpr uint32_t WM_SYSKEYDOWN = 0x0104;      // a key pressed with Alt held, and F10
-constexpr uint32_t WM_SYSKEYUP = 0x0105;
-constexpr uint32_t WM_SYSCHAR = 0x0106;
-constexpr uint32_t WM_MOUSEMOVE = 0x0200;       // wParam: MK_ flags; lParam: MakePointLParam
-constexpr uint32_t WM_LBUTTONDOWN = 0x0201;
-constexpr uint32_t WM_LBUTTONUP = 0x0202;
-constexpr uint32_t WM_LBUTTONDBLCLK = 0x0203;
-constexpr uint32_t WM_RBUTTONDOWN = 0x0204;
-constexpr uint32_t WM_RBUTTONUP = 0x0205;
-constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
-constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
-constexpr uint32_t WM_MBUTTONUP = 0x0208;
-constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
 constexpr uint32_t WM_MOUSEWHEEL = 0x020A;      // wParam: wheel delta (signed high 16 bits), MK_ flags
 
 // Which buttons and modifier keys are down, in the wParam of mouse messages.
@@ -37,31 +21,16 @@ constexpr uint32_t MK_SHIFT = 0x0004;
 constexpr uint32_t MK_CONTROL = 0x0008;
 constexpr uint32_t MK_MBUTTON = 0x0010;
 
-constexpr uint32_t HTCLIENT = 1;                // the pointer is over the client area
 constexpr int32_t WHEEL_DELTA = 120;            // one notch of the wheel
 
-// Virtual-key codes.
-constexpr uint32_t VK_BACK = 0x08;
-constexpr uint32_t VK_TAB = 0x09;
-constexpr uint32_t VK_RETURN = 0x0D;
+// Virtual-key codes of keys the library types only through WM_CHAR, or not at all.
 constexpr uint32_t VK_SHIFT = 0x10;
 constexpr uint32_t VK_CONTROL = 0x11;
 constexpr uint32_t VK_MENU = 0x12;              // Alt
 constexpr uint32_t VK_PAUSE = 0x13;
 constexpr uint32_t VK_CAPITAL = 0x14;
-constexpr uint32_t VK_ESCAPE = 0x1B;
 constexpr uint32_t VK_SPACE = 0x20;
-constexpr uint32_t VK_PRIOR = 0x21;             // Page Up
-constexpr uint32_t VK_NEXT = 0x22;              // Page Down
-constexpr uint32_t VK_END = 0x23;
-constexpr uint32_t VK_HOME = 0x24;
-constexpr uint32_t VK_LEFT = 0x25;
-constexpr uint32_t VK_UP = 0x26;
-constexpr uint32_t VK_RIGHT = 0x27;
-constexpr uint32_t VK_DOWN = 0x28;
 constexpr uint32_t VK_SNAPSHOT = 0x2C;          // Print Screen
-constexpr uint32_t VK_INSERT = 0x2D;
-constexpr uint32_t VK_DELETE = 0x2E;
 constexpr uint32_t VK_0 = 0x30;                 // digits 0x30-0x39, letters 0x41-0x5A as their capitals
 constexpr uint32_t VK_A = 0x41;
 constexpr uint32_t VK_LWIN = 0x5B;
@@ -73,8 +42,6 @@ constexpr uint32_t VK_ADD = 0x6B;
 constexpr uint32_t VK_SUBTRACT = 0x6D;
 constexpr uint32_t VK_DECIMAL = 0x6E;
 constexpr uint32_t VK_DIVIDE = 0x6F;
-constexpr uint32_t VK_F1 = 0x70;                // F1-F12: 0x70-0x7B
-constexpr uint32_t VK_F10 = 0x79;
 constexpr uint32_t VK_NUMLOCK = 0x90;
 constexpr uint32_t VK_SCROLL = 0x91;
 constexpr uint32_t VK_OEM_1 = 0xBA;             // ;:

@@ -11,14 +11,15 @@
 //           [--built-with-debug] [--lib-version N]
 //           [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...
 //           [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]
-//            [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]
+//            [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]
 //
 // A session (HostSession.h) is drawn at --size (1024x768 by default) in buffer mode
 // --mode (4, 32-bit, by default) for --frames frames (60 by default; with --window,
 // until the session completes), playing the window messages of --script
 // (MessageScript.h) and, with --window, those of a live window (HostWindow.h). The
 // frames of --png-frames are written as <menu>-frame-NNNN.png into --png-dir
-// (host-frames by default).
+// (host-frames by default). Each frame's messages, update rectangles and drawing time
+// are printed, in a live window only with --verbose.
 //
 // Exit status: 0 when the library initialised (and a session asked for ran), 1 for a
 // bad command line, script or a library that does not load, 2 when initialisation
@@ -77,6 +78,7 @@ struct COptions
     bool m_HasMenu = false;
     bool m_HasFrames = false;
     bool m_HasSessionOption = false;
+    bool m_Verbose = false;
     std::string m_ScriptPath;
     CSessionOptions m_Session;
 };
@@ -184,7 +186,7 @@ void PrintUsage()
                          "               [--built-with-debug] [--lib-version N]\n"
                          "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n"
                          "               [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]\n"
-                         "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window]]\n"
+                         "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]\n"
                          "               [--order-server PORT]\n");
 }
 
@@ -198,6 +200,10 @@ bool ParseOptions(int argc, char** argv, COptions* options)
         }
         if (std::strcmp(option, "--window") == 0) {
             options->m_Session.m_Window = options->m_HasSessionOption = true;
+            continue;
+        }
+        if (std::strcmp(option, "--verbose") == 0) {
+            options->m_Verbose = options->m_HasSessionOption = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -264,6 +270,8 @@ bool ParseOptions(int argc, char** argv, COptions* options)
         std::fprintf(stderr, "zm-host: the session options need --menu\n");
         return false;
     }
+    // A live window runs quietly unless asked; a scripted run prints every frame.
+    options->m_Session.m_Verbose = options->m_Verbose || !options->m_Session.m_Window;
     // A live window runs until its session completes; a scripted run draws 60 frames.
     if (!options->m_HasFrames && !options->m_Session.m_Window)
         options->m_Session.m_Frames = 60;

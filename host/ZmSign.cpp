@@ -15,28 +15,21 @@
 // release machine. Exit status 0 on success, 1 for a bad command line, 2 when a step
 // fails.
 
+#include "host/StoredArchive.h"
+#include "host/WholeFile.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateSignature.h"
-#include "runtime/files/FileBuf.h"
-#include "runtime/files/OpenFlags.h"
-#include "runtime/files/StoredZipWriter.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr uint64_t kFileTimeOfUnixEpoch = 116444736000000000ull;
 
 int Usage()
 {
@@ -53,28 +46,6 @@ int Fail(const std::string& text)
     return 2;
 }
 
-bool ReadWhole(const std::string& path, std::string& contents)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    contents = buffer.str();
-    return !in.bad();
-}
-
-bool WriteWhole(const std::string& path, const std::string& contents, mode_t mode = 0644)
-{
-    const std::string temp = path + ".zm-sign";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out || !out.write(contents.data(), std::streamsize(contents.size())) || !out.flush())
-            return false;
-    }
-    return chmod(temp.c_str(), mode) == 0 && std::rename(temp.c_str(), path.c_str()) == 0;
-}
-
 std::string HexText(const uint8_t* bytes, size_t count)
 {
     std::string text(2 * count + 2, '\0');
@@ -86,7 +57,7 @@ std::string HexText(const uint8_t* bytes, size_t count)
 bool ReadHexFile(const std::string& path, uint8_t* bytes, size_t count)
 {
     std::string text;
-    return ReadWhole(path, text) && ParseUpdateHexText(text.data(), text.size(), bytes, count);
+    return ReadWholeFile(path, text) && ParseUpdateHexText(text.data(), text.size(), bytes, count);
 }
 
 bool ParseVersion(const std::string& text, int32_t& version)
@@ -137,8 +108,8 @@ int KeyGen(const std::vector<std::string>& args)
     uint8_t secretKey[kUpdateSecretKeyBytes];
     if (!MakeUpdateKeyPair(publicKey, secretKey))
         return Fail("cannot make a key pair");
-    if (!WriteWhole(args[0], HexText(secretKey, kUpdateSecretKeyBytes), 0600) ||
-        !WriteWhole(args[1], HexText(publicKey, kUpdatePublicKeyBytes)))
+    if (!ReplaceWholeFile(args[0], HexText(secretKey, kUpdateSecretKeyBytes), 0600) ||
+        !ReplaceWholeFile(args[1], HexText(publicKey, kUpdatePublicKeyBytes)))
         return Fail("cannot write the key files");
     return 0;
 }
@@ -163,7 +134,7 @@ int Sign(const std::vector<std::string>& args)
     bool listsArchive = fromArchive;
     for (size_t i = 4; i < args.size(); ++i) {
         std::string contents;
-        if (!ReadWhole(folder + "/" + args[i], contents))
+        if (!ReadWholeFile(folder + "/" + args[i], contents))
             return Fail("cannot read " + folder + "/" + args[i]);
         files.emplace_back(args[i], std::move(contents));
         listsArchive = listsArchive || CompareUpdateNames(args[i].c_str(), archiveName.c_str()) == 0;
@@ -182,38 +153,11 @@ int Sign(const std::vector<std::string>& args)
     std::string manifest, signature, problem;
     if (!SignManifest(secretKey, dataSet, version, files, manifest, signature, problem))
         return Fail(problem);
-    if (!WriteWhole(folder + "/" + dataSet + ".manifest.sig", signature) ||
-        !WriteWhole(folder + "/" + dataSet + ".manifest", manifest))
+    if (!ReplaceWholeFile(folder + "/" + dataSet + ".manifest.sig", signature) ||
+        !ReplaceWholeFile(folder + "/" + dataSet + ".manifest", manifest))
         return Fail("cannot write the manifest in " + folder);
     std::printf("signed %s version %d: %zu files\n", dataSet.c_str(), version, files.size());
     return 0;
-}
-
-// The members of a package, written as a stored zip.
-bool WritePackage(const std::string& path, const std::vector<std::pair<std::string, std::string>>& members)
-{
-    CFileBuf output;
-    if (!output.Open(path.c_str(), FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE))
-        return false;
-    const uint64_t now = uint64_t(std::time(nullptr)) * 10000000ull + kFileTimeOfUnixEpoch;
-    std::vector<uint32_t> offsets, crcs;
-    bool ok = true;
-    for (const auto& [name, contents] : members) {
-        uint32_t crc = 0;
-        offsets.push_back(uint32_t(output.Tell()));
-        ok = ok && WriteZipLocalRecord(output, name.c_str(), contents.data(), uint32_t(contents.size()), now, crc);
-        crcs.push_back(crc);
-    }
-    const uint32_t directory = uint32_t(output.Tell());
-    for (size_t i = 0; ok && i < members.size(); ++i)
-        ok = WriteZipCentralEntry(output, CStr(), CStr(members[i].first.c_str()), uint32_t(members[i].second.size()),
-                                  now, offsets[i], crcs[i]);
-    ok = ok && WriteZipEndRecord(output, uint32_t(members.size()), directory, false);
-    if (!ok) {
-        output.Discard();
-        return false;
-    }
-    return output.Close();
 }
 
 int Package(const std::vector<std::string>& args)
@@ -223,24 +167,25 @@ int Package(const std::vector<std::string>& args)
     uint8_t secretKey[kUpdateSecretKeyBytes];
     if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes))
         return Fail("no readable secret key in " + args[0]);
-    std::vector<std::pair<std::string, std::string>> members;
+    const uint64_t now = FileTimeOfUnixTime(std::time(nullptr));
+    std::vector<CArchiveMember> members;
     for (size_t i = 2; i < args.size(); i += 3) {
         const std::string& dataSet = args[i];
         int32_t version = 0;
         if (!ParseVersion(args[i + 1], version))
             return Usage();
         std::string nested;
-        if (!ReadWhole(args[i + 2], nested))
+        if (!ReadWholeFile(args[i + 2], nested))
             return Fail("cannot read " + args[i + 2]);
         const std::string nestedName = dataSet + ".upd";
         std::string manifest, signature, problem;
         if (!SignManifest(secretKey, dataSet, version, {{nestedName, nested}}, manifest, signature, problem))
             return Fail(problem);
-        members.emplace_back(nestedName, std::move(nested));
-        members.emplace_back(dataSet + ".manifest", manifest);
-        members.emplace_back(dataSet + ".manifest.sig", signature);
+        members.push_back({nestedName, std::move(nested), now});
+        members.push_back({dataSet + ".manifest", manifest, now});
+        members.push_back({dataSet + ".manifest.sig", signature, now});
     }
-    if (!WritePackage(args[1], members))
+    if (!WriteStoredArchive(args[1], members))
         return Fail("cannot write " + args[1]);
     std::printf("packaged %zu nested packages into %s\n", members.size() / 3, args[1].c_str());
     return 0;
@@ -258,10 +203,10 @@ int Verify(const std::vector<std::string>& args)
     std::string manifest, signature;
     uint8_t bytes[kUpdateSignatureBytes];
     auto parsed = std::make_unique<CUpdateManifest>();
-    if (!ReadWhole(folder + "/" + dataSet + ".manifest", manifest) ||
+    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest", manifest) ||
         !ParseUpdateManifest(manifest.data(), manifest.size(), *parsed))
         return Fail("no readable manifest for " + dataSet + " in " + folder);
-    if (!ReadWhole(folder + "/" + dataSet + ".manifest.sig", signature) ||
+    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest.sig", signature) ||
         !ParseUpdateHexText(signature.data(), signature.size(), bytes, kUpdateSignatureBytes) ||
         !VerifyUpdateSignature(manifest.data(), manifest.size(), bytes, publicKey))
         return Fail("the manifest of " + dataSet + " is not signed with this key");
@@ -271,7 +216,7 @@ int Verify(const std::vector<std::string>& args)
         const CUpdateManifestFile& file = parsed->m_Files[i];
         std::string contents;
         uint8_t digest[kSha256Bytes];
-        if (!ReadWhole(folder + "/" + file.m_Name, contents))
+        if (!ReadWholeFile(folder + "/" + file.m_Name, contents))
             return Fail(std::string("missing: ") + file.m_Name);
         Sha256(contents.data(), contents.size(), digest);
         if (!MatchesUpdateFile(file, contents.size(), digest))

@@ -2,10 +2,12 @@
 
 #include "forms/FormHostWindow.h"
 #include "graphics/frames/DirtyRectFrame.h"
+#include "interface/ApplicationIndex.h"
 #include "interface/InterfaceLibraries.h"
-#include "interface/MolvixApplicationInformation.h"
 #include "interface/MolvixApplicationList.h"
 #include "platform/Clock.h"
+#include "platform/HeapTrim.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 
@@ -51,14 +53,7 @@ uint32_t CApiState::GetOtherApplicationID(uint32_t index) const
 
 CMolvixApplicationInformation* CApiState::FindApplicationInformation(uint32_t applicationId) const
 {
-    CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
-    const uint32_t count = library.GetCount();
-    for (uint32_t i = 0; i < count; ++i) {
-        CMolvixApplicationInformation* info = library.GetItem(int32_t(i));
-        if (info && info->m_ApplicationID == applicationId)
-            return info;
-    }
-    return nullptr;
+    return CApplicationIndex::GetInstance().FindFirst(applicationId);
 }
 
 float CApiState::GetFrameTime()
@@ -81,9 +76,14 @@ void CApiState::AddSessionObject(CObject* object)
 
 void CApiState::DeleteSessionObjects(CGrowArray<CObject*>& objects)
 {
+    const bool any = objects.GetCount() > 0;
     for (CObject* object : objects)
         delete object;
     objects.FreeStorage();
+    // The session's windows and pictures have gone too: the room they leave inside the
+    // heap goes back to the system rather than staying with the game.
+    if (any)
+        PlatformReturnFreeHeapPages();
 }
 
 void CApiState::EndMenuSession()
@@ -98,6 +98,7 @@ void CApiState::EndMenuSession()
         m_pHostWindow->CloseLater();
     }
     m_SessionRunning = false;
+    CArchiveMountTable::GetInstance().HoldArchivesOpen(false);
 }
 
 void CApiState::TickRootWindow(float seconds)
@@ -140,6 +141,7 @@ void CApiState::ReleaseSession()
     m_pRootWindow = nullptr;
     delete m_pScreenFrame;
     m_pScreenFrame = nullptr;
+    m_BackgroundCopy.Reset();
     delete m_pPitchFrame;
     m_pPitchFrame = nullptr;
     m_UpdateRects.RemoveAll();

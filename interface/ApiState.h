@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/frames/IntRect.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "runtime/strings/GrowArray.h"
 #include "runtime/strings/Str.h"
 #include "runtime/strings/ValueArray.h"
@@ -27,9 +28,9 @@ public:
     CApiState& operator=(const CApiState&) = delete;
 
     // Catalogue queries over the application list "Main" (which must exist: its
-    // absence is the fatal not-found report) and the game records; they read the
-    // libraries on every call. The list queries take the index modulo the list's
-    // length; an empty list, like a list that does not load, gives 0.
+    // absence is the fatal not-found report) and the game records (through the
+    // application index). The list queries take the index modulo the list's length;
+    // an empty list, like a list that does not load, gives 0.
     uint32_t GetFeaturedApplicationID() const;
     uint32_t GetTopApplicationID(uint32_t index) const;
     uint32_t GetOtherApplicationID(uint32_t index) const;
@@ -112,6 +113,9 @@ public:
     // owned, kept from session to session while the size stays.
     CDirtyRectFrame* m_pScreenFrame = nullptr;
     CScreenWindow* m_pRootWindow = nullptr;
+    // The menu's background stretched to the screen frame, held while the screen
+    // frame shows it (empty when it needs no stretching).
+    CScaledFrameRef m_BackgroundCopy;
     // The running or ended session's host window, a child of the root window (which
     // owns it); null once it has closed.
     CFormHostWindow* m_pHostWindow = nullptr;
@@ -121,6 +125,16 @@ public:
     // Where frames go when the game's pitch is no whole number of pixels: the rows are
     // copied into the game's buffer from here (owned).
     CFrame* m_pPitchFrame = nullptr;
+    // The game's buffers of the last few frames copied out, oldest first: a frame copies
+    // only what changed into a buffer given before, with the same rows and mode.
+    struct CGameBufferUse
+    {
+        const void* m_pPixels;
+        int32_t m_Pitch;
+        uint16_t m_Mode;
+        bool operator==(const CGameBufferUse&) const = default;
+    };
+    CValueArray<CGameBufferUse> m_RecentBuffers;
 
     // Product flags.
     bool m_AlwaysConnected = false;

@@ -17,8 +17,10 @@ CResourceLibrary<CAssetVersionInfo>& GetAssetVersionLibrary();                  
 CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary();              // "nameval.txt"
 
 // Builds the libraries that exist from the library's start, so that they register in
-// their documented order; the first initialisation calls it before the registered
-// libraries are opened.
+// this order: game information, application list, manager information, asset
+// versions, GUI forms, name/value lists, then sequences, fonts and frames (unnamed
+// until OpenMenuSessionLibraries). The first initialisation calls it before the
+// registered libraries are opened.
 void StartUpResourceLibraries();
 
 // The first menu session opens the libraries of its pictures, fonts, animations and

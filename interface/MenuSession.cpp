@@ -7,7 +7,7 @@
 #include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/frames/ScaledFrame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
 #include "interface/FrameUpdateCheck.h"
@@ -19,6 +19,7 @@
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
 #include "platform/WindowState.h"
+#include "runtime/files/ArchiveMountTable.h"
 #include "runtime/os/OsServices.h"
 #include "runtime/strings/Str.h"
 #include "windows/MouseState.h"
@@ -46,6 +47,8 @@ constexpr char kCursorSequence[] = "MousePointer";
 constexpr char kThemeName[] = "Plain";
 constexpr char kReferralBackground[] = "Referral_Background";
 constexpr char kPurchaseBackground[] = "Purchase_Background";
+// The most buffers a game may draw into in turn and still be given only the changes.
+constexpr uint32_t kLongestBufferChain = 4;
 
 // The game's palette; the inverse map built from it keeps a pointer to it.
 CColorTable g_GamePalette;
@@ -135,8 +138,13 @@ void PrepareScreen(CApiState& state, int32_t menuWidth, int32_t menuHeight)
     state.m_UpdateRects.RemoveAll();
     state.m_pScreenFrame = new CDirtyRectFrame;
     state.m_pScreenFrame->SetHistoryLength(1);
-    state.m_pScreenFrame->Resize(int32_t(float(kMenuDesignWidth) * state.m_Scale),
-                                 int32_t(float(kMenuDesignHeight) * state.m_Scale), int32_t(GetDisplayDepth()));
+    state.m_pScreenFrame->SetChangeDetection(true);
+    state.m_pScreenFrame->SetDeferredRestore(true);
+    state.m_RecentBuffers.RemoveAll();
+    const int32_t screenWidth = int32_t(float(kMenuDesignWidth) * state.m_Scale);
+    const int32_t screenHeight = int32_t(float(kMenuDesignHeight) * state.m_Scale);
+    state.m_pScreenFrame->Resize(screenWidth, screenHeight, int32_t(GetDisplayDepth()));
+    CScaledFrameCache::GetInstance().SetScreenSize(screenWidth, screenHeight);
     state.m_pRootWindow = new CScreenWindow(state.m_pScreenFrame, g_DefaultWindowFont);
     CSequenceLibrary& sequences = GetSequenceLibrary();
     CMouseState::GetInstance().SetCursorSequence(sequences.GetItem(sequences.FindOrDie(kCursorSequence)), true,
@@ -179,10 +187,53 @@ void PaintBackground(CApiState& state)
     const CIntRect& root = state.m_pRootWindow->GetRect();
     const int32_t width = root.right - root.left;
     const int32_t height = root.bottom - root.top;
-    if (background && (background->GetWidth() != width || background->GetHeight() != height))
-        background = GetScaledFrame(background, width, height);
+    CScaledFrameRef copy;
+    if (background && (background->GetWidth() != width || background->GetHeight() != height)) {
+        copy = CScaledFrameCache::GetInstance().Acquire(background, width, height);
+        background = copy.Get();
+    }
     state.m_pScreenFrame->SetBackground(background);
+    state.m_BackgroundCopy = copy;
     state.m_pScreenFrame->Clear();
+}
+
+// How many frames ago the game gave this buffer (with the same rows and mode), among
+// the last few; 0 when it did not.
+uint32_t FramesSinceBufferUse(const CApiState& state, const CApiState::CGameBufferUse& use)
+{
+    const CValueArray<CApiState::CGameBufferUse>& recent = state.m_RecentBuffers;
+    for (uint32_t i = recent.GetCount(); i-- > 0;)
+        if (recent[i] == use)
+            return recent.GetCount() - i;
+    return 0;
+}
+
+void RememberBufferUse(CApiState& state, const CApiState::CGameBufferUse& use)
+{
+    CValueArray<CApiState::CGameBufferUse>& recent = state.m_RecentBuffers;
+    if (recent.GetCount() < kLongestBufferChain) {
+        recent.Add(use);
+        return;
+    }
+    for (uint32_t i = 1; i < recent.GetCount(); ++i)
+        recent[i - 1] = recent[i];
+    recent[recent.GetCount() - 1] = use;
+}
+
+// Whether the game's buffer holds what was copied into it the last time it was given:
+// then what changed since is all it needs. A game that draws into a few buffers in turn
+// has the screen keep changes for as many frames as it has buffers.
+bool BufferIsUpToDate(CApiState& state, const CApiState::CGameBufferUse& use)
+{
+    const uint32_t since = FramesSinceBufferUse(state, use);
+    if (since == 0)
+        return false;
+    CDirtyRectFrame& screen = *state.m_pScreenFrame;
+    if (since <= uint32_t(screen.GetHistoryLength()))
+        return true;
+    // The changes of the frames in between are gone.
+    screen.SetHistoryLength(int32_t(since));
+    return false;
 }
 
 // Steps 14 to 17: the changed areas into the game's buffer in its format, and the
@@ -250,12 +301,15 @@ uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuH
     state.m_InSession = true;
     state.m_SessionEverEntered = true;
     state.FinishEndedSession();
+    // The pages of a session read the mounted archives again and again.
+    CArchiveMountTable::GetInstance().HoldArchivesOpen(true);
     if (state.m_FirstSessionPending) {
         state.m_FirstSessionPending = false;
         OpenSessionResources();
     }
     state.m_MenuType = menuType;
     state.m_pFirstFrameBuffer = nullptr;
+    ForgetSharedFolderComparison();
     state.m_PointerPositionKnown = false;
     PrepareScreen(state, menuWidth, menuHeight);
 
@@ -321,6 +375,10 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
         fullDraw = true;
         PaintBackground(state);
     }
+    // A buffer that does not hold the frames copied before it is drawn full.
+    const CApiState::CGameBufferUse use{buffer, pitchInBytes, bufferMode};
+    const bool upToDate = BufferIsUpToDate(state, use);
+    fullDraw = fullDraw || !upToDate;
     state.m_SystemUpdateRequired = false;
     if (previousUpdateFailed && state.m_pHostWindow)
         state.m_pHostWindow->SwitchPage(kLastUpdateFailedPage);
@@ -347,6 +405,7 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
         state.m_pRootWindow->DrawTree();
         CMouseState::GetInstance().DrawCursor(state.m_pScreenFrame);
         CopyToGameBuffer(state, pixels, pitchInBytes, bufferMode);
+        RememberBufferUse(state, use);
         if (fullDraw) {
             state.m_UpdateRects.RemoveAll();
             state.m_UpdateRects.Add(CIntRect{0, 0, state.m_MenuWidth, state.m_MenuHeight});
@@ -397,7 +456,10 @@ void ZM_SetPalette(const unsigned char* paletteData)
     for (int32_t i = 0; i < 256; ++i)
         g_GamePalette.SetPaletteEntry(i, paletteData[3 * i], paletteData[3 * i + 1], paletteData[3 * i + 2]);
     g_Rgb565InverseMap.BuildRgb565InverseMap(g_GamePalette);
-    CApiState::GetInstance().m_PaletteSet = true;
+    CApiState& state = CApiState::GetInstance();
+    state.m_PaletteSet = true;
+    // Every 8-bit pixel copied out so far may stand for another colour now.
+    state.m_RecentBuffers.RemoveAll();
 }
 
 void SetMenuMousePosition(int32_t x, int32_t y) { SetMenuMousePosition(CApiState::GetInstance(), x, y); }

@@ -8,6 +8,8 @@
 #include "forms/PictureControl.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/ScaledFrame.h"
+#include "graphics/frames/ScaledFrameCache.h"
+#include "interface/ApplicationIndex.h"
 #include "graphics/text/Font.h"
 #include "interface/ApiState.h"
 #include "interface/CatalogueActions.h"
@@ -48,31 +50,64 @@ CFrame* FindFrameOrDie(const char* name)
     return library.GetItem(library.FindOrDie(name));
 }
 
-// A picture button that owns the scaled copy it shows, so the copy lives exactly as
-// long as the button that draws it.
+// The picture button of a row. It holds the scaled copy it shows, so the copy lives at
+// least as long as the button that draws it, and makes it only once its row is in view:
+// the rows of the margin need none until they are scrolled to.
 class CReferralPictureButton : public CJImageButton
 {
 public:
-    CReferralPictureButton(CJWindow* parent, CFrame* picture) : CJImageButton(parent, "", nullptr), m_pPicture(picture)
+    explicit CReferralPictureButton(CJWindow* parent)
+        : CJImageButton(parent, "", nullptr), m_FreshWidth(GetWidth()), m_FreshHeight(GetHeight())
     {
-        if (m_pPicture)
-            SetDefaultFrame(m_pPicture);
     }
-    ~CReferralPictureButton() override { delete m_pPicture; }
-    CReferralPictureButton(const CReferralPictureButton&) = delete;
-    CReferralPictureButton& operator=(const CReferralPictureButton&) = delete;
+
+    // The source at that size from now on (null: no picture); the button takes the size
+    // a new button would have until the picture is made.
+    void SetPicture(CFrame* source, int32_t width, int32_t height)
+    {
+        if (source == m_pSource && width == m_Width && height == m_Height)
+            return;
+        m_pSource = source;
+        m_Width = width;
+        m_Height = height;
+        m_Made = false;
+        m_Picture.Reset();
+        SetDefaultFrame(nullptr);
+        SetSize(m_FreshWidth, m_FreshHeight);
+    }
+    void MakePicture()
+    {
+        if (m_Made)
+            return;
+        m_Made = true;
+        if (m_pSource)
+            m_Picture = CScaledFrameCache::GetInstance().Acquire(m_pSource, m_Width, m_Height);
+        if (m_Picture.Get())
+            SetDefaultFrame(m_Picture.Get());
+    }
 
 private:
-    CFrame* m_pPicture;
+    CScaledFrameRef m_Picture;
+    CFrame* m_pSource = nullptr;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    bool m_Made = false;
+    const int32_t m_FreshWidth;
+    const int32_t m_FreshHeight;
 };
 
-CJButton* NewRowButton(CJWindow* themeParent, const char* caption, CFormAction* action)
+CJButton* NewRowButton(CJWindow* themeParent, const char* caption)
 {
     auto* button = new CJButton(themeParent, caption);
     button->SetAlignment(1);
     button->SetFingerCursor(true);
-    button->SetCommand(NewActionCallback(action));
     return button;
+}
+
+// Where a row window sits in the grid: at the grid's client corner + (x, y).
+void PlaceRowWindow(CJWindow* grid, CJWindow* window, int32_t x, int32_t y)
+{
+    window->Place(kPlaceTopLeftSpaced, nullptr, x, y, grid->GetPlacementFlags() | kPlaceNoGrow | kPlacePixels);
 }
 
 } // namespace
@@ -97,6 +132,13 @@ CReferralApplicationGrid::CReferralApplicationGrid(CJWindow* parent, CJHeader* h
 }
 
 CReferralApplicationGrid::~CReferralApplicationGrid() = default;
+
+void CReferralApplicationGrid::SetRect(const CIntRect& rect)
+{
+    CGridWindow::SetRect(rect);
+    if (m_pList)
+        m_pList->BindRowsInView();
+}
 
 void CReferralApplicationGrid::DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect)
 {
@@ -131,6 +173,7 @@ CListCtl::CFormReferralApplicationListControl() { InitDeclaredProperties(); }
 
 CListCtl::~CFormReferralApplicationListControl()
 {
+    ForgetWindow();
     if (m_pHeader)
         m_pHeader->Unwatch(&m_pHeader);
     ReleaseDeclaredProperties();
@@ -165,17 +208,27 @@ CJWindow* CListCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* contain
 
     container->AddChild(m_pHeader, kPlaceTopLeftSpaced, nullptr, x, y, kPlacePixels);
     container->AddChild(m_pWindow, kPlaceBelowPrevious, nullptr, 0, kPlaceDefault, 0);
+    m_pWindow->m_pList = this;
+    m_FirstWindowedRow = 0;
     Layout();
     return m_pWindow;
+}
+
+void CListCtl::ForgetWindow()
+{
+    if (m_pWindow)
+        m_pWindow->m_pList = nullptr;
+    m_pWindow = nullptr;
+    m_RowWindows.FreeStorage();
+    m_RowActions.FreeStorage();
 }
 
 void CListCtl::DestroyControlWindow()
 {
     // The grid deletes its rows with itself; the header closes in the same tick.
-    m_RowWindows.FreeStorage();
     if (m_pWindow)
         m_pWindow->CloseLater();
-    m_pWindow = nullptr;
+    ForgetWindow();
     if (m_pHeader) {
         m_pHeader->CloseLater();
         m_pHeader->Unwatch(&m_pHeader);
@@ -183,16 +236,15 @@ void CListCtl::DestroyControlWindow()
     }
 }
 
-void CListCtl::RetireRowWindows()
+void CListCtl::RetireWindows(CJWindow* const* windows, uint32_t count)
 {
-    for (uint32_t i = 0; i < m_RowWindows.GetCount(); ++i) {
-        CJWindow* window = m_RowWindows[i];
+    for (uint32_t i = 0; i < count; ++i) {
+        CJWindow* window = windows[i];
         if (IsWindowGone(window))
             continue;
         window->Show(false, false);
         window->CloseLater();
     }
-    m_RowWindows.FreeStorage();
 }
 
 void CListCtl::SetSubsetIndex(int32_t index)
@@ -201,70 +253,166 @@ void CListCtl::SetSubsetIndex(int32_t index)
     Layout();
 }
 
-void CListCtl::Layout()
+void CListCtl::ResolveRows()
 {
-    if (!m_pWindow)
-        return;
-    RequireManagerData();
     const CMolvixApplicationList* list = MainList();
     const CMolvixApplicationSubset* subset =
         list && m_SubsetIndex >= 0 && uint32_t(m_SubsetIndex) < list->m_List.GetCount()
             ? list->m_List[uint32_t(m_SubsetIndex)].Get()
             : nullptr;
-
-    CGrowArray<int32_t>& rows = m_pWindow->m_RowIndices;
-    rows.FreeStorage();
-    if (subset) {
-        CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
-        const uint32_t count = library.GetCount();
-        for (uint32_t i = 0; i < subset->m_ApplicationIDList.GetCount(); ++i)
-            for (uint32_t p = 0; p < count; ++p) {
-                const CMolvixApplicationInformation* game = library.GetItem(int32_t(p));
-                if (game && game->m_ApplicationID == subset->m_ApplicationIDList[i])
-                    rows.Add(int32_t(p));
-            }
-    }
-    m_pWindow->SetRowCount(rows.GetCount());
-    m_pWindow->SelectRow(0, true);
-    RetireRowWindows();
-    for (uint32_t r = 0; r < rows.GetCount(); ++r)
-        AddRow(int32_t(r), rows[r]);
+    const uint32_t listChanges = GetApplicationListLibrary().GetChangeCount();
+    const uint32_t gameChanges = GetGameInformationLibrary().GetChangeCount();
+    if (m_ResolvedSubset == m_SubsetIndex && m_ResolvedListChanges == listChanges && m_ResolvedGameChanges == gameChanges)
+        return;
+    m_SubsetRows.FreeStorage();
+    if (subset)
+        CApplicationIndex::GetInstance().AppendPositions(subset->m_ApplicationIDList, m_SubsetRows);
+    m_ResolvedSubset = m_SubsetIndex;
+    // Building the index may have loaded the records, which changes no count.
+    m_ResolvedListChanges = GetApplicationListLibrary().GetChangeCount();
+    m_ResolvedGameChanges = GetGameInformationLibrary().GetChangeCount();
 }
 
-void CListCtl::AddRow(int32_t row, int32_t libraryIndex)
+void CListCtl::Layout()
 {
-    const CMolvixApplicationInformation* game = GetGameInformationLibrary().GetItem(libraryIndex);
+    if (!m_pWindow)
+        return;
+    RequireManagerData();
+    ResolveRows();
+    CGrowArray<int32_t>& rows = m_pWindow->m_RowIndices;
+    rows.FreeStorage();
+    rows.SetCapacity(m_SubsetRows.GetCount());
+    for (int32_t position : m_SubsetRows)
+        rows.Add(position);
+    m_RowActions.FreeStorage();
+    m_RowActions.SetCapacity(rows.GetCount());
+    for (uint32_t r = 0; r < rows.GetCount(); ++r)
+        m_RowActions.Add(CRowActions());
+    // Every row window shows another row now, bound once the grid has its new rows.
+    m_RowsChanged = true;
+    m_Binding = true;
+    m_pWindow->SetRowCount(rows.GetCount());
+    m_pWindow->SelectRow(0, true);
+    m_Binding = false;
+    BindRowsInView();
+}
+
+void CListCtl::BindRowsInView()
+{
+    if (!m_pWindow || m_Binding)
+        return;
+    const uint32_t rows = m_pWindow->m_RowIndices.GetCount();
+    const int64_t rowHeight = std::max<int64_t>(m_pWindow->GetRowHeight(), 1);
+    const int64_t viewHeight = std::max(m_pWindow->GetHeight(), 0);
+    // The rows a view not aligned to a row meets, and one row of margin on each side;
+    // the windowed rows stay as many wherever the view is.
+    const int64_t wanted = (viewHeight + rowHeight - 1) / rowHeight + 3;
+    const auto count = int32_t(std::min<int64_t>(rows, wanted));
+    const auto first = int32_t(std::clamp<int64_t>(m_pWindow->GetScrollY() / rowHeight - 1, 0, int64_t(rows) - count));
+    const auto windowed = int32_t(m_RowWindows.GetCount() / kWindowsPerRow);
+    if (!m_RowsChanged && first == m_FirstWindowedRow && count == windowed) {
+        MakePicturesInView();
+        return;
+    }
+    m_Binding = true;
+    // The windows of rows that stay in view keep their row; the others take new rows.
+    CGrowArray<CJWindow*> kept;
+    CGrowArray<CJWindow*> spare;
+    for (int32_t i = 0; i < count * int32_t(kWindowsPerRow); ++i)
+        kept.Add(nullptr);
+    for (int32_t slot = 0; slot < windowed; ++slot) {
+        const int32_t row = m_FirstWindowedRow + slot;
+        const bool stays = !m_RowsChanged && row >= first && row < first + count;
+        for (uint32_t k = 0; k < kWindowsPerRow; ++k) {
+            CJWindow* window = m_RowWindows[uint32_t(slot) * kWindowsPerRow + k];
+            if (stays)
+                kept[uint32_t(row - first) * kWindowsPerRow + k] = window;
+            else
+                spare.Add(window);
+        }
+    }
+    uint32_t taken = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        CJWindow** windows = kept.begin() + uint32_t(i) * kWindowsPerRow;
+        if (windows[0])
+            continue;
+        if (taken < spare.GetCount()) {
+            for (uint32_t k = 0; k < kWindowsPerRow; ++k)
+                windows[k] = spare[taken++];
+        } else {
+            NewRowWindows(windows);
+        }
+        BindRow(windows, first + i);
+    }
+    RetireWindows(spare.begin() + taken, spare.GetCount() - taken);
+    m_RowWindows.FreeStorage();
+    for (CJWindow* window : kept)
+        m_RowWindows.Add(window);
+    m_FirstWindowedRow = first;
+    m_RowsChanged = false;
+    m_Binding = false;
+    MakePicturesInView();
+}
+
+void CListCtl::MakePicturesInView()
+{
+    const int64_t rowHeight = std::max<int64_t>(m_pWindow->GetRowHeight(), 1);
+    const int64_t top = m_pWindow->GetScrollY();
+    const int64_t bottom = top + std::max(m_pWindow->GetHeight(), 0);
+    for (uint32_t i = kWindowsPerRow - 1; i < m_RowWindows.GetCount(); i += kWindowsPerRow) {
+        const int64_t rowTop = int64_t(m_FirstWindowedRow + int32_t(i / kWindowsPerRow)) * rowHeight;
+        if (rowTop < bottom && rowTop + rowHeight > top)
+            static_cast<CReferralPictureButton*>(m_RowWindows[i])->MakePicture();
+    }
+}
+
+void CListCtl::NewRowWindows(CJWindow** windows)
+{
+    CJWindow* theme = NewFormThemeWindow("Main_Regular_Font");
+    windows[0] = NewRowButton(theme, "&Try it Now - Free!&");
+    windows[1] = NewRowButton(theme, "&More Info...&");
+    auto* picture = new CReferralPictureButton(theme);
+    picture->SetFingerCursor(true);
+    windows[2] = picture;
+    for (uint32_t k = 0; k < kWindowsPerRow; ++k)
+        m_pWindow->AddChild(windows[k], kPlaceTopLeftSpaced, nullptr, 0, 0, kPlaceNoGrow | kPlacePixels);
+    delete theme;
+}
+
+void CListCtl::BindRow(CJWindow* const* windows, int32_t row)
+{
+    const CMolvixApplicationInformation* game = GetGameInformationLibrary().GetItem(m_pWindow->m_RowIndices[uint32_t(row)]);
+    for (uint32_t k = 0; k < kWindowsPerRow; ++k)
+        windows[k]->Show(game != nullptr, false);
     if (!game)
         return;
     const int32_t top = row * int32_t(m_pWindow->GetRowHeight());
     const uint32_t id = game->m_ApplicationID;
-    CJWindow* theme = NewFormThemeWindow("Main_Regular_Font");
-
-    CJButton* download = NewRowButton(theme, "&Try it Now - Free!&", MakeDownloadAction(id));
-    m_RowWindows.Add(download);
-    m_pWindow->AddChild(download, kPlaceTopLeftSpaced, nullptr, Scaled(530), Scaled(22) + top, kPlaceNoGrow | kPlacePixels);
-
-    CFormAction* show = MakeShowGameAction(id);
-    CJButton* moreInfo = NewRowButton(theme, "&More Info...&", show);
-    m_RowWindows.Add(moreInfo);
-    m_pWindow->AddChild(moreInfo, kPlaceTopLeftSpaced, nullptr, Scaled(530), Scaled(60) + top, kPlaceNoGrow | kPlacePixels);
+    CRowActions& actions = m_RowActions[uint32_t(row)];
+    if (!actions.m_pShow) {
+        actions.m_pDownload = MakeDownloadAction(id);
+        actions.m_pShow = MakeShowGameAction(id);
+    }
+    auto* download = static_cast<CJButton*>(windows[0]);
+    download->SetCommand(NewActionCallback(actions.m_pDownload));
+    PlaceRowWindow(m_pWindow, download, Scaled(530), Scaled(22) + top);
+    auto* moreInfo = static_cast<CJButton*>(windows[1]);
+    moreInfo->SetCommand(NewActionCallback(actions.m_pShow));
+    PlaceRowWindow(m_pWindow, moreInfo, Scaled(530), Scaled(60) + top);
 
     // Half the picture's size at the host's scale; a name the Frames library lacks
     // shows "!None" (catalogue data must not be able to end the game).
     const CFormHostWindow* host = CFormHostWindow::GetInstance();
     const float hostScale = host ? host->GetScale() : m_Scale;
     CFrame* source = FindFrameOrNone(game->m_BitmapName);
-    CFrame* copy = nullptr;
+    auto* picture = static_cast<CReferralPictureButton*>(windows[2]);
     if (source)
-        copy = MakeScaledFrameCopy(source, ScaledBy(hostScale, source->GetWidth() / 2),
-                                   ScaledBy(hostScale, source->GetHeight() / 2));
-    auto* picture = new CReferralPictureButton(theme, copy);
-    picture->SetFingerCursor(true);
-    picture->SetCommand(NewActionCallback(show));
-    m_RowWindows.Add(picture);
+        picture->SetPicture(source, ScaledBy(hostScale, source->GetWidth() / 2), ScaledBy(hostScale, source->GetHeight() / 2));
+    else
+        picture->SetPicture(nullptr, 0, 0);
+    picture->SetCommand(NewActionCallback(actions.m_pShow));
     const int32_t margin = int32_t(4 * hostScale);
-    m_pWindow->AddChild(picture, kPlaceTopLeftSpaced, nullptr, margin, margin + top, kPlaceNoGrow | kPlacePixels);
-    delete theme;
+    PlaceRowWindow(m_pWindow, picture, margin, margin + top);
 }
 
 // CRadioListWindow

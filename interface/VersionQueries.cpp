@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int32_t kBuildNumber = 3;
-
 CStr& VersionText()
 {
     static CStr text;
@@ -22,4 +20,4 @@ const char* ZM_GetDLLVersionAsString()
     return text.GetText();
 }
 
-int32_t ZM_GetDLLVersionAsInt() { return kBuildNumber; }
+int32_t ZM_GetDLLVersionAsInt() { return kDllBuildNumber; }

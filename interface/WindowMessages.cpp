@@ -10,32 +10,6 @@
 
 namespace {
 
-// The Windows message numbers the menu reads.
-enum : uint32_t
-{
-    kWmClose = 16,
-    kWmSetCursor = 32,
-    kWmContextMenu = 123,
-    kWmKeyDown = 256,
-    kWmKeyUp = 257,
-    kWmChar = 258,
-    kWmSysKeyDown = 260,
-    kWmSysKeyUp = 261,
-    kWmSysChar = 262,
-    kWmMouseMove = 512,
-    kWmLButtonDown = 513,
-    kWmLButtonUp = 514,
-    kWmLButtonDblClk = 515,
-    kWmRButtonDown = 516,
-    kWmRButtonUp = 517,
-    kWmRButtonDblClk = 518,
-    kWmMButtonDown = 519,
-    kWmMButtonUp = 520,
-    kWmMButtonDblClk = 521,
-};
-
-// WM_SETCURSOR's hit-test code for the client area.
-constexpr uint32_t kHitClient = 1;
 // The engine code the context-menu key types.
 constexpr uint8_t kContextMenuCode = 18;
 // Debug mode 3 reports the close message as handled.
@@ -48,31 +22,31 @@ struct CVirtualKey
     uint8_t m_Code;
 };
 
+// The numbers are the public header's, which games send.
 constexpr CVirtualKey kVirtualKeys[] = {
-    {33, 7},   // Page Up
-    {34, 15},  // Page Down
-    {35, 14},  // End
-    {36, 5},   // Home
-    {37, 11},  // Left
-    {38, 6},   // Up
-    {39, 12},  // Right
-    {40, 10},  // Down
-    {45, 16},  // Insert
-    {46, 17},  // Delete
-    {112, 19}, // F1
-    {115, 20}, // F4
-    {116, 2},  // F5
-    {117, 28}, // F6
-    {118, 21}, // F7
-    {119, 23}, // F8
-    {120, 29}, // F9
-    {121, 25}, // F10
-    {122, 26}, // F11
+    {VK_PRIOR, 7},
+    {VK_NEXT, 15},
+    {VK_END, 14},
+    {VK_HOME, 5},
+    {VK_LEFT, 11},
+    {VK_UP, 6},
+    {VK_RIGHT, 12},
+    {VK_DOWN, 10},
+    {VK_INSERT, 16},
+    {VK_DELETE, 17},
+    {VK_F1, 19},
+    {VK_F4, 20},
+    {VK_F5, 2},
+    {VK_F6, 28},
+    {VK_F7, 21},
+    {VK_F8, 23},
+    {VK_F9, 29},
+    {VK_F10, 25},
+    {VK_F11, 26},
 };
 
-constexpr uint32_t kVirtualKeyTab = 9;
-constexpr uint32_t kVirtualKeyFirstDigit = 48;
-constexpr uint32_t kVirtualKeyLastDigit = 57;
+constexpr uint32_t kVirtualKeyFirstDigit = '0';
+constexpr uint32_t kVirtualKeyLastDigit = '9';
 
 // Bits 16 to 24 of a key message: the scan code with the extended-key bit.
 uint32_t ScanCode(uint32_t lParam) { return (lParam >> 16) & 0x1ff; }
@@ -81,7 +55,7 @@ uint32_t ScanCode(uint32_t lParam) { return (lParam >> 16) & 0x1ff; }
 
 uint8_t TranslateVirtualKey(uint32_t virtualKey)
 {
-    if (virtualKey == kVirtualKeyTab || (virtualKey >= kVirtualKeyFirstDigit && virtualKey <= kVirtualKeyLastDigit)) {
+    if (virtualKey == VK_TAB || (virtualKey >= kVirtualKeyFirstDigit && virtualKey <= kVirtualKeyLastDigit)) {
         const CKeyboardState& keys = CKeyboardState::GetInstance();
         const bool ctrl = keys.IsKeyDown(kScanLeftCtrl) || keys.IsKeyDown(kScanRightCtrl);
         return ctrl ? uint8_t(virtualKey) : 0;
@@ -116,32 +90,32 @@ bool ZM_HandleWindowsMessage(void* windowHandle, uint32_t messageId, uint32_t wP
     CMouseState& mouse = CMouseState::GetInstance();
     CKeyboardState& keys = CKeyboardState::GetInstance();
     switch (messageId) {
-    case kWmClose:
+    case WM_CLOSE:
         state.EndMenuSession();
         state.TickRootWindow(kCloseTick);
         return state.m_DebugMode == kCloseHandledDebugMode;
-    case kWmSetCursor:
-        if ((lParam & 0xffff) != kHitClient)
+    case WM_SETCURSOR:
+        if ((lParam & 0xffff) != HTCLIENT)
             return false;
         mouse.ApplySystemCursor();
         return true;
-    case kWmContextMenu:
+    case WM_CONTEXTMENU:
         keys.PutCharacter(kContextMenuCode);
         return true;
-    case kWmKeyDown:
-    case kWmSysKeyDown:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
         keys.PutCharacter(TranslateVirtualKey(wParam));
         keys.KeyDown(ScanCode(lParam));
         return true;
-    case kWmKeyUp:
-    case kWmSysKeyUp:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
         keys.KeyUp(ScanCode(lParam));
         return true;
-    case kWmChar:
-    case kWmSysChar:
+    case WM_CHAR:
+    case WM_SYSCHAR:
         keys.PutCharacter(uint8_t(wParam & 0xff));
         return true;
-    case kWmMouseMove: {
+    case WM_MOUSEMOVE: {
         const int32_t x = int32_t(lParam & 0xffff);
         const int32_t y = int32_t(int16_t(uint16_t(lParam >> 16)));
         // The frame's pointer tracking reads the desktop pointer back.
@@ -149,31 +123,31 @@ bool ZM_HandleWindowsMessage(void* windowHandle, uint32_t messageId, uint32_t wP
         SetMenuMousePosition(x, y);
         return true;
     }
-    case kWmLButtonDown:
+    case WM_LBUTTONDOWN:
         mouse.ButtonDown(kMouseLeft);
         return true;
-    case kWmLButtonUp:
+    case WM_LBUTTONUP:
         mouse.ButtonUp(kMouseLeft);
         return true;
-    case kWmLButtonDblClk:
+    case WM_LBUTTONDBLCLK:
         mouse.DoubleClick(kMouseLeft);
         return true;
-    case kWmRButtonDown:
+    case WM_RBUTTONDOWN:
         mouse.ButtonDown(kMouseRight);
         return true;
-    case kWmRButtonUp:
+    case WM_RBUTTONUP:
         mouse.ButtonUp(kMouseRight);
         return true;
-    case kWmRButtonDblClk:
+    case WM_RBUTTONDBLCLK:
         mouse.DoubleClick(kMouseRight);
         return true;
-    case kWmMButtonDown:
+    case WM_MBUTTONDOWN:
         mouse.ButtonDown(kMouseMiddle);
         return true;
-    case kWmMButtonUp:
+    case WM_MBUTTONUP:
         mouse.ButtonUp(kMouseMiddle);
         return true;
-    case kWmMButtonDblClk:
+    case WM_MBUTTONDBLCLK:
         mouse.DoubleClick(kMouseMiddle);
         return true;
     default:

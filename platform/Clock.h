@@ -11,6 +11,10 @@ constexpr int64_t PlatformClockFrequency() { return 1000000000; }
 
 // Milliseconds in 32 bits: wraps every 2^32 ms, like the system tick count.
 uint32_t PlatformTickCount();
+// The tick count of the latest reading of the clock in the process (or of the pinned
+// value), without reading it: a stamp that costs nothing, as fresh as the last caller
+// that asked for the time (each menu frame does).
+uint32_t PlatformRecentTickCount();
 
 void PinPlatformClock(int64_t nanoseconds);
 void UnpinPlatformClock();

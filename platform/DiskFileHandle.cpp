@@ -140,7 +140,9 @@ int OpenExistingFile(const CStr& path, int flags, struct stat& st)
                 errno = ELOOP;
                 return -1;
             }
-            return OpenRegularFileAt(guarded.GetDescriptor(), guarded.GetName(), flags | O_NOFOLLOW, 0, &st);
+            return NoteRegularFileOpen(
+                path.GetText(), OpenRegularFileAt(guarded.GetDescriptor(), guarded.GetName(), flags | O_NOFOLLOW, 0, &st),
+                st);
         case EGuardedWalk::Unguarded:
             break;
         }

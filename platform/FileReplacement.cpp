@@ -1,6 +1,7 @@
 #include "platform/FileReplacement.h"
 
 #include "platform/DiskSync.h"
+#include "platform/FileIdentity.h"
 #include "platform/FolderListingCache.h"
 #include "platform/RegularFile.h"
 #include "runtime/strings/GrowArray.h"
@@ -209,11 +210,15 @@ bool CFileReplacement::Commit(bool contentSynced)
               renameat(m_FolderFd, m_Temporary.GetText(), m_FolderFd, m_Name.GetText()) == 0;
     if (!ok)
         unlinkat(m_FolderFd, m_Temporary.GetText(), 0);
+    struct stat written = {};
+    const bool known = ok && IsFileOpenWatched() && fstat(m_Fd, &written) == 0;
     if (close(m_Fd) != 0)
         ok = false;
     m_Fd = -1;
     if (ok)
         SyncFolderDescriptor(m_FolderFd);
+    if (ok && known)
+        NoteFileReplaced(m_Target.GetText(), written);
     Close();
     return ok;
 }

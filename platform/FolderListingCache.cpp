@@ -1,5 +1,6 @@
 #include "platform/FolderListingCache.h"
 
+#include "platform/FileIdentity.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <dirent.h>
@@ -22,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -1155,7 +1157,20 @@ bool PlatformResolvePath(const char* path, CStr& resolved) { return ResolveDiskP
 
 bool PlatformKnowsPathMissing(const char* folder, const char* name, const char* otherFolder)
 {
-    return CFolderListingCache::GetInstance().KnowsMissing(folder, name, otherFolder);
+    if (!CFolderListingCache::GetInstance().KnowsMissing(folder, name, otherFolder))
+        return false;
+    // The opens this answer spares are missed opens all the same to a watcher.
+    if (IsFileOpenWatched())
+        for (const char* from : {folder, otherFolder}) {
+            if (!from)
+                continue;
+            std::string path(from);
+            if (!path.empty() && path.back() != '/' && path.back() != '\\')
+                path += '/';
+            path += name;
+            NoteFileOpened(path.c_str(), nullptr);
+        }
+    return true;
 }
 
 void PlatformForgetFolderListings() { CFolderListingCache::GetInstance().ForgetAll(); }

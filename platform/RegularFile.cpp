@@ -1,5 +1,7 @@
 #include "platform/RegularFile.h"
 
+#include "platform/FileIdentity.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,7 +11,17 @@
 
 int OpenRegularFile(const char* path, int flags, uint32_t createMode, struct stat* status)
 {
-    return OpenRegularFileAt(AT_FDCWD, path, flags, createMode, status);
+    struct stat own = {};
+    struct stat& st = status ? *status : own;
+    return NoteRegularFileOpen(path, OpenRegularFileAt(AT_FDCWD, path, flags, createMode, &st), st);
+}
+
+int NoteRegularFileOpen(const char* path, int fd, const struct stat& status)
+{
+    const int error = errno;
+    NoteFileOpened(path, fd >= 0 ? &status : nullptr);
+    errno = error;
+    return fd;
 }
 
 int OpenRegularFileAt(int folderFd, const char* path, int flags, uint32_t createMode, struct stat* status)

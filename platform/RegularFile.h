@@ -19,11 +19,17 @@ enum class EFileRead : uint8_t
 // Opens a regular file (following symbolic links). flags are the open flags besides
 // O_NONBLOCK, O_NOCTTY and O_CLOEXEC, createMode the permission bits of a file that
 // O_CREAT makes; status (optional) receives what fstat says of it. -1 when it does not
-// open, with errno saying why (EINVAL: not a regular file).
+// open, with errno saying why (EINVAL: not a regular file). An installed file-open
+// watcher (FileIdentity.h) is told of every call.
 int OpenRegularFile(const char* path, int flags, uint32_t createMode = 0600, struct stat* status = nullptr);
-// The same for a path relative to the folder open on the descriptor.
+// The same for a path relative to the folder open on the descriptor; the watcher is
+// not told, as the name alone does not say which file it is: the caller tells it by
+// NoteRegularFileOpen with the whole path.
 int OpenRegularFileAt(int folderFd, const char* path, int flags, uint32_t createMode = 0600,
                       struct stat* status = nullptr);
+// Tells the installed watcher of the open of the path that gave fd (-1: it did not
+// open) and status; returns fd, errno kept.
+int NoteRegularFileOpen(const char* path, int fd, const struct stat& status);
 
 // The whole file open on the descriptor, from its start; false when it holds more
 // than maxBytes or a read fails.

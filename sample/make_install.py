@@ -17,21 +17,23 @@ the product (the library and Molvix.dat) and Application.dat in the game folder,
 shared Channel.dat in its channel folder, each at the version of its archive's version
 record; the game folder gets the public key as ZelmorantMolvix.pubkey.
 
-Each archive is a stored zip of one folder of archives/, entry names relative to that
-folder. Property files get CR LF line ends, as the engine writes them; pictures are
-stored as they are. With --pictures, the pictures the build drew (PICTURES/Molvix) join
-the product archive.
+With --games N (more than the sample's twelve), the catalogue grows to N games: the
+sample's games, then made-up ones (Resources/Catalogue/) that reuse the sample's game
+pictures, all listed in the first subset of Main.applicationlist.txt ("All Games").
+
+Each archive is made by `zm-pack archive` (--pack) from one folder of archives/, gathered
+first into a staging folder: property files get CR LF line ends, as the engine writes
+them; pictures are stored as they are; every file keeps its source's modification time.
+With --pictures, the pictures the build drew (PICTURES/Molvix) join the product archive.
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
-import zipfile
 
 CHANNEL = 7
-FIXED_TIME = (2024, 1, 1, 12, 0, 0)
-
 
 BINARY_EXTENSIONS = (".tga", ".frame", ".sequence", ".ttf")
 
@@ -44,8 +46,10 @@ def file_bytes(path):
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def make_archive(folders, target, extra=None):
-    entries = dict(extra or {})
+def make_archive(pack, folders, target, extra=None):
+    """extra maps entry names to files, or to their bytes; they replace entries of the
+    same name from the folders."""
+    entries = {}
     for folder in folders:
         if not os.path.isdir(folder):
             continue
@@ -53,11 +57,61 @@ def make_archive(folders, target, extra=None):
             for name in files:
                 path = os.path.join(root, name)
                 entries[os.path.relpath(path, folder).replace(os.sep, "/")] = path
-    with zipfile.ZipFile(target, "w", zipfile.ZIP_STORED) as archive:
-        for name in sorted(entries):
-            entry = zipfile.ZipInfo(name, FIXED_TIME)
-            entry.compress_type = zipfile.ZIP_STORED
-            archive.writestr(entry, file_bytes(entries[name]))
+    entries.update(extra or {})
+    staging = target + ".files"
+    shutil.rmtree(staging, ignore_errors=True)
+    for name, value in entries.items():
+        out = os.path.join(staging, name)
+        os.makedirs(os.path.dirname(out), exist_ok=True)
+        with open(out, "wb") as f:
+            f.write(value if isinstance(value, bytes) else file_bytes(value))
+        if not isinstance(value, bytes):
+            shutil.copystat(value, out)
+    subprocess.run([pack, "archive", staging, target], check=True, stdout=subprocess.DEVNULL)
+    shutil.rmtree(staging)
+
+
+SAMPLE_GAMES = 12
+FIRST_MADE_UP_ID = 20001
+MADE_UP_RECORD = """CMolvixApplicationInformation
+{
+	Game Display Name=Catalogue Game %(number)d
+	ApplicationID=%(id)d
+	Application Description Short=Game %(number)d of a large catalogue: a short description long enough to wrap onto more than two lines of the list, so that every row shows its cut with the three points.
+	Application Description Medium=Game %(number)d of a large catalogue.
+	Application Description Long=Game %(number)d of a large catalogue, made up to measure the menus at the size of a real publisher's catalogue.
+	Bitmap Name=%(picture)dL
+	Developer Logo Bitmap Name=Logo_Zelmorant
+	ESRB Bitmap Name=ESRB_Everyone
+	Developer Information=Developed by Zelmorant Games.
+	Machine Requirements=Any machine of the last ten years.
+	Download Size=%(size)d MB
+	Price=$9.95
+}
+"""
+
+
+def catalogue_entries(resources, games):
+    """The archive entries of a catalogue of that many games: a record per made-up game
+    and the application list whose first subset lists every game, sample games first."""
+    entries = {}
+    ids = []
+    for number in range(1, games - SAMPLE_GAMES + 1):
+        game_id = FIRST_MADE_UP_ID + number - 1
+        ids.append(game_id)
+        text = MADE_UP_RECORD % {"number": number, "id": game_id, "picture": 1001 + (number - 1) % SAMPLE_GAMES,
+                                 "size": 5 + number % 40}
+        entries["Resources/Catalogue/Game%05d.gameinfo.txt" % number] = text.replace("\n", "\r\n").encode()
+    with open(os.path.join(resources, "Main.applicationlist.txt"), encoding="utf-8") as f:
+        listing = f.read()
+    first = re.search(r"(\tApplicationID List=Array\n\t*\{\n)(\t*)Item Count=(\d+)\n((?:\t*ApplicationID=\d+\n)*)",
+                      listing)
+    indent = first.group(2)
+    listed = first.group(4) + "".join("%sApplicationID=%d\n" % (indent, game_id) for game_id in ids)
+    listing = (listing[:first.start(2)] + "%sItem Count=%d\n" % (indent, int(first.group(3)) + len(ids)) + listed +
+               listing[first.end():])
+    entries["Resources/Main.applicationlist.txt"] = listing.replace("\n", "\r\n").encode()
+    return entries
 
 
 def copy_loose(folder, target):
@@ -94,9 +148,11 @@ def main():
     parser.add_argument("--out", required=True)
     parser.add_argument("--library", action="append", default=[])
     parser.add_argument("--stamp", required=True)
+    parser.add_argument("--pack", required=True, help="the content tool zm-pack")
     parser.add_argument("--sign", help="the signing tool zm-sign")
     parser.add_argument("--pictures", help="the folder of the pictures the build drew")
     parser.add_argument("--font", help="a TrueType font that becomes the menus' default font")
+    parser.add_argument("--games", type=int, default=SAMPLE_GAMES, help="the number of games of the catalogue")
     args = parser.parse_args()
 
     out = os.path.abspath(args.out)
@@ -114,10 +170,12 @@ def main():
     pictures = [os.path.join(args.pictures, "Molvix")] if args.pictures else []
     # The fonts' family "!default.ttf" is a TrueType file of the build machine: no font
     # file is kept with the sample data.
-    fonts = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
-    make_archive([os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), fonts)
-    make_archive([os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
-    make_archive([os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
+    extra = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
+    if args.games > SAMPLE_GAMES:
+        extra.update(catalogue_entries(os.path.join(archives, "Molvix", "Resources"), args.games))
+    make_archive(args.pack, [os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), extra)
+    make_archive(args.pack, [os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
+    make_archive(args.pack, [os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
     if args.sign:
         sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))

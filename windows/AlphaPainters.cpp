@@ -2,6 +2,7 @@
 
 #include "blit/NormalBlitType.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "runtime/messages/Message.h"
 #include "windows/AlphaSkinTheme.h"
@@ -62,6 +63,12 @@ void CAlphaButtonPainter::Draw(CFrameInterface* frame)
                                                    border, !button.IsTransparent(), false);
     }
 
+    // Pictures and caption over the border, as the button's state and look have them.
+    CRetainedDraw retained(frame, button.GetRetainedDrawing(CJWindow::kRetainedContent));
+    button.AddStateToKey(retained.Key());
+    retained.Key() << m_BorderRemoved << options.m_ApplyButtonTextOffsetWhenPressed;
+    if (retained.Replay())
+        return;
     CFrame* picture = button.GetPicture();
     CFrame* pressedPicture = button.GetPressedPicture();
     if (picture || pressedPicture) {
@@ -141,6 +148,11 @@ void CAlphaFramePainter::Draw(CFrameInterface* frame)
         return;
     CFont* font = options.GetHeadingFont();
     if (!font)
+        return;
+    CRetainedDraw retained(frame, window.GetRetainedDrawing(CJWindow::kRetainedContent));
+    AddFontToKey(retained.Key(), font);
+    retained.Key() << window.GetCaptionString() << window.GetWidth() << options.m_HeadingOffset;
+    if (retained.Replay())
         return;
     CWidenedClip clip(frame);
     clip.ExtendUpward(100);

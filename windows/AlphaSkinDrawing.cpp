@@ -6,6 +6,7 @@
 #include "blit/NormalBlitType.h"
 #include "blit/TiledFillBlitType.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "windows/JWindow.h"
 #include "windows/WidenedClip.h"
 
@@ -200,17 +201,37 @@ void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinB
     DrawPictureAt(frame, CSkinBorder::GetPicture(border.m_RightCenterDecal), r.right, middleY);
 }
 
+// What either part of a bordered background depends on besides the proxy: the border
+// with its pictures, the rectangle and the parent's area that the clip widens to.
+void AddBorderToKey(CDrawKey& key, const CJWindow* window, const CIntRect& rect, const CSkinBorder* border)
+{
+    key << border << rect << GetWindowLibrariesSetCount() << window;
+    if (window)
+        window->AddParentAreaToKey(key);
+}
+
 } // namespace
 
 void CJWindowAlphaTheme::DrawBorderedBackground(CJWindow* window, CFrameInterface* frame, const CIntRect& rect,
                                                 const CSkinBorder* border, bool drawBackground, bool specialCorner)
 {
+    // Both parts come out the same while the border, the size and the place do, so the
+    // window keeps them (drawn over what DrawOverBackground adds, if anything).
     if (drawBackground) {
-        DrawBorderBackground(window, frame, rect, border);
+        {
+            CRetainedDraw retained(frame, window ? window->GetRetainedDrawing(CJWindow::kRetainedBackground) : nullptr);
+            AddBorderToKey(retained.Key(), window, rect, border);
+            if (!retained.Replay())
+                DrawBorderBackground(window, frame, rect, border);
+        }
         if (window)
             window->DrawOverBackground(frame);
     }
-    DrawBorderFrame(window, frame, rect, border, specialCorner);
+    CRetainedDraw retained(frame, window ? window->GetRetainedDrawing(CJWindow::kRetainedBorder) : nullptr);
+    AddBorderToKey(retained.Key(), window, rect, border);
+    retained.Key() << specialCorner;
+    if (!retained.Replay())
+        DrawBorderFrame(window, frame, rect, border, specialCorner);
 }
 
 void CJWindowAlphaTheme::DrawBorderBackground(CJWindow* window, CFrameInterface* frame, const CIntRect& rect,

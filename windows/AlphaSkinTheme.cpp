@@ -42,9 +42,9 @@ void CAlphaSkinData::DeclareProperties(CPropertyDeclarer<CAlphaSkinData>& d)
     CClassDescriptor* alphaBorder = CAlphaSkinBorder::GetStaticDescriptor();
     CClassDescriptor* classicBorder = CClassicSkinBorder::GetStaticDescriptor();
     d.Choice("General Font",                                  &C::m_GeneralFont,          nullptr, fonts,  "Font of every window");
-    d.Add(new CColorPropertyDecl("Shortcut Key Highlight Color", &C::m_ShortcutKeyHighlightColor, 63,  154, 255, 255, true));
-    d.Add(new CColorPropertyDecl("Background Color",             &C::m_BackgroundColor,           0,   0,   0,   255, true));
-    d.Add(new CColorPropertyDecl("Select Color",                 &C::m_SelectColor,               101, 91,  85,  255, true));
+    d.Color ("Shortcut Key Highlight Color",                  &C::m_ShortcutKeyHighlightColor, {63,  154, 255, 255});
+    d.Color ("Background Color",                              &C::m_BackgroundColor,           {0,   0,   0,   255});
+    d.Color ("Select Color",                                  &C::m_SelectColor,               {101, 91,  85,  255});
     d.Choice("Static Text Control",                           &C::m_StaticTextFont,       nullptr, fonts,  "Font of static texts (none: the general font)");
     d.Choice("Window/Window Heading Font",                    &C::m_HeadingFont,          nullptr, fonts,  "Caption font of framed windows (none: the general font)");
     d.Int   ("Window/Window Heading Offset",                  &C::m_HeadingOffset,        0,       {},     "Caption y of framed windows, less 5");

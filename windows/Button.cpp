@@ -1,6 +1,7 @@
 #include "windows/Button.h"
 
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "runtime/messages/Callback.h"
 #include "windows/ChildWalk.h"
 #include "windows/SkinTheme.h"
@@ -324,6 +325,15 @@ bool CJButton::ShowToolTip(CIntPoint point)
         return true;
     }
     return CJWindow::ShowToolTip(point);
+}
+
+void CJButton::AddStateToKey(CDrawKey& key)
+{
+    AddLookToKey(key);
+    for (const CFrame* picture : {m_pPicture, m_pPressedPicture, m_pBorderPicture, m_pDisabledPicture})
+        AddPictureToKey(key, picture);
+    key << HasPressedLook() << m_Pressed << m_PointerInside << IsChecked() << m_Dimmed << m_Alignment << m_CentrePicture
+        << m_CaptionWithPicture;
 }
 
 void CJButton::Draw(CFrameInterface* frame)

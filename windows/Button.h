@@ -100,6 +100,9 @@ public:
     // Inside the content area and, with a pressed and a border picture, on a pixel of
     // the pressed picture.
     bool IsInHitArea(CIntPoint screenPoint);
+    // What the painters draw of the button depends on, for a retained drawing's key: its
+    // look (CJWindow::AddLookToKey), its state, pictures and options.
+    void AddStateToKey(CDrawKey& key);
 
 protected:
     void ClearShowPressedOnce() { m_ShowPressedOnce = false; }

@@ -1,6 +1,7 @@
 #include "windows/CheckBox.h"
 
 #include "graphics/frames/FrameInterface.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
@@ -63,6 +64,18 @@ void CJCheckBox::Draw(CFrameInterface* frame)
         CJButton::Draw(frame);
         return;
     }
+    DrawBoxAndCaption(frame);
+    ClearShowPressedOnce();
+    CJWindow::Draw(frame);
+}
+
+void CJCheckBox::DrawBoxAndCaption(CFrameInterface* frame)
+{
+    CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+    AddStateToKey(retained.Key());
+    retained.Key() << m_BoxOnRight << m_BoxSize << m_BoxBevelStyle;
+    if (retained.Replay())
+        return;
     std::optional<CDimmedLook> dimmed;
     if (!IsEnabledWithParent())
         dimmed.emplace();
@@ -79,8 +92,6 @@ void CJCheckBox::Draw(CFrameInterface* frame)
     } else {
         DrawBoxNormal(frame, x, y);
     }
-    ClearShowPressedOnce();
-    CJWindow::Draw(frame);
 }
 
 void CJCheckBox::DrawBoxPressed(CFrameInterface* frame, int32_t x, int32_t y) { DrawBoxNormal(frame, x, y); }

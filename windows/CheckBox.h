@@ -40,6 +40,9 @@ public:
 private:
     int32_t CaptionWidth() const;
 
+    // The caption and the box in its look, kept while neither changes.
+    void DrawBoxAndCaption(CFrameInterface* frame);
+
     bool m_BoxOnRight = false;
     uint8_t* m_pLinkedFlag = nullptr;
     int32_t m_BoxSize = 0;

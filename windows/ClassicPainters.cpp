@@ -5,6 +5,7 @@
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "windows/Bevel.h"
 #include "windows/Button.h"
@@ -47,6 +48,11 @@ void ShadeRow(CFrameInterface* frame, const CIntRect& row, EBevelColor look)
 void CClassicButtonPainter::Draw(CFrameInterface* frame)
 {
     CJButton& button = *m_pButton;
+    CRetainedDraw retained(frame, button.GetRetainedDrawing(CJWindow::kRetainedContent));
+    button.AddStateToKey(retained.Key());
+    retained.Key() << GetDisplayDepth();
+    if (retained.Replay())
+        return;
     const bool pressedLook = button.HasPressedLook();
     const int32_t p = pressedLook ? 1 : 0;
     const int32_t w = button.GetContentWidth();
@@ -108,6 +114,13 @@ void CClassicButtonPainter::Measure()
 void CClassicFramePainter::Draw(CFrameInterface* frame)
 {
     CJFramedWindow& window = *m_pWindow;
+    CRetainedDraw retained(frame, window.GetRetainedDrawing(CJWindow::kRetainedBackground));
+    window.AddLookToKey(retained.Key());
+    AddPictureToKey(retained.Key(), GetActiveWindowTitleTile());
+    AddPictureToKey(retained.Key(), GetInactiveWindowTitleTile());
+    retained.Key() << GetDisplayDepth();
+    if (retained.Replay())
+        return;
     const int32_t w = window.GetContentWidth();
     const int32_t h = window.GetContentHeight();
     if (!window.IsTransparent())

@@ -2,6 +2,7 @@
 
 #include "graphics/frames/FrameInterface.h"
 #include "graphics/frames/ProxyFrame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
 #include "windows/Bevel.h"
@@ -370,44 +371,64 @@ void CJEditBox::DrawVisibleText(CFrameInterface* frame, const CIntRect& rect)
 
 void CJEditBox::Draw(CFrameInterface* frame)
 {
+    DrawField(frame);
+    CJWindow::Draw(frame);
+}
+
+void CJEditBox::DrawField(CFrameInterface* frame)
+{
     const bool enabled = IsEnabledWithParent();
+    CIntRect rect;
+    const bool textShown = m_pFont && LocalVisibleRect(m_BevelThickness, 0, rect);
+    const bool active = m_Focused && enabled;
+    int32_t textWidth = 0;
+    int32_t caretX = 0;
+    int32_t caretWidth = 1;
+    if (textShown) {
+        CFont& font = *m_pFont;
+        textWidth = int32_t(font.GetTextWidth(m_Caption));
+        caretX = int32_t(font.GetTextWidth(m_Caption, int32_t(m_Caret)));
+        if (!g_InsertMode && m_Caret < TextLength())
+            caretWidth = font.GetCharWidth(m_Caption[m_Caret]);
+        // The caret is kept in view before anything is drawn, so text and caret agree.
+        if (active)
+            ScrollIntoView(caretX, caretX + caretWidth, rect.GetWidth(), textWidth);
+    }
+    // The caret blinks: 256 ms shown, 256 ms hidden.
+    const bool caretShown = textShown && active && (PlatformTickCount() & 256u);
+
+    CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+    AddLookToKey(retained.Key());
+    retained.Key() << m_BevelStyle << textShown << rect << m_Scroll << active << caretShown << caretX << caretWidth
+                   << (active && HasSelection() ? GetSelectionStart() : 0) << (active ? GetSelectionEnd() : 0);
+    if (retained.Replay())
+        return;
+
     std::optional<CDimmedLook> dimmed;
     if (!enabled)
         dimmed.emplace();
     DrawBevel(m_pFont, frame, {0, 0, m_ContentWidth, m_ContentHeight}, m_HighlightColor, m_FocusColor, m_BevelStyle,
               kBevelAllSides, false);
-    CIntRect rect;
-    if (m_pFont && LocalVisibleRect(m_BevelThickness, 0, rect)) {
-        CFont& font = *m_pFont;
-        const bool active = m_Focused && enabled;
-        const int32_t textWidth = int32_t(font.GetTextWidth(m_Caption));
-        const int32_t caretX = int32_t(font.GetTextWidth(m_Caption, int32_t(m_Caret)));
-        const bool blockCaret = !g_InsertMode && m_Caret < TextLength();
-        const int32_t caretWidth = blockCaret ? font.GetCharWidth(m_Caption[m_Caret]) : 1;
-        // The caret is kept in view before anything is drawn, so text and caret agree.
-        if (active)
-            ScrollIntoView(caretX, caretX + caretWidth, rect.GetWidth(), textWidth);
+    if (!textShown)
+        return;
+    CFont& font = *m_pFont;
+    // Text, selection and caret stay inside the field.
+    COffsetClippedProxyFrame* proxy = AsWindowProxy(frame);
+    const CIntRect savedClip = proxy ? proxy->GetTargetClipRect() : CIntRect();
+    if (proxy)
+        proxy->SetClipRect(rect);
 
-        // Text, selection and caret stay inside the field.
-        COffsetClippedProxyFrame* proxy = AsWindowProxy(frame);
-        const CIntRect savedClip = proxy ? proxy->GetTargetClipRect() : CIntRect();
-        if (proxy)
-            proxy->SetClipRect(rect);
-
-        if (active && HasSelection()) {
-            const int32_t start = int32_t(font.GetTextWidth(m_Caption, int32_t(GetSelectionStart())));
-            const int32_t end = int32_t(font.GetTextWidth(m_Caption, int32_t(GetSelectionEnd())));
-            frame->FillRect({rect.left + start - m_Scroll, rect.top, rect.left + end - m_Scroll, rect.bottom},
-                            m_SelectColor);
-        }
-        DrawVisibleText(frame, rect);
-        // The caret blinks: 256 ms shown, 256 ms hidden.
-        if (active && (PlatformTickCount() & 256u)) {
-            const int32_t x = rect.left + caretX - m_Scroll;
-            frame->FillRect({x, rect.top, x + caretWidth, rect.bottom}, m_HighlightColor);
-        }
-        if (proxy)
-            proxy->SetTargetClipRect(savedClip);
+    if (active && HasSelection()) {
+        const int32_t start = int32_t(font.GetTextWidth(m_Caption, int32_t(GetSelectionStart())));
+        const int32_t end = int32_t(font.GetTextWidth(m_Caption, int32_t(GetSelectionEnd())));
+        frame->FillRect({rect.left + start - m_Scroll, rect.top, rect.left + end - m_Scroll, rect.bottom},
+                        m_SelectColor);
     }
-    CJWindow::Draw(frame);
+    DrawVisibleText(frame, rect);
+    if (caretShown) {
+        const int32_t x = rect.left + caretX - m_Scroll;
+        frame->FillRect({x, rect.top, x + caretWidth, rect.bottom}, m_HighlightColor);
+    }
+    if (proxy)
+        proxy->SetTargetClipRect(savedClip);
 }

@@ -89,6 +89,8 @@ private:
     uint32_t TextLength() const { return m_Caption.GetLength(); }
     // The characters that lie in the view rectangle, at the scroll.
     void DrawVisibleText(CFrameInterface* frame, const CIntRect& rect);
+    // The bevel, text, selection and caret, kept while none of them changes.
+    void DrawField(CFrameInterface* frame);
 
     uint32_t m_Caret = 0;
     uint32_t m_Anchor = 0;

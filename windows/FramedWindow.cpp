@@ -1,7 +1,9 @@
 #include "windows/FramedWindow.h"
 
 #include "blit/NormalBlitType.h"
+#include "graphics/frames/Frame.h"
 #include "graphics/frames/FrameInterface.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "runtime/os/LocalisableString.h"
 #include "windows/ChildWalk.h"
@@ -220,7 +222,15 @@ void CJPictureWindow::SetPicture(CFrameInterface* picture, int32_t x, int32_t y)
 
 void CJPictureWindow::Draw(CFrameInterface* frame)
 {
-    if (m_pPicture)
-        frame->DrawFrameAt(m_pPicture, m_PictureX, m_PictureY, &GetNormalBlitType());
+    if (m_pPicture) {
+        // Only a plain frame's pixels are named by the key.
+        const CFrame* still = dynamic_cast<const CFrame*>(m_pPicture);
+        CRetainedDraw retained(frame, still ? GetRetainedDrawing(kRetainedPicture) : nullptr);
+        AddLookToKey(retained.Key());
+        AddPictureToKey(retained.Key(), still);
+        retained.Key() << m_PictureX << m_PictureY;
+        if (!retained.Replay())
+            frame->DrawFrameAt(m_pPicture, m_PictureX, m_PictureY, &GetNormalBlitType());
+    }
     CJFramedWindow::Draw(frame);
 }

@@ -2,6 +2,7 @@
 
 #include "blit/NormalBlitType.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 
 CJImageButton::CJImageButton(CJWindow* parent, const char* caption, CJButton* partner)
     : CJButton(parent, caption, partner)
@@ -74,6 +75,16 @@ void CJImageButton::Draw(CFrameInterface* frame)
         CJButton::Draw(frame);
         return;
     }
-    DrawImage(frame, picture, FloorHalf(GetWidth() - picture->GetWidth()), FloorHalf(GetHeight() - picture->GetHeight()));
+    const int32_t x = FloorHalf(GetWidth() - picture->GetWidth());
+    const int32_t y = FloorHalf(GetHeight() - picture->GetHeight());
+    {
+        // The picture lands the same way while it, its place and the window's look stay.
+        CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+        AddLookToKey(retained.Key());
+        AddPictureToKey(retained.Key(), picture);
+        retained.Key() << x << y;
+        if (!retained.Replay())
+            DrawImage(frame, picture, x, y);
+    }
     CJWindow::Draw(frame);
 }

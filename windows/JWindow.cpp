@@ -5,6 +5,7 @@
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/ProxyFrame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "runtime/strings/SmallBlockPool.h"
@@ -194,6 +195,58 @@ CJWindow::~CJWindow()
         m_pParent->RemoveChild(this);
     delete m_pScrollState;
     m_pScrollState = nullptr;
+    delete[] m_pRetained;
+    m_pRetained = nullptr;
+}
+
+CRetainedDrawing* CJWindow::GetRetainedDrawing(ERetainedPart part)
+{
+    if (!m_pRetained)
+        m_pRetained = new (std::nothrow) CRetainedDrawing[kRetainedPartCount];
+    return m_pRetained ? &m_pRetained[part] : nullptr;
+}
+
+void AddColorToKey(CDrawKey& key, const CColor& color) { key << color.GetValue() << color.m_Rgb565; }
+
+void AddPictureToKey(CDrawKey& key, const CFrame* picture)
+{
+    key << picture << (picture ? picture->GetContentSerial() : 0);
+}
+
+void AddFontToKey(CDrawKey& key, CFont* font)
+{
+    key << font;
+    if (!font)
+        return;
+    AddColorToKey(key, font->GetColor());
+    key << font->GetBlitType() << font->GetPointSizeValue() << font->GetFontFamily() << font->GeneratesAllCaps()
+        << font->GetLineHeight();
+}
+
+void CJWindow::AddCaptionToKey(CDrawKey& key)
+{
+    AddFontToKey(key, m_pFont);
+    AddColorToKey(key, m_HighlightColor);
+    key << m_Caption << m_ShortcutIndex << m_ShortcutLength << GetHeight() << m_BevelThickness
+        << IsEnabledWithParent() << IsDimmed();
+}
+
+void CJWindow::AddLookToKey(CDrawKey& key)
+{
+    AddCaptionToKey(key);
+    for (const CColor* color :
+         {&m_BackgroundColor, &m_LineColor, &m_FocusColor, &m_SelectColor, &m_OutlineColor})
+        AddColorToKey(key, *color);
+    AddPictureToKey(key, GetBackgroundTexture());
+    key << m_Rect << m_VisibleRect << m_ContentWidth << m_ContentHeight << GetScrollX() << GetScrollY()
+        << m_Transparent << m_Focused << IsActive() << m_Enabled << GetWindowLibrariesSetCount();
+}
+
+void CJWindow::AddParentAreaToKey(CDrawKey& key) const
+{
+    key << m_Rect;
+    if (m_pParent)
+        key << m_pParent->GetScrollX() << m_pParent->GetScrollY() << m_pParent->GetWidth() << m_pParent->GetHeight();
 }
 
 bool CJWindow::Close()
@@ -317,7 +370,11 @@ void CJWindow::DrawOutline(CFrameInterface* frame, const CColor& color)
 {
     const CIntRect outline{Saturate(int64_t(m_Rect.left) - 1), Saturate(int64_t(m_Rect.top) - 1),
                            Saturate(int64_t(m_Rect.right) + 1), Saturate(int64_t(m_Rect.bottom) + 1)};
-    frame->DrawRectOutline(outline, color);
+    CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedOutline));
+    AddColorToKey(retained.Key(), color);
+    retained.Key() << outline;
+    if (!retained.Replay())
+        frame->DrawRectOutline(outline, color);
 }
 
 void CJWindow::DrawCaption(CFrameInterface* frame, int32_t x, int32_t y, int32_t justification)

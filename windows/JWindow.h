@@ -15,7 +15,9 @@ class CFrameInterface;
 class CFrameLibrary;
 class CJScrollBar;
 class CJWindow;
+class CDrawKey;
 class COffsetClippedProxyFrame;
+class CRetainedDrawing;
 class CScreenWindow;
 class CSequence;
 class CSkinTheme;
@@ -360,6 +362,28 @@ public:
     // clip (frame: the root's proxy; other frames draw no children).
     void DrawChildren(CFrameInterface* frame, uint8_t layer);
 
+    // What the window draws the same way frame after frame, kept per part for the back
+    // buffer (RetainedDrawing.h); null without memory.
+    enum ERetainedPart : int32_t
+    {
+        kRetainedBackground,
+        kRetainedBorder,
+        kRetainedContent,
+        kRetainedOutline,
+        kRetainedPicture,
+        kRetainedPartCount,
+    };
+    CRetainedDrawing* GetRetainedDrawing(ERetainedPart part);
+    // What DrawCaption depends on, for a retained drawing's key: the font, the caption,
+    // its shortcut, the highlight colour, the height, the bevel and the dimmed look.
+    void AddCaptionToKey(CDrawKey& key);
+    // What the clip of a skin widened to the parent's area depends on.
+    void AddParentAreaToKey(CDrawKey& key) const;
+    // What a window's own drawing may depend on besides its class's state: the caption
+    // (as above), the rectangles, the colours, the background texture and the flags of
+    // its look.
+    void AddLookToKey(CDrawKey& key);
+
 protected:
     void Init(CJWindow* parent, const char* caption);
     // The offset-clipped proxy that the root draws through, or null.
@@ -412,6 +436,8 @@ protected:
     CJWindow* m_pPreviousSibling = nullptr;
     bool m_ClosePending = false;
     CJScrollState* m_pScrollState = nullptr;
+    // kRetainedPartCount drawings, made on first use.
+    CRetainedDrawing* m_pRetained = nullptr;
 
 private:
     void LinkAtBack(CJWindow* child);
@@ -426,6 +452,12 @@ private:
     // One pass of DrawChildren; whether a child of another layer was passed over.
     bool DrawLayer(COffsetClippedProxyFrame& proxy, uint8_t layer);
 };
+
+// What a font's glyphs and their drawing depend on, for a retained drawing's key.
+void AddFontToKey(CDrawKey& key, CFont* font);
+// A picture as a key names it: the frame and its pixels.
+void AddPictureToKey(CDrawKey& key, const CFrame* picture);
+void AddColorToKey(CDrawKey& key, const CColor& color);
 
 // Toolkit-wide state.
 extern CFont* g_DefaultWindowFont;

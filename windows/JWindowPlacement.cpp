@@ -9,6 +9,7 @@
 #include "windows/ScreenWindow.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -41,55 +42,134 @@ CParentMetrics MetricsOf(const CJWindow* parent)
     return m;
 }
 
-bool NeedsReference(int32_t code)
+// What a placement code aligns to, and how it finds each coordinate.
+enum class EAnchor : uint8_t
 {
-    switch (code) {
-    case kPlaceBelowReference:
-    case kPlaceBelowReferenceRight:
-    case kPlaceBelowReferenceCentred:
-    case kPlaceRightOfReference:
-    case kPlaceRightOfReferenceCentred:
-    case kPlaceRightOfReferenceBottom:
-    case kPlaceLeftOfReference:
-        return true;
-    default:
-        return false;
-    }
+    Parent,
+    Reference,
+    Previous,
+};
+enum class EDefaultDx : uint8_t
+{
+    Margin,
+    Spacing,
+    Zero,
+};
+enum class EDefaultDy : uint8_t
+{
+    AsDx,
+    Spacing,
+    One,
+};
+enum class EPlaceX : uint8_t
+{
+    ClientLeft,     // client left + dx
+    FromRight,      // parent width - w - dx
+    Centred,        // centred in the parent's visible width
+    AnchorLeft,     // the anchor's left
+    AnchorRightIn,  // anchor right - w + dx
+    AnchorRight,    // anchor right + dx
+    ParentRight,    // the parent's width
+    LeftOfAnchor,   // anchor left - w - dx
+    Offset,         // dx
+    Pointer,
+};
+enum class EPlaceY : uint8_t
+{
+    ClientTop,      // client top + dy
+    Offset,         // dy
+    FromBottom,     // parent height - h - dy
+    Centred,        // centred in the parent's visible height, bottom kept inside
+    BelowAnchor,    // anchor bottom + dy
+    AnchorTop,      // the anchor's top
+    AnchorMiddle,   // centred on the anchor's height
+    AnchorBottom,   // anchor bottom - h
+    Zero,
+    Pointer,
+};
+
+struct CPlacementRule
+{
+    EAnchor m_Anchor;
+    EDefaultDx m_Dx;
+    EDefaultDy m_Dy;
+    EPlaceX m_X;
+    EPlaceY m_Y;
+};
+
+using enum EAnchor;
+using X = EPlaceX;
+using Y = EPlaceY;
+constexpr EDefaultDx kMargin = EDefaultDx::Margin;
+constexpr EDefaultDx kSpacing = EDefaultDx::Spacing;
+constexpr EDefaultDx kZero = EDefaultDx::Zero;
+constexpr EDefaultDy kAsDx = EDefaultDy::AsDx;
+
+// By code, from kPlaceTopLeft to kPlaceBottomLeft.
+constexpr CPlacementRule kPlacementRules[] = {
+    {Parent,    kMargin,  kAsDx,               X::ClientLeft,    Y::ClientTop},    // kPlaceTopLeft
+    {Parent,    kMargin,  kAsDx,               X::FromRight,     Y::ClientTop},    // kPlaceTopRight
+    {Parent,    kMargin,  kAsDx,               X::FromRight,     Y::Offset},       // kPlaceTopRightOuter
+    {Parent,    kMargin,  kAsDx,               X::FromRight,     Y::FromBottom},   // kPlaceBottomRight
+    {Parent,    kSpacing, kAsDx,               X::ClientLeft,    Y::ClientTop},    // kPlaceTopLeftSpaced
+    {Parent,    kSpacing, kAsDx,               X::Centred,       Y::Centred},      // kPlaceCentred
+    {Reference, kSpacing, kAsDx,               X::AnchorLeft,    Y::BelowAnchor},  // kPlaceBelowReference
+    {Previous,  kSpacing, kAsDx,               X::AnchorLeft,    Y::BelowAnchor},  // kPlaceBelowPrevious
+    {Reference, kZero,    EDefaultDy::Spacing, X::AnchorRightIn, Y::BelowAnchor},  // kPlaceBelowReferenceRight
+    {Previous,  kZero,    EDefaultDy::Spacing, X::AnchorRightIn, Y::BelowAnchor},  // kPlaceBelowPreviousRight
+    {Reference, kSpacing, kAsDx,               X::Centred,       Y::BelowAnchor},  // kPlaceBelowReferenceCentred
+    {Previous,  kSpacing, kAsDx,               X::Centred,       Y::BelowAnchor},  // kPlaceBelowPreviousCentred
+    {Reference, kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorTop},    // kPlaceRightOfReference
+    {Previous,  kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorTop},    // kPlaceRightOfPrevious
+    {Reference, kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorMiddle}, // kPlaceRightOfReferenceCentred
+    {Previous,  kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorMiddle}, // kPlaceRightOfPreviousCentred
+    {Reference, kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorBottom}, // kPlaceRightOfReferenceBottom
+    {Previous,  kSpacing, kAsDx,               X::AnchorRight,   Y::AnchorBottom}, // kPlaceRightOfPreviousBottom
+    {Parent,    kZero,    kAsDx,               X::ParentRight,   Y::Zero},         // kPlaceRightOfParent
+    {Reference, kSpacing, kAsDx,               X::LeftOfAnchor,  Y::AnchorTop},    // kPlaceLeftOfReference
+    {Previous,  kSpacing, kAsDx,               X::LeftOfAnchor,  Y::AnchorTop},    // kPlaceLeftOfPrevious
+    {Parent,    kZero,    EDefaultDy::One,     X::Pointer,       Y::Pointer},      // kPlaceAtPointer
+    {Parent,    kMargin,  kAsDx,               X::Offset,        Y::FromBottom},   // kPlaceBottomLeft
+};
+static_assert(std::size(kPlacementRules) == size_t(kPlaceBottomLeft));
+
+const CPlacementRule* RuleOf(int32_t code)
+{
+    return code >= kPlaceTopLeft && code <= kPlaceBottomLeft ? &kPlacementRules[code - kPlaceTopLeft] : nullptr;
 }
 
-bool NeedsPrevious(int32_t code)
+int64_t PlaceX(EPlaceX rule, const CParentMetrics& parent, const CIntRect& anchor, int64_t w, int64_t dx)
 {
-    switch (code) {
-    case kPlaceBelowPrevious:
-    case kPlaceBelowPreviousRight:
-    case kPlaceBelowPreviousCentred:
-    case kPlaceRightOfPrevious:
-    case kPlaceRightOfPreviousCentred:
-    case kPlaceRightOfPreviousBottom:
-    case kPlaceLeftOfPrevious:
-        return true;
-    default:
-        return false;
+    switch (rule) {
+    case X::ClientLeft: return parent.m_ClientLeft + dx;
+    case X::FromRight: return parent.m_Width - w - dx;
+    case X::Centred: return (parent.m_VisibleWidth - w) / 2;
+    case X::AnchorLeft: return anchor.left;
+    case X::AnchorRightIn: return anchor.right - w + dx;
+    case X::AnchorRight: return anchor.right + dx;
+    case X::ParentRight: return parent.m_Width;
+    case X::LeftOfAnchor: return anchor.left - w - dx;
+    case X::Offset: return dx;
+    case X::Pointer: break;
     }
+    return 0;
 }
 
-int32_t DefaultDx(int32_t code, const CParentMetrics& parent)
+int64_t PlaceY(EPlaceY rule, const CParentMetrics& parent, const CIntRect& anchor, int64_t h, int64_t dy)
 {
-    switch (code) {
-    case kPlaceTopLeft:
-    case kPlaceTopRight:
-    case kPlaceTopRightOuter:
-    case kPlaceBottomRight:
-    case kPlaceBottomLeft:
-        return parent.m_Margin;
-    case kPlaceBelowReferenceRight:
-    case kPlaceBelowPreviousRight:
-    case kPlaceRightOfParent:
-    case kPlaceAtPointer:
-        return 0;
-    default:
-        return parent.m_Spacing;
+    switch (rule) {
+    case Y::ClientTop: return parent.m_ClientTop + dy;
+    case Y::Offset: return dy;
+    case Y::FromBottom: return parent.m_Height - h - dy;
+    case Y::Centred: return std::min((parent.m_VisibleHeight - h) / 2, parent.m_VisibleHeight - h);
+    case Y::BelowAnchor: return anchor.bottom + dy;
+    case Y::AnchorTop: return anchor.top;
+    case Y::AnchorMiddle: return anchor.top - (h - (int64_t(anchor.bottom) - anchor.top)) / 2;
+    case Y::AnchorBottom: return anchor.bottom - h;
+    case Y::Zero:
+    case Y::Pointer: break;
     }
+    return 0;
 }
 
 } // namespace
@@ -99,136 +179,42 @@ void CJWindow::Place(int32_t code, CJWindow* reference, int32_t dx, int32_t dy, 
     flags |= m_PlacementFlags;
     if (code == kPlaceNone)
         return;
+    const CPlacementRule* rule = RuleOf(code);
     // A code without the window it aligns to behaves as code 1.
-    if ((NeedsPrevious(code) && !m_pPreviousSibling) || (NeedsReference(code) && !reference))
+    if (rule && ((rule->m_Anchor == Previous && !m_pPreviousSibling) || (rule->m_Anchor == Reference && !reference))) {
         code = kPlaceTopLeft;
-
-    // Distances and positions may come from form data: they are summed in 64 bits and
-    // saturated into the window's coordinates.
-    const CParentMetrics parent = MetricsOf(m_pParent);
-    const int64_t unit = GetLayoutUnit();
-    int64_t offsetX = dx;
-    if (dx == kPlaceDefault)
-        offsetX = DefaultDx(code, parent);
-    else if (!(flags & kPlacePixels))
-        offsetX *= unit;
-    int64_t offsetY = dy;
-    if (dy == kPlaceDefault) {
-        if (code == kPlaceBelowReferenceRight || code == kPlaceBelowPreviousRight)
-            offsetY = parent.m_Spacing;
-        else if (code == kPlaceAtPointer)
-            offsetY = 1;
-        else
-            offsetY = offsetX;
-    } else if (!(flags & kPlacePixels)) {
-        offsetY *= unit;
+        rule = RuleOf(code);
     }
+    if (!rule) {
+        // Unknown codes leave the window where it is; negative ones set that place anew.
+        if (code < 0)
+            SetPosition(m_Rect.left, m_Rect.top);
+    } else {
+        // Distances and positions may come from form data: they are summed in 64 bits
+        // and saturated into the window's coordinates.
+        const CParentMetrics parent = MetricsOf(m_pParent);
+        const int64_t unit = (flags & kPlacePixels) ? 1 : GetLayoutUnit();
+        int64_t offsetX = int64_t(dx) * unit;
+        if (dx == kPlaceDefault)
+            offsetX = rule->m_Dx == kMargin ? parent.m_Margin : rule->m_Dx == kSpacing ? parent.m_Spacing : 0;
+        int64_t offsetY = int64_t(dy) * unit;
+        if (dy == kPlaceDefault)
+            offsetY = rule->m_Dy == kAsDx ? offsetX : rule->m_Dy == EDefaultDy::Spacing ? parent.m_Spacing : 1;
 
-    const int64_t w = GetWidth();
-    const int64_t h = GetHeight();
-    const CIntRect ref = reference ? reference->GetRect() : CIntRect();
-    const CIntRect prev = m_pPreviousSibling ? m_pPreviousSibling->GetRect() : CIntRect();
-    const int64_t refHeight = int64_t(ref.bottom) - ref.top;
-    const int64_t prevHeight = int64_t(prev.bottom) - prev.top;
-    int64_t x = m_Rect.left;
-    int64_t y = m_Rect.top;
-    switch (code) {
-    case kPlaceTopLeft:
-    case kPlaceTopLeftSpaced:
-        x = parent.m_ClientLeft + offsetX;
-        y = parent.m_ClientTop + offsetY;
-        break;
-    case kPlaceTopRight:
-        x = parent.m_Width - w - offsetX;
-        y = parent.m_ClientTop + offsetY;
-        break;
-    case kPlaceTopRightOuter:
-        x = parent.m_Width - w - offsetX;
-        y = offsetY;
-        break;
-    case kPlaceBottomRight:
-        x = parent.m_Width - w - offsetX;
-        y = parent.m_Height - h - offsetY;
-        break;
-    case kPlaceCentred:
-        x = (parent.m_VisibleWidth - w) / 2;
-        y = (parent.m_VisibleHeight - h) / 2;
-        if (y + h > parent.m_VisibleHeight)
-            y = parent.m_VisibleHeight - h;
-        break;
-    case kPlaceBelowReference:
-        x = ref.left;
-        y = ref.bottom + offsetY;
-        break;
-    case kPlaceBelowPrevious:
-        x = prev.left;
-        y = prev.bottom + offsetY;
-        break;
-    case kPlaceBelowReferenceRight:
-        x = ref.right - w + offsetX;
-        y = ref.bottom + offsetY;
-        break;
-    case kPlaceBelowPreviousRight:
-        x = prev.right - w + offsetX;
-        y = prev.bottom + offsetY;
-        break;
-    case kPlaceBelowReferenceCentred:
-        x = (parent.m_VisibleWidth - w) / 2;
-        y = ref.bottom + offsetY;
-        break;
-    case kPlaceBelowPreviousCentred:
-        x = (parent.m_VisibleWidth - w) / 2;
-        y = prev.bottom + offsetY;
-        break;
-    case kPlaceRightOfReference:
-        x = ref.right + offsetX;
-        y = ref.top;
-        break;
-    case kPlaceRightOfPrevious:
-        x = prev.right + offsetX;
-        y = prev.top;
-        break;
-    case kPlaceRightOfReferenceCentred:
-        x = ref.right + offsetX;
-        y = ref.top - (h - refHeight) / 2;
-        break;
-    case kPlaceRightOfPreviousCentred:
-        x = prev.right + offsetX;
-        y = prev.top - (h - prevHeight) / 2;
-        break;
-    case kPlaceRightOfReferenceBottom:
-        x = ref.right + offsetX;
-        y = ref.bottom - h;
-        break;
-    case kPlaceRightOfPreviousBottom:
-        x = prev.right + offsetX;
-        y = prev.bottom - h;
-        break;
-    case kPlaceRightOfParent:
-        SetHeight(parent.m_Height);
-        x = parent.m_Width;
-        y = 0;
-        break;
-    case kPlaceLeftOfReference:
-        x = ref.left - w - offsetX;
-        y = ref.top;
-        break;
-    case kPlaceLeftOfPrevious:
-        x = prev.left - w - offsetX;
-        y = prev.top;
-        break;
-    case kPlaceAtPointer:
-        PlaceAtPointer(SaturateToInt32(offsetX), SaturateToInt32(offsetY));
-        break;
-    case kPlaceBottomLeft:
-        x = offsetX;
-        y = parent.m_Height - h - offsetY;
-        break;
-    default:
-        break;
+        if (code == kPlaceAtPointer) {
+            PlaceAtPointer(SaturateToInt32(offsetX), SaturateToInt32(offsetY));
+        } else {
+            const CJWindow* anchor = rule->m_Anchor == Reference  ? reference
+                                     : rule->m_Anchor == Previous ? m_pPreviousSibling
+                                                                  : nullptr;
+            const CIntRect anchorRect = anchor ? anchor->GetRect() : CIntRect();
+            const int64_t x = PlaceX(rule->m_X, parent, anchorRect, GetWidth(), offsetX);
+            const int64_t y = PlaceY(rule->m_Y, parent, anchorRect, GetHeight(), offsetY);
+            if (code == kPlaceRightOfParent)
+                SetHeight(parent.m_Height);
+            SetPosition(SaturateToInt32(x), SaturateToInt32(y));
+        }
     }
-    if (code != kPlaceAtPointer && code <= kPlaceBottomLeft)
-        SetPosition(SaturateToInt32(x), SaturateToInt32(y));
     if (!(flags & kPlaceNoGrow) && m_pParent)
         m_pParent->GrowToFit(this, (flags & kPlaceGrowNoMargin) ? 0 : kPlaceDefault);
 }

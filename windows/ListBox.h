@@ -1,6 +1,6 @@
 #pragma once
 
-#include "runtime/messages/VirtualArray.h"
+#include "objects/lists/VirtualArray.h"
 #include "windows/JWindow.h"
 #include "windows/ListRows.h"
 

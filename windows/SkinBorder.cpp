@@ -30,8 +30,8 @@ void CSkinBorder::DeclareProperties(CPropertyDeclarer<CSkinBorder>& d)
     d.Choice("Texture/Background Texture", &CSkinBorder::m_BackgroundTexture, nullptr, frames,
              "Tiled over the background; a power of two wide and high, not run-length encoded")
         .ValueCheck(&SkinTextureCheck());
-    d.Add(new CColorPropertyDecl("Background Color", &CSkinBorder::m_BackgroundColor, 255, 255, 255, 24, true),
-          "Filled over the background when there is no texture");
+    d.Color("Background Color", &CSkinBorder::m_BackgroundColor, {255, 255, 255, 24},
+            "Filled over the background when there is no texture");
 }
 
 CFrame* CSkinBorder::GetPicture(int32_t index)
@@ -56,11 +56,11 @@ CClassicSkinBorder::~CClassicSkinBorder() { ReleaseDeclaredProperties(); }
 void CClassicSkinBorder::DeclareProperties(CPropertyDeclarer<CClassicSkinBorder>& d)
 {
     using C = CClassicSkinBorder;
-    d.Int("Texture Margin",                        &C::m_TextureMargin,    0,                          {}, "Inset of the background").Unit("Pixels");
-    d.Add(new CColorPropertyDecl("Top Outer Color",    &C::m_TopOuterColor,    255, 255, 255, 24,  true));
-    d.Add(new CColorPropertyDecl("Top Inner Color",    &C::m_TopInnerColor,    255, 255, 255, 24,  true));
-    d.Add(new CColorPropertyDecl("Bottom Inner Color", &C::m_BottomInnerColor, 0,   0,   0,   128, true));
-    d.Add(new CColorPropertyDecl("Bottom Outer Color", &C::m_BottomOuterColor, 0,   0,   0,   128, true));
+    d.Int  ("Texture Margin",     &C::m_TextureMargin,    0,                    {}, "Inset of the background").Unit("Pixels");
+    d.Color("Top Outer Color",    &C::m_TopOuterColor,    {255, 255, 255, 24});
+    d.Color("Top Inner Color",    &C::m_TopInnerColor,    {255, 255, 255, 24});
+    d.Color("Bottom Inner Color", &C::m_BottomInnerColor, {0,   0,   0,   128});
+    d.Color("Bottom Outer Color", &C::m_BottomOuterColor, {0,   0,   0,   128});
 }
 
 CClassDescriptor* CClassicSkinBorder::GetStaticDescriptor()

@@ -1,6 +1,7 @@
 #include "windows/StaticText.h"
 
 #include "graphics/frames/FrameInterface.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "windows/ScreenWindow.h"
 #include "windows/SkinTheme.h"
@@ -155,25 +156,39 @@ void CJStaticText::SetIndents(int32_t firstLeft, int32_t firstRight, int32_t oth
 
 void CJStaticText::Draw(CFrameInterface* frame)
 {
-    if (m_pFont) {
-        const int32_t bevel = m_BevelThickness;
-        if (m_WrapWidth == -1) {
-            int32_t x = 0;
-            if (m_Alignment == 0)
-                x = bevel;
-            else if (m_Alignment == 1)
-                x = m_ContentWidth / 2;
-            else if (m_Alignment == 2)
-                x = m_ContentWidth - bevel - 1;
-            if (m_MultiLine)
-                m_pFont->DrawLines(frame, x, bevel + 1, m_Caption, bevel, m_Alignment);
-            else
-                DrawCaption(frame, x, bevel + 1, m_Alignment);
-        } else {
-            m_pFont->DrawWrapped(frame, bevel, bevel + 1, m_Caption, WrappedLayout());
-        }
-    }
+    if (m_pFont)
+        DrawText(frame);
     CJWindow::Draw(frame);
+}
+
+void CJStaticText::DrawText(CFrameInterface* frame)
+{
+    // A label's text is laid out the same every frame until it or its look changes.
+    CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+    AddCaptionToKey(retained.Key());
+    const CTextLayoutParams layout = WrappedLayout();
+    retained.Key() << m_WrapWidth << m_MultiLine << m_Alignment << m_ContentWidth << layout.m_Width
+                   << layout.m_LineSpacing << layout.m_FirstJustification << layout.m_FirstLeftIndent
+                   << layout.m_FirstRightIndent << layout.m_OtherJustification << layout.m_OtherLeftIndent
+                   << layout.m_OtherRightIndent;
+    if (retained.Replay())
+        return;
+    const int32_t bevel = m_BevelThickness;
+    if (m_WrapWidth != -1) {
+        m_pFont->DrawWrapped(frame, bevel, bevel + 1, m_Caption, layout);
+        return;
+    }
+    int32_t x = 0;
+    if (m_Alignment == 0)
+        x = bevel;
+    else if (m_Alignment == 1)
+        x = m_ContentWidth / 2;
+    else if (m_Alignment == 2)
+        x = m_ContentWidth - bevel - 1;
+    if (m_MultiLine)
+        m_pFont->DrawLines(frame, x, bevel + 1, m_Caption, bevel, m_Alignment);
+    else
+        DrawCaption(frame, x, bevel + 1, m_Alignment);
 }
 
 CSequence* CJStaticText::GetCursor(CIntPoint point)

@@ -60,6 +60,8 @@ private:
     // The width the caption is wrapped in, inside the bevel.
     uint32_t WrappedWidth() const;
     CTextLayoutParams WrappedLayout() const;
+    // The caption as Draw lays it out, kept while nothing it depends on changes.
+    void DrawText(CFrameInterface* frame);
 
     CStr m_ExtraToolTipText;
     // The text as last given, '&' markers included: the caption is set again only

@@ -3,8 +3,6 @@
 #include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/strings/TextHelpers.h"
 
-#include <new>
-
 namespace {
 
 // Up to `count` decimal numbers separated by commas, each after optional blanks and
@@ -32,45 +30,47 @@ int ScanCommaNumbers(const char* text, int32_t* values, int count)
     return count;
 }
 
+CColor RgbaNoMark(int red, int green, int blue, int alpha)
+{
+    CColor color;
+    color.SetRgbaNoMark(red, green, blue, alpha);
+    return color;
+}
+
 } // namespace
+
+void CColorCodec::Write(CPropertyFile& file, const CColor& color) const
+{
+    file.WriteUInt8(color.m_Blue);
+    file.WriteUInt8(color.m_Green);
+    file.WriteUInt8(color.m_Red);
+    if (m_HasAlpha)
+        file.WriteUInt8(color.m_Alpha);
+}
+
+bool CColorCodec::Read(CPropertyFile& file, CColor& color) const
+{
+    uint8_t blue, green, red, alpha = 255;
+    if (!file.ReadUInt8(blue) || !file.ReadUInt8(green) || !file.ReadUInt8(red))
+        return false;
+    if (m_HasAlpha && !file.ReadUInt8(alpha))
+        return false;
+    color.SetRgba(red, green, blue, alpha);
+    return true;
+}
 
 CColorPropertyDecl::CColorPropertyDecl(const char* name, TMemberRef<CColor> member, int red, int green, int blue,
                                        int alpha, bool hasAlpha, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_HasAlpha(hasAlpha)
+    : TScalarProperty(name, member, RgbaNoMark(red, green, blue, alpha), listed, CColorCodec{hasAlpha})
 {
-    m_Default.SetRgbaNoMark(red, green, blue, alpha);
 }
 
 CPropertyDecl* CColorPropertyDecl::Clone() const { return new CColorPropertyDecl(*this); }
 
-void CColorPropertyDecl::InitValue(void* target) const
-{
-    if (m_Member.IsStorage())
-        new (target) CColor(m_Default);
-    else
-        m_Member.Get(target) = m_Default;
-}
-
-void CColorPropertyDecl::ResetValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CColorPropertyDecl::Store(void* target, const CColor& value) const
-{
-    if (m_Setter && !m_Member.IsStorage())
-        m_Setter.Call(target, value);
-    else
-        m_Member.Get(target) = value;
-}
-
-void CColorPropertyDecl::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
-{
-    const auto* from = dynamic_cast<const CColorPropertyDecl*>(&sourceDecl);
-    Store(target, from ? from->GetValue(source) : m_Default);
-}
-
 void CColorPropertyDecl::ValueToString(const void* target, CStr& out) const
 {
     const CColor& color = m_Member.Get(target);
-    if (m_HasAlpha) {
+    if (HasAlpha()) {
         const uint32_t value = color.GetValue();
         out.Format("%d,%d,%d,%d", int((value >> 16) & 255), int((value >> 8) & 255), int(value & 255),
                    int(value >> 24));
@@ -83,31 +83,8 @@ bool CColorPropertyDecl::ReadValue(void* target, const CStr& text, CPropertyFile
 {
     CColor value = m_Member.Get(target);
     int32_t numbers[4] = {value.m_Red, value.m_Green, value.m_Blue, 255};
-    ScanCommaNumbers(text.GetText(), numbers, m_HasAlpha ? 4 : 3);
+    ScanCommaNumbers(text.GetText(), numbers, HasAlpha() ? 4 : 3);
     value.SetRgba(numbers[0], numbers[1], numbers[2], numbers[3]);
-    Store(target, value);
-    return true;
-}
-
-void CColorPropertyDecl::WriteBinary(const void* target, CPropertyFile& file) const
-{
-    const CColor& color = m_Member.Get(target);
-    file.WriteUInt8(color.m_Blue);
-    file.WriteUInt8(color.m_Green);
-    file.WriteUInt8(color.m_Red);
-    if (m_HasAlpha)
-        file.WriteUInt8(color.m_Alpha);
-}
-
-bool CColorPropertyDecl::ReadBinary(void* target, CPropertyFile& file) const
-{
-    uint8_t blue, green, red, alpha = 255;
-    if (!file.ReadUInt8(blue) || !file.ReadUInt8(green) || !file.ReadUInt8(red))
-        return false;
-    if (m_HasAlpha && !file.ReadUInt8(alpha))
-        return false;
-    CColor value = m_Member.Get(target);
-    value.SetRgba(red, green, blue, alpha);
     Store(target, value);
     return true;
 }

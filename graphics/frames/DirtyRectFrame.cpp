@@ -4,7 +4,10 @@
 #include "objects/classes/ClassRegistry.h"
 #include "objects/properties/PropertyDeclarer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -44,10 +47,24 @@ CDirtyRectFrame::CDirtyRectFrame()
 {
     InitDeclaredProperties();
     m_ClearColor.SetRgba(0, 0, 0, 255);
+    m_BackgroundContent = NewContent();
     SetHistoryLength(3);
 }
 
-CDirtyRectFrame::~CDirtyRectFrame() { ReleaseDeclaredProperties(); }
+CDirtyRectFrame::~CDirtyRectFrame()
+{
+    while (m_pRetained)
+        Unlink(*m_pRetained);
+    FreeCells();
+    ReleaseDeclaredProperties();
+}
+
+uint64_t CDirtyRectFrame::NewContent()
+{
+    // Never 0, which names content nobody knows; never the same twice in a process.
+    static uint64_t s_Last = 0;
+    return ++s_Last;
+}
 
 void CDirtyRectFrame::DeclareProperties(CPropertyDeclarer<CDirtyRectFrame>&) {}
 
@@ -57,13 +74,16 @@ void CDirtyRectFrame::SetHistoryLength(int32_t length)
         length = 1;
     std::unique_ptr<CDirtyRectGrid[]> marks(new (std::nothrow) CDirtyRectGrid[size_t(length)]);
     std::unique_ptr<CDirtyRectGrid[]> previous(new (std::nothrow) CDirtyRectGrid[size_t(length)]);
+    std::unique_ptr<CDirtyRectGrid[]> changes(new (std::nothrow) CDirtyRectGrid[size_t(length)]);
     // Without memory for the new slots the old ones stay, made clean.
-    if (marks && previous) {
+    if (marks && previous && changes) {
         m_pMarks = std::move(marks);
         m_pPreviousMarks = std::move(previous);
+        m_pChanges = std::move(changes);
         m_HistoryLength = length;
     }
     m_HistoryIndex = 0;
+    m_ChangeSlot = 0;
     ResizeGrids();
 }
 
@@ -72,8 +92,10 @@ void CDirtyRectFrame::ResizeGrids()
     for (int32_t i = 0; i < m_HistoryLength; ++i) {
         m_pMarks[i].Resize(m_Width, m_Height);
         m_pPreviousMarks[i].Resize(m_Width, m_Height);
+        m_pChanges[i].Resize(m_Width, m_Height);
     }
     m_WorkGrid.Resize(m_Width, m_Height);
+    m_ReportGrid.Resize(m_Width, m_Height);
     m_RestoreGrid.Resize(m_Width, m_Height);
     m_WorkGridCurrent = false;
 }
@@ -82,12 +104,16 @@ void CDirtyRectFrame::Resize(int32_t width, int32_t height, int32_t depth)
 {
     Create(width, height, depth);
     ResizeGrids();
+    ResizeCells();
+    m_BackgroundContent = NewContent();
     MarkAllDirty();
 }
 
 void CDirtyRectFrame::SetBackground(CFrameInterface* background)
 {
+    Settle();
     m_pBackground = background;
+    m_BackgroundContent = NewContent();
     MarkAllDirty();
 }
 
@@ -96,29 +122,398 @@ void CDirtyRectFrame::MarkAllDirty()
     for (int32_t i = 0; i < m_HistoryLength; ++i)
         m_pMarks[i].MarkAll();
     m_RestoreGrid.MarkAll();
+    m_AllChanged = true;
     m_WorkGridCurrent = false;
 }
 
-void CDirtyRectFrame::MarkRect(const CIntRect& rect)
+void CDirtyRectFrame::MarkRect(const CIntRect& rect) { TouchArea(rect); }
+
+void CDirtyRectFrame::SetChangeDetection(bool detect)
+{
+    if (detect == m_DetectChanges)
+        return;
+    m_DetectChanges = detect;
+    ResizeCells();
+    MarkAllDirty();
+}
+
+void CDirtyRectFrame::MarkWhole() { TouchArea(CIntRect{0, 0, m_Width, m_Height}); }
+
+// Cells and their content
+
+void CDirtyRectFrame::FreeCells()
+{
+    std::free(m_pCells);
+    std::free(m_pComposedContent);
+    m_pCells = nullptr;
+    m_pComposedContent = nullptr;
+    m_CellCount = 0;
+    m_Lagging.RemoveAll();
+}
+
+void CDirtyRectFrame::ResizeCells()
+{
+    // Kept drawings name cells of the old size.
+    for (CRetainedDrawing* drawing = m_pRetained; drawing; drawing = drawing->m_pNext)
+        drawing->m_Kept = false;
+    FreeCells();
+    m_pRecording = nullptr;
+    // Only a frame that compares keeps the last frame copied out.
+    if (m_DetectChanges)
+        m_Composed.Create(m_Width, m_Height, GetBitDepth());
+    else
+        m_Composed.Create(0, 0, GetBitDepth());
+    const int32_t count = m_RestoreGrid.GetColumns() * m_RestoreGrid.GetRows();
+    if (count <= 0)
+        return;
+    m_pCells = static_cast<CCellState*>(std::calloc(size_t(count), sizeof(CCellState)));
+    m_pComposedContent = static_cast<uint64_t*>(std::calloc(size_t(count), sizeof(uint64_t)));
+    if (!m_pCells || !m_pComposedContent) {
+        FreeCells();
+        return;
+    }
+    m_CellCount = count;
+}
+
+CIntRect CDirtyRectFrame::CellRect(int32_t index) const
+{
+    const int32_t columns = m_RestoreGrid.GetColumns();
+    const int32_t left = (index % columns) * m_RestoreGrid.GetCellWidth();
+    const int32_t top = (index / columns) * m_RestoreGrid.GetCellHeight();
+    return CIntRect{left, top, std::min(left + m_RestoreGrid.GetCellWidth(), int32_t(m_Width)),
+                    std::min(top + m_RestoreGrid.GetCellHeight(), int32_t(m_Height))};
+}
+
+template <typename Visit>
+void CDirtyRectFrame::ForEachCellIn(const CIntRect& rect, Visit visit) const
+{
+    const int32_t left = std::max(rect.left, 0);
+    const int32_t top = std::max(rect.top, 0);
+    const int32_t right = std::min(rect.right, int32_t(m_Width));
+    const int32_t bottom = std::min(rect.bottom, int32_t(m_Height));
+    if (left >= right || top >= bottom)
+        return;
+    const int32_t columns = m_RestoreGrid.GetColumns();
+    const int32_t lastColumn = (right - 1) / m_RestoreGrid.GetCellWidth();
+    const int32_t lastRow = (bottom - 1) / m_RestoreGrid.GetCellHeight();
+    for (int32_t row = top / m_RestoreGrid.GetCellHeight(); row <= lastRow; ++row)
+        for (int32_t column = left / m_RestoreGrid.GetCellWidth(); column <= lastColumn; ++column)
+            visit(row * columns + column);
+}
+
+void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
+{
+    if (!m_pCells)
+        return;
+    ForEachCellIn(rect, [this](int32_t index) {
+        CCellState& cell = m_pCells[index];
+        if (!m_pRecording) {
+            if (cell.m_Physical != cell.m_Logical)
+                Materialize(index);
+            return;
+        }
+        if (cell.m_Logical == m_RecordingContent)
+            return;
+        // A cell the recording reaches first: what lay under it, then the recording's
+        // own content (whatever the operation writes).
+        CRetainedDrawing& drawing = *m_pRecording;
+        const uint64_t under = cell.m_Logical;
+        Materialize(index);
+        if (under == 0 || !GrowCells(drawing)) {
+            m_RecordingSpoiled = true;
+        } else {
+            drawing.m_pCells[drawing.m_CellCount] = CRetainedDrawing::CCell{index, CDirtyCell{}, under};
+            cell.m_Slot = drawing.m_CellCount++;
+        }
+        cell.m_Physical = cell.m_Logical = m_RecordingContent;
+        cell.m_pSource = nullptr;
+    });
+}
+
+void CDirtyRectFrame::TouchArea(const CIntRect& rect)
 {
     if (m_HistoryLength > 0)
         m_pMarks[m_HistoryIndex].MarkRect(rect);
     m_RestoreGrid.MarkRect(rect);
     m_WorkGridCurrent = false;
+    if (!m_pCells)
+        return;
+    if (!m_pRecording) {
+        const uint64_t content = NewContent();
+        ForEachCellIn(rect, [this, content](int32_t index) {
+            CCellState& cell = m_pCells[index];
+            cell.m_Physical = cell.m_Logical = content;
+            cell.m_pSource = nullptr;
+        });
+        return;
+    }
+    ForEachCellIn(rect, [this, &rect](int32_t index) {
+        CCellState& cell = m_pCells[index];
+        if (cell.m_Logical != m_RecordingContent) {
+            // Written without being prepared (MarkRect after a direct write).
+            m_RecordingSpoiled = true;
+            cell.m_Physical = cell.m_Logical = NewContent();
+            cell.m_pSource = nullptr;
+            return;
+        }
+        CDirtyCell& extents = m_pRecording->m_pCells[cell.m_Slot].m_Extents;
+        const CIntRect area = CellRect(index);
+        const int32_t left = std::max(rect.left, area.left) - area.left;
+        const int32_t top = std::max(rect.top, area.top) - area.top;
+        const int32_t right = std::min(rect.right, area.right) - area.left;
+        const int32_t bottom = std::min(rect.bottom, area.bottom) - area.top;
+        if (!extents.m_Dirty) {
+            extents = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
+            return;
+        }
+        extents.m_MinX = int8_t(std::min<int32_t>(extents.m_MinX, left));
+        extents.m_MinY = int8_t(std::min<int32_t>(extents.m_MinY, top));
+        extents.m_MaxX = int8_t(std::max<int32_t>(extents.m_MaxX, right));
+        extents.m_MaxY = int8_t(std::max<int32_t>(extents.m_MaxY, bottom));
+    });
 }
 
-void CDirtyRectFrame::MarkHotSpotRect(int64_t left, int64_t top, int64_t right, int64_t bottom)
+void CDirtyRectFrame::Materialize(int32_t index)
 {
-    MarkRect(CIntRect{ToInt32(left - m_OriginX), ToInt32(top - m_OriginY), ToInt32(right - m_OriginX),
-                      ToInt32(bottom - m_OriginY)});
+    CCellState& cell = m_pCells[index];
+    if (cell.m_Physical == cell.m_Logical)
+        return;
+    const CIntRect area = CellRect(index);
+    if (CRetainedDrawing* source = cell.m_pSource) {
+        const size_t bytes = size_t(GetBytesPerPixel());
+        const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
+        const uint8_t* from = source->m_pPixels + size_t(cell.m_Slot) * stride * size_t(m_RestoreGrid.GetCellHeight());
+        const size_t rowBytes = size_t(area.GetWidth()) * bytes;
+        for (int32_t y = area.top; y < area.bottom; ++y, from += stride)
+            std::memcpy(RowAt(y) + size_t(area.left) * bytes, from, rowBytes);
+    } else if (cell.m_Logical == m_BackgroundContent) {
+        RestoreRect(area);
+    }
+    cell.m_Physical = cell.m_Logical;
+    cell.m_pSource = nullptr;
 }
 
-void CDirtyRectFrame::MarkWhole()
+void CDirtyRectFrame::SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
 {
-    if (m_HistoryLength > 0)
-        m_pMarks[m_HistoryIndex].MarkAll();
-    m_RestoreGrid.MarkAll();
+    CCellState& cell = m_pCells[index];
+    cell.m_Logical = content;
+    cell.m_pSource = source;
+    cell.m_Slot = slot;
+    if (cell.m_Physical == content || cell.m_Listed)
+        return;
+    if (m_Lagging.Add(index) == m_Lagging.GetCount()) {
+        Materialize(index);
+        return;
+    }
+    cell.m_Listed = true;
+}
+
+void CDirtyRectFrame::Settle()
+{
+    for (const int32_t index : m_Lagging) {
+        m_pCells[index].m_Listed = false;
+        Materialize(index);
+    }
+    m_Lagging.RemoveAll();
+}
+
+// Retained drawings
+
+bool CDirtyRectFrame::GrowCells(CRetainedDrawing& drawing)
+{
+    if (drawing.m_CellCount < drawing.m_CellCapacity)
+        return true;
+    const uint32_t capacity = drawing.m_CellCapacity ? drawing.m_CellCapacity * 2 : 16;
+    auto* cells =
+        static_cast<CRetainedDrawing::CCell*>(std::realloc(drawing.m_pCells, sizeof(CRetainedDrawing::CCell) * capacity));
+    if (!cells)
+        return false;
+    drawing.m_pCells = cells;
+    drawing.m_CellCapacity = capacity;
+    return true;
+}
+
+bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
+        key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0)
+        return false;
+    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
+        const CRetainedDrawing::CCell& cell = drawing.m_pCells[i];
+        if (cell.m_Index >= m_CellCount || m_pCells[cell.m_Index].m_Logical != cell.m_Under)
+            return false;
+    }
+    const int32_t columns = m_RestoreGrid.GetColumns();
+    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
+        const CRetainedDrawing::CCell& cell = drawing.m_pCells[i];
+        SetLogical(cell.m_Index, drawing.m_Content, &drawing, i);
+        const int32_t column = cell.m_Index % columns;
+        const int32_t row = cell.m_Index / columns;
+        if (m_HistoryLength > 0)
+            m_pMarks[m_HistoryIndex].MarkCell(column, row, cell.m_Extents);
+        m_RestoreGrid.MarkCell(column, row, cell.m_Extents);
+    }
     m_WorkGridCurrent = false;
+    return true;
+}
+
+void CDirtyRectFrame::BeginRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !key.IsComplete())
+        return;
+    if (drawing.m_pFrame) {
+        drawing.m_pFrame->Release(drawing);
+        if (drawing.m_pFrame != this)
+            drawing.m_pFrame->Unlink(drawing);
+    }
+    drawing.m_Kept = false;
+    drawing.m_CellCount = 0;
+    if (key.GetSize() > drawing.m_KeyCapacity) {
+        auto* bytes = static_cast<uint8_t*>(std::realloc(drawing.m_pKey, key.GetSize()));
+        if (!bytes)
+            return;
+        drawing.m_pKey = bytes;
+        drawing.m_KeyCapacity = key.GetSize();
+    }
+    if (key.GetSize())
+        std::memcpy(drawing.m_pKey, key.GetBytes(), key.GetSize());
+    drawing.m_KeySize = key.GetSize();
+    if (!drawing.m_pFrame) {
+        drawing.m_pFrame = this;
+        drawing.m_pPrevious = nullptr;
+        drawing.m_pNext = m_pRetained;
+        if (m_pRetained)
+            m_pRetained->m_pPrevious = &drawing;
+        m_pRetained = &drawing;
+    }
+    m_pRecording = &drawing;
+    m_RecordingContent = NewContent();
+    m_RecordingSpoiled = false;
+}
+
+void CDirtyRectFrame::EndRetained(CRetainedDrawing& drawing)
+{
+    if (m_pRecording != &drawing)
+        return;
+    m_pRecording = nullptr;
+    const size_t bytes = size_t(GetBytesPerPixel());
+    const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
+    const size_t cellBytes = stride * size_t(m_RestoreGrid.GetCellHeight());
+    const size_t needed = cellBytes * drawing.m_CellCount;
+    if (!m_RecordingSpoiled && needed > drawing.m_PixelCapacity) {
+        auto* pixels = static_cast<uint8_t*>(std::realloc(drawing.m_pPixels, needed));
+        if (pixels) {
+            drawing.m_pPixels = pixels;
+            drawing.m_PixelCapacity = needed;
+        } else {
+            m_RecordingSpoiled = true;
+        }
+    }
+    if (m_RecordingSpoiled || !m_pPixels)
+        return;
+    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
+        const CIntRect area = CellRect(drawing.m_pCells[i].m_Index);
+        uint8_t* to = drawing.m_pPixels + cellBytes * i;
+        const size_t rowBytes = size_t(area.GetWidth()) * bytes;
+        for (int32_t y = area.top; y < area.bottom; ++y, to += stride)
+            std::memcpy(to, RowAt(y) + size_t(area.left) * bytes, rowBytes);
+    }
+    drawing.m_Content = m_RecordingContent;
+    drawing.m_Kept = true;
+}
+
+void CDirtyRectFrame::Release(CRetainedDrawing& drawing)
+{
+    if (m_pRecording == &drawing)
+        m_pRecording = nullptr;
+    if (!m_pCells)
+        return;
+    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
+        const int32_t index = drawing.m_pCells[i].m_Index;
+        if (index < m_CellCount && m_pCells[index].m_pSource == &drawing)
+            Materialize(index);
+    }
+}
+
+void CDirtyRectFrame::Unlink(CRetainedDrawing& drawing)
+{
+    if (drawing.m_pPrevious)
+        drawing.m_pPrevious->m_pNext = drawing.m_pNext;
+    else if (m_pRetained == &drawing)
+        m_pRetained = drawing.m_pNext;
+    if (drawing.m_pNext)
+        drawing.m_pNext->m_pPrevious = drawing.m_pPrevious;
+    drawing.m_pPrevious = drawing.m_pNext = nullptr;
+    drawing.m_pFrame = nullptr;
+    drawing.m_Kept = false;
+}
+
+// Changes
+
+CIntRect CDirtyRectFrame::ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const
+{
+    // Extents of a whole cell reach past a partial last column or row.
+    const int32_t left = column * m_RestoreGrid.GetCellWidth();
+    const int32_t top = row * m_RestoreGrid.GetCellHeight();
+    return CIntRect{left + extents.m_MinX, top + extents.m_MinY, std::min(left + extents.m_MaxX, int32_t(m_Width)),
+                    std::min(top + extents.m_MaxY, int32_t(m_Height))};
+}
+
+bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell& extents)
+{
+    if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
+        return true;
+    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
+    const uint64_t content = m_pCells[index].m_Physical;
+    if (content != 0 && content == m_pComposedContent[index])
+        return false;
+    const CIntRect area = ExtentsRect(column, row, extents);
+    const size_t bytes = size_t(GetBytesPerPixel());
+    const size_t offset = size_t(area.left) * bytes;
+    const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        if (std::memcmp(RowAt(y) + offset, ComposedRowAt(y) + offset, rowBytes) != 0)
+            return true;
+    m_pComposedContent[index] = content;
+    return false;
+}
+
+void CDirtyRectFrame::CopyToComposed(int32_t column, int32_t row, const CDirtyCell& extents)
+{
+    if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
+        return;
+    const CIntRect area = ExtentsRect(column, row, extents);
+    const size_t bytes = size_t(GetBytesPerPixel());
+    const size_t offset = size_t(area.left) * bytes;
+    const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        std::memcpy(ComposedRowAt(y) + offset, RowAt(y) + offset, rowBytes);
+    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
+    m_pComposedContent[index] = m_pCells[index].m_Physical;
+}
+
+void CDirtyRectFrame::FindChanges()
+{
+    Settle();
+    if (m_HistoryLength <= 0)
+        return;
+    m_WorkGrid.CopyFrom(m_pMarks[m_HistoryIndex]);
+    m_WorkGrid.MergeFrom(m_pPreviousMarks[m_HistoryIndex]);
+    m_WorkGridCurrent = true;
+    m_RunsCurrent = false;
+    // Without comparing, the marked cells are what is listed.
+    if (!m_DetectChanges)
+        return;
+    CDirtyRectGrid& changes = m_pChanges[m_ChangeSlot];
+    m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
+        if (!m_AllChanged && !CellChanged(column, row, extents))
+            return;
+        changes.MarkCell(column, row, extents);
+        CopyToComposed(column, row, extents);
+    });
+    m_ReportGrid.CopyFrom(m_pChanges[0]);
+    for (int32_t i = 1; i < m_HistoryLength; ++i)
+        m_ReportGrid.MergeFrom(m_pChanges[i]);
 }
 
 template <typename Run>
@@ -126,12 +521,8 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
 {
     if (m_HistoryLength <= 0)
         return;
-    if (!m_WorkGridCurrent) {
-        m_WorkGrid.CopyFrom(m_pMarks[m_HistoryIndex]);
-        m_WorkGrid.MergeFrom(m_pPreviousMarks[m_HistoryIndex]);
-        m_WorkGridCurrent = true;
-        m_RunsCurrent = false;
-    }
+    if (!m_WorkGridCurrent)
+        FindChanges();
     CIntRect outputBounds;
     output.GetBounds(outputBounds);
     const int32_t outputWidth = output.GetWidth();
@@ -145,7 +536,8 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
     // Runs that cannot all be kept (no memory) are found again next time.
     m_Runs.RemoveAll();
     bool keptAll = true;
-    m_WorkGrid.ForEachRun([&](const CIntRect& cells) {
+    const CDirtyRectGrid& listed = m_DetectChanges ? m_ReportGrid : m_WorkGrid;
+    listed.ForEachRun([&](const CIntRect& cells) {
         CIntRect rect = cells;
         rect.right = Smallest(rect.right, outputWidth, m_Width);
         rect.bottom = Smallest(rect.bottom, outputHeight, m_Height);
@@ -238,105 +630,155 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
         endRow();
     }
     if (m_HistoryLength > 0) {
+        if (!m_WorkGridCurrent)
+            FindChanges();
         m_pPreviousMarks[m_HistoryIndex].CopyFrom(m_pMarks[m_HistoryIndex]);
         m_pMarks[m_HistoryIndex].ClearAll();
+        m_ChangeSlot = (m_ChangeSlot + 1) % m_HistoryLength;
+        m_pChanges[m_ChangeSlot].ClearAll();
+        m_AllChanged = false;
         m_WorkGridCurrent = false;
     }
 }
 
-void CDirtyRectFrame::Clear()
+void CDirtyRectFrame::RestoreRect(const CIntRect& rect)
 {
-    const CIntRect bounds{0, 0, m_Width, m_Height};
     // FillRect takes hot-spot coordinates.
     const auto fill = [this](CIntRect pixels) {
         pixels.Offset(m_OriginX, m_OriginY);
         CFrame::FillRect(pixels, m_ClearColor);
     };
+    CIntRect destination = rect;
+    CIntRect source = rect;
+    if (!ClipBlitRects(CIntRect{0, 0, m_Width, m_Height}, source, destination) || destination.IsEmpty())
+        return;
+    if (!m_pBackground) {
+        fill(destination);
+        return;
+    }
+    // The background should cover the whole buffer; where it does not, the clear
+    // colour stands in, so nothing drawn stays behind.
+    CIntRect covered = destination;
+    if (!IntersectRects(CIntRect{0, 0, m_pBackground->GetWidth(), m_pBackground->GetHeight()}, covered) ||
+        covered.IsEmpty()) {
+        fill(destination);
+        return;
+    }
+    if (!(covered == destination))
+        fill(destination);
+    CFrame::BlitClipped(m_pBackground, covered, covered, &GetNormalBlitType());
+}
+
+void CDirtyRectFrame::Clear()
+{
+    Settle();
+    // Everything outside the drawn areas already shows the background, so a cell that
+    // a run reaches holds the background all over once the run is restored.
     m_RestoreGrid.ForEachRun([&](const CIntRect& run) {
-        CIntRect destination = run;
-        CIntRect source = run;
-        if (!ClipBlitRects(bounds, source, destination) || destination.IsEmpty())
+        if (!m_DeferredRestore)
+            RestoreRect(run);
+        if (!m_pCells)
             return;
-        if (!m_pBackground) {
-            fill(destination);
-            return;
-        }
-        // The background should cover the whole buffer; where it does not, the clear
-        // colour stands in, so nothing drawn stays behind.
-        CIntRect covered = destination;
-        if (!IntersectRects(CIntRect{0, 0, m_pBackground->GetWidth(), m_pBackground->GetHeight()}, covered) ||
-            covered.IsEmpty()) {
-            fill(destination);
-            return;
-        }
-        if (!(covered == destination))
-            fill(destination);
-        CFrame::BlitClipped(m_pBackground, covered, covered, &GetNormalBlitType());
+        ForEachCellIn(run, [this](int32_t index) {
+            if (m_DeferredRestore) {
+                SetLogical(index, m_BackgroundContent, nullptr, 0);
+                return;
+            }
+            CCellState& cell = m_pCells[index];
+            cell.m_Physical = cell.m_Logical = m_BackgroundContent;
+            cell.m_pSource = nullptr;
+        });
     });
     m_RestoreGrid.ClearAll();
 }
 
+CIntRect CDirtyRectFrame::PixelRect(int64_t left, int64_t top, int64_t right, int64_t bottom) const
+{
+    return CIntRect{ToInt32(left - m_OriginX), ToInt32(top - m_OriginY), ToInt32(right - m_OriginX),
+                    ToInt32(bottom - m_OriginY)};
+}
+
 void CDirtyRectFrame::SetPixel(int32_t x, int32_t y, const CColor& color)
 {
-    MarkHotSpotRect(x, y, int64_t(x) + 1, int64_t(y) + 1);
+    const CIntRect area = PixelRect(x, y, int64_t(x) + 1, int64_t(y) + 1);
+    PrepareArea(area);
     CFrame::SetPixel(x, y, color);
+    TouchArea(area);
 }
 
 void CDirtyRectFrame::BlitClipped(CFrameInterface* source, const CIntRect& sourceRect,
                                   const CIntRect& destinationRect, CBlitType* blitType)
 {
+    // Drawn from itself: the pixels read are this frame's too.
+    if (source && source->GetRealFrame() == this)
+        PrepareArea(sourceRect);
+    PrepareArea(destinationRect);
     CFrame::BlitClipped(source, sourceRect, destinationRect, blitType);
-    MarkRect(destinationRect);
+    TouchArea(destinationRect);
 }
 
 void CDirtyRectFrame::DrawLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, const CColor& color)
 {
-    MarkHotSpotRect(x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, int64_t(x0 > x1 ? x0 : x1) + 1,
-                    int64_t(y0 > y1 ? y0 : y1) + 1);
+    const CIntRect area = PixelRect(x0 < x1 ? x0 : x1, y0 < y1 ? y0 : y1, int64_t(x0 > x1 ? x0 : x1) + 1,
+                                    int64_t(y0 > y1 ? y0 : y1) + 1);
+    PrepareArea(area);
     CFrame::DrawLine(x0, y0, x1, y1, color);
+    TouchArea(area);
 }
 
 void CDirtyRectFrame::DrawAntialiasedLine(float x0, float y0, float x1, float y1, const CColor& color)
 {
     // A line with a NaN end draws nothing and marks nothing.
-    if (!std::isnan(x0) && !std::isnan(y0) && !std::isnan(x1) && !std::isnan(y1)) {
-        const float minX = x0 < x1 ? x0 : x1;
-        const float minY = y0 < y1 ? y0 : y1;
-        const float maxX = x0 > x1 ? x0 : x1;
-        const float maxY = y0 > y1 ? y0 : y1;
-        MarkHotSpotRect(Round(minX) - 1, Round(minY) - 1, Round(maxX + 1.0f) + 1, Round(maxY + 1.0f) + 1);
+    if (std::isnan(x0) || std::isnan(y0) || std::isnan(x1) || std::isnan(y1)) {
+        CFrame::DrawAntialiasedLine(x0, y0, x1, y1, color);
+        return;
     }
+    const float minX = x0 < x1 ? x0 : x1;
+    const float minY = y0 < y1 ? y0 : y1;
+    const float maxX = x0 > x1 ? x0 : x1;
+    const float maxY = y0 > y1 ? y0 : y1;
+    const CIntRect area = PixelRect(Round(minX) - 1, Round(minY) - 1, Round(maxX + 1.0f) + 1, Round(maxY + 1.0f) + 1);
+    PrepareArea(area);
     CFrame::DrawAntialiasedLine(x0, y0, x1, y1, color);
+    TouchArea(area);
 }
 
 void CDirtyRectFrame::FillRect(const CIntRect& rect, const CColor& color)
 {
-    MarkHotSpotRect(rect.left, rect.top, rect.right, rect.bottom);
+    const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
+    PrepareArea(area);
     CFrame::FillRect(rect, color);
+    TouchArea(area);
 }
 
 void CDirtyRectFrame::FillColor(const CColor& color)
 {
-    MarkWhole();
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillColor(color);
+    MarkWhole();
 }
 
 void CDirtyRectFrame::FillByte(uint8_t value)
 {
-    MarkWhole();
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillByte(value);
+    MarkWhole();
 }
 
 void CDirtyRectFrame::ApplyColorTable(const CIntRect& rect, const CColorTable& table)
 {
-    MarkHotSpotRect(rect.left, rect.top, rect.right, rect.bottom);
+    const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
+    PrepareArea(area);
     CFrame::ApplyColorTable(rect, table);
+    TouchArea(area);
 }
 
 void CDirtyRectFrame::ClearRect(const CIntRect& rect)
 {
-    MarkHotSpotRect(rect.left, rect.top, rect.right, rect.bottom);
+    const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
+    PrepareArea(area);
     CFrame::ClearRect(rect);
+    TouchArea(area);
 }
 
 CClassDescriptor* CDirtyRectFrame::GetStaticDescriptor()

@@ -3,6 +3,7 @@
 #include "graphics/frames/Color.h"
 #include "graphics/frames/DirtyRectGrid.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "runtime/strings/ValueArray.h"
 
 #include <cstdint>
@@ -14,10 +15,24 @@
 //
 // Each frame of a session the window tree draws into it (every drawing marks the
 // current mark grid and the restore grid), BuildUpdateRects lists for the host the
-// areas drawn this frame and the frame before, CopyDirtyToOutput copies the same
-// areas into the host's buffer, and Clear puts the background back under everything
-// drawn since the last restore. An area restored at the end of one frame is either
-// drawn again in the next or reported there through the previous marks.
+// areas that changed, CopyDirtyToOutput copies the same areas into the host's buffer,
+// and Clear puts the background back under everything drawn since the last restore.
+//
+// What changed: the cells marked this frame or the frame before (an area restored at
+// the end of one frame is drawn again in the next or not). With change detection on,
+// each is compared with the same cell of the last frame copied out, of which the frame
+// then keeps a copy, and a cell that came out the same is dropped. With a history of n frames a cell that changed in
+// any of the last n is listed, so a host that draws into n buffers in turn has each
+// brought up to date. Everything is listed after MarkAllDirty.
+//
+// Each cell also carries a content tag that names what is in it: the background, or
+// what one drawing left there over a given content. A retained drawing
+// (RetainedDrawing.h) whose key and whose cells under it are as when it was kept puts
+// its tag on its cells without drawing; their pixels follow when something draws over
+// them or when the frame is settled (before it is listed, copied or restored). With the
+// restore deferred, Clear too only puts the background's tag on the cells, so an idle
+// frame that draws the same as the one before moves no pixel at all. Pixels written
+// other than through the drawing operations: Settle first, then write, then MarkRect.
 class CDirtyRectFrame : public CFrame
 {
     ZM_DECLARE_CLASS(CDirtyRectFrame);
@@ -26,33 +41,42 @@ public:
     CDirtyRectFrame();
     ~CDirtyRectFrame() override;
 
-    // N slots of mark grids (at least 1), of which the first is used; every grid is
-    // sized to the frame anew and starts clean.
+    // N slots of mark grids (at least 1), of which the first is used, and the changes
+    // of the last N frames; every grid is sized to the frame anew and starts clean.
     void SetHistoryLength(int32_t length);
+    // Marked cells are compared with the last frame copied out, and only those that
+    // differ are listed and copied (off: every marked cell is). Marks everything.
+    void SetChangeDetection(bool detect);
+    bool GetChangeDetection() const { return m_DetectChanges; }
     // Create, grids to the new size, everything marked.
     void Resize(int32_t width, int32_t height, int32_t depth);
     // The frame restored under drawn areas (not owned; the caller keeps it alive and
     // covering the back buffer), or null for opaque black. Marks everything.
     void SetBackground(CFrameInterface* background);
     CFrameInterface* GetBackground() const { return m_pBackground; }
-    // The next copy and the next restore cover the whole frame.
+    // The next copy and the next restore cover the whole frame, all of it counted as
+    // changed.
     void MarkAllDirty();
-    // Marks the area (pixel coordinates) in the current marks and the restore grid:
-    // what every drawing operation does.
+    // Marks the area (pixel coordinates) in the current marks and the restore grid, its
+    // pixels taken as new: what every drawing operation does.
     void MarkRect(const CIntRect& rect);
 
-    // The areas drawn this frame and the frame before, each clipped to the output and
-    // this frame, moved by the offset and clipped to the output's bounds: where
-    // CopyDirtyToOutput writes. One list for the process, emptied by every call. The
-    // marks stay.
+    // The areas that changed (see above), each clipped to the output and this frame,
+    // moved by the offset and clipped to the output's bounds: where CopyDirtyToOutput
+    // writes. One list for the process, emptied by every call. The marks stay.
     const CValueArray<CIntRect>& BuildUpdateRects(CFrameInterface& output, int32_t offsetX, int32_t offsetY);
     // Draws the same areas into the output at the offset with the blit type; then the
-    // marks become the previous marks and the marks are cleared.
+    // marks become the previous marks, the marks are cleared and a new frame of changes
+    // begins.
     void CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX, int32_t offsetY, CBlitType* blitType);
 
     // The restore: every area drawn since the last restore gets the background back (or
     // the clear colour where there is no background), and nothing is marked.
     void Clear() override;
+    // Clear only tags the drawn cells with the background; their pixels follow later.
+    void SetDeferredRestore(bool deferred) { m_DeferredRestore = deferred; }
+    // Every cell whose pixels lag behind its tag gets them.
+    void Settle();
 
     // The drawing operations, marking what they touch.
     void SetPixel(int32_t x, int32_t y, const CColor& color) override;
@@ -72,13 +96,72 @@ public:
     const CDirtyRectGrid& GetRestoreGrid() const { return m_RestoreGrid; }
 
 private:
+    friend class CRetainedDraw;
+    friend class CRetainedDrawing;
+
+    // What a cell holds and what it should hold: content tags, equal for equal pixels.
+    // A cell whose logical content is not yet in its pixels takes it from the
+    // background (no source) or from the retained drawing that left it.
+    struct CCellState
+    {
+        uint64_t m_Physical;
+        uint64_t m_Logical;
+        CRetainedDrawing* m_pSource;
+        uint32_t m_Slot;
+        bool m_Listed;
+    };
+
+    // Per-cell state for the current size; without memory no cell is tagged, nothing is
+    // retained and every marked cell counts as changed.
+    void ResizeCells();
+    void FreeCells();
+    bool HasCells() const { return m_pCells != nullptr; }
+    CIntRect CellRect(int32_t index) const;
+    // Calls visit(index) for every cell the rectangle (pixel coordinates) reaches.
+    template <typename Visit>
+    void ForEachCellIn(const CIntRect& rect, Visit visit) const;
+    // Before a drawing operation writes (or reads) the area: its cells get the pixels of
+    // their logical content, and a retained drawing being recorded learns what lay
+    // under the cells it reaches first.
+    void PrepareArea(const CIntRect& rect);
+    // After it: the cells hold new content, marked.
+    void TouchArea(const CIntRect& rect);
+    void Materialize(int32_t index);
+    void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot);
+    static uint64_t NewContent();
+
+    // The retained drawings kept over this back buffer.
+    bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
+    void BeginRetained(CRetainedDrawing& drawing, const CDrawKey& key);
+    static bool GrowCells(CRetainedDrawing& drawing);
+    void EndRetained(CRetainedDrawing& drawing);
+    // No cell takes its pixels from the drawing any more, and it leaves the list.
+    void Release(CRetainedDrawing& drawing);
+    void Unlink(CRetainedDrawing& drawing);
+
+    // Compares the marked cells with the last frame copied out (once per frame of
+    // marks) and merges the changes of the history into the report grid.
+    void FindChanges();
+    bool CellChanged(int32_t column, int32_t row, const CDirtyCell& extents);
+    // The part of the frame a cell's extents cover.
+    CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;
+    void CopyToComposed(int32_t column, int32_t row, const CDirtyCell& extents);
     // Every grid to the frame's size, clean.
     void ResizeGrids();
-    // A rectangle in hot-spot coordinates, edges computed wide so none overflows.
-    void MarkHotSpotRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
+    // A rectangle in hot-spot coordinates, in pixel coordinates; edges computed wide so
+    // none overflows.
+    CIntRect PixelRect(int64_t left, int64_t top, int64_t right, int64_t bottom) const;
     void MarkWhole();
-    // The marks merged with the previous marks into the work grid; run(back buffer
-    // rectangle, output rectangle) for each of its runs that reaches the output.
+    // The background (or the clear colour where it does not reach) into the rectangle,
+    // unmarked.
+    void RestoreRect(const CIntRect& rect);
+    uint8_t* RowAt(int32_t y) const { return m_pPixels + size_t(m_pRowOffsets[y]) * size_t(GetBytesPerPixel()); }
+    uint8_t* ComposedRowAt(int32_t y) const
+    {
+        return m_Composed.m_pPixels + size_t(m_Composed.m_pRowOffsets[y]) * size_t(GetBytesPerPixel());
+    }
+    // The changes found (FindChanges); run(back buffer rectangle, output rectangle) for
+    // each of their runs that reaches the output.
     template <typename Run>
     void ForEachOutputRun(const CFrameInterface& output, int32_t offsetX, int32_t offsetY, Run run);
 
@@ -98,10 +181,34 @@ private:
     std::unique_ptr<CDirtyRectGrid[]> m_pMarks;
     std::unique_ptr<CDirtyRectGrid[]> m_pPreviousMarks;
     CDirtyRectGrid m_RestoreGrid;
+    // The marks merged with the previous marks: the cells that may have changed.
     CDirtyRectGrid m_WorkGrid;
-    // The work grid holds the marks merged with the previous marks as they are now (a
-    // copy right after the list of update rectangles merges nothing again).
+    // The cells that changed in each of the last N frames (the current one first after
+    // m_ChangeSlot), and all of them merged: what is listed and copied when comparing
+    // (otherwise the work grid is).
+    std::unique_ptr<CDirtyRectGrid[]> m_pChanges;
+    int32_t m_ChangeSlot = 0;
+    CDirtyRectGrid m_ReportGrid;
+    // The report grid holds the changes as they are now (nothing marked since).
     bool m_WorkGridCurrent = false;
+    // Everything counts as changed until the next copy.
+    bool m_AllChanged = false;
+    bool m_DetectChanges = false;
+    // The last frame copied out, and the content tag of each of its cells.
+    CFrame m_Composed;
+    uint64_t* m_pComposedContent = nullptr;
+
+    CCellState* m_pCells = nullptr;
+    int32_t m_CellCount = 0;
+    // Cells whose pixels may lag behind their logical content, each once.
+    CValueArray<int32_t> m_Lagging;
+    uint64_t m_BackgroundContent = 0;
+    bool m_DeferredRestore = false;
+    CRetainedDrawing* m_pRecording = nullptr;
+    uint64_t m_RecordingContent = 0;
+    // The recording cannot be kept (a cell of unknown content, no memory).
+    bool m_RecordingSpoiled = false;
+    CRetainedDrawing* m_pRetained = nullptr;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
     struct COutputRun

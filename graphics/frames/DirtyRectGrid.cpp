@@ -109,38 +109,57 @@ void CDirtyRectGrid::MarkRect(const CIntRect& rect)
         return;
     // Within the covered area, which lies inside the cells: a mark beside a partial
     // last cell would leave that cell an extent that starts beyond its end.
-    CIntRect area = rect;
-    if (!IntersectRects(CIntRect{0, 0, m_Width, m_Height}, area) || area.IsEmpty())
+    const int32_t left = Larger(rect.left, 0);
+    const int32_t top = Larger(rect.top, 0);
+    const int32_t right = Smaller(rect.right, m_Width);
+    const int32_t bottom = Smaller(rect.bottom, m_Height);
+    if (left >= right || top >= bottom)
         return;
-    const int32_t firstColumn = area.left >> m_ShiftX;
-    const int32_t lastColumn = (area.right - 1) >> m_ShiftX;
-    const int32_t firstRow = area.top >> m_ShiftY;
-    const int32_t lastRow = (area.bottom - 1) >> m_ShiftY;
+    const int32_t firstColumn = left >> m_ShiftX;
+    const int32_t lastColumn = (right - 1) >> m_ShiftX;
+    const int32_t firstRow = top >> m_ShiftY;
+    const int32_t lastRow = (bottom - 1) >> m_ShiftY;
     // The rectangle within each cell: its own edges in the first and last columns and
     // rows, the cell's edges in between.
-    const int32_t firstLeft = area.left - (firstColumn << m_ShiftX);
-    const int32_t lastRight = area.right - (lastColumn << m_ShiftX);
-    const int32_t firstTop = area.top - (firstRow << m_ShiftY);
-    const int32_t lastBottom = area.bottom - (lastRow << m_ShiftY);
+    const int32_t firstLeft = left - (firstColumn << m_ShiftX);
+    const int32_t lastRight = right - (lastColumn << m_ShiftX);
+    const int32_t firstTop = top - (firstRow << m_ShiftY);
+    const int32_t lastBottom = bottom - (lastRow << m_ShiftY);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
         Widen(row, firstColumn, lastColumn);
-        const int32_t top = row == firstRow ? firstTop : 0;
-        const int32_t bottom = row == lastRow ? lastBottom : m_CellHeight;
+        const int32_t cellTop = row == firstRow ? firstTop : 0;
+        const int32_t cellBottom = row == lastRow ? lastBottom : m_CellHeight;
         CDirtyCell* cells = m_pCells + m_pRowStart[row];
-        for (int32_t column = firstColumn; column <= lastColumn; ++column) {
-            const int32_t left = column == firstColumn ? firstLeft : 0;
-            const int32_t right = column == lastColumn ? lastRight : m_CellWidth;
-            CDirtyCell& cell = cells[column];
-            if (cell.m_Dirty) {
-                cell.m_MinX = int8_t(Smaller(cell.m_MinX, left));
-                cell.m_MinY = int8_t(Smaller(cell.m_MinY, top));
-                cell.m_MaxX = int8_t(Larger(cell.m_MaxX, right));
-                cell.m_MaxY = int8_t(Larger(cell.m_MaxY, bottom));
-            } else {
-                cell = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
-            }
+        if (firstColumn == lastColumn) {
+            Merge(cells[firstColumn], firstLeft, cellTop, lastRight, cellBottom);
+            continue;
         }
+        Merge(cells[firstColumn], firstLeft, cellTop, m_CellWidth, cellBottom);
+        // The cells in between take the whole width; one already marked so only widens
+        // its rows.
+        const CDirtyCell whole{1, 0, int8_t(cellTop), int8_t(m_CellWidth), int8_t(cellBottom)};
+        for (int32_t column = firstColumn + 1; column < lastColumn; ++column) {
+            CDirtyCell& cell = cells[column];
+            if (!cell.m_Dirty) {
+                cell = whole;
+                continue;
+            }
+            cell.m_MinX = 0;
+            cell.m_MaxX = int8_t(m_CellWidth);
+            cell.m_MinY = cell.m_MinY < whole.m_MinY ? cell.m_MinY : whole.m_MinY;
+            cell.m_MaxY = cell.m_MaxY > whole.m_MaxY ? cell.m_MaxY : whole.m_MaxY;
+        }
+        Merge(cells[lastColumn], 0, cellTop, lastRight, cellBottom);
     }
+}
+
+void CDirtyRectGrid::MarkCell(int32_t column, int32_t row, const CDirtyCell& extents)
+{
+    if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows) ||
+        !extents.m_Dirty)
+        return;
+    Widen(row, column, column);
+    Merge(m_pCells[m_pRowStart[row] + column], extents.m_MinX, extents.m_MinY, extents.m_MaxX, extents.m_MaxY);
 }
 
 void CDirtyRectGrid::CopyFrom(const CDirtyRectGrid& other)

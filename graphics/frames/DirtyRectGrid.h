@@ -57,6 +57,8 @@ public:
     void MarkPoint(int32_t x, int32_t y);
     // Widens the extents of every cell the rectangle (pixel coordinates) touches.
     void MarkRect(const CIntRect& rect);
+    // Widens one cell by the extents of a dirty cell (a clean one marks nothing).
+    void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents);
     // Grids of equal size only.
     void CopyFrom(const CDirtyRectGrid& other);
     // A cell dirty in either is dirty here, with the extents of both.
@@ -70,6 +72,9 @@ public:
     // same vertical extent. A run never spans two cell rows and is never empty.
     template <typename Run>
     void ForEachRun(Run run) const;
+    // Calls visit(column, row, cell) for each dirty cell, row by row.
+    template <typename Visit>
+    void ForEachDirtyCell(Visit visit) const;
 
     int32_t GetWidth() const { return m_Width; }
     int32_t GetHeight() const { return m_Height; }
@@ -99,6 +104,18 @@ private:
         span.m_Last = last > span.m_Last ? last : span.m_Last;
     }
     void Forget(int32_t row) { m_pSpans[row] = CColumnSpan{m_Columns, -1}; }
+    // The cell becomes dirty with at least these cell-local extents.
+    static void Merge(CDirtyCell& cell, int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        if (!cell.m_Dirty) {
+            cell = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
+            return;
+        }
+        cell.m_MinX = cell.m_MinX < left ? cell.m_MinX : int8_t(left);
+        cell.m_MinY = cell.m_MinY < top ? cell.m_MinY : int8_t(top);
+        cell.m_MaxX = cell.m_MaxX > right ? cell.m_MaxX : int8_t(right);
+        cell.m_MaxY = cell.m_MaxY > bottom ? cell.m_MaxY : int8_t(bottom);
+    }
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;
@@ -114,6 +131,20 @@ private:
     int32_t m_ShiftX = 5;
     int32_t m_ShiftY = 5;
 };
+
+template <typename Visit>
+void CDirtyRectGrid::ForEachDirtyCell(Visit visit) const
+{
+    if (!m_pCells)
+        return;
+    for (int32_t row = 0; row < m_Rows; ++row) {
+        const CColumnSpan span = m_pSpans[row];
+        const CDirtyCell* cells = m_pCells + m_pRowStart[row];
+        for (int32_t column = span.m_First; column <= span.m_Last; ++column)
+            if (cells[column].m_Dirty)
+                visit(column, row, cells[column]);
+    }
+}
 
 template <typename Run>
 void CDirtyRectGrid::ForEachRun(Run run) const

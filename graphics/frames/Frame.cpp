@@ -222,8 +222,15 @@ void CFrame::Create(int32_t width, int32_t height, int32_t depth)
         FreePixels();
 }
 
+uint64_t CFrame::NewContentSerial()
+{
+    static uint64_t s_Last = 0;
+    return ++s_Last;
+}
+
 void CFrame::FreePixels()
 {
+    m_ContentSerial = NewContentSerial();
     if (m_Flags & kFrameBorrowedMemory) {
         ForgetPlanes();
         m_Flags &= ~kFrameBorrowedMemory;

@@ -164,6 +164,9 @@ public:
     // The class's object size plus the pixels (raw) or the stored stream lengths and
     // four bytes a row (run-length).
     int32_t GetMemorySize() const;
+    // Names the frame's pixels: new for every frame made and whenever its pixels are
+    // freed, so a frame made later at the same address has another.
+    uint64_t GetContentSerial() const { return m_ContentSerial; }
 
     int16_t m_OriginX = 0;
     int16_t m_OriginY = 0;
@@ -182,4 +185,9 @@ public:
     uint8_t* m_pPlane1 = nullptr;
     int32_t* m_pPlane1Rows = nullptr;
     uint32_t m_Flags = 0;
+
+private:
+    static uint64_t NewContentSerial();
+
+    uint64_t m_ContentSerial = NewContentSerial();
 };

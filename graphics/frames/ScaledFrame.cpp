@@ -5,6 +5,7 @@
 #include "blit/ScaledBlitType.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "graphics/frames/IntRect.h"
 #include "graphics/images/DepthConversion.h"
 #include "graphics/images/RawPixels.h"
@@ -152,22 +153,7 @@ CFrame* MakeScaledFrameCopy(CFrameInterface* source, int32_t width, int32_t heig
 
 CFrame* GetScaledFrame(CFrameInterface* source, int32_t width, int32_t height)
 {
-    TObjectPointerProperty<CScaledFrameHolder>* decl = ScaledFrameDecl();
-    if (!source || !decl)
-        return nullptr;
-    auto* first = static_cast<CScaledFrameHolder*>(decl->GetDynamicValue(source));
-    for (CScaledFrameHolder* holder = first; holder; holder = holder->GetNext()) {
-        if (holder->IsForSize(width, height))
-            return holder->GetFrame();
-    }
-    auto* made = new CScaledFrameHolder(source, width, height);
-    if (!made)
-        return nullptr;
-    if (first)
-        first->Append(made);
-    else
-        decl->SetDynamicValue(source, made);
-    return made->GetFrame();
+    return CScaledFrameCache::GetInstance().Find(source, width, height);
 }
 
 CScaledFrameHolder::CScaledFrameHolder() { InitDeclaredProperties(); }
@@ -175,23 +161,31 @@ CScaledFrameHolder::CScaledFrameHolder() { InitDeclaredProperties(); }
 CScaledFrameHolder::CScaledFrameHolder(CFrameInterface* source, int32_t width, int32_t height)
     : CScaledFrameHolder()
 {
-    if (!source)
-        return;
-    m_pFrame = MakeScaledFrameCopy(source, width, height);
-    m_RequestedWidth = width;
-    m_RequestedHeight = height;
+    if (source)
+        m_pFrame = MakeScaledFrameCopy(source, width, height);
 }
 
 CScaledFrameHolder::~CScaledFrameHolder()
 {
-    // The chain is taken apart link by link, so a long one costs no deep recursion.
-    while (CScaledFrameHolder* next = m_pNext) {
-        m_pNext = next->m_pNext;
-        next->m_pNext = nullptr;
-        delete next;
-    }
+    if (m_pEntries)
+        CScaledFrameCache::GetInstance().ForgetSource(m_pEntries);
+    m_pEntries = nullptr;
     delete m_pFrame;
     ReleaseDeclaredProperties();
+}
+
+CScaledFrameHolder* CScaledFrameHolder::Of(CFrameInterface* source, bool make)
+{
+    TObjectPointerProperty<CScaledFrameHolder>* decl = ScaledFrameDecl();
+    if (!source || !decl)
+        return nullptr;
+    auto* holder = static_cast<CScaledFrameHolder*>(decl->GetDynamicValue(source));
+    if (holder || !make)
+        return holder;
+    holder = new CScaledFrameHolder;
+    if (holder)
+        decl->SetDynamicValue(source, holder);
+    return holder;
 }
 
 void CScaledFrameHolder::DeclareProperties(CPropertyDeclarer<CScaledFrameHolder>&) {}
@@ -199,14 +193,6 @@ void CScaledFrameHolder::DeclareProperties(CPropertyDeclarer<CScaledFrameHolder>
 int32_t CScaledFrameHolder::GetWidth() const { return m_pFrame ? m_pFrame->GetWidth() : 0; }
 
 int32_t CScaledFrameHolder::GetHeight() const { return m_pFrame ? m_pFrame->GetHeight() : 0; }
-
-void CScaledFrameHolder::Append(CScaledFrameHolder* holder)
-{
-    CScaledFrameHolder* last = this;
-    while (last->m_pNext)
-        last = last->m_pNext;
-    last->m_pNext = holder;
-}
 
 CClassDescriptor* CScaledFrameHolder::GetStaticDescriptor()
 {

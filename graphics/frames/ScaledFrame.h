@@ -9,7 +9,7 @@ class CFrame;
 class CFrameInterface;
 
 // Frames resampled to another size: the menu background scaled to the host's buffer,
-// the stretched pictures of form controls. A copy is a raw frame of the display depth
+// the stretched pictures of form controls and list rows. A copy is a raw frame of the display depth
 // with its hot spot at its top-left pixel (the source's hot spot is not carried over);
 // run-length sources are converted first, so their transparency is lost.
 
@@ -18,14 +18,17 @@ class CFrameInterface;
 // stays black.
 CFrame* MakeScaledFrameCopy(CFrameInterface* source, int32_t width, int32_t height);
 
-// The copy at that size kept on the source itself (its "Scaled Frame" property), made
-// on the first request for the size; null for a null source. The source keeps one
-// copy per size it was asked for, so a frame handed out stays valid, whatever other
-// sizes are asked for later, until the source is destroyed.
+// The copy at that size from the cache of stretched copies (ScaledFrameCache.h), made
+// on the first request for the size; null for a null source. It is not held: it stays
+// valid until the cache next makes room, so it is for drawing at once. What keeps a
+// copy takes a CScaledFrameRef from the cache instead.
 CFrame* GetScaledFrame(CFrameInterface* source, int32_t width, int32_t height);
 
-// The value of a frame's "Scaled Frame" property: one scaled copy, and the holder of
-// the copy of the next size asked for (both owned).
+struct CScaledFrameEntry;
+
+// The value of a frame's "Scaled Frame" property. Made by the cache of stretched
+// copies, it holds the cache's entries of that frame, so the cache forgets them when
+// the frame goes. Made with a source, it holds a copy of its own instead.
 class CScaledFrameHolder : public CObject
 {
     ZM_DECLARE_CLASS(CScaledFrameHolder);
@@ -38,25 +41,18 @@ public:
     CScaledFrameHolder(const CScaledFrameHolder&) = delete;
     CScaledFrameHolder& operator=(const CScaledFrameHolder&) = delete;
 
+    // The holder of the source's "Scaled Frame" property; without one, a new one when
+    // asked to make it, else null.
+    static CScaledFrameHolder* Of(CFrameInterface* source, bool make);
+
     CFrame* GetFrame() const { return m_pFrame; }
     // The held frame's size; 0 without one.
     int32_t GetWidth() const;
     int32_t GetHeight() const;
 
-    // Whether this holder answers a request for the size: the size it was made for,
-    // even when no frame of that size could be made (so a failing size is not tried
-    // again and again).
-    bool IsForSize(int32_t width, int32_t height) const
-    {
-        return m_RequestedWidth == width && m_RequestedHeight == height;
-    }
-    CScaledFrameHolder* GetNext() const { return m_pNext; }
-    // Takes the holder over as the last of the chain.
-    void Append(CScaledFrameHolder* holder);
+    // The cache's entries of the source (the cache's to change).
+    CScaledFrameEntry* m_pEntries = nullptr;
 
 private:
     CFrame* m_pFrame = nullptr;
-    CScaledFrameHolder* m_pNext = nullptr;
-    int32_t m_RequestedWidth = -1;
-    int32_t m_RequestedHeight = -1;
 };

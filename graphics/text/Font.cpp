@@ -87,7 +87,7 @@ void CFont::DeclareProperties(CPropertyDeclarer<CFont>& d)
         .Setter(&CFont::SetFontFamily);
     d.Choice("Blit Type",         &CFont::m_BlitTypeIndex, kTransparentMask,   &CBlitTypeRegistry::GetInstance())
         .Setter(&CFont::SetBlitTypeIndex);
-    d.Add(new CColorPropertyDecl("Generated Color", &CFont::m_Color, 255, 255, 255, 255, true));
+    d.Color("Generated Color",    &CFont::m_Color,         {255, 255, 255, 255});
     d.Float("Point Size",         &CFont::m_PointSize,     12.0f,              {3.0f, 72.0f})
         .Step(1.0f).Setter(&CFont::SetPointSize);
     d.Byte("Generate All Caps",   &CFont::m_AllCaps,       false)

@@ -139,6 +139,31 @@ bool CFontFace::HasCharacter(uint32_t code) const
     return FT_Get_Char_Index(face, code & 0xFFFFu) != 0;
 }
 
+namespace {
+
+// A glyph's bitmap and cell are at most this many ems a side. A damaged or hostile
+// font can give an outline, an advance or line metrics thousands of ems wide, whose
+// bitmap would take gigabytes; no glyph of a real face comes near it.
+constexpr int64_t kMaxGlyphEms = 8;
+constexpr int64_t kGlyphSlackPixels = 64;
+
+bool IsOfGlyphSize(FT_Face face, FT_Glyph glyph)
+{
+    if (!face->size)
+        return false;
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    const int64_t limit = kMaxGlyphEms * std::max<int64_t>(metrics.x_ppem, metrics.y_ppem) + kGlyphSlackPixels;
+    FT_BBox box;
+    FT_Glyph_Get_CBox(glyph, FT_GLYPH_BBOX_PIXELS, &box);
+    const int64_t width = int64_t(box.xMax) - int64_t(box.xMin);
+    const int64_t height = int64_t(box.yMax) - int64_t(box.yMin);
+    const int64_t advance = int64_t(face->glyph->advance.x) >> 6;
+    const int64_t cell = (int64_t(metrics.ascender) - int64_t(metrics.descender)) >> 6;
+    return width <= limit && height <= limit && advance <= limit && advance >= -limit && cell <= limit;
+}
+
+} // namespace
+
 bool CFontFace::RenderGlyph(CFrame& frame, uint32_t code, const CColor& color)
 {
     if (!m_pState || !m_pState->m_Face)
@@ -152,6 +177,10 @@ bool CFontFace::RenderGlyph(CFrame& frame, uint32_t code, const CColor& color)
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) || !glyph)
         return false;
+    if (!IsOfGlyphSize(face, glyph)) {
+        FT_Done_Glyph(glyph);
+        return false;
+    }
     if (FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1)) {
         FT_Done_Glyph(glyph);
         return false;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -42,7 +43,6 @@ struct CTextSpan
         count = std::min(count, m_Length - start);
         return {m_pData + (m_Wide ? 2 * size_t(start) : start), count, m_Wide};
     }
-    CTextSpan From(uint32_t start) const { return Sub(start, m_Length); }
     // The position of the next line break at or after start, or the length.
     uint32_t FindLineBreak(uint32_t start) const
     {
@@ -60,13 +60,75 @@ struct CTextSpan
     void AppendTo(CStr& out) const
     {
         if (!m_Wide) {
-            if (m_Length)
+            if (m_Length) {
+                MakeRoom(out, m_Length);
                 out.Append(m_pData, m_Length);
+            }
             return;
         }
-        for (uint32_t i = 0; i < m_Length; ++i)
+        for (uint32_t i = 0; i < m_Length; ++i) {
+            // The first unit above 255 makes the string wide in a block of exactly its
+            // length: room is made again after it.
+            if (out.GetFreeCapacity() == 0)
+                MakeRoom(out, m_Length - i);
             out.AppendChar(At(i));
+        }
     }
+
+    // Room for more characters at the end of a string, grown by half again when it
+    // runs out, so that a text appended piece by piece is copied only a few times. The
+    // growth stops short of what a wide block can count.
+    static void MakeRoom(CStr& out, uint32_t more)
+    {
+        const uint64_t length = out.GetLength();
+        const uint64_t capacity = out.GetCapacity();
+        if (capacity - length >= more)
+            return;
+        const uint64_t room = std::max(length + more, std::min<uint64_t>(capacity + capacity / 2, INT32_MAX));
+        out.Reserve(unsigned(room));
+    }
+};
+
+bool IsSeparator(uint16_t code) { return code == kSpace || code == kLineBreak; }
+
+// Where the run of characters at a position ends (at the next space or line break) and
+// where the next line break is. Each end is found once and holds for every later
+// position up to it, so a long word broken across many lines is scanned once, not
+// once per line.
+class CTextScan
+{
+public:
+    explicit CTextScan(const CTextSpan& text) : m_Text(text) {}
+
+    const CTextSpan& Text() const { return m_Text; }
+
+    // The first space or line break at or after the position, or the length.
+    uint32_t RunEnd(uint32_t position)
+    {
+        if (position < m_RunFrom || position > m_RunEnd) {
+            m_RunFrom = position;
+            m_RunEnd = position;
+            while (m_RunEnd < m_Text.m_Length && !IsSeparator(m_Text.At(m_RunEnd)))
+                ++m_RunEnd;
+        }
+        return m_RunEnd;
+    }
+    // The first line break at or after the position, or the length.
+    uint32_t LineBreak(uint32_t position)
+    {
+        if (position < m_BreakFrom || position > m_Break) {
+            m_BreakFrom = position;
+            m_Break = m_Text.FindLineBreak(position);
+        }
+        return m_Break;
+    }
+
+private:
+    CTextSpan m_Text;
+    uint32_t m_RunFrom = UINT32_MAX;
+    uint32_t m_RunEnd = 0;
+    uint32_t m_BreakFrom = UINT32_MAX;
+    uint32_t m_Break = 0;
 };
 
 uint32_t Width(CFont& font, uint16_t code)
@@ -146,21 +208,22 @@ struct CFit
     uint32_t m_Width = 0;
 };
 
-// How much of the text fits on one line of the width: narrow text by words (a word
-// with the space or line break after it, or a lone space), the running sum always
-// below the width and a line break ending the line; failing that, and always for
-// wide text, character by character when breaking inside words is allowed. The width
-// is what the fitted characters measure.
-CFit FitSpan(CFont& font, const CTextSpan& text, uint32_t width, bool breakInsideWords)
+// How much of the text from start to end fits on one line of the width: narrow text by
+// words (a word with the space or line break after it, or a lone space), the running
+// sum always below the width and a line break ending the line; failing that, and
+// always for wide text, character by character when breaking inside words is allowed.
+// The width is what the fitted characters measure.
+CFit FitSpan(CFont& font, CTextScan& scan, uint32_t start, uint32_t end, uint32_t width, bool breakInsideWords)
 {
+    const CTextSpan& text = scan.Text();
     CFit fit;
     bool lineBreak = false;
-    if (!text.m_Wide && !text.IsEmpty()) {
+    if (!text.m_Wide && start < end) {
         // Sums in 64 bits: a total near the top of the range must not wrap into a fit.
         uint64_t total = 0;
-        uint32_t position = 0;
+        uint32_t position = start;
         uint32_t chunkLength = 0;
-        uint32_t chunkWidth = 0;
+        uint64_t chunkWidth = 0;
         for (;;) {
             if (total + chunkWidth >= width)
                 break;
@@ -169,25 +232,30 @@ CFit FitSpan(CFont& font, const CTextSpan& text, uint32_t width, bool breakInsid
             total += chunkWidth;
             if (lineBreak)
                 break;
-            if (position >= text.m_Length)
+            if (position >= end)
                 break;
-            uint32_t end = position;
-            if (text.At(end) == kSpace) {
-                ++end;
+            uint32_t chunkEnd = position;
+            if (text.At(chunkEnd) == kSpace) {
+                ++chunkEnd;
                 chunkWidth = Width(font, kSpace);
             } else {
+                // A word is measured while it can fit; past that, only its end is
+                // looked for.
+                const uint64_t room = width - total;
                 chunkWidth = 0;
-                while (end < text.m_Length && text.At(end) != kSpace && text.At(end) != kLineBreak)
-                    chunkWidth += Width(font, text.At(end++));
-                if (end < text.m_Length) {
-                    if (text.At(end) == kSpace)
+                while (chunkEnd < end && chunkWidth < room && !IsSeparator(text.At(chunkEnd)))
+                    chunkWidth += Width(font, text.At(chunkEnd++));
+                if (chunkEnd < end && !IsSeparator(text.At(chunkEnd)))
+                    chunkEnd = std::min(scan.RunEnd(chunkEnd), end);
+                if (chunkEnd < end) {
+                    if (text.At(chunkEnd) == kSpace)
                         chunkWidth += Width(font, kSpace);
                     else
                         lineBreak = true;
-                    ++end;
+                    ++chunkEnd;
                 }
             }
-            chunkLength = end - position;
+            chunkLength = chunkEnd - position;
         }
         fit.m_Width = uint32_t(total);
         if (fit.m_Count > 0 || lineBreak)
@@ -197,8 +265,8 @@ CFit FitSpan(CFont& font, const CTextSpan& text, uint32_t width, bool breakInsid
         return CFit{};
     uint64_t total = 0;
     uint32_t count = 0;
-    for (; count < text.m_Length; ++count) {
-        const uint32_t charWidth = Width(font, text.At(count));
+    for (; start + count < end; ++count) {
+        const uint32_t charWidth = Width(font, text.At(start + count));
         if (total + charWidth >= width)
             break;
         total += charWidth;
@@ -234,7 +302,8 @@ uint32_t LineExtent(int32_t justification, uint32_t available, int32_t leftInden
 //
 // A first line too narrow for anything (its words are not broken, as it is narrower
 // than the others) stays empty, and the paragraph goes on at the other lines' width.
-// A line is drawn and measured without the spaces it was broken after.
+// A line is drawn and measured without the spaces it was broken after; a line left
+// empty by that still counts, but has no extent.
 int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t& y, const CTextSpan& paragraph,
                         const CTextLayoutParams& params, uint32_t* widest)
 {
@@ -249,14 +318,14 @@ int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t&
     uint32_t skipLimit = paragraph.m_Length;
     uint32_t position = 0;
     int32_t lines = 0;
+    CTextScan scan(paragraph);
     for (;;) {
         while (skipLimit > 0 && position < paragraph.m_Length && paragraph.At(position) == kSpace) {
             ++position;
             --skipLimit;
         }
         const uint32_t fittedTo = available;
-        const CTextSpan rest = paragraph.From(position);
-        const CFit fit = FitSpan(font, rest, available, available >= otherAvailable);
+        const CFit fit = FitSpan(font, scan, position, paragraph.m_Length, available, available >= otherAvailable);
         skipLimit = fit.m_Count;
         if (fit.m_Count > 0 || available < otherAvailable) {
             if (fit.m_Count > 0) {
@@ -264,14 +333,16 @@ int32_t LayOutParagraph(CFont& font, CFrameInterface* frame, int32_t x, int32_t&
                 // centred lines align on their last word.
                 uint32_t kept = fit.m_Count;
                 uint32_t width = fit.m_Width;
-                while (kept > 0 && rest.At(kept - 1) == kSpace) {
+                while (kept > 0 && paragraph.At(position + kept - 1) == kSpace) {
                     --kept;
                     width -= Width(font, kSpace);
                 }
+                // A line of spaces only draws nothing and so reaches nowhere: placed by
+                // its justification and indent, it would widen the layout past its glyphs.
                 if (frame)
                     DrawSpanLine(font, frame, LineX(x, justification, available, leftIndent), Offset(y, offset),
-                                 rest.Sub(0, kept), justification, 0, &width);
-                if (widest)
+                                 paragraph.Sub(position, kept), justification, 0, &width);
+                if (widest && kept > 0)
                     *widest = std::max(*widest, LineExtent(justification, available, leftIndent, width));
                 position += fit.m_Count;
             }
@@ -356,27 +427,29 @@ int32_t DrawSpanLines(CFont& font, CFrameInterface* frame, int32_t x, int32_t y,
 CStr WrapSpan(CFont& font, const CTextSpan& text, uint32_t width)
 {
     CStr result;
+    CTextScan scan(text);
     uint32_t position = 0;
     for (;;) {
-        const CTextSpan rest = text.From(position);
-        CFit fit = FitSpan(font, rest, width, true);
+        CFit fit = FitSpan(font, scan, position, text.m_Length, width, true);
         if (fit.m_Count == 0) {
             // A word wider than the width that ends at a line break is broken between
             // characters like any other word, instead of ending the text there.
-            const uint32_t lineEnd = rest.FindLineBreak(0);
-            if (lineEnd == 0 || lineEnd >= rest.m_Length)
+            const uint32_t lineEnd = scan.LineBreak(position);
+            if (lineEnd == position || lineEnd >= text.m_Length)
                 break;
-            fit = FitSpan(font, rest.Sub(0, lineEnd), width, true);
+            fit = FitSpan(font, scan, position, lineEnd, width, true);
             if (fit.m_Count == 0)
                 break;
         }
         uint32_t kept = fit.m_Count;
-        while (kept > 0 && (rest.At(kept - 1) == kSpace || rest.At(kept - 1) == kLineBreak))
+        while (kept > 0 && (text.At(position + kept - 1) == kSpace || text.At(position + kept - 1) == kLineBreak))
             --kept;
-        rest.Sub(0, kept).AppendTo(result);
+        text.Sub(position, kept).AppendTo(result);
         position += fit.m_Count;
-        if (position < text.m_Length)
+        if (position < text.m_Length) {
+            CTextSpan::MakeRoom(result, 1);
             result += '\n';
+        }
     }
     return result;
 }
@@ -450,7 +523,8 @@ uint32_t CFont::GetWidestLineSz(const char* text)
 uint32_t CFont::FitWordsToWidth(const CStr& text, uint32_t width, CStr* output, bool breakInsideWords)
 {
     const CTextSpan span = CTextSpan::Of(text);
-    const CFit fit = FitSpan(*this, span, width, breakInsideWords);
+    CTextScan scan(span);
+    const CFit fit = FitSpan(*this, scan, 0, span.m_Length, width, breakInsideWords);
     if (output)
         span.Sub(0, fit.m_Count).AppendTo(*output);
     return fit.m_Count;

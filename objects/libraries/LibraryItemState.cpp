@@ -4,7 +4,7 @@
 
 void CLibraryItemState::Touch()
 {
-    m_LastUseTime = PlatformTickCount();
+    m_LastUseTime = PlatformRecentTickCount();
     ++m_UsesSinceLoad;
     ++m_TotalUses;
 }

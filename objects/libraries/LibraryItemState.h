@@ -9,7 +9,8 @@
 class CLibraryItemState
 {
 public:
-    // The item is handed out: last-use time = the tick count, both use counts + 1.
+    // The item is handed out: last-use time = the tick count of the latest clock
+    // reading (the clock is not read for it), both use counts + 1.
     void Touch();
     // The item was loaded: uses since load = 0, load count + 1.
     void ResetUseCount();

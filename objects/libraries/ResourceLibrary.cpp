@@ -448,10 +448,12 @@ void CResourceLibraryBase::UnloadItem(int32_t index)
     entry->DeleteObject();
     entry->m_State.ClearFlags();
     entry->m_Loading = false;
+    ++m_ChangeCount;
 }
 
 void CResourceLibraryBase::Clear()
 {
+    ++m_ChangeCount;
     while (m_Entries.GetCount() > 0) {
         const uint32_t last = m_Entries.GetCount() - 1;
         CResourceLibraryEntry* entry = m_Entries[last];
@@ -503,6 +505,7 @@ int32_t CResourceLibraryBase::AddItem(const CStr& name)
         return -1;
     }
     SetSorted(false);
+    ++m_ChangeCount;
     RebuildFolderTree();
     SaveObject(object);
     return int32_t(index);

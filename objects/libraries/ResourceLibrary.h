@@ -137,6 +137,9 @@ public:
     const CStr& GetFolder() const { return m_Folder; }
     const CStr& GetListFolder() const { return m_ListFolder; }
     const CStr& GetSource() const { return m_Source; }
+    // Counts the changes that move items or give one another object: scans, added
+    // items, unloads. What a user learned of the items holds while it stays the same.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
 
 protected:
     // Registered under the name with the folder; nothing is scanned yet.
@@ -172,6 +175,7 @@ private:
     bool m_RescanPending = false;
     CStr m_Source;
     uint32_t m_ScanFlags = 0;
+    uint32_t m_ChangeCount = 0;
 };
 
 // The library of items of class T:

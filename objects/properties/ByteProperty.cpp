@@ -7,21 +7,11 @@
 // CByteProperty
 
 CByteProperty::CByteProperty(const char* name, TMemberRef<uint8_t> member, bool defaultValue, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_Default(defaultValue ? 1 : 0)
+    : TScalarProperty(name, member, uint8_t(defaultValue ? 1 : 0), listed)
 {
 }
 
 CPropertyDecl* CByteProperty::Clone() const { return new CByteProperty(*this); }
-
-void CByteProperty::InitValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CByteProperty::ResetValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CByteProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
-{
-    const auto* from = dynamic_cast<const CByteProperty*>(&sourceDecl);
-    m_Member.Get(target) = from ? from->GetValue(source) : m_Default;
-}
 
 void CByteProperty::ValueToString(const void* target, CStr& out) const
 {
@@ -30,21 +20,11 @@ void CByteProperty::ValueToString(const void* target, CStr& out) const
 
 bool CByteProperty::ReadValue(void* target, const CStr& text, CPropertyFile*) const
 {
-    const uint8_t value = ParseIntText(text.GetText()) != 0 ? 1 : 0;
-    if (m_Setter && !m_Member.IsStorage())
-        m_Setter.Call(target, value);
-    else
-        m_Member.Get(target) = value;
+    Store(target, uint8_t(ParseIntText(text.GetText()) != 0 ? 1 : 0));
     return true;
 }
 
 bool CByteProperty::ShouldSave(const void* target) const { return GetSaveFlag() || !IsDefaultValue(target); }
-
-bool CByteProperty::IsDefaultValue(const void* target) const { return m_Member.Get(target) == m_Default; }
-
-void CByteProperty::WriteBinary(const void* target, CPropertyFile& file) const { file.WriteUInt8(m_Member.Get(target)); }
-
-bool CByteProperty::ReadBinary(void* target, CPropertyFile& file) const { return file.ReadUInt8(m_Member.Get(target)); }
 
 // ---------------------------------------------------------------------------
 // CFlagBitProperty

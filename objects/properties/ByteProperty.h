@@ -1,39 +1,19 @@
 #pragma once
 
-#include "objects/classes/PropertyDecl.h"
+#include "objects/properties/ScalarProperty.h"
 
 #include <cstdint>
 
 // A one-byte flag: text that reads as a non-zero integer sets it to 1, anything else
 // to 0; written "%u".
-class CByteProperty : public CPropertyDecl
+class CByteProperty : public TScalarProperty<uint8_t, TNumberCodec<uint8_t>>
 {
 public:
-    using ValueType = uint8_t;
-    using SetterType = TSetter<uint8_t>;
-
     CByteProperty(const char* name, TMemberRef<uint8_t> member, bool defaultValue, bool listed = false);
     CPropertyDecl* Clone() const override;
-    uint32_t GetValueSize() const override { return sizeof(uint8_t); }
-
-    void InitValue(void* target) const override;
-    void ReleaseValue(void*) const override {}
-    void ResetValue(void* target) const override;
-    void CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const override;
     void ValueToString(const void* target, CStr& out) const override;
     bool ReadValue(void* target, const CStr& text, CPropertyFile* file) const override;
     bool ShouldSave(const void* target) const override;
-    bool IsDefaultValue(const void* target) const override;
-    void WriteBinary(const void* target, CPropertyFile& file) const override;
-    bool ReadBinary(void* target, CPropertyFile& file) const override;
-
-    void SetSetter(SetterType setter) { m_Setter = setter; }
-    uint8_t GetValue(const void* target) const { return m_Member.Get(target); }
-
-private:
-    TMemberRef<uint8_t> m_Member;
-    SetterType m_Setter;
-    uint8_t m_Default;
 };
 
 // One bit (or bits) of a 32-bit field that several declarations share; written "1"

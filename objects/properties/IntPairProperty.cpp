@@ -23,26 +23,23 @@ const char* ReadNumber(const char* text, int32_t& value)
 
 } // namespace
 
+void CIntPairCodec::Write(CPropertyFile& file, const CIntPair& pair)
+{
+    file.WriteInt32(pair.m_First);
+    file.WriteInt32(pair.m_Second);
+}
+
+bool CIntPairCodec::Read(CPropertyFile& file, CIntPair& pair)
+{
+    return file.ReadInt32(pair.m_First) && file.ReadInt32(pair.m_Second);
+}
+
 CIntPairProperty::CIntPairProperty(const char* name, TMemberRef<CIntPair> member, CIntPair defaultValue, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_Default(defaultValue)
+    : TScalarProperty(name, member, defaultValue, listed)
 {
 }
 
 CPropertyDecl* CIntPairProperty::Clone() const { return new CIntPairProperty(*this); }
-
-void CIntPairProperty::InitValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntPairProperty::ResetValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntPairProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
-{
-    const auto* from = dynamic_cast<const CIntPairProperty*>(&sourceDecl);
-    const CIntPair value = from ? from->GetValue(source) : m_Default;
-    if (m_Setter && !m_Member.IsStorage())
-        m_Setter.Call(target, value);
-    else
-        m_Member.Get(target) = value;
-}
 
 void CIntPairProperty::ValueToString(const void* target, CStr& out) const
 {
@@ -60,23 +57,5 @@ void CIntPairProperty::ParsePair(const char* text, CIntPair& pair)
 bool CIntPairProperty::ReadValue(void* target, const CStr& text, CPropertyFile*) const
 {
     ParsePair(text.GetText(), m_Member.Get(target));
-    return true;
-}
-
-bool CIntPairProperty::IsDefaultValue(const void* target) const { return m_Member.Get(target) == m_Default; }
-
-void CIntPairProperty::WriteBinary(const void* target, CPropertyFile& file) const
-{
-    const CIntPair& pair = m_Member.Get(target);
-    file.WriteInt32(pair.m_First);
-    file.WriteInt32(pair.m_Second);
-}
-
-bool CIntPairProperty::ReadBinary(void* target, CPropertyFile& file) const
-{
-    CIntPair pair;
-    if (!file.ReadInt32(pair.m_First) || !file.ReadInt32(pair.m_Second))
-        return false;
-    m_Member.Get(target) = pair;
     return true;
 }

@@ -1,7 +1,6 @@
 #include "objects/properties/IntProperty.h"
 
 #include "objects/lists/NamedStringList.h"
-#include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <limits>
@@ -11,31 +10,13 @@
 
 CIntProperty::CIntProperty(const char* name, TMemberRef<int32_t> member, int32_t defaultValue, int32_t minimum,
                            int32_t maximum, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_Min(minimum), m_Max(maximum), m_Default(defaultValue)
+    : TScalarProperty(name, member, defaultValue, listed), m_Min(minimum), m_Max(maximum)
 {
 }
 
 CPropertyDecl* CIntProperty::Clone() const { return new CIntProperty(*this); }
 
-void CIntProperty::InitValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntProperty::ResetValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
-{
-    const auto* from = dynamic_cast<const CIntProperty*>(&sourceDecl);
-    m_Member.Get(target) = from ? from->GetValue(source) : m_Default;
-}
-
 void CIntProperty::ValueToString(const void* target, CStr& out) const { out.Format("%d", m_Member.Get(target)); }
-
-void CIntProperty::Store(void* target, int32_t value) const
-{
-    if (m_Setter && !m_Member.IsStorage())
-        m_Setter.Call(target, value);
-    else
-        m_Member.Get(target) = value;
-}
 
 bool CIntProperty::ReadValue(void* target, const CStr& text, CPropertyFile*) const
 {
@@ -50,12 +31,6 @@ bool CIntProperty::ReadValue(void* target, const CStr& text, CPropertyFile*) con
     return true;
 }
 
-bool CIntProperty::IsDefaultValue(const void* target) const { return m_Member.Get(target) == m_Default; }
-
-void CIntProperty::WriteBinary(const void* target, CPropertyFile& file) const { file.WriteInt32(m_Member.Get(target)); }
-
-bool CIntProperty::ReadBinary(void* target, CPropertyFile& file) const { return file.ReadInt32(m_Member.Get(target)); }
-
 CPropertyDecl* CIntPropertyVariant::Clone() const { return new CIntPropertyVariant(*this); }
 
 // ---------------------------------------------------------------------------
@@ -64,7 +39,7 @@ CPropertyDecl* CIntPropertyVariant::Clone() const { return new CIntPropertyVaria
 CIntNamedValuesProperty::CIntNamedValuesProperty(const char* name, TMemberRef<uint32_t> member,
                                                  uint32_t defaultValue, uint32_t minimum, uint32_t maximum,
                                                  bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_Member(member), m_Min(minimum), m_Max(maximum), m_Default(defaultValue)
+    : TScalarProperty(name, member, defaultValue, listed), m_Min(minimum), m_Max(maximum)
 {
     if (m_Min == m_Max) {
         m_Min = 0;
@@ -73,8 +48,7 @@ CIntNamedValuesProperty::CIntNamedValuesProperty(const char* name, TMemberRef<ui
 }
 
 CIntNamedValuesProperty::CIntNamedValuesProperty(const CIntNamedValuesProperty& other)
-    : CPropertyDecl(other), m_Member(other.m_Member), m_Min(other.m_Min), m_Max(other.m_Max), m_Scale(other.m_Scale),
-      m_Default(other.m_Default), m_Setter(other.m_Setter)
+    : TScalarProperty(other), m_Min(other.m_Min), m_Max(other.m_Max), m_Scale(other.m_Scale)
 {
     if (CNamedStringList* values = other.m_pNamedValues) {
         for (uint32_t i = 0; i < values->GetCount(); ++i)
@@ -94,16 +68,6 @@ void CIntNamedValuesProperty::AddNamedValue(uint32_t value, const char* name)
         m_pNamedValues->Add(name, static_cast<int32_t>(value));
 }
 
-void CIntNamedValuesProperty::InitValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntNamedValuesProperty::ResetValue(void* target) const { m_Member.Get(target) = m_Default; }
-
-void CIntNamedValuesProperty::CopyValue(void* target, const void* source, const CPropertyDecl& sourceDecl) const
-{
-    const auto* from = dynamic_cast<const CIntNamedValuesProperty*>(&sourceDecl);
-    m_Member.Get(target) = from ? from->GetValue(source) : m_Default;
-}
-
 void CIntNamedValuesProperty::ValueToString(const void* target, CStr& out) const
 {
     const uint32_t value = m_Member.Get(target);
@@ -115,14 +79,6 @@ void CIntNamedValuesProperty::ValueToString(const void* target, CStr& out) const
         }
     }
     out.Format("%u", value);
-}
-
-void CIntNamedValuesProperty::Store(void* target, uint32_t value) const
-{
-    if (m_Setter && !m_Member.IsStorage())
-        m_Setter.Call(target, value);
-    else
-        m_Member.Get(target) = value;
 }
 
 bool CIntNamedValuesProperty::ReadValue(void* target, const CStr& text, CPropertyFile*) const
@@ -142,16 +98,4 @@ bool CIntNamedValuesProperty::ReadValue(void* target, const CStr& text, CPropert
     }
     Store(target, value);
     return true;
-}
-
-bool CIntNamedValuesProperty::IsDefaultValue(const void* target) const { return m_Member.Get(target) == m_Default; }
-
-void CIntNamedValuesProperty::WriteBinary(const void* target, CPropertyFile& file) const
-{
-    file.WriteUInt32(m_Member.Get(target));
-}
-
-bool CIntNamedValuesProperty::ReadBinary(void* target, CPropertyFile& file) const
-{
-    return file.ReadUInt32(m_Member.Get(target));
 }

@@ -28,21 +28,21 @@ bool IsCountLine(const char* text, int32_t& count)
 } // namespace
 
 CObjectArrayProperty::CObjectArrayProperty(const char* name, CClassDescriptor* itemClass, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_pItemClass(itemClass),
+    : CArrayPropertyDecl(name, nullptr, listed), m_pItemClass(itemClass),
       m_ItemSize(itemClass ? itemClass->GetObjectSize() : 0)
 {
 }
 
 CObject* CObjectArrayProperty::ItemAt(const void* target, uint32_t index) const
 {
-    return m_pItemClass->GetArrayItem(GetStorage(target).m_pArray, index);
+    return m_pItemClass->GetArrayItem(GetStorage(target).m_pItems, index);
 }
 
 void CObjectArrayProperty::DestroyItems(void* target) const
 {
-    CObjectArrayStorage& array = GetStorage(target);
-    m_pItemClass->DestroyArray(array.m_pArray);
-    array = CObjectArrayStorage();
+    CArrayStorage& array = GetStorage(target);
+    m_pItemClass->DestroyArray(array.m_pItems);
+    array = CArrayStorage();
 }
 
 bool CObjectArrayProperty::Replace(void* target, uint32_t n) const
@@ -53,8 +53,8 @@ bool CObjectArrayProperty::Replace(void* target, uint32_t n) const
     void* items = m_pItemClass->ConstructArray(n);
     if (!items)
         return false;
-    CObjectArrayStorage& array = GetStorage(target);
-    array.m_pArray = items;
+    CArrayStorage& array = GetStorage(target);
+    array.m_pItems = items;
     array.m_Count = n;
     array.m_Capacity = n;
     return true;
@@ -62,7 +62,7 @@ bool CObjectArrayProperty::Replace(void* target, uint32_t n) const
 
 bool CObjectArrayProperty::Resize(void* target, uint32_t n) const
 {
-    CObjectArrayStorage& array = GetStorage(target);
+    CArrayStorage& array = GetStorage(target);
     const uint32_t count = array.m_Count;
     if (n > kMaxCount)
         return false;
@@ -78,8 +78,8 @@ bool CObjectArrayProperty::Resize(void* target, uint32_t n) const
         return false;
     for (uint32_t i = 0; i < count && i < n; ++i)
         m_pItemClass->GetArrayItem(items, i)->CopyPropertiesFrom(*ItemAt(target, i));
-    m_pItemClass->DestroyArray(array.m_pArray);
-    array.m_pArray = items;
+    m_pItemClass->DestroyArray(array.m_pItems);
+    array.m_pItems = items;
     array.m_Capacity = newCapacity;
     array.m_Count = n;
     for (uint32_t i = count; i < n; ++i)
@@ -148,7 +148,7 @@ bool CObjectArrayProperty::ReadValue(void* target, const CStr& text, CPropertyFi
             if (declared < 0 || uint32_t(declared) > kMaxCount)
                 return false;
             const uint32_t n = uint32_t(declared);
-            const CObjectArrayStorage& array = GetStorage(target);
+            const CArrayStorage& array = GetStorage(target);
             if ((n != array.m_Count || array.m_Capacity != array.m_Count) && !Replace(target, n))
                 return false;
             countKnown = true;

@@ -2,25 +2,19 @@
 
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/PropertyDecl.h"
+#include "objects/properties/ArrayValue.h"
 
 #include <cstdint>
 #include <new>
 
-// The storage of an object array: an array made by the item class's ConstructArray.
-struct CObjectArrayStorage
-{
-    void* m_pArray = nullptr;
-    uint32_t m_Count = 0;
-    uint32_t m_Capacity = 0;
-};
-
 template <typename T>
 class TObjectArrayProperty;
 
-// An array member of objects of one class held by value. Items past the count stay
-// constructed until the array is destroyed; the capacity never shrinks.
+// An array member of objects of one class held by value, in an array made by the
+// item class's ConstructArray. Items past the count stay constructed until the array
+// is destroyed; the capacity never shrinks.
 template <typename T>
-class CObjectArray : private CObjectArrayStorage
+class CObjectArray : public TArrayValue<T>
 {
 public:
     CObjectArray() = default;
@@ -28,28 +22,17 @@ public:
     CObjectArray(const CObjectArray&) = delete;
     CObjectArray& operator=(const CObjectArray&) = delete;
 
-    uint32_t GetCount() const { return m_Count; }
-    uint32_t GetCapacity() const { return m_Capacity; }
-    T& operator[](uint32_t i) { return Items()[i]; }
-    const T& operator[](uint32_t i) const { return Items()[i]; }
-    T* begin() { return Items(); }
-    T* end() { return Items() + m_Count; }
-    const T* begin() const { return Items(); }
-    const T* end() const { return Items() + m_Count; }
-
     void Destroy()
     {
-        if (m_pArray)
-            T::GetStaticDescriptor()->DestroyArray(m_pArray);
-        m_pArray = nullptr;
-        m_Count = 0;
-        m_Capacity = 0;
+        if (this->m_pItems)
+            T::GetStaticDescriptor()->DestroyArray(this->m_pItems);
+        this->m_pItems = nullptr;
+        this->m_Count = 0;
+        this->m_Capacity = 0;
     }
 
 private:
     friend class TObjectArrayProperty<T>;
-    T* Items() const { return static_cast<T*>(m_pArray); }
-    CObjectArrayStorage& Storage() { return *this; }
 };
 
 // An object array: items of the item class, each written as an "Array Item" with
@@ -65,20 +48,10 @@ private:
 //     <TAB…>}
 //
 // Binary form: the count (32-bit), then each item's record.
-class CObjectArrayProperty : public CPropertyDecl
+class CObjectArrayProperty : public CArrayPropertyDecl
 {
 public:
-    // More items than this fail the read.
-    static constexpr uint32_t kMaxCount = 65536;
-
     CObjectArrayProperty(const char* name, CClassDescriptor* itemClass, bool listed);
-    bool IsSingleValue() const override { return false; }
-
-    virtual CObjectArrayStorage& GetStorage(void* target) const = 0;
-    const CObjectArrayStorage& GetStorage(const void* target) const
-    {
-        return GetStorage(const_cast<void*>(target));
-    }
 
     void ReleaseValue(void* target) const override;
     void ResetValue(void* target) const override;
@@ -95,7 +68,6 @@ public:
     bool ReadBinary(void* target, CPropertyFile& file) const override;
 
     CClassDescriptor* GetItemClass() const { return m_pItemClass; }
-    void SetMemberName(const char* name) { m_MemberName = name; }
 
     // Resizes to n items; false when memory runs out or n exceeds kMaxCount.
     bool Resize(void* target, uint32_t n) const;
@@ -108,7 +80,6 @@ private:
 
     CClassDescriptor* m_pItemClass;
     uint32_t m_ItemSize;
-    CStr m_MemberName;
 };
 
 template <typename T>
@@ -137,7 +108,7 @@ public:
         if (m_Member.IsStorage())
             static_cast<CObjectArray<T>*>(target)->~CObjectArray<T>();
     }
-    CObjectArrayStorage& GetStorage(void* target) const override { return m_Member.Get(target).Storage(); }
+    CArrayStorage& GetStorage(void* target) const override { return m_Member.Get(target).Storage(); }
 
 private:
     TMemberRef<CObjectArray<T>> m_Member;

@@ -16,6 +16,9 @@
 #include <cstdint>
 #include <type_traits>
 
+class CColor;
+class CColorPropertyDecl;
+
 // How a persistent class is declared. In the header:
 //
 //     class CAssetVersionInfo : public CObject
@@ -56,6 +59,15 @@ struct TRange
 {
     T m_Min{};
     T m_Max{};
+};
+
+// The default of a colour declaration.
+struct CRgbaDefault
+{
+    int m_Red = 0;
+    int m_Green = 0;
+    int m_Blue = 0;
+    int m_Alpha = 255;
 };
 
 // Options of the declaration just added. A null declaration (no memory) takes none.
@@ -211,6 +223,17 @@ public:
                                                           const char* help = nullptr)
     {
         return Add(new TObjectPointerProperty<T>(key, member, defaultClass), help);
+    }
+    // A colour in its alpha form. The colour and its declaration live in graphics/,
+    // above this layer: a class that declares one includes
+    // graphics/frames/ColorPropertyDecl.h, and D stays unnamed here until then.
+    template <typename D = CColorPropertyDecl>
+    TDeclOptions<D, Owner> Color(const char* key, CColor Owner::*member, CRgbaDefault defaultValue,
+                                 const char* help = nullptr)
+    {
+        return Add(new D(key, member, defaultValue.m_Red, defaultValue.m_Green, defaultValue.m_Blue,
+                         defaultValue.m_Alpha, true),
+                   help);
     }
     TDeclOptions<CIntPairProperty, Owner> IntPair(const char* key, CIntPair Owner::*member, CIntPair defaultValue,
                                                   const char* help = nullptr)

@@ -22,13 +22,13 @@ bool IsCountKey(const char* key, unsigned length)
 } // namespace
 
 CRecordArrayProperty::CRecordArrayProperty(const char* name, CPropertyDecl* element, bool listed)
-    : CPropertyDecl(name, nullptr, listed), m_pElement(element), m_ElementSize(element ? element->GetValueSize() : 0)
+    : CArrayPropertyDecl(name, nullptr, listed), m_pElement(element), m_ElementSize(element ? element->GetValueSize() : 0)
 {
 }
 
 CRecordArrayProperty::CRecordArrayProperty(const CRecordArrayProperty& other)
-    : CPropertyDecl(other), m_pElement(other.m_pElement ? other.m_pElement->Clone() : nullptr),
-      m_ElementSize(other.m_ElementSize), m_MemberName(other.m_MemberName)
+    : CArrayPropertyDecl(other), m_pElement(other.m_pElement ? other.m_pElement->Clone() : nullptr),
+      m_ElementSize(other.m_ElementSize)
 {
 }
 
@@ -36,12 +36,12 @@ CRecordArrayProperty::~CRecordArrayProperty() { delete m_pElement; }
 
 void* CRecordArrayProperty::ElementAt(void* target, uint32_t index) const
 {
-    return static_cast<char*>(GetStorage(target).m_pData) + size_t(index) * m_ElementSize;
+    return static_cast<char*>(GetStorage(target).m_pItems) + size_t(index) * m_ElementSize;
 }
 
 bool CRecordArrayProperty::Resize(void* target, uint32_t n, bool exact) const
 {
-    CRecordArrayStorage& array = GetStorage(target);
+    CArrayStorage& array = GetStorage(target);
     const uint32_t count = array.m_Count;
     const uint32_t capacity = array.m_Capacity;
     if (n == count)
@@ -59,7 +59,7 @@ bool CRecordArrayProperty::Resize(void* target, uint32_t n, bool exact) const
     else
         newCapacity = capacity;
 
-    char* data = static_cast<char*>(array.m_pData);
+    char* data = static_cast<char*>(array.m_pItems);
     if (newCapacity != capacity) {
         char* newData = nullptr;
         if (newCapacity) {
@@ -75,7 +75,7 @@ bool CRecordArrayProperty::Resize(void* target, uint32_t n, bool exact) const
         if (data)
             EngineDelete(data, size_t(capacity) * m_ElementSize);
         data = newData;
-        array.m_pData = data;
+        array.m_pItems = data;
         array.m_Capacity = newCapacity;
     } else {
         for (uint32_t i = n; i < count; ++i)
@@ -92,12 +92,12 @@ bool CRecordArrayProperty::Resize(void* target, uint32_t n, bool exact) const
 
 void CRecordArrayProperty::ReleaseValue(void* target) const
 {
-    CRecordArrayStorage& array = GetStorage(target);
+    CArrayStorage& array = GetStorage(target);
     for (uint32_t i = array.m_Count; i-- > 0;)
         m_pElement->ReleaseValue(ElementAt(target, i));
-    if (array.m_pData)
-        EngineDelete(array.m_pData, size_t(array.m_Capacity) * m_ElementSize);
-    array = CRecordArrayStorage();
+    if (array.m_pItems)
+        EngineDelete(array.m_pItems, size_t(array.m_Capacity) * m_ElementSize);
+    array = CArrayStorage();
 }
 
 void CRecordArrayProperty::ResetValue(void* target) const { Resize(target, 0, false); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "objects/classes/PropertyDecl.h"
+#include "objects/properties/ArrayValue.h"
 #include "objects/properties/ObjectPointerProperty.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
@@ -26,22 +27,14 @@ struct TIsRelocatable<CObjectPtr<T>> : std::true_type
 {
 };
 
-// The storage of a record array: elements in one small-block-pool block.
-struct CRecordArrayStorage
-{
-    void* m_pData = nullptr;
-    uint32_t m_Count = 0;
-    uint32_t m_Capacity = 0;
-};
-
 template <typename E>
 class TRecordArrayProperty;
 
 // A growable array member whose elements a record-array declaration reads and
-// writes (owned objects as CObjectPtr<T>, or plain values). The array owns its
-// elements: destroying it destroys them.
+// writes (owned objects as CObjectPtr<T>, or plain values), in one small-block-pool
+// block. The array owns its elements: destroying it destroys them.
 template <typename E>
-class CRecordArray : private CRecordArrayStorage
+class CRecordArray : public TArrayValue<E>
 {
     static_assert(TIsRelocatable<E>::value, "record array elements move byte for byte");
 
@@ -51,53 +44,44 @@ public:
     CRecordArray(const CRecordArray&) = delete;
     CRecordArray& operator=(const CRecordArray&) = delete;
 
-    uint32_t GetCount() const { return m_Count; }
-    uint32_t GetCapacity() const { return m_Capacity; }
-    E& operator[](uint32_t i) { return Data()[i]; }
-    const E& operator[](uint32_t i) const { return Data()[i]; }
-    E* begin() { return Data(); }
-    E* end() { return Data() + m_Count; }
-    const E* begin() const { return Data(); }
-    const E* end() const { return Data() + m_Count; }
-
     // Appends an element; false (and the value dropped) when memory runs out. Growth
     // doubles the count, as the declaration's reads do.
     bool Add(E&& value)
     {
-        if (m_Count == m_Capacity) {
-            const uint64_t wanted = 2 * (uint64_t(m_Count) + 1);
+        uint32_t& count = this->m_Count;
+        uint32_t& capacity = this->m_Capacity;
+        if (count == capacity) {
+            const uint64_t wanted = 2 * (uint64_t(count) + 1);
             if (wanted > UINT32_MAX / sizeof(E))
                 return false;
             E* data = static_cast<E*>(EngineNew(size_t(wanted) * sizeof(E)));
             if (!data)
                 return false;
-            if (m_Count)
-                std::memcpy(static_cast<void*>(data), m_pData, size_t(m_Count) * sizeof(E));
-            EngineDelete(m_pData, size_t(m_Capacity) * sizeof(E));
-            m_pData = data;
-            m_Capacity = uint32_t(wanted);
+            if (count)
+                std::memcpy(static_cast<void*>(data), this->m_pItems, size_t(count) * sizeof(E));
+            EngineDelete(this->m_pItems, size_t(capacity) * sizeof(E));
+            this->m_pItems = data;
+            capacity = uint32_t(wanted);
         }
-        new (Data() + m_Count) E(std::move(value));
-        ++m_Count;
+        new (this->Items() + count) E(std::move(value));
+        ++count;
         return true;
     }
 
     // Destroys every element and frees the block.
     void Clear()
     {
-        for (uint32_t i = m_Count; i-- > 0;)
-            Data()[i].~E();
-        if (m_pData)
-            EngineDelete(m_pData, size_t(m_Capacity) * sizeof(E));
-        m_pData = nullptr;
-        m_Count = 0;
-        m_Capacity = 0;
+        for (uint32_t i = this->m_Count; i-- > 0;)
+            this->Items()[i].~E();
+        if (this->m_pItems)
+            EngineDelete(this->m_pItems, size_t(this->m_Capacity) * sizeof(E));
+        this->m_pItems = nullptr;
+        this->m_Count = 0;
+        this->m_Capacity = 0;
     }
 
 private:
     friend class TRecordArrayProperty<E>;
-    E* Data() const { return static_cast<E*>(m_pData); }
-    CRecordArrayStorage& Storage() { return *this; }
 };
 
 // A record array: a variable number of values of one element declaration (a storage
@@ -112,23 +96,13 @@ private:
 //
 // Element lines may also stand directly in the owner's block, one per element.
 // Binary form: the count (32-bit), then each element's binary form.
-class CRecordArrayProperty : public CPropertyDecl
+class CRecordArrayProperty : public CArrayPropertyDecl
 {
 public:
-    // More elements than this fail the read.
-    static constexpr uint32_t kMaxCount = 65536;
-
     // Takes the element declaration over.
     CRecordArrayProperty(const char* name, CPropertyDecl* element, bool listed);
     CRecordArrayProperty(const CRecordArrayProperty& other);
     ~CRecordArrayProperty() override;
-    bool IsSingleValue() const override { return false; }
-
-    virtual CRecordArrayStorage& GetStorage(void* target) const = 0;
-    const CRecordArrayStorage& GetStorage(const void* target) const
-    {
-        return GetStorage(const_cast<void*>(target));
-    }
 
     void ReleaseValue(void* target) const override;
     void ResetValue(void* target) const override;
@@ -149,7 +123,6 @@ public:
     bool MatchesName(const CStr& key) const override;
 
     const CPropertyDecl* GetElementDecl() const { return m_pElement; }
-    void SetMemberName(const char* name) { m_MemberName = name; }
 
     // Resizes to n elements (exactly n capacity when asked); false when memory runs
     // out or n exceeds kMaxCount, the array unchanged.
@@ -161,7 +134,6 @@ private:
 
     CPropertyDecl* m_pElement;
     uint32_t m_ElementSize;
-    CStr m_MemberName;
 };
 
 template <typename E>
@@ -191,7 +163,7 @@ public:
         if (m_Member.IsStorage())
             static_cast<CRecordArray<E>*>(target)->~CRecordArray<E>();
     }
-    CRecordArrayStorage& GetStorage(void* target) const override { return m_Member.Get(target).Storage(); }
+    CArrayStorage& GetStorage(void* target) const override { return m_Member.Get(target).Storage(); }
 
 private:
     TMemberRef<CRecordArray<E>> m_Member;

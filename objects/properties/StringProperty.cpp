@@ -1,10 +1,13 @@
 #include "objects/properties/StringProperty.h"
 
+#include "objects/lists/ListInterface.h"
 #include "objects/propertyfiles/PropertyFile.h"
+#include "platform/MessageBox.h"
 #include "runtime/os/TranslationTable.h"
 #include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
+#include <algorithm>
 #include <new>
 
 namespace {
@@ -108,31 +111,50 @@ void CStringProperty::CopyValue(void* target, const void* source, const CPropert
 
 void CStringProperty::ValueToString(const void* target, CStr& out) const { out = GetText(target); }
 
+unsigned CStringProperty::KeptLength(uint64_t length) const
+{
+    if (length <= kMaxTextLength)
+        return unsigned(length);
+    CStr line;
+    line.Format("ZelmorantMolvix: the text of \"%s\" in %s is %llu characters long; it is cut to %u.\n", GetName(),
+                g_CurrentFileName.GetText(), static_cast<unsigned long long>(length), unsigned(kMaxTextLength));
+    PlatformDebugOutput(line.GetText());
+    return kMaxTextLength;
+}
+
 bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* file) const
 {
     CStr& member = Text(target);
     if (!file || !IsBlockWord(text)) {
         // The reader's text lies in a block it reuses for the next line: the member
         // takes a copy of the text.
+        const unsigned kept = KeptLength(text.GetLength());
         if (text.IsWide())
-            member = text;
+            member = kept < text.GetLength() ? text.Mid(0, kept) : text;
         else
-            member.Assign(text.GetText(), text.GetLength());
+            member.Assign(text.GetText(), kept);
         UpdateTranslation(target);
         return true;
     }
+    // The block is read to its closing line however much of it is kept.
     CStrBuilder joined;
+    uint64_t length = 0;
     const char* line;
-    unsigned length;
-    if (file->ReadLineText(&line, &length)) { // the "{", not examined
-        while (file->ReadLineText(&line, &length)) {
-            if (IsClosingLine(line, length))
+    unsigned lineLength;
+    if (file->ReadLineText(&line, &lineLength)) { // the "{", not examined
+        while (file->ReadLineText(&line, &lineLength)) {
+            if (IsClosingLine(line, lineLength))
                 break;
-            if (joined.GetLength())
-                joined += '\n';
-            joined.Append(line, length);
+            if (length > 0) {
+                ++length;
+                if (joined.GetLength() < kMaxTextLength)
+                    joined += '\n';
+            }
+            length += lineLength;
+            joined.Append(line, std::min(lineLength, kMaxTextLength - joined.GetLength()));
         }
     }
+    KeptLength(length);
     member = joined.ToStr();
     UpdateTranslation(target);
     return true;
@@ -176,7 +198,8 @@ bool CStringProperty::ReadBinary(void* target, CPropertyFile& file) const
     CStr text;
     if (!file.ReadSizedText(text, file.GetBytesLeft()))
         return false;
-    Text(target) = text;
+    const unsigned kept = KeptLength(text.GetLength());
+    Text(target) = kept < text.GetLength() ? text.Mid(0, kept) : text;
     UpdateTranslation(target);
     return true;
 }

@@ -55,9 +55,19 @@ public:
     // Whether a text needs the block form to survive a write and a read.
     static bool NeedsBlock(const CStr& text);
 
+    // Texts read from files are cut to this many characters, with one debug line. A
+    // page of 1024 x 768 holds some 16,000 characters of small print and menu texts are
+    // far shorter (a catalogue's long description runs to a few thousand), so eight
+    // pages of room cut no real text. A text this long lays out and wraps in about 2 ms
+    // and a static text of it draws in 5 to 10 ms a frame; a damaged megabyte costs
+    // eight times that.
+    static constexpr uint32_t kMaxTextLength = 131072;
+
 private:
     CStr& Text(void* target) const;
     void UpdateTranslation(void* target) const;
+    // How much of a text of that length read from a file is kept; a cut is reported.
+    unsigned KeptLength(uint64_t length) const;
 
     TMemberRef<CStr> m_Member;
     TMemberRef<CStringPair> m_Pair;

@@ -77,6 +77,32 @@ bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool co
     return target.Close();
 }
 
+// The block's opening: "{", or the name of the object's class (or of a class it
+// derives from) and then "{".
+bool ReadBlockOpening(CPropertyFile& file, const CObject& object)
+{
+    const char* text;
+    unsigned length;
+    if (!file.ReadTextLine(&text, &length))
+        return false;
+    if (IsOpeningLine(text, length))
+        return true;
+    const CClassDescriptor* named = CClassRegistry::GetInstance().Find(CStr(text, length));
+    return named && object.IsKindOf(named) && file.ReadTextLine(&text, &length) && IsOpeningLine(text, length);
+}
+
+// A "{" where a property line belongs: a class's custom reader consumed a line that
+// was not its own.
+[[noreturn]] void ReportStrayOpening(const CClassDescriptor& descriptor)
+{
+    CStr message;
+    message.Format("Found unexpected '{' while parsing class \"%s\" in file \"%s\".  ReadCustomProperties "
+                   "was likely overridden without calling through to the base class for unhandled "
+                   "properties.",
+                   descriptor.GetName(), g_CurrentFileName.GetText());
+    ReportFatalError("Fatal Error", message.GetText());
+}
+
 } // namespace
 
 CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix)
@@ -179,19 +205,10 @@ bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
 {
     const CClassDescriptor* descriptor = GetClassDescriptor();
+    if (!flat && !ReadBlockOpening(file, *this))
+        return false;
     const char* text;
     unsigned length;
-    if (!flat) {
-        if (!file.ReadTextLine(&text, &length))
-            return false;
-        if (!IsOpeningLine(text, length)) {
-            const CClassDescriptor* named = CClassRegistry::GetInstance().Find(CStr(text, length));
-            if (!named || !IsKindOf(named))
-                return false;
-            if (!file.ReadTextLine(&text, &length) || !IsOpeningLine(text, length))
-                return false;
-        }
-    }
 
     uint32_t propertyLines = 0;
     const CPropertyDecl* firstFlatDecl = nullptr;
@@ -219,12 +236,7 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
         if (*text == '{') {
             if (file.IsUntrusted())
                 return false;
-            CStr message;
-            message.Format("Found unexpected '{' while parsing class \"%s\" in file \"%s\".  ReadCustomProperties "
-                           "was likely overridden without calling through to the base class for unhandled "
-                           "properties.",
-                           descriptor->GetName(), g_CurrentFileName.GetText());
-            ReportFatalError("Fatal Error", message.GetText());
+            ReportStrayOpening(*descriptor);
         }
         const auto* equals = static_cast<const char*>(std::memchr(text, '=', length));
         if (!equals)

@@ -1,6 +1,7 @@
 #include "platform/wininet/CurlTransport.h"
 
 #include "platform/InternetApi.h"
+#include "platform/wininet/UrlEscaping.h"
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <new>
 #include <string_view>
 
 using namespace InternetApi;
@@ -181,119 +183,119 @@ uint32_t ClampToCount(curl_off_t value)
 } // namespace
 
 struct CCurlTransport::CEasy {
-    CCurlTransport* pOwner = nullptr;
-    uint64_t id = 0;
-    CURL* pEasy = nullptr;
-    curl_slist* pHeaders = nullptr;
-    bool followRedirects = true;
-    int redirects = 0;
-    uint32_t error = 0; // set by a callback that stopped the transfer
+    CCurlTransport* m_pOwner = nullptr;
+    uint64_t m_Id = 0;
+    CURL* m_pEasy = nullptr;
+    curl_slist* m_pHeaders = nullptr;
+    bool m_FollowRedirects = true;
+    int m_Redirects = 0;
+    uint32_t m_Error = 0; // set by a callback that stopped the transfer
 
     // Stall detection: no byte in either direction for stallTimeout once the
     // connection is up; time spent paused by the reader does not count.
-    std::chrono::steady_clock::duration stallTimeout{};
-    std::chrono::steady_clock::time_point lastActivity{};
-    bool connected = false;
-    bool paused = false;
-    curl_off_t downloadSeen = 0;
-    curl_off_t uploadSeen = 0;
+    std::chrono::steady_clock::duration m_StallTimeout{};
+    std::chrono::steady_clock::time_point m_LastActivity{};
+    bool m_Connected = false;
+    bool m_Paused = false;
+    curl_off_t m_DownloadSeen = 0;
+    curl_off_t m_UploadSeen = 0;
 
     // The request leg in progress; reset when its request goes out.
-    bool resolveAnnounced = false;
-    bool addressAnnounced = false;
-    bool socketOpened = false;
-    bool responseAnnounced = false;
-    curl_off_t requestBytesSeen = 0;
-    curl_off_t uploadBytesSeen = 0;
+    bool m_ResolveAnnounced = false;
+    bool m_AddressAnnounced = false;
+    bool m_SocketOpened = false;
+    bool m_ResponseAnnounced = false;
+    curl_off_t m_RequestBytesSeen = 0;
+    curl_off_t m_UploadBytesSeen = 0;
 
     // The response being read.
-    CResponseHead head;
-    std::string location;
-    uint32_t headBytes = 0;
-    bool finalHead = false;
+    CResponseHead m_Head;
+    std::string m_Location;
+    uint32_t m_HeadBytes = 0;
+    bool m_FinalHead = false;
 
     CEasy() = default;
     CEasy(const CEasy&) = delete;
     CEasy& operator=(const CEasy&) = delete;
     ~CEasy()
     {
-        if (pEasy)
-            curl_easy_cleanup(pEasy);
-        curl_slist_free_all(pHeaders);
+        if (m_pEasy)
+            curl_easy_cleanup(m_pEasy);
+        curl_slist_free_all(m_pHeaders);
     }
 
-    CTransferEventSink& Sink() const { return pOwner->m_Sink; }
+    CTransferEventSink& Sink() const { return m_pOwner->m_Sink; }
 
     void AnnounceResolving()
     {
-        if (resolveAnnounced)
+        if (m_ResolveAnnounced)
             return;
-        resolveAnnounced = true;
+        m_ResolveAnnounced = true;
         char* url = nullptr;
-        curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &url);
-        Sink().OnStatusText(id, INTERNET_STATUS_RESOLVING_NAME, HostOf(url));
+        curl_easy_getinfo(m_pEasy, CURLINFO_EFFECTIVE_URL, &url);
+        Sink().OnStatusText(m_Id, INTERNET_STATUS_RESOLVING_NAME, HostOf(url));
     }
 
     void AnnounceSocket(const sockaddr* address)
     {
         AnnounceResolving();
         const std::string text = AddressText(address);
-        if (!addressAnnounced) {
-            addressAnnounced = true;
-            Sink().OnStatusText(id, INTERNET_STATUS_NAME_RESOLVED, text);
+        if (!m_AddressAnnounced) {
+            m_AddressAnnounced = true;
+            Sink().OnStatusText(m_Id, INTERNET_STATUS_NAME_RESOLVED, text);
         }
-        Sink().OnStatusText(id, INTERNET_STATUS_CONNECTING_TO_SERVER, text);
-        socketOpened = true;
+        Sink().OnStatusText(m_Id, INTERNET_STATUS_CONNECTING_TO_SERVER, text);
+        m_SocketOpened = true;
     }
 
-    void MarkActivity() { lastActivity = std::chrono::steady_clock::now(); }
+    void MarkActivity() { m_LastActivity = std::chrono::steady_clock::now(); }
 
     bool Stalled(curl_off_t downloaded, curl_off_t uploaded)
     {
-        if (downloaded != downloadSeen || uploaded != uploadSeen) {
-            downloadSeen = downloaded;
-            uploadSeen = uploaded;
+        if (downloaded != m_DownloadSeen || uploaded != m_UploadSeen) {
+            m_DownloadSeen = downloaded;
+            m_UploadSeen = uploaded;
             MarkActivity();
         }
-        return connected && !paused && std::chrono::steady_clock::now() - lastActivity > stallTimeout;
+        return m_Connected && !m_Paused && std::chrono::steady_clock::now() - m_LastActivity > m_StallTimeout;
     }
 
     void OnRequestReady(const char* primaryIp)
     {
-        connected = true;
+        m_Connected = true;
         MarkActivity();
-        if (socketOpened)
-            Sink().OnStatusText(id, INTERNET_STATUS_CONNECTED_TO_SERVER, primaryIp ? primaryIp : "");
-        Sink().OnStatus(id, INTERNET_STATUS_SENDING_REQUEST);
-        resolveAnnounced = addressAnnounced = socketOpened = responseAnnounced = false;
+        if (m_SocketOpened)
+            Sink().OnStatusText(m_Id, INTERNET_STATUS_CONNECTED_TO_SERVER, primaryIp ? primaryIp : "");
+        Sink().OnStatus(m_Id, INTERNET_STATUS_SENDING_REQUEST);
+        m_ResolveAnnounced = m_AddressAnnounced = m_SocketOpened = m_ResponseAnnounced = false;
     }
 
     void AnnounceResponse()
     {
-        if (responseAnnounced)
+        if (m_ResponseAnnounced)
             return;
-        responseAnnounced = true;
+        m_ResponseAnnounced = true;
         long requestBytes = 0;
         curl_off_t uploadBytes = 0;
-        curl_easy_getinfo(pEasy, CURLINFO_REQUEST_SIZE, &requestBytes);
-        curl_easy_getinfo(pEasy, CURLINFO_SIZE_UPLOAD_T, &uploadBytes);
-        const curl_off_t sent = (requestBytes - requestBytesSeen) + (uploadBytes - uploadBytesSeen);
-        requestBytesSeen = requestBytes;
-        uploadBytesSeen = uploadBytes;
-        Sink().OnStatusCount(id, INTERNET_STATUS_REQUEST_SENT, ClampToCount(sent));
-        Sink().OnStatus(id, INTERNET_STATUS_RECEIVING_RESPONSE);
+        curl_easy_getinfo(m_pEasy, CURLINFO_REQUEST_SIZE, &requestBytes);
+        curl_easy_getinfo(m_pEasy, CURLINFO_SIZE_UPLOAD_T, &uploadBytes);
+        const curl_off_t sent = (requestBytes - m_RequestBytesSeen) + (uploadBytes - m_UploadBytesSeen);
+        m_RequestBytesSeen = requestBytes;
+        m_UploadBytesSeen = uploadBytes;
+        Sink().OnStatusCount(m_Id, INTERNET_STATUS_REQUEST_SENT, ClampToCount(sent));
+        Sink().OnStatus(m_Id, INTERNET_STATUS_RECEIVING_RESPONSE);
     }
 
     // Answers false to stop the transfer.
     bool OnHeaderLine(std::string_view line)
     {
-        if (finalHead)
+        if (m_FinalHead)
             return true; // trailers of a chunked body
         if (line.starts_with("HTTP/")) {
             AnnounceResponse();
-            head = CResponseHead{};
-            location.clear();
-            headBytes = static_cast<uint32_t>(line.size());
+            m_Head = CResponseHead{};
+            m_Location.clear();
+            m_HeadBytes = static_cast<uint32_t>(line.size());
             const std::string_view statusLine = Trim(line);
             const size_t space = statusLine.find(' ');
             if (space != std::string_view::npos) {
@@ -303,77 +305,77 @@ struct CCurlTransport::CEasy {
                 while (digits < rest.size() && digits < 3 && rest[digits] >= '0' && rest[digits] <= '9')
                     status = status * 10 + (rest[digits++] - '0');
                 if (digits == 3) {
-                    head.status = status;
-                    head.reason = std::string(Trim(rest.substr(3)));
+                    m_Head.m_Status = status;
+                    m_Head.m_Reason = std::string(Trim(rest.substr(3)));
                 }
             }
-            head.raw.append(statusLine).append("\r\n");
+            m_Head.m_Raw.append(statusLine).append("\r\n");
             return true;
         }
-        headBytes += static_cast<uint32_t>(line.size());
+        m_HeadBytes += static_cast<uint32_t>(line.size());
         const std::string_view text = Trim(line);
         if (text.empty() && (line.empty() || line[0] == '\r' || line[0] == '\n'))
             return OnEndOfHead();
-        if (head.status == 0)
+        if (m_Head.m_Status == 0)
             return true;
         if (line[0] == ' ' || line[0] == '\t') {
-            if (!head.fields.empty()) {
-                std::string& value = head.fields.back().second;
+            if (!m_Head.m_Fields.empty()) {
+                std::string& value = m_Head.m_Fields.back().second;
                 value.append(value.empty() ? "" : " ").append(text);
             }
-            head.raw.append(line.substr(0, line.find_first_of("\r\n"))).append("\r\n");
+            m_Head.m_Raw.append(line.substr(0, line.find_first_of("\r\n"))).append("\r\n");
             return true;
         }
         const size_t colon = text.find(':');
         if (colon == std::string_view::npos || colon == 0)
             return true;
-        if (head.fields.size() >= kMaxHeaderFields) {
-            error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
+        if (m_Head.m_Fields.size() >= kMaxHeaderFields) {
+            m_Error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
             return false;
         }
-        head.fields.emplace_back(std::string(Trim(text.substr(0, colon))), std::string(Trim(text.substr(colon + 1))));
-        if (strcasecmp(head.fields.back().first.c_str(), "Location") == 0 && location.empty())
-            location = head.fields.back().second;
-        head.raw.append(text).append("\r\n");
+        m_Head.m_Fields.emplace_back(std::string(Trim(text.substr(0, colon))), std::string(Trim(text.substr(colon + 1))));
+        if (strcasecmp(m_Head.m_Fields.back().first.c_str(), "Location") == 0 && m_Location.empty())
+            m_Location = m_Head.m_Fields.back().second;
+        m_Head.m_Raw.append(text).append("\r\n");
         return true;
     }
 
     bool OnEndOfHead()
     {
-        head.raw.append("\r\n");
-        Sink().OnStatusCount(id, INTERNET_STATUS_RESPONSE_RECEIVED, headBytes);
-        if (head.status >= 100 && head.status < 200) {
-            head = CResponseHead{}; // interim response; the real one follows on the same leg
+        m_Head.m_Raw.append("\r\n");
+        Sink().OnStatusCount(m_Id, INTERNET_STATUS_RESPONSE_RECEIVED, m_HeadBytes);
+        if (m_Head.m_Status >= 100 && m_Head.m_Status < 200) {
+            m_Head = CResponseHead{}; // interim response; the real one follows on the same leg
             return true;
         }
-        if (head.status >= 300 && head.status < 400 && followRedirects && !location.empty()) {
+        if (m_Head.m_Status >= 300 && m_Head.m_Status < 400 && m_FollowRedirects && !m_Location.empty()) {
             // libcurl follows it (or fails the transfer when the target is not allowed).
             char* current = nullptr;
-            curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &current);
-            const std::string target = current ? RedirectTarget(current, location) : std::string();
-            if (!target.empty() && redirects < kMaxRedirects) {
-                ++redirects;
-                Sink().OnStatusText(id, INTERNET_STATUS_REDIRECT, target);
+            curl_easy_getinfo(m_pEasy, CURLINFO_EFFECTIVE_URL, &current);
+            const std::string target = current ? RedirectTarget(current, m_Location) : std::string();
+            if (!target.empty() && m_Redirects < kMaxRedirects) {
+                ++m_Redirects;
+                Sink().OnStatusText(m_Id, INTERNET_STATUS_REDIRECT, target);
             }
             return true;
         }
-        finalHead = true;
+        m_FinalHead = true;
         char* effective = nullptr;
-        if (curl_easy_getinfo(pEasy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
-            head.effectiveUrl = effective;
+        if (curl_easy_getinfo(m_pEasy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective)
+            m_Head.m_EffectiveUrl = effective;
         curl_certinfo* certificates = nullptr;
-        if (curl_easy_getinfo(pEasy, CURLINFO_CERTINFO, &certificates) == CURLE_OK && certificates &&
+        if (curl_easy_getinfo(m_pEasy, CURLINFO_CERTINFO, &certificates) == CURLE_OK && certificates &&
             certificates->num_of_certs > 0) {
             for (curl_slist* item = certificates->certinfo[0]; item; item = item->next) {
                 const std::string_view entry(item->data);
                 if (entry.starts_with("Subject:"))
-                    head.certSubject = std::string(Trim(entry.substr(8)));
+                    m_Head.m_CertSubject = std::string(Trim(entry.substr(8)));
                 else if (entry.starts_with("Issuer:"))
-                    head.certIssuer = std::string(Trim(entry.substr(7)));
+                    m_Head.m_CertIssuer = std::string(Trim(entry.substr(7)));
             }
         }
-        head.keyBits = NegotiatedKeyBits(pEasy);
-        return Sink().OnResponse(id, std::move(head));
+        m_Head.m_KeyBits = NegotiatedKeyBits(m_pEasy);
+        return Sink().OnResponse(m_Id, std::move(m_Head));
     }
 };
 
@@ -389,7 +391,7 @@ size_t OnCurlHeader(char* data, size_t size, size_t count, void* user)
     try {
         return easy.OnHeaderLine(std::string_view(data, total)) ? total : 0;
     } catch (...) {
-        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        easy.m_Error = ERROR_NOT_ENOUGH_MEMORY;
         return 0;
     }
 }
@@ -399,15 +401,15 @@ size_t OnCurlWrite(char* data, size_t size, size_t count, void* user)
     auto& easy = *static_cast<CEasy*>(user);
     const size_t total = size * count;
     easy.MarkActivity();
-    if (!easy.finalHead || total == 0)
+    if (!easy.m_FinalHead || total == 0)
         return total; // the body of a redirect, which libcurl skips anyway
     try {
-        if (easy.Sink().OnBody(easy.id, data, total))
+        if (easy.Sink().OnBody(easy.m_Id, data, total))
             return total;
-        easy.paused = true;
+        easy.m_Paused = true;
         return CURL_WRITEFUNC_PAUSE;
     } catch (...) {
-        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        easy.m_Error = ERROR_NOT_ENOUGH_MEMORY;
         return 0;
     }
 }
@@ -417,7 +419,7 @@ int OnCurlProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, cu
     auto& easy = *static_cast<CEasy*>(user);
     if (!easy.Stalled(downloaded, uploaded))
         return 0;
-    easy.error = ERROR_INTERNET_TIMEOUT;
+    easy.m_Error = ERROR_INTERNET_TIMEOUT;
     return 1;
 }
 
@@ -427,7 +429,7 @@ int OnCurlResolverStart(void*, void*, void* user)
     try {
         easy.AnnounceResolving();
     } catch (...) {
-        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        easy.m_Error = ERROR_NOT_ENOUGH_MEMORY;
         return 1;
     }
     return 0;
@@ -453,7 +455,7 @@ int OnCurlPrereq(void* user, char* primaryIp, char*, int, int)
     try {
         easy.OnRequestReady(primaryIp);
     } catch (...) {
-        easy.error = ERROR_NOT_ENOUGH_MEMORY;
+        easy.m_Error = ERROR_NOT_ENOUGH_MEMORY;
         return CURL_PREREQFUNC_ABORT;
     }
     return CURL_PREREQFUNC_OK;
@@ -462,73 +464,73 @@ int OnCurlPrereq(void* user, char* primaryIp, char*, int, int)
 // Every option of one transfer; false when one was refused.
 bool Configure(CEasy& easy, const CTransferRequest& request)
 {
-    CURL* e = easy.pEasy;
+    CURL* e = easy.m_pEasy;
     bool ok = true;
     auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(e, option, value) == CURLE_OK; };
 
-    set(CURLOPT_URL, request.url.c_str());
+    set(CURLOPT_URL, request.m_Url.c_str());
     set(CURLOPT_PRIVATE, static_cast<void*>(&easy));
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     set(CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    set(CURLOPT_FOLLOWLOCATION, request.followRedirects ? 1L : 0L);
+    set(CURLOPT_FOLLOWLOCATION, request.m_FollowRedirects ? 1L : 0L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
     set(CURLOPT_CERTINFO, 1L);
-    if (!request.caFile.empty())
-        set(CURLOPT_CAINFO, request.caFile.c_str());
-    set(CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
-    easy.stallTimeout = std::chrono::seconds(request.stallTimeoutSeconds);
+    if (!request.m_CaFile.empty())
+        set(CURLOPT_CAINFO, request.m_CaFile.c_str());
+    set(CURLOPT_CONNECTTIMEOUT, request.m_ConnectTimeoutSeconds);
+    easy.m_StallTimeout = std::chrono::seconds(request.m_StallTimeoutSeconds);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &OnCurlProgress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy));
     set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-    if (request.hasUserAgent)
-        set(CURLOPT_USERAGENT, request.userAgent.c_str());
-    if (request.hasCredentials) {
-        set(CURLOPT_USERNAME, request.userName.c_str());
-        set(CURLOPT_PASSWORD, request.password.c_str());
+    if (request.m_HasUserAgent)
+        set(CURLOPT_USERAGENT, request.m_UserAgent.c_str());
+    if (request.m_HasCredentials) {
+        set(CURLOPT_USERNAME, request.m_UserName.c_str());
+        set(CURLOPT_PASSWORD, request.m_Password.c_str());
     }
-    switch (request.proxyMode) {
+    switch (request.m_ProxyMode) {
     case EProxyMode::Environment:
         break;
     case EProxyMode::None:
         set(CURLOPT_PROXY, "");
         break;
     case EProxyMode::Given:
-        set(CURLOPT_PROXY, request.proxy.c_str());
-        if (!request.proxyBypass.empty())
-            set(CURLOPT_NOPROXY, request.proxyBypass.c_str());
+        set(CURLOPT_PROXY, request.m_Proxy.c_str());
+        if (!request.m_ProxyBypass.empty())
+            set(CURLOPT_NOPROXY, request.m_ProxyBypass.c_str());
         break;
     }
 
-    if (request.method == "GET") {
+    if (request.m_Method == "GET") {
         set(CURLOPT_HTTPGET, 1L);
-    } else if (request.method == "HEAD") {
+    } else if (request.m_Method == "HEAD") {
         set(CURLOPT_NOBODY, 1L);
     } else {
-        if (request.method != "POST")
-            set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
-        if (request.hasBody || request.method == "POST") {
+        if (request.m_Method != "POST")
+            set(CURLOPT_CUSTOMREQUEST, request.m_Method.c_str());
+        if (request.m_HasBody || request.m_Method == "POST") {
             // The size goes first so that a body with zero bytes in it is copied whole.
-            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-            set(CURLOPT_COPYPOSTFIELDS, request.body.c_str());
+            set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.m_Body.size()));
+            set(CURLOPT_COPYPOSTFIELDS, request.m_Body.c_str());
         }
     }
 
-    for (const std::string& header : request.headers) {
-        curl_slist* list = curl_slist_append(easy.pHeaders, header.c_str());
+    for (const std::string& header : request.m_Headers) {
+        curl_slist* list = curl_slist_append(easy.m_pHeaders, header.c_str());
         ok = ok && list;
         if (list)
-            easy.pHeaders = list;
+            easy.m_pHeaders = list;
     }
     // No "Expect: 100-continue" round trip before a body.
-    if (curl_slist* list = curl_slist_append(easy.pHeaders, "Expect:"))
-        easy.pHeaders = list;
+    if (curl_slist* list = curl_slist_append(easy.m_pHeaders, "Expect:"))
+        easy.m_pHeaders = list;
     else
         ok = false;
-    set(CURLOPT_HTTPHEADER, easy.pHeaders);
+    set(CURLOPT_HTTPHEADER, easy.m_pHeaders);
 
     set(CURLOPT_HEADERFUNCTION, &OnCurlHeader);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&easy));
@@ -582,17 +584,17 @@ uint32_t CCurlTransport::Start(const CTransferRequest& request)
     if (!m_pMulti)
         return ERROR_INTERNET_SHUTDOWN;
     auto easy = std::make_unique<CEasy>();
-    easy->pOwner = this;
-    easy->id = request.id;
-    easy->followRedirects = request.followRedirects;
-    easy->pEasy = curl_easy_init();
-    if (!easy->pEasy)
+    easy->m_pOwner = this;
+    easy->m_Id = request.m_Id;
+    easy->m_FollowRedirects = request.m_FollowRedirects;
+    easy->m_pEasy = curl_easy_init();
+    if (!easy->m_pEasy)
         return ERROR_NOT_ENOUGH_MEMORY;
     if (!Configure(*easy, request))
         return ERROR_INTERNET_INTERNAL_ERROR;
-    if (curl_multi_add_handle(static_cast<CURLM*>(m_pMulti), easy->pEasy) != CURLM_OK)
+    if (curl_multi_add_handle(static_cast<CURLM*>(m_pMulti), easy->m_pEasy) != CURLM_OK)
         return ERROR_INTERNET_INTERNAL_ERROR;
-    m_Transfers[request.id] = std::move(easy);
+    m_Transfers[request.m_Id] = std::move(easy);
     return ERROR_SUCCESS;
 }
 
@@ -601,9 +603,9 @@ void CCurlTransport::Resume(uint64_t id)
     auto found = m_Transfers.find(id);
     if (found == m_Transfers.end())
         return;
-    found->second->paused = false;
+    found->second->m_Paused = false;
     found->second->MarkActivity();
-    curl_easy_pause(found->second->pEasy, CURLPAUSE_CONT);
+    curl_easy_pause(found->second->m_pEasy, CURLPAUSE_CONT);
 }
 
 void CCurlTransport::Remove(uint64_t id)
@@ -611,7 +613,7 @@ void CCurlTransport::Remove(uint64_t id)
     auto found = m_Transfers.find(id);
     if (found == m_Transfers.end())
         return;
-    curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), found->second->pEasy);
+    curl_multi_remove_handle(static_cast<CURLM*>(m_pMulti), found->second->m_pEasy);
     m_Transfers.erase(found);
 }
 
@@ -630,18 +632,18 @@ void CCurlTransport::Perform()
         curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &user);
         const CURLcode result = message->data.result;
         if (auto* easy = static_cast<CEasy*>(user))
-            Finish(*easy, easy->error ? easy->error : ErrorFromCurl(result));
+            Finish(*easy, easy->m_Error ? easy->m_Error : ErrorFromCurl(result));
     }
 }
 
 void CCurlTransport::Finish(CEasy& easy, uint32_t error)
 {
-    const uint64_t id = easy.id;
-    if (error == ERROR_SUCCESS && !easy.finalHead) {
-        if (easy.head.status != 0) {
+    const uint64_t id = easy.m_Id;
+    if (error == ERROR_SUCCESS && !easy.m_FinalHead) {
+        if (easy.m_Head.m_Status != 0) {
             // A response libcurl did not follow after all: it is the final one.
-            easy.finalHead = true;
-            m_Sink.OnResponse(id, std::move(easy.head));
+            easy.m_FinalHead = true;
+            m_Sink.OnResponse(id, std::move(easy.m_Head));
         } else {
             error = ERROR_HTTP_INVALID_SERVER_RESPONSE;
         }
@@ -669,20 +671,33 @@ uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
     if (!IsHttpScheme(url.substr(0, colon)))
         return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
 
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string escaped;
-    escaped.reserve(url.size());
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c >= 0x7F) {
-            escaped += '%';
-            escaped += kHex[c >> 4];
-            escaped += kHex[c & 0xF];
-        } else {
-            escaped += static_cast<char>(c);
-        }
-    }
+    const std::string escaped =
+        EscapeUrlBytes(url, [](const std::string& text, size_t at) { return !IsUrlCharacter(uint8_t(text[at])); });
     CUrl parsed;
     if (!parsed.Set(escaped.c_str(), 0) || !parsed.Get(CURLUPART_URL, normalized))
         return ERROR_INTERNET_INVALID_URL;
     return ERROR_SUCCESS;
+}
+
+std::string DecodePercentEscapes(const std::string& text)
+{
+    // libcurl takes an int length: a longer text goes in pieces, each cut before a '%'
+    // whose escape would run across the cut.
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.size() - at > size_t(std::numeric_limits<int>::max())
+                         ? at + size_t(std::numeric_limits<int>::max())
+                         : text.size();
+        if (end < text.size())
+            end -= text[end - 2] == '%' ? 2 : text[end - 1] == '%' ? 1 : 0;
+        int length = 0;
+        char* piece = curl_easy_unescape(nullptr, text.data() + at, int(end - at), &length);
+        if (!piece)
+            throw std::bad_alloc();
+        decoded.append(piece, size_t(length));
+        curl_free(piece);
+        at = end;
+    }
+    return decoded;
 }

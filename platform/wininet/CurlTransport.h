@@ -14,38 +14,38 @@
 
 // The final response's status line and header fields.
 struct CResponseHead {
-    int status = 0;
-    std::string reason;
-    std::vector<std::pair<std::string, std::string>> fields; // in arrival order, trimmed
-    std::string raw;          // status line and fields, each ending in CR LF, then CR LF
-    std::string effectiveUrl; // after redirects
-    std::string certSubject;  // https only, empty when unknown
-    std::string certIssuer;
-    uint32_t keyBits = 0;     // https only: the negotiated cipher's secret bits, 0 when unknown
+    int m_Status = 0;
+    std::string m_Reason;
+    std::vector<std::pair<std::string, std::string>> m_Fields; // in arrival order, trimmed
+    std::string m_Raw;          // status line and fields, each ending in CR LF, then CR LF
+    std::string m_EffectiveUrl; // after redirects
+    std::string m_CertSubject;  // https only, empty when unknown
+    std::string m_CertIssuer;
+    uint32_t m_KeyBits = 0;     // https only: the negotiated cipher's secret bits, 0 when unknown
 };
 
 enum class EProxyMode : uint8_t { Environment, None, Given };
 
 // Everything one transfer needs; built by the caller's thread, consumed by the worker.
 struct CTransferRequest {
-    uint64_t id = 0;
-    std::string url;
-    std::string method = "GET";
-    std::vector<std::string> headers; // "Name: value"
-    bool hasBody = false;
-    std::string body;
-    bool hasUserAgent = false;
-    std::string userAgent;
-    bool hasCredentials = false;
-    std::string userName;
-    std::string password;
-    bool followRedirects = true;
-    EProxyMode proxyMode = EProxyMode::Environment;
-    std::string proxy;
-    std::string proxyBypass;
-    long connectTimeoutSeconds = 30;
-    long stallTimeoutSeconds = 30;
-    std::string caFile; // empty: the system's authorities
+    uint64_t m_Id = 0;
+    std::string m_Url;
+    std::string m_Method = "GET";
+    std::vector<std::string> m_Headers; // "Name: value"
+    bool m_HasBody = false;
+    std::string m_Body;
+    bool m_HasUserAgent = false;
+    std::string m_UserAgent;
+    bool m_HasCredentials = false;
+    std::string m_UserName;
+    std::string m_Password;
+    bool m_FollowRedirects = true;
+    EProxyMode m_ProxyMode = EProxyMode::Environment;
+    std::string m_Proxy;
+    std::string m_ProxyBypass;
+    long m_ConnectTimeoutSeconds = 30;
+    long m_StallTimeoutSeconds = 30;
+    std::string m_CaFile; // empty: the system's authorities
 };
 
 // What a transfer reports, on the worker thread, in this order per request leg:
@@ -107,3 +107,7 @@ private:
 // the normalised URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME or
 // ERROR_INTERNET_INVALID_URL.
 uint32_t CheckHttpUrl(const std::string& url, std::string& normalized);
+
+// The text with each '%' that two hexadecimal digits follow turned into the byte they
+// give (libcurl's curl_easy_unescape); every other byte stays.
+std::string DecodePercentEscapes(const std::string& text);

@@ -139,6 +139,24 @@ void CArchiveMountTable::UnmountAll()
     m_Roots.FreeStorage();
 }
 
+namespace {
+
+void HoldTreeOpen(const CArchiveMountNode& node, bool hold)
+{
+    if (CZipArchive* archive = node.GetArchive())
+        archive->HoldFileOpen(hold);
+    for (uint32_t i = 0; i < node.GetChildCount(); ++i)
+        HoldTreeOpen(*node.GetChild(i), hold);
+}
+
+} // namespace
+
+void CArchiveMountTable::HoldArchivesOpen(bool hold)
+{
+    for (uint32_t i = 0; i < m_Roots.GetCount(); ++i)
+        HoldTreeOpen(*m_Roots[i], hold);
+}
+
 bool CArchiveMountTable::Mount(const char* archivePath, bool newRoot, bool writable, const char* mountPath, bool lazy,
                                uint32_t openFlags)
 {

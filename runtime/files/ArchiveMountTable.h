@@ -62,6 +62,9 @@ public:
     // when the root is not in the table.
     bool Unmount(const CArchiveMountNode* root);
     void UnmountAll();
+    // Holds every mounted archive's file open between reads, or lets go of them
+    // (CZipArchive::HoldFileOpen).
+    void HoldArchivesOpen(bool hold);
 
     // The first stream that a root's archive for the name's folder gives.
     CStream* Open(const char* name, uint32_t flags);

@@ -1,12 +1,10 @@
 #include "runtime/files/ZipArchive.h"
 
 #include "platform/FileTimes.h"
-#include "runtime/files/BlockCompressor.h"
 #include "runtime/files/DataName.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSearchSpec.h"
 #include "runtime/files/FileSystem.h"
-#include "runtime/files/MemoryFile.h"
 #include "runtime/files/ScanSink.h"
 #include "runtime/files/ZipEntryStream.h"
 #include "runtime/os/FatalError.h"
@@ -74,11 +72,6 @@ bool PassesDashedFolder(const char* rest)
     return false;
 }
 
-bool ReadAt(CFileBuf& file, int64_t position, void* buffer, int32_t count)
-{
-    return position >= 0 && position <= INT32_MAX && file.Seek(int32_t(position)) && file.Read(buffer, count) == count;
-}
-
 [[noreturn]] void ReportDamagedArchive(const CStr& path)
 {
     CStr text;
@@ -94,14 +87,6 @@ bool ReadAt(CFileBuf& file, int64_t position, void* buffer, int32_t count)
                 path.GetText());
     ReportFatalError("Compressed Zip File Found", text.GetText());
 }
-
-bool WriteMemory(CFileBuf& to, const CMemoryFile& memory)
-{
-    return memory.GetContentSize() == 0 || to.Write(memory.GetData(), memory.GetContentSize()) == memory.GetContentSize();
-}
-
-// Data descriptors are not copied, so their flag goes too.
-constexpr uint16_t kZipFlagDataDescriptor = 0x0008;
 
 uint64_t EntryTime(const CZipEntry& entry) { return DosTimeToFileTime(entry.m_Date, entry.m_Time); }
 
@@ -139,6 +124,8 @@ void CZipArchive::Close()
     m_Loaded = false;
     m_Writing = false;
     m_KeepOpen = false;
+    m_HeldOpen = false;
+    ForgetHeldOwnHandle();
     m_CompactionDue = false;
     m_EndSignature = kZipEndSignature;
     m_DirectoryShift = 0;
@@ -195,6 +182,7 @@ bool CZipArchive::FailRecord(EFailure failure, const char* format, uint32_t reco
 bool CZipArchive::ReadDirectory(uint32_t extraFlags)
 {
     m_Loaded = false;
+    ForgetHeldOwnHandle();
     bool ok = OpenSharedFile(extraFlags);
     if (!ok)
         Fail(EFailure::Damaged, "the archive file does not open");
@@ -207,7 +195,7 @@ bool CZipArchive::ReadDirectory(uint32_t extraFlags)
         Close();
         return false;
     }
-    if (!m_KeepOpen && m_SharedStreams == 0)
+    if (!KeepsFileOpen() && m_SharedStreams == 0)
         CloseSharedFile();
     return true;
 }
@@ -280,6 +268,55 @@ bool CZipArchive::OpenSharedFile(uint32_t extraFlags)
     return true;
 }
 
+CZipOwnHandle* CZipArchive::AcquireOwnHandle()
+{
+    if (m_pHeldOwnHandle) {
+        ++m_pHeldOwnHandle->m_Users;
+        return m_pHeldOwnHandle;
+    }
+    CFileBuf* file = OpenArchiveFile(0);
+    if (file && file->GetSize() != m_FileSize) {
+        // Changed by another writer: its directory is read again first.
+        delete file;
+        file = Reload(0) ? OpenArchiveFile(0) : nullptr;
+        if (file && file->GetSize() != m_FileSize) {
+            delete file;
+            file = nullptr;
+        }
+    }
+    if (!file)
+        return nullptr;
+    auto* handle = new CZipOwnHandle;
+    if (!handle) {
+        delete file;
+        return nullptr;
+    }
+    handle->m_pFile = file;
+    handle->m_Users = 1;
+    if (m_HeldOpen)
+        m_pHeldOwnHandle = handle;
+    return handle;
+}
+
+void CZipArchive::ReleaseOwnHandle(CZipArchive* archive, CZipOwnHandle* handle)
+{
+    if (--handle->m_Users > 0)
+        return;
+    if (archive && archive->m_pHeldOwnHandle == handle)
+        archive->m_pHeldOwnHandle = nullptr;
+    delete handle->m_pFile;
+    delete handle;
+}
+
+void CZipArchive::HoldFileOpen(bool hold)
+{
+    m_HeldOpen = hold;
+    if (!hold)
+        ForgetHeldOwnHandle();
+    if (!KeepsFileOpen() && m_SharedStreams == 0 && !m_Writing)
+        CloseSharedFile();
+}
+
 void CZipArchive::CloseSharedFile()
 {
     delete m_pFile;
@@ -312,7 +349,7 @@ bool CZipArchive::ReadDirectoryFrom(CFileBuf& file)
     uint8_t end[kZipEndRecordSize];
     if (size >= kZipEndRecordSize) {
         walkStart = size - kZipEndRecordSize + 4;
-        if (ReadAt(file, size - kZipEndRecordSize, end, 4) && IsZipEndSignature(GetLittle32(end))) {
+        if (ReadZipBytesAt(file, size - kZipEndRecordSize, end, 4) && IsZipEndSignature(GetLittle32(end))) {
             if (file.Read(end + 4, kZipEndRecordSize - 4) != kZipEndRecordSize - 4)
                 return Fail(EFailure::Damaged, "the end record cannot be read");
             m_EndSignature = GetLittle32(end);
@@ -329,8 +366,8 @@ bool CZipArchive::ReadDirectoryFrom(CFileBuf& file)
                 // start: then its directory lies right before the end record.
                 uint8_t signature[4];
                 const int64_t actual = int64_t(endPosition) - directorySize;
-                if (count > 0 && !(ReadAt(file, directoryOffset, signature, 4) && GetLittle32(signature) == kZipCentralSignature) &&
-                    actual > directoryOffset && ReadAt(file, actual, signature, 4) && GetLittle32(signature) == kZipCentralSignature) {
+                if (count > 0 && !(ReadZipBytesAt(file, directoryOffset, signature, 4) && GetLittle32(signature) == kZipCentralSignature) &&
+                    actual > directoryOffset && ReadZipBytesAt(file, actual, signature, 4) && GetLittle32(signature) == kZipCentralSignature) {
                     m_DirectoryShift = int32_t(actual - directoryOffset);
                     directoryOffset = int32_t(actual);
                 }
@@ -358,11 +395,11 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
     int64_t position = start;
     uint8_t header[kZipCentralHeaderSize];
     for (;;) {
-        if (!ReadAt(file, position, header, 4))
+        if (!ReadZipBytesAt(file, position, header, 4))
             return false;
         const uint32_t signature = GetLittle32(header);
         if (signature == kZipLocalSignature) {
-            if (!ReadAt(file, position + 4, header + 4, kZipLocalHeaderSize - 4))
+            if (!ReadZipBytesAt(file, position + 4, header + 4, kZipLocalHeaderSize - 4))
                 return false;
             position += kZipLocalHeaderSize + int64_t(GetLittle16(header + 26)) + GetLittle16(header + 28) + GetLittle32(header + 18);
             if (position > fileSize)
@@ -374,12 +411,12 @@ bool CZipArchive::LocateByWalking(CFileBuf& file, int32_t fileSize, int32_t star
         directoryOffset = int32_t(position);
         count = 0;
         for (;;) {
-            if (!ReadAt(file, position + 4, header + 4, kZipCentralHeaderSize - 4))
+            if (!ReadZipBytesAt(file, position + 4, header + 4, kZipCentralHeaderSize - 4))
                 return false;
             position += kZipCentralHeaderSize + int64_t(GetLittle16(header + 28)) + GetLittle16(header + 30) + GetLittle16(header + 32);
             if (++count > kMaxWalkedEntries)
                 return Fail(EFailure::Damaged, "more central headers than a directory can count");
-            if (!ReadAt(file, position, header, 4))
+            if (!ReadZipBytesAt(file, position, header, 4))
                 return false;
             if (IsZipEndSignature(GetLittle32(header))) {
                 endPosition = int32_t(position);
@@ -401,7 +438,7 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
     const uint32_t fit = uint32_t((endPosition - directoryOffset) / kZipCentralHeaderSize);
     m_Entries.SetCapacity(count < fit ? count : fit);
     uint8_t signature[4];
-    if (!ReadAt(file, directoryOffset, signature, 4))
+    if (!ReadZipBytesAt(file, directoryOffset, signature, 4))
         return Fail(EFailure::Damaged, "the directory cannot be read");
     int64_t position = int64_t(directoryOffset) + 4;
     const unsigned prefixLength = m_MountPrefix.GetLength();
@@ -433,7 +470,7 @@ bool CZipArchive::ReadDirectoryRecords(CFileBuf& file, int32_t endPosition, int3
         entry.m_LocalOffset = uint32_t(localOffset);
         if (localOffset < m_PrefixSize)
             m_PrefixSize = int32_t(localOffset);
-        if (!ReadAt(file, recordEnd, signature, 4))
+        if (!ReadZipBytesAt(file, recordEnd, signature, 4))
             return FailRecord(EFailure::Damaged, "directory record %u is damaged", read);
         position = recordEnd + 4;
         if (!safeName)
@@ -511,6 +548,7 @@ void CZipArchive::SortAndIndex()
     while (m_NameIndex.GetCount() > at)
         m_NameIndex.RemoveAt(m_NameIndex.GetCount() - 1);
     ++m_Generation;
+    ForgetHeldOwnHandle();
 }
 
 // A commit removed the entry at `removed` (-1: none) and appended one, last by offset.
@@ -531,6 +569,7 @@ void CZipArchive::IndexAfterCommit(int32_t removed)
     for (uint32_t i = m_NameIndex.GetCount() - 1; i > uint32_t(place); --i)
         std::swap(m_NameIndex[i], m_NameIndex[i - 1]);
     ++m_Generation;
+    ForgetHeldOwnHandle();
 }
 
 const CZipEntry* CZipArchive::FindEntry(const char* name, int32_t* firstNotBelow)
@@ -688,7 +727,7 @@ bool CZipArchive::ReadLocalHeader(CZipEntry& entry, CFileBuf& file, uint8_t* hea
     uint8_t* h = header ? header : own;
     if (entry.m_DataOffset >= 0 && !header)
         return true;
-    if (!ReadAt(file, entry.m_LocalOffset, h, kZipLocalHeaderSize) || GetLittle32(h) != kZipLocalSignature)
+    if (!ReadZipBytesAt(file, entry.m_LocalOffset, h, kZipLocalHeaderSize) || GetLittle32(h) != kZipLocalSignature)
         return false;
     // The bytes start after the local header's own name and extra field, and lie
     // whole before the directory.
@@ -719,17 +758,10 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
     const uint32_t generation = m_Generation;
     const bool own = (flags & FILE_OWN_ARCHIVE_HANDLE) != 0;
     CFileBuf* file = nullptr;
+    CZipOwnHandle* handle = nullptr;
     if (own) {
-        file = OpenArchiveFile(0);
-        if (file && file->GetSize() != m_FileSize) {
-            // Changed by another writer: its directory is read again first.
-            delete file;
-            file = Reload(0) ? OpenArchiveFile(0) : nullptr;
-            if (file && file->GetSize() != m_FileSize) {
-                delete file;
-                file = nullptr;
-            }
-        }
+        handle = AcquireOwnHandle();
+        file = handle ? handle->m_pFile : nullptr;
     } else if (OpenSharedFile(0)) {
         file = m_pFile;
     }
@@ -737,47 +769,16 @@ CStream* CZipArchive::OpenEntry(const char* name, uint32_t flags)
         entry = FindForReading(name, flags);
     CZipEntryStream* stream = nullptr;
     if (file && entry && ReadLocalHeader(*entry, *file, nullptr))
-        stream = new CZipEntryStream(this, file, own, entry->m_DataOffset, int32_t(entry->m_Size));
+        stream = new CZipEntryStream(this, file, handle, entry->m_DataOffset, int32_t(entry->m_Size));
     if (!stream) {
-        if (own)
-            delete file;
-        else if (m_SharedStreams == 0 && !m_KeepOpen)
+        if (handle)
+            ReleaseOwnHandle(this, handle);
+        else if (!own && m_SharedStreams == 0 && !KeepsFileOpen())
             CloseSharedFile();
         return nullptr;
     }
     AddStream(stream, !own);
     return stream;
-}
-
-CStream* CZipArchive::OpenForRewrite(const char* name)
-{
-    if (!PassesFolderTest(name) || !EnsureLoaded() || !FindEntry(name))
-        return nullptr;
-    if (!m_Writable || m_OpenStreams > 0 || m_Writing)
-        return nullptr;
-    const CZipEntry* entry = OpenForWriting() ? FindEntry(name) : nullptr;
-    if (!entry) {
-        if (!m_KeepOpen)
-            CloseSharedFile();
-        return nullptr;
-    }
-    CZipEntry pending = *entry;
-    pending.m_Size = 0;
-    pending.m_CompressedSize = 0;
-    pending.m_Crc = 0;
-    pending.m_Method = 0;
-    pending.m_ExtraLength = 0;
-    pending.m_CommentLength = 0;
-    FileTimeToDosTime(PlatformGetSystemFileTime(), &pending.m_Date, &pending.m_Time);
-    CZipEntryWriter* writer = new CZipEntryWriter(this, pending);
-    if (!writer) {
-        if (!m_KeepOpen)
-            CloseSharedFile();
-        return nullptr;
-    }
-    m_Writing = true;
-    AddStream(writer, true);
-    return writer;
 }
 
 void CZipArchive::AddStream(CZipArchiveStream* stream, bool shared)
@@ -808,203 +809,7 @@ void CZipArchive::RemoveStream(CZipArchiveStream* stream, bool shared)
         --m_SharedStreams;
     if (m_SharedStreams == 0 && !m_Writing) {
         CompactWhenDue();
-        if (!m_KeepOpen)
+        if (!KeepsFileOpen())
             CloseSharedFile();
     }
-}
-
-bool CZipArchive::FinishRewrite(CZipEntryWriter* writer, const CZipEntry& pending, const CMemoryFile& content)
-{
-    bool ok = false;
-    if (FindEntry(pending.m_Name.GetText())) {
-        const int32_t size = content.GetContentSize();
-        CZipEntry updated = pending;
-        updated.m_Size = uint32_t(size);
-        updated.m_CompressedSize = uint32_t(size);
-        updated.m_Crc = Crc32(content.GetData(), uint32_t(size));
-        // The local header's version field carries the version made by.
-        ok = CommitEntry(updated, content.GetData(), size, updated.m_VersionMadeBy, m_EndSignature);
-    }
-    m_Writing = false;
-    RemoveStream(writer, true);
-    return ok;
-}
-
-bool CZipArchive::AddMember(const char* storedName, const uint8_t* data, int32_t size)
-{
-    if (!storedName || !IsSafeDataName(storedName) || std::strlen(storedName) > kZipMaxNameLength || size < 0 ||
-        (size > 0 && !data) || !EnsureLoaded() || !m_Writable || m_OpenStreams > 0 || m_Writing)
-        return false;
-    bool ok = OpenForWriting();
-    if (ok) {
-        CZipEntry member;
-        member.m_Name = m_MountPrefix;
-        member.m_Name += storedName;
-        member.m_VersionMadeBy = 42;
-        member.m_VersionNeeded = 10;
-        member.m_Size = uint32_t(size);
-        member.m_CompressedSize = uint32_t(size);
-        member.m_Crc = Crc32(data, uint32_t(size));
-        ok = CommitEntry(member, data, size, 10, kZipVariantEndSignature);
-        CompactWhenDue();
-    }
-    if (!m_KeepOpen)
-        CloseSharedFile();
-    return ok;
-}
-
-bool CZipArchive::CommitEntry(CZipEntry added, const uint8_t* data, int32_t size, uint16_t localVersion,
-                              uint32_t endSignature)
-{
-    if (!m_pFile || !(m_pFile->GetOpenFlags() & FILE_WRITE) || !m_EndAtEnd || size < 0)
-        return false;
-    const unsigned prefixLength = m_MountPrefix.GetLength();
-    const CStr stored = added.m_Name.Mid(prefixLength);
-    const int32_t at = m_DirectoryOffset;
-    added.m_NameLength = uint16_t(stored.GetLength());
-    added.m_ExtraLength = 0;
-    added.m_CommentLength = 0;
-    added.m_LocalOffset = uint32_t(at);
-    added.m_DataOffset = at + kZipLocalHeaderSize + int32_t(stored.GetLength());
-    added.m_Listed = false;
-
-    CMemoryFile header;
-    CZipEntry local = added;
-    local.m_VersionMadeBy = localVersion;
-    bool ok = AppendZipLocalHeader(header, local, stored.GetText());
-    const int64_t directoryOffset = int64_t(added.m_DataOffset) + size;
-    // The new directory: every other entry as it lies, then the new one, last by offset.
-    CMemoryFile directory;
-    uint32_t count = 0;
-    for (uint32_t i = 0; ok && i < m_Entries.GetCount(); ++i) {
-        const CZipEntry& entry = m_Entries[i];
-        if (CompareZipNames(entry.m_Name.GetText(), added.m_Name.GetText()) == 0) {
-            added.m_Listed = entry.m_Listed;
-            continue;
-        }
-        ok = AppendZipCentralHeader(directory, entry, entry.m_Name.GetText() + prefixLength);
-        ++count;
-    }
-    ok = ok && AppendZipCentralHeader(directory, added, stored.GetText());
-    ++count;
-    const int64_t directorySize = directory.GetContentSize();
-    ok = ok && count <= kZipMaxEntries && directoryOffset + directorySize + kZipEndRecordSize <= INT32_MAX &&
-         AppendZipEndRecord(directory, endSignature, count, uint32_t(directorySize), uint32_t(directoryOffset));
-    const CZipTailPiece pieces[] = {
-        {header.GetData(), header.GetContentSize()}, {data, size}, {directory.GetData(), directory.GetContentSize()}};
-    if (!ok || !ReplaceZipTail(*m_pFile, at, m_EndRecord, m_DirectoryShift, pieces, 3))
-        return false;
-
-    // The archive in memory follows: the directory was written without extra fields
-    // and comments, with every offset counted from the start of the file.
-    int32_t removed = -1;
-    if (const CZipEntry* replaced = FindEntry(added.m_Name.GetText())) {
-        removed = int32_t(replaced - m_Entries.GetData());
-        m_Entries.RemoveAt(uint32_t(removed));
-    }
-    for (CZipEntry& entry : m_Entries) {
-        entry.m_ExtraLength = 0;
-        entry.m_CommentLength = 0;
-    }
-    m_Entries.Add(added);
-    std::memcpy(m_EndRecord, directory.GetData() + directorySize, kZipEndRecordSize);
-    m_EndSignature = endSignature;
-    m_DirectoryOffset = int32_t(directoryOffset);
-    m_DirectoryShift = 0;
-    m_FileSize = m_pFile->GetSize();
-    IndexAfterCommit(removed);
-    m_CompactionDue = 2 * (m_FileSize - GetLiveSize()) > m_FileSize;
-    return true;
-}
-
-int64_t CZipArchive::GetLiveSize() const
-{
-    int64_t live = int64_t(m_PrefixSize) + m_FileSize - m_DirectoryOffset;
-    for (const CZipEntry& entry : m_Entries)
-        live += kZipLocalHeaderSize + int64_t(entry.m_NameLength) + entry.m_Size;
-    return live;
-}
-
-void CZipArchive::CompactWhenDue()
-{
-    if (!m_CompactionDue || m_SharedStreams > 0 || m_Writing)
-        return;
-    m_CompactionDue = false;
-    Compact();
-}
-
-// Writes the live bytes into a new file beside the archive, syncs it, renames it into
-// place and syncs the folder. Streams with their own handle go on reading the old file.
-bool CZipArchive::Compact()
-{
-    if (!m_Loaded || !m_EndAtEnd || m_SharedStreams > 0 || m_Writing)
-        return false;
-    const bool writing = m_pFile && (m_pFile->GetOpenFlags() & FILE_WRITE);
-    if (!OpenSharedFile(0))
-        return false;
-    CFileBuf& from = *m_pFile;
-    // The new file replaces the disk file of the archive's name, which must be the file
-    // that was read.
-    const CStr diskPath = CFileSystem::GetDiskPath(m_ArchivePath.GetText(), m_OpenFlags);
-    {
-        CFileBuf check;
-        uint8_t end[kZipEndRecordSize];
-        if (!check.Open(diskPath.GetText(), FILE_ABSOLUTE | FILE_READ) || check.GetSize() != m_FileSize ||
-            !ReadAt(check, int64_t(m_FileSize) - kZipEndRecordSize, end, kZipEndRecordSize) ||
-            std::memcmp(end, m_EndRecord, kZipEndRecordSize) != 0)
-            return false;
-    }
-    CFileBuf to;
-    if (!to.Open(diskPath.GetText(), FILE_ABSOLUTE | FILE_CREATE | FILE_WRITE))
-        return false;
-    // Whatever stood before the first entry (a program the archive is appended to).
-    bool ok = CopyZipBytes(from, 0, to, 0, m_PrefixSize);
-    const unsigned prefixLength = m_MountPrefix.GetLength();
-    CGrowArray<CZipEntry> moved;
-    moved.SetCapacity(m_Entries.GetCount());
-    CMemoryFile header;
-    for (uint32_t i = 0; ok && i < m_Entries.GetCount(); ++i) {
-        CZipEntry& entry = m_Entries[i];
-        uint8_t local[kZipLocalHeaderSize];
-        ok = ReadLocalHeader(entry, from, local);
-        if (!ok)
-            break;
-        CZipEntry copy = entry;
-        copy.m_Flags = uint16_t(copy.m_Flags & ~kZipFlagDataDescriptor);
-        copy.m_ExtraLength = 0;
-        copy.m_CommentLength = 0;
-        copy.m_LocalOffset = uint32_t(to.Tell());
-        copy.m_DataOffset = int32_t(copy.m_LocalOffset) + kZipLocalHeaderSize + copy.m_NameLength;
-        CZipEntry withVersion = copy;
-        withVersion.m_VersionMadeBy = GetLittle16(local + 4);
-        header.Clear();
-        ok = AppendZipLocalHeader(header, withVersion, copy.m_Name.GetText() + prefixLength) && WriteMemory(to, header) &&
-             CopyZipBytes(from, entry.m_DataOffset, to, to.Tell(), int32_t(entry.m_Size)) && moved.Add(copy) == i;
-    }
-    const int32_t directoryOffset = to.Tell();
-    CMemoryFile directory;
-    for (uint32_t i = 0; ok && i < moved.GetCount(); ++i)
-        ok = AppendZipCentralHeader(directory, moved[i], moved[i].m_Name.GetText() + prefixLength);
-    const int32_t directorySize = directory.GetContentSize();
-    ok = ok && directoryOffset >= 0 &&
-         AppendZipEndRecord(directory, m_EndSignature, moved.GetCount(), uint32_t(directorySize), uint32_t(directoryOffset)) &&
-         WriteMemory(to, directory) && to.Sync();
-    if (!ok) {
-        to.Discard();
-        return false;
-    }
-    // The rename, and the folder synced after it: from now on the name is the new file.
-    if (!to.Close())
-        return false;
-    for (uint32_t i = 0; i < moved.GetCount(); ++i)
-        std::swap(m_Entries[i], moved[i]);
-    std::memcpy(m_EndRecord, directory.GetData() + directorySize, kZipEndRecordSize);
-    m_DirectoryOffset = directoryOffset;
-    m_DirectoryShift = 0;
-    m_FileSize = directoryOffset + directorySize + kZipEndRecordSize;
-    ++m_Generation;
-    CloseSharedFile();
-    if (writing || m_KeepOpen)
-        OpenSharedFile(writing ? FILE_WRITE : 0);
-    return true;
 }

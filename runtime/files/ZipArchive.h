@@ -11,6 +11,7 @@ class CFileBuf;
 class CFileSearchSpec;
 class CMemoryFile;
 class CScanSink;
+struct CZipOwnHandle;
 class CStream;
 class CZipArchiveStream;
 class CZipEntryWriter;
@@ -78,6 +79,14 @@ public:
     // version made by 42, version needed 10, no time, and the end signature "ZL" 5 6.
     bool AddMember(const char* storedName, const uint8_t* data, int32_t size);
 
+    // While held, the archive file stays open between reads (a menu session holds the
+    // mounted archives, so that its pages do not open them again and again); letting
+    // go closes it once no stream reads it, unless the attach keeps it open anyway.
+    void HoldFileOpen(bool hold);
+    // A stream lets go of its handle (archive: the handle's archive, null once closed);
+    // the last user frees it.
+    static void ReleaseOwnHandle(CZipArchive* archive, CZipOwnHandle* handle);
+
     const CStr& GetArchivePath() const { return m_ArchivePath; }
     const CStr& GetMountPrefix() const { return m_MountPrefix; }
     // Why the directory could not be read, for archives that are not ended by it.
@@ -121,6 +130,12 @@ private:
     CFileBuf* OpenArchiveFile(uint32_t extraFlags);
     bool OpenSharedFile(uint32_t extraFlags);
     void CloseSharedFile();
+    bool KeepsFileOpen() const { return m_KeepOpen || m_HeldOpen; }
+    // A handle apart from the shared file, with one more user: while the file is held
+    // open, the one handed out last while its layout stands; otherwise a new one.
+    CZipOwnHandle* AcquireOwnHandle();
+    // Handles handed out before stay with their streams, but no new stream gets them.
+    void ForgetHeldOwnHandle() { m_pHeldOwnHandle = nullptr; }
     // Reads the entry's local header (into header when given) and finds where its
     // bytes start; false when they do not lie whole before the directory.
     bool ReadLocalHeader(CZipEntry& entry, CFileBuf& file, uint8_t* header);
@@ -139,9 +154,11 @@ private:
     bool m_Loading = false; // reading the directory: lookups that lead back here find nothing
     bool m_Writing = false;
     bool m_KeepOpen = false;
+    bool m_HeldOpen = false;
     bool m_Untrusted = false;
     bool m_CompactionDue = false; // dead bytes passed half while streams read the file
     CFileBuf* m_pFile = nullptr;
+    CZipOwnHandle* m_pHeldOwnHandle = nullptr;
     CStr m_ArchivePath;
     CStr m_MountPrefix;
     CStr m_FailureReason;

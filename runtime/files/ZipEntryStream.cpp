@@ -3,8 +3,9 @@
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/ZipArchive.h"
 
-CZipEntryStream::CZipEntryStream(CZipArchive* archive, CFileBuf* file, bool ownFile, int32_t dataStart, int32_t size)
-    : m_pFile(file), m_OwnFile(ownFile), m_DataStart(dataStart), m_Size(size), m_Position(dataStart)
+CZipEntryStream::CZipEntryStream(CZipArchive* archive, CFileBuf* sharedFile, CZipOwnHandle* own, int32_t dataStart,
+                                 int32_t size)
+    : m_pFile(own ? own->m_pFile : sharedFile), m_pOwn(own), m_DataStart(dataStart), m_Size(size), m_Position(dataStart)
 {
     m_pArchive = archive;
 }
@@ -51,11 +52,11 @@ int32_t CZipEntryStream::GetSize() { return m_pFile ? m_Size : -1; }
 
 bool CZipEntryStream::Close()
 {
-    const bool shared = !m_OwnFile;
-    if (m_OwnFile)
-        delete m_pFile;
+    const bool shared = m_pOwn == nullptr;
+    if (m_pOwn)
+        CZipArchive::ReleaseOwnHandle(m_pArchive, m_pOwn);
     m_pFile = nullptr;
-    m_OwnFile = false;
+    m_pOwn = nullptr;
     if (m_pArchive)
         m_pArchive->RemoveStream(this, shared);
     return true;
@@ -64,7 +65,7 @@ bool CZipEntryStream::Close()
 void CZipEntryStream::ArchiveClosing()
 {
     m_pArchive = nullptr;
-    if (!m_OwnFile)
+    if (!m_pOwn)
         m_pFile = nullptr;
 }
 

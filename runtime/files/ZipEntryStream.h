@@ -24,12 +24,20 @@ protected:
     CZipArchiveStream* m_pPreviousStream = nullptr;
 };
 
+// A handle on an archive file apart from the archive's shared file, read by the entry
+// streams given it (each seeks before it reads) and freed with the last of them.
+struct CZipOwnHandle : public CEngineAllocated
+{
+    CFileBuf* m_pFile = nullptr;
+    int32_t m_Users = 0;
+};
+
 // The bytes of one stored entry, read through the archive's shared file or a handle
-// of its own. Seeks stay inside the entry.
+// apart from it (own: the stream is one of its users). Seeks stay inside the entry.
 class CZipEntryStream : public CZipArchiveStream
 {
 public:
-    CZipEntryStream(CZipArchive* archive, CFileBuf* file, bool ownFile, int32_t dataStart, int32_t size);
+    CZipEntryStream(CZipArchive* archive, CFileBuf* sharedFile, CZipOwnHandle* own, int32_t dataStart, int32_t size);
     ~CZipEntryStream() override;
 
     int32_t Write(const void*, int32_t) override { return 0; }
@@ -47,7 +55,7 @@ private:
     void ArchiveClosing() override;
 
     CFileBuf* m_pFile;
-    bool m_OwnFile;
+    CZipOwnHandle* m_pOwn;
     int32_t m_DataStart;
     int32_t m_Size;
     int32_t m_Position; // absolute offset in the archive file

@@ -106,6 +106,11 @@ bool CutZipFile(CFileBuf& file, int32_t size)
 
 } // namespace
 
+bool ReadZipBytesAt(CFileBuf& file, int64_t position, void* buffer, int32_t count)
+{
+    return position >= 0 && position <= INT32_MAX && file.Seek(int32_t(position)) && file.Read(buffer, count) == count;
+}
+
 bool CopyZipBytes(CFileBuf& source, int32_t from, CFileBuf& target, int32_t to, int32_t count)
 {
     constexpr int32_t kChunk = 65536;

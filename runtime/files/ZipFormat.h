@@ -108,6 +108,10 @@ struct CZipTailPiece
 bool ReplaceZipTail(CFileBuf& file, int32_t directoryOffset, const uint8_t* oldEnd, int32_t shift,
                     const CZipTailPiece* pieces, int32_t pieceCount);
 
+// Reads count bytes at the position; false for a position outside 0..INT32_MAX or a
+// short read.
+bool ReadZipBytesAt(CFileBuf& file, int64_t position, void* buffer, int32_t count);
+
 // Copies count bytes at `from` of the source to `to` of the target, which may be the
 // same file when the two runs do not overlap.
 bool CopyZipBytes(CFileBuf& source, int32_t from, CFileBuf& target, int32_t to, int32_t count);

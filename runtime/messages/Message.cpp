@@ -1,12 +1,13 @@
 #include "runtime/messages/Message.h"
 
-#include "objects/lists/NamedStringList.h"
+#include "runtime/strings/GrowArray.h"
+#include "runtime/strings/TextHelpers.h"
 
 namespace {
 
-CNamedStringList& MessageTypeNames()
+CGrowArray<CStr>& MessageTypeNames()
 {
-    static CNamedStringList names;
+    static CGrowArray<CStr> names;
     return names;
 }
 
@@ -14,13 +15,17 @@ CNamedStringList& MessageTypeNames()
 
 int32_t CMessage::RegisterType(const char* className)
 {
-    CNamedStringList& names = MessageTypeNames();
-    // The whole name: two classes must not share an id through a file-name part.
+    CGrowArray<CStr>& names = MessageTypeNames();
+    // The whole name, ignoring case: two classes must not share an id through a
+    // file-name part.
     const uint32_t count = names.GetCount();
     for (uint32_t i = 0; i < count; ++i)
-        if (CompareItemNames(names.GetItemName(int32_t(i)), className) == 0)
+        if (CompareTextNoCase(names[i].GetText(), className) == 0)
             return int32_t(i);
-    return names.AddItem(className);
+    // -1 when memory runs out.
+    if (names.Add(CStr(className)) != count || names.GetCount() != count + 1)
+        return -1;
+    return int32_t(count);
 }
 
 int32_t CCharacterTypedMessage::GetType()

@@ -6,8 +6,6 @@
 namespace {
 
 constexpr char kProductText[] = "Zelmorant Molvix DLL";
-constexpr char kVersionNumberText[] = "1.0";
-constexpr int kBuildNumber = 3;
 
 // "Demo" is shown nowhere; it is declared so that translators see it.
 const CLocalisableString g_DemoWord("Demo", "As in: BUBBLE GARDEN DEMO VERSION 2.4 BUILD 17");
@@ -19,6 +17,6 @@ const CLocalisableString g_BuildWord("Build", "As in: BUBBLE GARDEN DEMO VERSION
 void GetDllVersionText(CStr& out)
 {
     CStr buildText;
-    buildText.Format("%s %s %d", kVersionNumberText, g_BuildWord.GetText(), kBuildNumber);
+    buildText.Format("%d.%d %s %d", kDllVersionMajor, kDllVersionMinor, g_BuildWord.GetText(), kDllBuildNumber);
     out.Format("%s %s %s", kProductText, g_VersionWord.GetText(), buildText.GetText());
 }

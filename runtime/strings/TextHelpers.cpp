@@ -2,8 +2,11 @@
 
 #include "platform/CLocale.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -113,6 +116,26 @@ char* HexEncode(char* out, const void* bytes, unsigned count)
     return out;
 }
 
+char* FormEscape(char* out, const void* bytes, unsigned count, const char* keptMarks)
+{
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char byte = p[i];
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+            (byte != 0 && std::strchr(keptMarks, byte))) {
+            *out++ = char(byte);
+        } else if (byte == ' ') {
+            *out++ = '+';
+        } else {
+            *out++ = '%';
+            *out++ = g_HexDigits[byte >> 4];
+            *out++ = g_HexDigits[byte & 15];
+        }
+    }
+    *out = 0;
+    return out;
+}
+
 int HexDigitValue(unsigned ch)
 {
     if (ch > 96)
@@ -143,18 +166,28 @@ int CompareTextNoCase(const char* a, const char* b)
 
 namespace {
 
-// Sixteen-byte steps over a run, then single bytes: the first byte for which hit
-// (of a vector of sixteen) or byteHit (of one byte) says yes.
-template <typename VectorHit, typename ByteHit>
-const char* FindFirst(const char* p, const char* end, VectorHit hit, ByteHit byteHit)
+// The first byte of [p, end) that is one of `bytes`, else end: sixteen bytes a step
+// where SSE2 is there, then single bytes.
+template <size_t N>
+const char* FindFirstOf(const char* p, const char* end, const std::array<char, N>& bytes)
 {
+#if defined(__SSE2__)
+    __m128i wanted[N];
+    for (size_t i = 0; i < N; ++i)
+        wanted[i] = _mm_set1_epi8(bytes[i]);
     for (; end - p >= 16; p += 16) {
-        const int mask = _mm_movemask_epi8(hit(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-        if (mask)
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        __m128i hit = _mm_cmpeq_epi8(v, wanted[0]);
+        for (size_t i = 1; i < N; ++i)
+            hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wanted[i]));
+        if (const int mask = _mm_movemask_epi8(hit))
             return p + __builtin_ctz(unsigned(mask));
     }
-    while (p < end && !byteHit(static_cast<unsigned char>(*p)))
-        ++p;
+#endif
+    for (; p < end; ++p)
+        for (const char b : bytes)
+            if (*p == b)
+                return p;
     return p;
 }
 
@@ -187,24 +220,12 @@ bool EqualBytesNoCase(const char* a, const char* b, unsigned count)
 
 const char* FindLineEnd(const char* text, const char* end)
 {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    return FindFirst(
-        text, end, [&](__m128i v) { return _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)); },
-        [](unsigned c) { return c == '\r' || c == '\n'; });
+    return FindFirstOf(text, end, std::array<char, 2>{'\r', '\n'});
 }
 
 const char* FindLineEndOrZero(const char* text, const char* end)
 {
-    const __m128i cr = _mm_set1_epi8('\r');
-    const __m128i lf = _mm_set1_epi8('\n');
-    const __m128i zero = _mm_setzero_si128();
-    return FindFirst(
-        text, end,
-        [&](__m128i v) {
-            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)), _mm_cmpeq_epi8(v, zero));
-        },
-        [](unsigned c) { return c == '\r' || c == '\n' || c == 0; });
+    return FindFirstOf(text, end, std::array<char, 3>{'\r', '\n', '\0'});
 }
 
 int CompareTextNoCaseN(const char* a, const char* b, unsigned count)

@@ -35,6 +35,11 @@ char* DuplicateText(const char* text); // free() the result
 const char* FindNoCase(const char* text, const char* pattern);
 void ReplaceCharInText(char* text, char from, char to);
 char* HexEncode(char* out, const void* bytes, unsigned count);
+// Form escaping ("application/x-www-form-urlencoded"): ASCII letters and digits and
+// the kept marks stay, a blank becomes '+', every other byte '%' and two upper-case
+// hexadecimal digits. Writes at most 3 x count characters and a terminator; returns
+// the end (at the terminator).
+char* FormEscape(char* out, const void* bytes, unsigned count, const char* keptMarks);
 void HexDecode(void* out, const char* digits, unsigned max);
 int HexDigitValue(unsigned ch);
 // Case-insensitive order of plain strings ('A'-'Z' folded to lower case): -1, 0 or 1.

@@ -1,6 +1,7 @@
 #include "runtime/web/WebTransfer.h"
 
 #include "runtime/os/LocalisableString.h"
+#include "runtime/strings/TextHelpers.h"
 #include "runtime/web/WebStatusQueue.h"
 #include "runtime/web/WinInetTransfer.h"
 
@@ -10,12 +11,6 @@ namespace {
 
 // The redirect endpoint: the query of the link begins right after this text.
 const CLocalisableString g_RedirectEndpoint("http://www.zelmorant.com/cgi-bin/redirect.pl?", "ReDirect Url");
-
-bool IsKeptAsIs(uint8_t byte)
-{
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-           byte == '_';
-}
 
 } // namespace
 
@@ -40,26 +35,11 @@ CStr CWebTransfer::BuildRedirectUrl(const CStr& url)
 
 CStr CWebTransfer::EscapeBytes(const void* data, unsigned count)
 {
-    static constexpr char kHexDigits[] = "0123456789ABCDEF";
     CStr escaped;
     if (!data || count == 0 || count > (~0u - 1) / 3)
         return escaped;
-    const auto* bytes = static_cast<const uint8_t*>(data);
     char* out = escaped.GetEmptyBuffer(3 * count);
-    unsigned length = 0;
-    for (unsigned i = 0; i < count; ++i) {
-        const uint8_t byte = bytes[i];
-        if (IsKeptAsIs(byte)) {
-            out[length++] = char(byte);
-        } else if (byte == ' ') {
-            out[length++] = '+';
-        } else {
-            out[length++] = '%';
-            out[length++] = kHexDigits[byte >> 4];
-            out[length++] = kHexDigits[byte & 0xF];
-        }
-    }
-    escaped.ReleaseBuffer(int(length));
+    escaped.ReleaseBuffer(int(FormEscape(out, data, count, "_") - out));
     return escaped;
 }
 

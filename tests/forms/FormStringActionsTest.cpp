@@ -268,10 +268,11 @@ TEST_F(FormStringActions, OnlyHttpAndHttpsAddressesReachTheLauncher)
             EXPECT_EQ(argv[1], expected);
         }
     }
-    // A browser that does not start is not the action's failure.
+    // A browser that does not start is not the action's failure; one line says so.
     ZmSetLaunchResult(false);
     CFormActionLaunchWebBrowser browser;
     browser.m_Url = "http://example.com/";
+    ZmExpectDebugOutput("CFormActionLaunchWebBrowser: no browser could be started for \"http://example.com/\".");
     EXPECT_TRUE(browser.Execute());
     ZmSetLaunchResult(true);
 }

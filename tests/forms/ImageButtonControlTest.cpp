@@ -2,6 +2,7 @@
 
 #include "forms/FormHostWindow.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "windows/ImageButton.h"
 
@@ -97,6 +98,24 @@ TEST_F(ImageButtonControl, PicturesOfTheSizeAreShownAsTheyAreAndOthersThroughCop
     m_pInput->Tick();
     m_pInput->Draw();
     EXPECT_EQ(m_pControl->GetWindow(), nullptr);
+}
+
+TEST_F(ImageButtonControl, APageShownAgainShowsTheCopiesItShowedBefore)
+{
+    Show({{"Default Image Name", kFace}, {"Hover Image Name", kHover}, {"Scaled Width", "100"}, {"Scaled Height", "40"}});
+    const CFrame* face = m_pWindow->GetImage(CJImageButton::kImageDefault);
+    const CFrame* hover = m_pWindow->GetImage(CJImageButton::kImageHover);
+    ASSERT_NE(face, Library(kFace));
+    const uint64_t made = CScaledFrameCache::GetInstance().GetCopiesMade();
+    m_pHost->SwitchPage("B");
+    m_pInput->Tick();
+    m_pHost->SwitchPage("A");
+    m_pInput->Tick();
+    auto* window = static_cast<CJImageButton*>(m_pControl->GetWindow());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->GetImage(CJImageButton::kImageDefault), face);
+    EXPECT_EQ(window->GetImage(CJImageButton::kImageHover), hover);
+    EXPECT_EQ(CScaledFrameCache::GetInstance().GetCopiesMade(), made);
 }
 
 TEST_F(ImageButtonControl, WithoutPicturesTheCaptionStaysWhereItWasAdded)

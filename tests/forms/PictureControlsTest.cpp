@@ -5,6 +5,7 @@
 #include "forms/PictureSequenceControl.h"
 #include "forms/StaticControl.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "graphics/sequences/Sequence.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
@@ -251,6 +252,25 @@ TEST_F(PictureControls, NewImagesReplaceTheCopyAndOnlyPictureControlsTakeThem)
     m_pHost->SwitchPage("P");
     EXPECT_EQ(picture->GetWindow()->GetPicture(), picture->GetScaledCopy());
     EXPECT_EQ(picture->GetWindow()->GetHeight(), 4);
+}
+
+TEST_F(PictureControls, APageShownAgainShowsTheCopyItShowedBefore)
+{
+    PutLooseForm("Pictures", FormOf({FullPage("P", {Picture("Pic", "Logo", "Scaled Width=30\r\n")}), FullPage("Q", {})}));
+    ASSERT_TRUE(m_pHost->LoadForm("Pictures", "P"));
+    auto* picture = m_pHost->FindControlOfClass<CFormPictureControl>("Pic");
+    const CFrame* copy = picture->GetScaledCopy();
+    ASSERT_NE(copy, nullptr);
+    const uint64_t made = CScaledFrameCache::GetInstance().GetCopiesMade();
+    for (int show = 0; show < 3; ++show) {
+        m_pHost->SwitchPage("Q");
+        m_Input.Tick();
+        m_pHost->SwitchPage("P");
+        m_Input.Tick();
+        m_Input.Draw();
+    }
+    EXPECT_EQ(picture->GetScaledCopy(), copy);
+    EXPECT_EQ(CScaledFrameCache::GetInstance().GetCopiesMade(), made);
 }
 
 // A modal page over the current page shows a scaled picture. The modal page has

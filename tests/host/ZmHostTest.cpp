@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -244,7 +245,8 @@ bool HasProgram(const char* name)
 
 // Real X input under Xvfb: a pointer move and a click, typed text and a key, then the
 // window closed as a window manager closes it. With a slow session start all of it is
-// queued before the first frame, the click together with the window's focus event.
+// queued before the first frame, the click together with the window's focus event; the
+// click's release is handed to the next frame.
 class SampleHostWindowInput : public ::testing::TestWithParam<const char*>
 {
 };
@@ -277,6 +279,17 @@ TEST_P(SampleHostWindowInput, TurnsWindowEventsIntoMessagesAndEndsTheSessionOnCl
                                            "258 0x00000069 0x00000001", "256 0x00000025 0x014b0001",
                                            "257 0x00000025 0xc14b0001", "16 0x00000000 0x00000000"}))
         << ::testing::PrintToString(messages);
+    // The click's release waits for the frame after its press, so the menu sees the press.
+    int pressFrame = 0;
+    int releaseFrame = 0;
+    for (const std::string& line : log) {
+        int frame = 0;
+        unsigned id = 0;
+        if (std::sscanf(line.c_str(), "Message %d %u", &frame, &id) == 2 && (id == 513 || id == 514))
+            (id == 513 ? pressFrame : releaseFrame) = frame;
+    }
+    EXPECT_GT(releaseFrame, pressFrame) << ::testing::PrintToString(log);
+    EXPECT_GT(pressFrame, 0);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), "16 0x00000000 0x00000000") << "closing is the last thing";
     EXPECT_TRUE(ContainsInOrder(log, {"Complete", "ShutDown"}));
@@ -303,6 +316,7 @@ TEST(SampleHostWindow, RunsARealPurchaseSessionToItsClose)
         install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "bash", ZM_WINDOW_SESSION_SCRIPT,
                      "--text", "hi", ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", install.Game(), "--id", "1001",
                      "--name", "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window",
+                     "--verbose",
                      "--frames", "3000"});
     EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_THAT(run.m_Output, ::testing::HasSubstr("EnterMenuSession: 0\n"));

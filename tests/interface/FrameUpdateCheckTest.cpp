@@ -3,12 +3,17 @@
 #include "interface/ApiState.h"
 #include "interface/RegistryKeys.h"
 #include "interface/ZelmorantMolvix.h"
+#include "platform/Clock.h"
+#include "platform/FileIdentity.h"
 #include "runtime/os/OsServices.h"
 #include "tests/interface/UpdateTestSupport.h"
+#include "tests/support/FileOpenCounter.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -97,8 +102,22 @@ INSTANTIATE_TEST_SUITE_P(
                         kPerformingUpdatePage, false, 3, false}),
     [](const ::testing::TestParamInfo<CFrameCheckCase>& info) { return std::string(info.param.m_Name); });
 
+using zmtest::COpenCounter;
+
+// Checks of successive frames, on a clock the test moves.
 class FrameUpdateChecks : public UpdateCheckGame
 {
+protected:
+    FrameUpdateChecks() { PinPlatformClock(m_Now); }
+    ~FrameUpdateChecks() override { UnpinPlatformClock(); }
+
+    void Advance(int64_t milliseconds)
+    {
+        m_Now += milliseconds * 1000000;
+        PinPlatformClock(m_Now);
+    }
+
+    int64_t m_Now = int64_t(7000) * 1000000;
 };
 
 TEST_F(FrameUpdateChecks, OnlyTheFirstCheckEverIsFullScreenAndAStagedSetWaitsForTheRestart)
@@ -110,6 +129,7 @@ TEST_F(FrameUpdateChecks, OnlyTheFirstCheckEverIsFullScreenAndAStagedSetWaitsFor
     EXPECT_TRUE(AttemptInRegistry());
 
     m_Folders.WriteSet(m_Folders.SharedProduct(), "Molvix", 6);
+    Advance(1000);
     EXPECT_EQ(PageText(RunFrameUpdateCheck(kReferral, false)), kPerformingUpdatePage);
     EXPECT_TRUE(zmdll_IsASystemUpdateRequired());
     const auto staged = m_Folders.FilesIn("Update");
@@ -122,5 +142,65 @@ TEST_F(FrameUpdateChecks, OnlyTheFirstCheckEverIsFullScreenAndAStagedSetWaitsFor
     EXPECT_TRUE(zmdll_IsASystemUpdateRequired());
     EXPECT_EQ(m_Folders.FilesIn("Update"), staged);
 }
+
+// Frames in which nothing changed open no file: the comparison that staged nothing
+// holds, and a second later its files are only looked at.
+TEST_F(FrameUpdateChecks, FramesWithNothingNewOpenNoFile)
+{
+    m_Folders.WriteSet(m_Folders.SharedProduct(), "Molvix", kInstalledProduct);
+    m_Folders.WriteSet(m_Folders.SharedChannel(), "Channel", 1);
+    CApiState::GetInstance().m_DoneFirstSharedUpdateAttempt = true;
+    EXPECT_EQ(RunFrameUpdateCheck(kReferral, false), nullptr);
+    const auto before = m_Folders.Snapshot();
+    COpenCounter opens;
+    for (int frame = 0; frame < 90; ++frame) {
+        Advance(33);
+        EXPECT_EQ(RunFrameUpdateCheck(kReferral, false), nullptr);
+    }
+    EXPECT_EQ(opens.m_Opened, std::vector<std::string>{});
+    EXPECT_EQ(m_Folders.Snapshot(), before);
+    EXPECT_TRUE(m_Folders.FilesIn("Update").empty());
+}
+
+struct CChangeCase
+{
+    const char* m_Name;
+    bool m_WithKey; // the update key is beside the library at the first check
+    // What changes after the first check; the check a second later stages it.
+    void (*m_Change)(const CUpdateFolders& folders);
+};
+
+class FrameUpdateChanges : public FrameUpdateChecks, public ::testing::WithParamInterface<CChangeCase>
+{
+};
+
+// A newer set or a key that arrives after a comparison settled is seen within a second;
+// the files of a set rewritten in place keep their inode, so their versions differ in
+// length here, which changes the manifests' sizes whatever the clock's grain.
+TEST_P(FrameUpdateChanges, AreSeenWithinASecond)
+{
+    const CChangeCase& c = GetParam();
+    m_Folders.WriteSet(m_Folders.SharedProduct(), "Molvix", c.m_WithKey ? kInstalledProduct : 12);
+    m_Folders.WriteSet(m_Folders.SharedChannel(), "Channel", 1);
+    if (!c.m_WithKey)
+        std::filesystem::remove(m_Folders.Game("ZelmorantMolvix.pubkey"));
+    CApiState::GetInstance().m_DoneFirstSharedUpdateAttempt = true;
+    EXPECT_EQ(RunFrameUpdateCheck(kReferral, false), nullptr);
+    Advance(500);
+    c.m_Change(m_Folders);
+    Advance(500);
+    EXPECT_EQ(PageText(RunFrameUpdateCheck(kReferral, false)), kPerformingUpdatePage);
+    EXPECT_FALSE(m_Folders.FilesIn("Update").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FrameUpdateChanges,
+    ::testing::Values(
+        CChangeCase{"ANewerSharedProduct", true,
+                    [](const CUpdateFolders& f) { f.WriteSet(f.SharedProduct(), "Molvix", 12); }},
+        CChangeCase{"ANewerSharedChannel", true,
+                    [](const CUpdateFolders& f) { f.WriteSet(f.SharedChannel(), "Channel", 10); }},
+        CChangeCase{"TheKeyArrives", false, [](const CUpdateFolders& f) { WriteUpdateKey(f.Key(), f.Game()); }}),
+    [](const ::testing::TestParamInfo<CChangeCase>& info) { return std::string(info.param.m_Name); });
 
 } // namespace

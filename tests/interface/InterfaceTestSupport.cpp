@@ -7,14 +7,37 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 extern char** environ;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The program of that name on the PATH; empty when there is none.
+std::string FindProgram(const std::string& name)
+{
+    const char* path = std::getenv("PATH");
+    std::string folders = path ? path : "";
+    for (size_t start = 0; start <= folders.size();) {
+        const size_t end = std::min(folders.find(':', start), folders.size());
+        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0)
+            return candidate.string();
+        start = end + 1;
+    }
+    return std::string();
+}
+
+} // namespace
 
 CTestInstall::CTestInstall()
 {
@@ -37,6 +60,15 @@ void CTestInstall::AddSampleData() const
         fs::copy_file(source, Game(archive), fs::copy_options::overwrite_existing, error);
         EXPECT_FALSE(error) << "copying " << archive << ": " << error.message();
     }
+}
+
+void CTestInstall::AddHttpModule() const
+{
+    const char* const module = "libZelmorantMolvixInternet.so";
+    std::error_code error;
+    fs::copy_file(fs::path(ZM_SAMPLE_INSTALL) / "game" / module, Game(module), fs::copy_options::overwrite_existing,
+                  error);
+    EXPECT_FALSE(error) << "copying " << module << ": " << error.message();
 }
 
 CProcessRun CTestInstall::RunProbe(const std::vector<std::string>& commands) const
@@ -107,3 +139,23 @@ std::string BoxText(const std::string& title, const std::string& text) { return 
 
 std::string UsageLine(const std::string& message) { return "Error In ZelmorantMolvix API Usage: " + message + "\n"; }
 
+
+std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vector<std::string>& commands,
+                                    const std::string& log, const std::string& calls)
+{
+    const std::string strace = FindProgram("strace");
+    if (strace.empty())
+        return {};
+    std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log, "-e", "trace=" + calls};
+    argv.push_back(ZM_PROBE_PATH);
+    argv.push_back(install.Library());
+    argv.insert(argv.end(), commands.begin(), commands.end());
+    const CProcessRun run = install.Run(argv);
+    std::vector<std::string> lines;
+    if (run.m_Status != 0)
+        return lines;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}

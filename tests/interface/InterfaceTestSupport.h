@@ -39,6 +39,8 @@ public:
     // The sample install's archives beside the library: what a real menu session
     // draws from.
     void AddSampleData() const;
+    // The HTTP module beside the library, as in the sample install.
+    void AddHttpModule() const;
 
     // The probe on the library with these commands, from the host folder.
     CProcessRun RunProbe(const std::vector<std::string>& commands) const;
@@ -48,6 +50,11 @@ public:
 private:
     CTestTempFolder m_Root;
 };
+
+// The system calls named (strace's trace= list) of a probe run with the commands, one
+// per line, as strace writes them; empty when strace is missing or cannot trace here.
+std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vector<std::string>& commands,
+                                    const std::string& log, const std::string& calls);
 
 // The registry of the running test (the probe reads the same hives).
 void SetMachineDword(const char* key, const char* name, uint32_t value);

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,8 +95,9 @@ class SessionFrames : public MenuSession, public ::testing::WithParamInterface<C
 };
 
 // Ten frames, a full one first, then minimal ones with the pointer coming in, a click
-// and a key; every frame stays inside the buffer and reports rectangles inside it; the
-// close message ends the session, whose next frame reports nothing.
+// and a key; every frame stays inside the buffer and reports rectangles inside it (the
+// pointer's coming in at least; a frame that shows nothing new reports none); the close
+// message ends the session, whose next frame reports nothing.
 TEST_P(SessionFrames, StayInsideTheBufferAndEndOnClose)
 {
     const CModeCase& c = GetParam();
@@ -124,10 +126,9 @@ TEST_P(SessionFrames, StayInsideTheBufferAndEndOnClose)
     const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
     ASSERT_EQ(rects.size(), 11u);
     EXPECT_EQ(rects.front(), "allrects=1 inside=1 0,0," + std::to_string(c.m_Width) + "," + std::to_string(c.m_Height));
-    for (size_t i = 1; i + 1 < rects.size(); ++i) {
-        EXPECT_GT(RectCount(rects[i]), 0) << rects[i];
+    EXPECT_GT(RectCount(rects[1]), 0) << "the pointer comes in: " << rects[1];
+    for (size_t i = 1; i + 1 < rects.size(); ++i)
         EXPECT_NE(rects[i].find(" inside=1"), std::string::npos) << rects[i];
-    }
     EXPECT_EQ(rects.back(), "allrects=0 inside=1");
     EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), (std::vector<std::string>{"complete=0", "complete=1"}));
     EXPECT_NE(run.m_Output.find("message=0\nframe"), std::string::npos) << "WM_CLOSE is not taken in debug mode 0";
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(Table, Geometry,
 // ---------------------------------------------------------------------------
 // Minimal drawing
 
-// With the pointer outside the window nothing changes from the third frame on; the
+// With the pointer outside the window nothing changes after the first frame; the
 // pointer coming in reports only the cells of the pointer, moved by the menu's offset.
 TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
 {
@@ -257,7 +258,7 @@ TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
     const std::vector<std::string> rects = LinesStartingWith(run.m_Output, "allrects=");
     ASSERT_EQ(rects.size(), 4u) << run.m_Output;
     EXPECT_EQ(rects[0], "allrects=1 inside=1 0,0,1280,720") << "the first frame is full";
-    EXPECT_GT(RectCount(rects[1]), 0) << "the second frame still copies what the first drew";
+    EXPECT_EQ(rects[1], "allrects=0 inside=1") << "the second frame draws what the first did";
     EXPECT_EQ(rects[2], "allrects=0 inside=1");
     // The arrow is 20 x 26 pixels with its hot spot at (1, 1): at (600, 300) it covers
     // 599..619 x 299..325, in cells of the menu that start at x = 160.
@@ -593,23 +594,18 @@ TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
     const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/order";
     std::error_code error;
     std::filesystem::create_directories(pictures, error);
-    // The HTTP module beside the library, as in the sample install.
-    const char* const module = "libZelmorantMolvixInternet.so";
-    std::filesystem::copy_file(std::string(ZM_SAMPLE_INSTALL) + "/game/" + module, m_Install.Game(module), error);
-    ASSERT_FALSE(error) << error.message();
-    // Without the test locales: under LOCPATH the C library keeps a block once the HTTP
-    // module is loaded, a leak of its own that the sanitizer reports; the session needs
-    // none of them.
-    const char* locales = std::getenv("LOCPATH");
-    const std::string savedLocales = locales ? locales : "";
-    unsetenv("LOCPATH");
-    const CProcessRun run = m_Install.Run(
-        {kPrivateNetwork, ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
-         "--channel", "7", "--price", "19.95", "--order-server", "47120", "--menu", "purchase", "--size", "1024x768",
-         "--mode", "4", "--script", std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "90",
-         "--png-frames", "57,70", "--png-dir", pictures});
-    if (locales)
-        setenv("LOCPATH", savedLocales.c_str(), 1);
+    m_Install.AddHttpModule();
+    CProcessRun run;
+    {
+        // Without the test locales: under LOCPATH the C library keeps a block once the
+        // HTTP module is loaded, a leak of its own that the sanitizer reports.
+        const CTestEnvironmentVariable noLocales("LOCPATH", nullptr);
+        run = m_Install.Run(
+            {kPrivateNetwork, ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
+             "--channel", "7", "--price", "19.95", "--order-server", "47120", "--menu", "purchase", "--size",
+             "1024x768", "--mode", "4", "--script", std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt",
+             "--frames", "90", "--png-frames", "57,70", "--png-dir", pictures});
+    }
     ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:47120/\n"), std::string::npos) << run.m_Output;
     EXPECT_NE(run.m_Output.find("Session complete after 90 frames."), std::string::npos) << run.m_Output;
@@ -879,6 +875,131 @@ TEST_F(MenuSession, AFailedUpdateOpensTheSessionOnTheFailureNotice)
     EXPECT_EQ(host.m_Output.rfind("Update not applied: ", 0), 0u) << host.m_Output;
     EXPECT_NE(host.m_Output.find("Session still running after 2 frames.\n"), std::string::npos) << host.m_Output;
     EXPECT_TRUE(std::filesystem::exists(pictures + "/referral-frame-0001.png"));
+}
+
+// ---------------------------------------------------------------------------
+// Files a referral session opens
+
+// The sample install as signed release 1 of the product with the test's key beside the
+// library, the same release in the shared install folder and the first shared-folder
+// check behind the application: each frame's check has nothing to do.
+class ReferralFileOpens : public MenuSession
+{
+protected:
+    ReferralFileOpens()
+    {
+        WriteUpdateKey(m_Key, m_Install.Game());
+        SignSet(m_Key, m_Install.Game(), "Molvix", 1, kProductFiles);
+        const std::string shared = m_Install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
+        std::error_code error;
+        std::filesystem::create_directories(shared, error);
+        for (const std::string& name : kProductFiles)
+            std::filesystem::copy_file(m_Install.Game(name), shared + "/" + name, error);
+        SignSet(m_Key, shared, "Molvix", 1, kProductFiles);
+        SetMachineDword(kApplicationKey, "DoneFirstSharedUpdateAttempt", 1);
+    }
+
+    // The opens (their trace lines) between the mark and the next one of a traced run.
+    static std::vector<std::string> OpensAfter(const std::vector<std::string>& trace, const std::string& mark)
+    {
+        std::vector<std::string> opens;
+        bool inside = false;
+        for (const std::string& line : trace) {
+            if (line.find("\"mark=") != std::string::npos) {
+                inside = line.find("\"mark=" + mark + "\\n") != std::string::npos;
+                continue;
+            }
+            if (inside && line.find("open") != std::string::npos)
+                opens.push_back(line);
+        }
+        return opens;
+    }
+
+    // The path an open's trace line names.
+    static std::string OpenedPath(const std::string& line)
+    {
+        const size_t start = line.find('"');
+        const size_t end = start == std::string::npos ? start : line.find('"', start + 1);
+        return end == std::string::npos ? line : line.substr(start + 1, end - start - 1);
+    }
+
+    CTestSigningKey m_Key;
+};
+
+// A press and a release in frames of their own at a point of the 1024 x 768 menu; the
+// frames run the update check.
+std::vector<std::string> CheckedClick(int x, int y)
+{
+    const std::string point = std::to_string(y << 16 | x);
+    return {"message", "512", "0", point, "message", "513", "1", point, "frame-checked", "4", "1", "0",
+            "message", "514", "0", point, "frame-checked", "4", "1", "0"};
+}
+
+std::vector<std::string> CheckedFrames(int count)
+{
+    std::vector<std::string> frames;
+    for (int i = 0; i < count; ++i)
+        frames.insert(frames.end(), {"frame-checked", "4", "1", "0"});
+    return frames;
+}
+
+// Idle frames open no file, and neither do switches back to pages shown before: what
+// the update check read holds while its files stay as they were, and the pages'
+// pictures are in memory.
+TEST_F(ReferralFileOpens, IdleFramesAndPagesShownBeforeOpenNoFile)
+{
+    const std::vector<std::string> browseAll = CheckedClick(160, 726);
+    const std::vector<std::string> frontPage = CheckedClick(110, 726);
+    const std::vector<std::string> commands =
+        Concat({kInit, {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0"},
+                CheckedFrames(3), {"mark", "idle"}, CheckedFrames(30), {"mark", "first"}, browseAll, CheckedFrames(3),
+                frontPage, CheckedFrames(3), {"mark", "again"}, browseAll, CheckedFrames(3), frontPage, CheckedFrames(3),
+                browseAll, CheckedFrames(3), {"mark", "end", "update", "shutdown"}});
+    CTestTempFolder logs;
+    const std::vector<std::string> trace = TraceProbe(m_Install, commands, logs.File("trace.txt"), "openat,open,write");
+    if (trace.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    ASSERT_FALSE(OpensAfter(trace, "first").empty()) << "the list's first show reads its pictures";
+    EXPECT_EQ(OpensAfter(trace, "idle"), std::vector<std::string>{});
+    EXPECT_EQ(OpensAfter(trace, "again"), std::vector<std::string>{});
+    bool notStaged = false;
+    for (const std::string& line : trace)
+        notStaged = notStaged || line.find("\"update=0\\n") != std::string::npos;
+    EXPECT_TRUE(notStaged);
+}
+
+// Every page switch of a session, to pages shown before or not (the game page from a
+// row's button and from its picture), opens only files the session has not opened yet:
+// loose-form checks and cache look-ups are answered from what the session learnt, and
+// the product archive stays open while the session runs. Cache files written for the
+// first time (with the folder opened to make each in) are writes, not reads.
+TEST_F(ReferralFileOpens, APageSwitchOpensNoFileTheSessionOpenedBefore)
+{
+    const std::vector<std::string> commands = Concat(
+        {kInit, {"mark", "entering", "enter", "1", "1024", "768", "buffer", "1024", "768", "4096"},
+         {"frame-checked", "4", "0", "0"}, CheckedFrames(3), {"mark", "switches"}, CheckedClick(160, 726),
+         CheckedFrames(3), CheckedClick(833, 153), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3),
+         CheckedClick(125, 323), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3), CheckedClick(110, 726),
+         CheckedFrames(3), CheckedClick(160, 726), CheckedFrames(3), CheckedClick(833, 153), CheckedFrames(3),
+         {"mark", "end", "shutdown"}});
+    CTestTempFolder logs;
+    const std::vector<std::string> trace = TraceProbe(m_Install, commands, logs.File("trace.txt"), "openat,open,write");
+    if (trace.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    std::set<std::string> opened;
+    for (const std::string& line : OpensAfter(trace, "entering"))
+        opened.insert(OpenedPath(line));
+    const std::vector<std::string> switches = OpensAfter(trace, "switches");
+    ASSERT_FALSE(switches.empty()) << "the list's and the game page's first shows read their pictures";
+    std::vector<std::string> again;
+    for (size_t i = 0; i < switches.size(); ++i) {
+        const bool creates = switches[i].find("O_CREAT") != std::string::npos;
+        const bool folderOfCreate = switches[i].find("O_DIRECTORY") != std::string::npos && i + 1 < switches.size() &&
+                                    switches[i + 1].find("O_CREAT") != std::string::npos;
+        if (!creates && !folderOfCreate && !opened.insert(OpenedPath(switches[i])).second)
+            again.push_back(switches[i]);
+    }
+    EXPECT_EQ(again, std::vector<std::string>{});
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "interface/ReferralListControls.h"
 #include "windows/Button.h"
 #include "windows/GridWindow.h"
+#include "windows/ScrollBar.h"
 
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
@@ -101,11 +102,36 @@ TEST_F(ReferralLayout, TheFrontPageTheGameListAndTheGamePageAreDrawn)
     EXPECT_EQ(list->GetWindow()->GetRowCount(), 11u);
     Picture("game-list");
 
-    // The wheel scrolls the list smoothly.
-    const CIntRect& r = list->GetWindow()->GetScreenRect();
-    m_pInput->Run({{{MoveTo(r.left + 300, r.top + 200), Wheel(-3)}}});
-    for (int i = 0; i < 20; ++i)
-        m_pInput->Tick();
+    // The menu takes no wheel message (the message table has none), so the list
+    // scrolls by its bar: the down arrow moves it a line step, the thumb by the
+    // pointer's travel.
+    CGridWindow* grid = list->GetWindow();
+    CJScrollBar* bar = grid->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->IsVertical());
+    EXPECT_EQ(bar->GetPosition(), 0.0f);
+    EXPECT_EQ(grid->GetScrollY(), 0);
+    const CIntRect barRect = bar->GetScreenRect();
+    const auto onScreen = [&](const CIntRect& part) {
+        return CIntRect{barRect.left + part.left, barRect.top + part.top, barRect.left + part.right,
+                        barRect.top + part.bottom};
+    };
+    const float lineStep = bar->GetLineStep();
+    ASSERT_GT(lineStep, 0.0f);
+    m_pInput->ClickCentreOf(onScreen(bar->GetSecondButtonRect()));
+    EXPECT_EQ(bar->GetPosition(), lineStep);
+    EXPECT_EQ(grid->GetScrollY(), int32_t(lineStep));
+    Picture("game-list-arrow");
+
+    const CIntRect thumb = onScreen(bar->GetThumbRect());
+    const int32_t x = (thumb.left + thumb.right) / 2;
+    const int32_t y = (thumb.top + thumb.bottom) / 2;
+    ASSERT_GT(bar->GetPixelsPerUnit(), 0.0f);
+    m_pInput->Run({{{MoveTo(x, y), Press(0)}}, {{MoveTo(x, y + 15)}}, {{MoveTo(x, y + 30)}}, {{Release(0)}}});
+    EXPECT_NEAR(bar->GetPosition(), lineStep + 30.0f / bar->GetPixelsPerUnit(), 1.0f)
+        << "pixels per unit " << bar->GetPixelsPerUnit() << ", maximum " << bar->GetMaximum();
+    EXPECT_NEAR(float(grid->GetScrollY()), bar->GetPosition(), 1.0f);
+    EXPECT_GT(grid->GetScrollY(), int32_t(lineStep));
     Picture("game-list-scrolled");
 
     auto* filters = Find<CFormReferralFilterListControl>("Filter List");

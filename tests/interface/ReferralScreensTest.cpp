@@ -4,6 +4,7 @@
 #include "forms/ImageButtonControl.h"
 #include "forms/StaticControl.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApiState.h"
 #include "interface/CatalogueActions.h"
 #include "interface/InterfaceLibraries.h"
@@ -12,6 +13,7 @@
 #include "windows/Button.h"
 #include "windows/ChildWalk.h"
 #include "windows/Header.h"
+#include "windows/ScrollBar.h"
 #include "windows/ImageButton.h"
 #include "windows/SkinThemeLibrary.h"
 #include "windows/StaticText.h"
@@ -21,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -439,6 +444,124 @@ TEST_F(ReferralScreens, ARowClickThatLeavesThePageDestroysTheListSafely)
     Click(List()->GetRowWindow(0));
     EXPECT_EQ(Launches(), (std::vector<std::string>{"https://games.example/site/go?to=get/7"}));
     m_pInput->Draw();
+}
+
+// Thirty games 100 to 129 whose pictures alternate between "7L" and "3L", as the fourth
+// subset "Many", in a list of three rows of 100 pixels.
+class ReferralLongList : public ReferralScreens
+{
+protected:
+    static constexpr int kGames = 30;
+
+    void ShowLongList(const std::vector<std::string>& more = {})
+    {
+        std::vector<int> ids;
+        for (int i = 0; i < kGames; ++i) {
+            const CGame game{100 + i, "Game" + std::to_string(100 + i), i % 2 ? "3L" : "7L"};
+            Put("Resources/" + game.m_Title + ".gameinfo.txt", GameText(game));
+            ids.push_back(game.m_Id);
+        }
+        PutList({{"All", {7, 3, 42}}, {"Sevens", {7, 3, 7}}, {"None", {42}}, {"Many", ids}}, 7, {7}, {3});
+        std::vector<std::string> pages = {PageOf("List", {ApplicationList(3, 100)}), GameInfoPage()};
+        pages.insert(pages.end(), more.begin(), more.end());
+        Show(pages);
+        CApiState::GetInstance().SelectApplicationFilter(3);
+        m_pInput->Tick();
+    }
+    CReferralApplicationGrid* Grid() { return List()->GetWindow(); }
+    // Frames until the smooth scroll has reached its target.
+    void ScrollToTarget()
+    {
+        for (int frame = 0; frame < 200 && Grid()->GetScrollY() != Grid()->GetScrollTarget(); ++frame)
+            m_pInput->Draw();
+        ASSERT_EQ(Grid()->GetScrollY(), Grid()->GetScrollTarget());
+    }
+    std::set<const CJWindow*> RowWindows()
+    {
+        std::set<const CJWindow*> windows;
+        for (uint32_t i = 0; i < List()->GetRowWindowCount(); ++i)
+            windows.insert(List()->GetRowWindow(i));
+        return windows;
+    }
+    // The row window k (0 download, 1 "More Info", 2 picture) of the row.
+    CJWindow* RowWindow(int32_t row, uint32_t k)
+    {
+        return List()->GetRowWindow(uint32_t(row - List()->GetFirstWindowedRow()) * 3 + k);
+    }
+};
+
+// The rows in view and one row above and below have windows; scrolling binds the same
+// windows to the rows that come into view, where they sit, show and act as their rows.
+TEST_F(ReferralLongList, HasWindowsOnlyForTheRowsInViewAndReusesThemAsItScrolls)
+{
+    ShowLongList();
+    ASSERT_EQ(Grid()->GetRowCount(), uint32_t(kGames));
+    EXPECT_EQ(List()->GetRowWindowCount(), 3u * 6) << "three rows in view, one partly, one row of margin each side";
+    const std::set<const CJWindow*> windows = RowWindows();
+    const CFrame* sevenCopy = static_cast<CJImageButton*>(RowWindow(0, 2))->GetImage(CJImageButton::kImageDefault);
+    const CFrame* threeCopy = static_cast<CJImageButton*>(RowWindow(1, 2))->GetImage(CJImageButton::kImageDefault);
+    ASSERT_NE(sevenCopy, nullptr);
+    EXPECT_NE(sevenCopy, threeCopy);
+
+    const struct
+    {
+        const char* m_Name;
+        std::function<void(CReferralApplicationGrid*)> m_Move;
+        int32_t m_FirstInView;
+    } moves[] = {
+        {"the wheel, four notches", [](CReferralApplicationGrid* grid) { grid->MouseWheel(-4, CIntPoint{}); }, 1},
+        {"the scroll bar to the middle",
+         [](CReferralApplicationGrid* grid) { grid->GetScrollBar()->SetPosition(1500.0f, false); }, 15},
+        {"End", [](CReferralApplicationGrid* grid) { grid->KeyPressed(kKeyEnd); }, kGames - 3},
+        {"Home", [](CReferralApplicationGrid* grid) { grid->KeyPressed(kKeyHome); }, 0},
+    };
+    for (const auto& move : moves) {
+        SCOPED_TRACE(move.m_Name);
+        move.m_Move(Grid());
+        ScrollToTarget();
+        const int32_t first = Grid()->GetScrollY() / 100;
+        EXPECT_EQ(first, move.m_FirstInView);
+        EXPECT_EQ(RowWindows(), windows);
+        EXPECT_LE(List()->GetFirstWindowedRow(), std::max(first - 1, 0));
+        for (int32_t row = first; row < std::min(first + 3, kGames); ++row) {
+            ASSERT_NE(RowWindow(row, 0), nullptr) << row;
+            EXPECT_EQ(RowWindow(row, 0)->GetRect().top, 22 + 100 * row);
+            EXPECT_EQ(RowWindow(row, 1)->GetRect().top, 60 + 100 * row);
+            EXPECT_EQ(RowWindow(row, 2)->GetRect().top, 4 + 100 * row);
+            EXPECT_EQ(static_cast<CJImageButton*>(RowWindow(row, 2))->GetImage(CJImageButton::kImageDefault),
+                      row % 2 ? threeCopy : sevenCopy);
+        }
+        m_pInput->Draw();
+    }
+
+    // Rows that came into view act for their own games.
+    Grid()->GetScrollBar()->SetPosition(2000.0f, false);
+    ScrollToTarget();
+    Click(RowWindow(21, 0));
+    EXPECT_EQ(Launches(), (std::vector<std::string>{"https://games.example/site/go?to=get/121"}));
+    Click(RowWindow(22, 1));
+    EXPECT_EQ(CurrentPage(), "Game Info");
+    EXPECT_EQ(StaticText("Application Title"), "Game122");
+    m_pInput->Tick();
+    m_pInput->Draw();
+}
+
+// The thirty rows show two pictures: two copies, and none more when the list is shown
+// again or scrolled through.
+TEST_F(ReferralLongList, RowsOfOnePictureShareItsCopyAndShowingTheListAgainMakesNone)
+{
+    const uint64_t before = CScaledFrameCache::GetInstance().GetCopiesMade();
+    ShowLongList({PageOf("Other", {})});
+    EXPECT_EQ(CScaledFrameCache::GetInstance().GetCopiesMade(), before + 2);
+    for (int show = 0; show < 2; ++show) {
+        m_pHost->SwitchPage("Other");
+        m_pInput->Tick();
+        m_pHost->SwitchPage("List");
+        m_pInput->Tick();
+        Grid()->KeyPressed(kKeyEnd);
+        ScrollToTarget();
+    }
+    EXPECT_EQ(CScaledFrameCache::GetInstance().GetCopiesMade(), before + 2);
 }
 
 TEST_F(ReferralScreens, BuiltActionsBelongToTheSession)

@@ -223,50 +223,13 @@ TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
     EXPECT_FALSE(fs::exists(leftover));
 }
 
-// The program of that name on the PATH; empty when there is none.
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string folders = path ? path : "";
-    for (size_t start = 0; start <= folders.size();) {
-        const size_t end = std::min(folders.find(':', start), folders.size());
-        const fs::path candidate = fs::path(folders.substr(start, end - start)) / name;
-        if (end > start && access(candidate.c_str(), X_OK) == 0)
-            return candidate.string();
-        start = end + 1;
-    }
-    return std::string();
-}
-
-// The system calls of a probe run, one per line, as strace writes them; empty when
-// the run cannot be traced.
-std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vector<std::string>& commands,
-                                    const std::string& log)
-{
-    const std::string strace = FindProgram("strace");
-    if (strace.empty())
-        return {};
-    std::vector<std::string> argv = {strace, "-f", "-qq", "-o", log, "-e",
-                                     "trace=openat,fsync,fdatasync,rename,renameat,renameat2,close"};
-    argv.push_back(ZM_PROBE_PATH);
-    argv.push_back(install.Library());
-    argv.insert(argv.end(), commands.begin(), commands.end());
-    const CProcessRun run = install.Run(argv);
-    std::vector<std::string> lines;
-    if (run.m_Status != 0)
-        return lines;
-    std::ifstream in(log);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 TEST(ChannelArchiveCopy, ReachesTheDiskBeforeItTakesItsNameAndTheNameAfter)
 {
     CTestInstall install;
     WriteSignedSharedChannel(install, SignedChannelArchive());
     CTestTempFolder logs;
-    const std::vector<std::string> lines = TraceProbe(install, kInit, logs.File("trace.txt"));
+    const std::vector<std::string> lines =
+        TraceProbe(install, kInit, logs.File("trace.txt"), "openat,fsync,fdatasync,rename,renameat,renameat2,close");
     if (lines.empty())
         GTEST_SKIP() << "strace cannot trace the probe here";
     // openat(..., ".Channel.dat.zm...", ...) = fd; the rename of that name onto

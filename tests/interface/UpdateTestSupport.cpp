@@ -1,6 +1,7 @@
 #include "tests/interface/UpdateTestSupport.h"
 
 #include "interface/ApiState.h"
+#include "interface/FrameUpdateCheck.h"
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateStaging.h"
 #include "platform/RegistryStore.h"
@@ -124,6 +125,7 @@ CUpdateFolders::CUpdateFolders()
     CApiState::GetInstance().m_ChannelID = kTestChannel;
     CApiState::GetInstance().m_SystemUpdateRequired = false;
     ForgetUpdateState();
+    ForgetSharedFolderComparison();
     WriteUpdateKey(m_Key, Game());
     ZmAllowDebugOutput();
 }
@@ -131,6 +133,7 @@ CUpdateFolders::CUpdateFolders()
 CUpdateFolders::~CUpdateFolders()
 {
     ForgetUpdateState();
+    ForgetSharedFolderComparison();
     CFileSystem::SetLibraryPath("");
     if (!m_PreviousFolder.empty()) {
         EXPECT_EQ(chdir(m_PreviousFolder.c_str()), 0);

@@ -384,12 +384,16 @@ TEST_F(WebPostLoopback, TheReplyIsCappedAtOneMebibyte)
         {CWebPostStatusWindow::kMaxReplyBytes + 1, "failed"},
         {8 * CWebPostStatusWindow::kMaxReplyBytes, "failed"},
     };
+    // The message of the reply that is read is longer than the longest text kept.
+    ZmAllowDebugOutput();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         m_Log.clear();
         Post(PostControl("127.0.0.1", SecurePort(), "/reply?size=" + std::to_string(c.size)));
         EXPECT_EQ(m_Log, std::vector<std::string>{c.result});
     }
+    ASSERT_EQ(ZmDebugOutput().size(), 1u);
+    EXPECT_NE(ZmDebugOutput()[0].find("\"Message From Server\""), std::string::npos);
 }
 
 TEST_F(WebPostLoopback, AnUntrustedServerOrAFailedRequestRunsTheFailedAction)

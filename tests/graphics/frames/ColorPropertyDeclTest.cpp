@@ -33,7 +33,7 @@ public:
 
 void CTestSwatch::DeclareProperties(CPropertyDeclarer<CTestSwatch>& d)
 {
-    d.Add(new CColorPropertyDecl("Background Color", &CTestSwatch::m_Background, 255, 255, 255, 24, true), "Behind");
+    d.Color("Background Color", &CTestSwatch::m_Background, {255, 255, 255, 24},               "Behind");
     d.Add(new CColorPropertyDecl("Select Color",     &CTestSwatch::m_Select,     101, 91,  85,  255),       "Rows")
         .Setter(&CTestSwatch::SetSelect);
     d.RecordArray("Stripes", &CTestSwatch::m_Stripes, new CColorPropertyDecl("Stripe", TMemberRef<CColor>(), 1, 2, 3, 4), "Bands");

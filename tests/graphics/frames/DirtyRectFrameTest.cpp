@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -375,6 +377,85 @@ TEST(DirtyRectFrame, TheCopyAfterTheListFollowsNewMarksOffsetsAndOutputs)
     EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{90, 60, 100, 64}, {90, 64, 100, 70}}));
     frame.CopyDirtyToOutput(small, 0, 0, &GetNormalBlitType());
     EXPECT_EQ(small.m_Draws, (Rects{{90, 60, 95, 65}})) << "a smaller output";
+}
+
+// With change detection a marked cell is listed only while its pixels differ from the
+// last frame copied out, and for as many frames more as the history holds.
+struct CChangeCase
+{
+    const char* m_Name;
+    int32_t m_History;
+    // Per frame: the area filled with red (empty: only marked, pixels left alone).
+    std::vector<std::pair<CIntRect, bool>> m_Frames;
+    std::vector<Rects> m_Expected;
+};
+
+void PrintTo(const CChangeCase& c, std::ostream* out) { *out << c.m_Name; }
+
+class DirtyRectChanges : public ::testing::TestWithParam<CChangeCase>
+{
+};
+
+TEST_P(DirtyRectChanges, ListOnlyWhatDiffersFromTheLastCopy)
+{
+    const CChangeCase& c = GetParam();
+    CDirtyRectFrame frame;
+    frame.SetChangeDetection(true);
+    frame.SetHistoryLength(c.m_History);
+    frame.Resize(64, 64, 16);
+    CFrame output;
+    output.Create(64, 64, 16);
+    for (int32_t i = 0; i <= c.m_History; ++i)
+        frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    ASSERT_EQ(UpdateRects(frame, 64, 64), Rects{}) << "settled";
+    ASSERT_EQ(c.m_Frames.size(), c.m_Expected.size());
+    for (size_t i = 0; i < c.m_Frames.size(); ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i + 1));
+        const auto& [area, fill] = c.m_Frames[i];
+        if (fill)
+            frame.FillRect(area, kRed);
+        else
+            frame.MarkRect(area);
+        EXPECT_EQ(UpdateRects(frame, 64, 64), c.m_Expected[i]);
+        frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    }
+}
+
+const CIntRect kArea{4, 4, 10, 10};
+const CIntRect kNothing{0, 0, 0, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirtyRectChanges,
+    ::testing::Values(
+        CChangeCase{"a mark over unchanged pixels lists nothing", 1, {{kArea, false}}, {{}}},
+        CChangeCase{"a fill is listed in the frame it changes", 1, {{kArea, true}, {kNothing, false}},
+                    {{kArea}, {}}},
+        CChangeCase{"the same fill again lists nothing", 1, {{kArea, true}, {kArea, true}}, {{kArea}, {}}},
+        CChangeCase{"a history of 2 lists a change once more", 2,
+                    {{kArea, true}, {kNothing, false}, {kNothing, false}}, {{kArea}, {kArea}, {}}},
+        CChangeCase{"a history of 3 lists it twice more, merged with a new change", 3,
+                    {{kArea, true}, {CIntRect{40, 40, 44, 44}, true}, {kNothing, false}, {kNothing, false}},
+                    {{kArea}, {kArea, CIntRect{40, 40, 44, 44}}, {kArea, CIntRect{40, 40, 44, 44}},
+                     {CIntRect{40, 40, 44, 44}}}}));
+
+TEST(DirtyRectFrame, ChangeDetectionListsEverythingAfterMarkingAllAndAResize)
+{
+    CDirtyRectFrame frame;
+    frame.SetChangeDetection(true);
+    frame.SetHistoryLength(1);
+    frame.Resize(64, 64, 16);
+    CFrame output;
+    output.Create(64, 64, 16);
+    const Rects whole{{0, 0, 64, 32}, {0, 32, 64, 64}};
+    EXPECT_EQ(UpdateRects(frame, 64, 64), whole) << "the first frame";
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(UpdateRects(frame, 64, 64), Rects{});
+    frame.MarkAllDirty();
+    EXPECT_EQ(UpdateRects(frame, 64, 64), whole) << "marked all, though nothing differs";
+    frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    EXPECT_EQ(UpdateRects(frame, 64, 64), Rects{});
+    frame.Resize(32, 32, 16);
+    EXPECT_EQ(UpdateRects(frame, 64, 64), (Rects{{0, 0, 32, 32}})) << "a new size";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -162,6 +163,29 @@ TEST_F(FontFace, RendersAnUnknownCharacterWithTheFacesMissingGlyph)
     CFrame high;
     ASSERT_TRUE(m_pFace->RenderGlyph(high, 0x10000u + 'A', m_Color));
     EXPECT_EQ(FrameToRgba(a), FrameToRgba(high));
+}
+
+// A damaged face whose glyphs reach thousands of ems (found by fuzzing: rendering
+// them asked FreeType for gigabytes of bitmap) renders nothing for them; a glyph it
+// renders is at most eight ems and 64 pixels a side.
+TEST_F(FontFace, AGlyphThousandsOfEmsWideIsNotRendered)
+{
+    std::filesystem::copy_file(std::string(ZM_SOURCE_DIR) + "/tests/graphics/text/data/glyph-thousands-of-ems-wide.ttf",
+                               FontFolder() + "/Wide.ttf");
+    std::unique_ptr<CFontFace> face(CFontFace::Open("Resources/Fonts/Wide.ttf", 12));
+    ASSERT_NE(face, nullptr);
+    const int32_t limit = 8 * 12 + 64;
+    bool anyRefused = false;
+    for (char16_t code : u"Fuzz Ab!") {
+        CFrame glyph;
+        if (!face->RenderGlyph(glyph, code, m_Color)) {
+            anyRefused = true;
+            continue;
+        }
+        EXPECT_LE(glyph.GetWidth(), limit) << char(code);
+        EXPECT_LE(glyph.GetHeight(), limit) << char(code);
+    }
+    EXPECT_TRUE(anyRefused);
 }
 
 // A file that is no font ends in the face's fatal report; when the box returns by

@@ -219,6 +219,47 @@ TEST(TextFit, WrappingBreaksAtWordsAndKeepsLineBreaks)
     }
 }
 
+// A word broken across many lines is looked at a few times per character, not once
+// more for every line it gives: measuring the whole rest of the word for each line
+// made laying it out quadratic in its length.
+TEST(TextFit, ALongWordTakesAFewGlyphLookUpsPerCharacter)
+{
+    const std::string word(10000, 'a');
+    // Five letters of 5 pixels fit below 30: the word makes 2000 lines.
+    const struct
+    {
+        std::string m_Text;
+        uint32_t m_Lines;
+        uint32_t m_Glyphs;
+    } cases[] = {
+        {word, 2000, 10000},
+        {word + "\nbb", 2001, 10002},
+        {"bb " + word + " bb", 2002, 10004},
+    };
+    const CTextLayoutParams params{30};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Lines);
+        const CStr text(c.m_Text.c_str());
+        const uint32_t bound = 4 * text.GetLength();
+
+        CFixedMetricsFont measuring(SimpleWidths());
+        EXPECT_EQ(measuring.GetLayoutHeight(text, params), int32_t(10 * c.m_Lines));
+        EXPECT_LT(measuring.Requests(), bound);
+
+        CFixedMetricsFont drawing(SimpleWidths());
+        CRecordingFrame frame;
+        EXPECT_EQ(drawing.DrawWrapped(&frame, 0, 0, text, params), int32_t(c.m_Lines));
+        EXPECT_EQ(frame.m_Drawn.size(), c.m_Glyphs);
+        EXPECT_LT(drawing.Requests(), bound + c.m_Glyphs);
+
+        CFixedMetricsFont wrapping(SimpleWidths());
+        const CStr wrapped = wrapping.WrapToString(text, 30);
+        EXPECT_EQ(wrapped.CountLines(), c.m_Lines);
+        EXPECT_EQ(wrapped.GetLength(), c.m_Glyphs + c.m_Lines - 1);
+        EXPECT_LT(wrapping.Requests(), bound);
+    }
+}
+
 // A wrapped layout case: the eight parameters, the text, the lines drawn at (0, 0),
 // the measured width and height.
 struct CLayoutCase
@@ -261,6 +302,14 @@ const CLayoutCase kLayoutCases[] = {
     {"spaces after the fit", {30}, "aaaa    ", {{0, 0, "aaaa"}}, 1, 20, 10},
     // Spaces are skipped only as many as the last line held: the rest is a line.
     {"more spaces than a line holds", {30}, "aaaa            ", {{0, 0, "aaaa"}}, 2, 20, 20},
+    // Such a line of spaces draws nothing, so it is as wide as nothing, whatever its
+    // justification and indent.
+    {"a line of spaces at the right", {30, 0, kJustifyLeft, 0, 0, kJustifyRight}, "aaaa            ",
+     {{0, 0, "aaaa"}}, 2, 20, 20},
+    {"a centred line of spaces", {30, 0, kJustifyLeft, 0, 0, kJustifyCenter}, "aa                ",
+     {{0, 0, "aa"}}, 2, 10, 20},
+    {"an indented line of spaces", {30, 0, kJustifyLeft, 0, 0, kJustifyLeft, 25, 0}, "aaaa            ",
+     {{0, 0, "aaaa"}}, 2, 20, 20},
     {"long word", {30}, "abcdefghjklmnopq", {{0, 0, "abcde"}, {0, 10, "fghjk"}, {0, 20, "lmnop"}, {0, 30, "q"}},
      4, 25, 40},
     // Indents wider than the layout wrap the available width around: nothing wraps.

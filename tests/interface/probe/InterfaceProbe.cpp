@@ -31,6 +31,8 @@
 //   padding BUFFER_MODE (whether the bytes past each row's pixels are as "buffer" left
 //                    them)                                    -> padding=kept|changed
 //   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
+//   pixels BUFFER_MODE FILE (every pixel as bytes red, green, blue, rows top first)
+//                                                             -> pixels=WIDTHxHEIGHT
 //   string NAME DEFAULT                                       -> string=[TEXT]
 //   string-twice NAME1 NAME2 DEFAULT  (the first result as the second default)
 //                                                             -> string-twice=[TEXT]
@@ -44,23 +46,63 @@
 //   chdir FOLDER                                              -> chdir
 //   rename FROM TO                   (files of the test)      -> rename
 //   fds                    (descriptors open in the probe)    -> fds=N
+//   sleep MILLISECONDS                                        -> sleep
+//   clock-step NANOSECONDS  (from now on the monotonic clock of the process stands
+//                    still but for NANOSECONDS at every frame that "play" draws)
+//                                                             -> clock-step
+//   play SCRIPT LAST_FRAME MODE WIDTH HEIGHT DRAW_TYPE BUFFERS
+//                    (the frames of a zm-host message script, up to LAST_FRAME or
+//                    the session's end, each drawn into the next of BUFFERS game
+//                    buffers in turn, whose reported rectangles are then copied into
+//                    a buffer of their own, the screen; both hashed like "hash"; the
+//                    script's pointer positions are taken as the menu's at 1024 x 768
+//                    and moved to where the menu lies at WIDTH x HEIGHT)
+//                                                             -> play=FRAME screen=HEX drawn=HEX ...
+//                                                                play-end=FRAME
+//   mark TEXT              (a line to find in a trace of the run) -> mark=TEXT
 //
 // After every call the current folder is compared with the one before it; a change
 // prints "folder changed by COMMAND". Exit status 0, or 1 for a bad command line or a
 // library that does not load.
 
+#include "host/MessageScript.h"
 #include "interface/ZelmorantMolvix.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/syscall.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace {
+
+// The clock of "clock-step": -1 while the real one runs.
+int64_t g_FakeClockNanoseconds = -1;
+int64_t g_FakeClockStep = 0;
+
+} // namespace
+
+// The library reads the monotonic clock through the C library's clock_gettime, which
+// this definition stands in for in the whole process (the probe exports it): frames
+// drawn by "play" then see the same times in every run.
+extern "C" int clock_gettime(clockid_t clock, struct timespec* time)
+{
+    if (clock == CLOCK_MONOTONIC && g_FakeClockNanoseconds >= 0) {
+        time->tv_sec = time_t(g_FakeClockNanoseconds / 1000000000);
+        time->tv_nsec = long(g_FakeClockNanoseconds % 1000000000);
+        return 0;
+    }
+    return int(syscall(SYS_clock_gettime, clock, time));
+}
 
 namespace {
 
@@ -256,6 +298,89 @@ unsigned PixelRgb(const CGameBuffer& buffer, long long mode, int x, int y)
     }
 }
 
+// FNV-1a over 8-byte words of every row's pixels (padding left out), the rest byte by
+// byte.
+unsigned long long HashRows(const unsigned char* bytes, int height, size_t rowBytes, size_t pitch)
+{
+    unsigned long long hash = 1469598103934665603ull;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = bytes + size_t(y) * pitch;
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            unsigned long long word;
+            std::memcpy(&word, row + i, 8);
+            hash = (hash ^ word) * 1099511628211ull;
+        }
+        for (; i < rowBytes; ++i)
+            hash = (hash ^ row[i]) * 1099511628211ull;
+    }
+    return hash;
+}
+
+// A pointer message's position as designed at 1024 x 768, where the menu shows it at
+// the size: scaled and centred as a session does.
+uint32_t ScaledPoint(uint32_t lParam, int width, int height)
+{
+    const bool heightDecides = double(width) / double(height) >= double(1.3333334f);
+    const float scale = heightDecides ? float(height) * 0.0013020834f : float(width) * 0.0009765625f;
+    const int offsetX = heightDecides ? (width - int(1024.0f * scale)) / 2 : 0;
+    const int offsetY = heightDecides ? 0 : (height - int(768.0f * scale)) / 2;
+    const int x = offsetX + int(float(int16_t(lParam & 0xffff)) * scale);
+    const int y = offsetY + int(float(int16_t(lParam >> 16)) * scale);
+    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
+}
+
+// "play": a script's frames into game buffers used in turn, the reported rectangles
+// presented to a screen buffer as a game presents them.
+bool Play(const CExports& e, const char* scriptPath, int lastFrame, long long mode, int width, int height,
+          uint16_t drawType, int bufferCount)
+{
+    CMessageScript script;
+    std::string error;
+    const int bytes = BytesPerPixel(mode);
+    if (!script.Load(scriptPath, &error) || bytes == 0 || width <= 0 || height <= 0 || bufferCount < 1) {
+        std::fprintf(stderr, "probe: play: %s\n", error.c_str());
+        return false;
+    }
+    // Rows of the 24-bit mode carry spare bytes, as a Windows bitmap's may.
+    const size_t rowBytes = size_t(width) * size_t(bytes);
+    const size_t pitch = mode == 3 ? (rowBytes + 3) / 4 * 4 + 16 : rowBytes;
+    std::vector<std::vector<unsigned char>> buffers(size_t(bufferCount), std::vector<unsigned char>(pitch * size_t(height)));
+    std::vector<unsigned char> screen(pitch * size_t(height));
+    static int window;
+    for (int frame = 1; frame <= lastFrame; ++frame) {
+        for (const CScriptMessage& message : script.MessagesOfFrame(frame)) {
+            const CHostMessage& m = message.m_Message;
+            // WM_MOUSEMOVE to WM_MBUTTONDBLCLK carry a point.
+            const bool pointer = m.m_Message >= 0x200 && m.m_Message <= 0x209;
+            e.HandleWindowsMessage(&window, m.m_Message, m.m_WParam,
+                                   pointer ? ScaledPoint(m.m_LParam, width, height) : m.m_LParam);
+        }
+        if (g_FakeClockNanoseconds >= 0)
+            g_FakeClockNanoseconds += g_FakeClockStep;
+        std::vector<unsigned char>& drawn = buffers[size_t(frame - 1) % buffers.size()];
+        e.DrawNextFrameIntoBuffer(drawn.data(), int32_t(pitch), uint16_t(mode), drawType, true, false);
+        const int count = e.GetNumberOfRectsToUpdate();
+        for (int i = 0; i < count; ++i) {
+            const ZMIntRect r = e.GetUpdateRect(i);
+            if (r.Left < 0 || r.Top < 0 || r.Right > width || r.Bottom > height || r.Left >= r.Right || r.Top >= r.Bottom)
+                continue;
+            for (int y = r.Top; y < r.Bottom; ++y)
+                std::memcpy(screen.data() + size_t(y) * pitch + size_t(r.Left) * size_t(bytes),
+                            drawn.data() + size_t(y) * pitch + size_t(r.Left) * size_t(bytes),
+                            size_t(r.Right - r.Left) * size_t(bytes));
+        }
+        std::printf("play=%d rects=%d screen=%016llx drawn=%016llx\n", frame, count,
+                    HashRows(screen.data(), height, rowBytes, pitch), HashRows(drawn.data(), height, rowBytes, pitch));
+        if (e.IsTheMenuSessionComplete()) {
+            std::printf("play-end=%d\n", frame);
+            return true;
+        }
+    }
+    std::printf("play-end=%d\n", lastFrame);
+    return true;
+}
+
 bool RunCommand(const CExports& e, const char* command, CArguments& args)
 {
     long long a = 0, b = 0, c = 0, d = 0;
@@ -365,6 +490,22 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             c < 0 || b >= buffer.width || c >= buffer.height)
             return false;
         std::printf("rgb=%06x\n", PixelRgb(buffer, a, int(b), int(c)));
+    } else if (std::strcmp(command, "pixels") == 0) {
+        const CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeString(&s) || BytesPerPixel(a) == 0)
+            return false;
+        std::FILE* file = std::fopen(s, "wb");
+        if (!file)
+            return false;
+        for (int py = 0; py < buffer.height; ++py)
+            for (int px = 0; px < buffer.width; ++px) {
+                const unsigned rgb = PixelRgb(buffer, a, px, py);
+                const unsigned char bytes[3] = {static_cast<unsigned char>(rgb >> 16),
+                                                static_cast<unsigned char>(rgb >> 8), static_cast<unsigned char>(rgb)};
+                std::fwrite(bytes, 1, 3, file);
+            }
+        const bool written = std::fclose(file) == 0;
+        std::printf("pixels=%dx%d%s\n", buffer.width, buffer.height, written ? "" : " (not written)");
     } else if (std::strcmp(command, "palette-null") == 0) {
         e.SetPalette(nullptr);
         std::printf("palette\n");
@@ -399,8 +540,29 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         if (!args.Take(&s) || !args.Take(&t) || std::rename(s, t) != 0)
             return false;
         std::printf("rename\n");
+    } else if (std::strcmp(command, "clock-step") == 0) {
+        if (!args.TakeInt(&a) || a < 0)
+            return false;
+        g_FakeClockNanoseconds = 1000000000000ll;
+        g_FakeClockStep = a;
+        std::printf("clock-step\n");
+    } else if (std::strcmp(command, "play") == 0) {
+        long long frames = 0, w = 0, h = 0, type = 0, count = 0;
+        if (!args.TakeString(&s) || !s || !args.TakeInt(&frames) || !args.TakeInt(&a) || !args.TakeInt(&w) ||
+            !args.TakeInt(&h) || !args.TakeInt(&type) || !args.TakeInt(&count))
+            return false;
+        return Play(e, s, int(frames), a, int(w), int(h), uint16_t(type), int(count));
+    } else if (std::strcmp(command, "mark") == 0) {
+        if (!args.Take(&s))
+            return false;
+        std::printf("mark=%s\n", s);
     } else if (std::strcmp(command, "fds") == 0) {
         std::printf("fds=%d\n", OpenDescriptorCount());
+    } else if (std::strcmp(command, "sleep") == 0) {
+        if (!args.TakeInt(&a) || a < 0)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(a));
+        std::printf("sleep\n");
     } else if (std::strcmp(command, "chdir") == 0) {
         if (!args.Take(&s) || chdir(s) != 0)
             return false;

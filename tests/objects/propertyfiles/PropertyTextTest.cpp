@@ -2,6 +2,7 @@
 
 #include "objects/classes/DynamicProperties.h"
 #include "objects/propertyfiles/ObjectReferenceTable.h"
+#include "objects/properties/StringProperty.h"
 #include "tests/objects/ObjectFixtures.h"
 #include "tests/support/SinkRecorder.h"
 
@@ -188,6 +189,54 @@ TEST(PropertyText, LongValuesAndIndentsRead)
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->m_Value, 12);
     delete read;
+}
+
+// A text longer than the longest kept is cut, with one debug line naming the key, the
+// file and the length read; a block is still read to its end, and what follows it too.
+TEST(PropertyText, TextsBeyondTheLongestKeptAreCut)
+{
+    const uint32_t longest = CStringProperty::kMaxTextLength;
+    const std::string full(longest, 'x');
+    const std::string lines = std::string(longest / 2, 'a') + "\r\n" + std::string(longest / 2, 'b') + "\r\n";
+    const struct
+    {
+        const char* m_Name;
+        std::string m_Text;
+        std::string m_Label;
+        uint64_t m_Read;
+    } cases[] = {
+        {"a line of the longest text", "\tLabel=" + full + "\r\n", full, 0},
+        {"a longer line", "\tLabel=" + full + "yz\r\n", full, longest + 2},
+        {"a block of the longest text", "\tLabel=multi-line\r\n\t{\r\n" + full + "\r\n\t}\r\n", full, 0},
+        {"a longer block", "\tLabel=multi-line\r\n\t{\r\n" + lines + lines + "\t}\r\n",
+         std::string(longest / 2, 'a') + "\n" + std::string(longest / 2 - 1, 'b'), 2 * longest + 3},
+    };
+    const CCurrentFileNameScope name("Resources/Long.guiform.txt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        if (c.m_Read) {
+            ZmExpectDebugOutput(("ZelmorantMolvix: the text of \"Label\" in Resources/Long.guiform.txt is " +
+                                 std::to_string(c.m_Read) + " characters long; it is cut to 131072.\n")
+                                    .c_str());
+        }
+        CObject* read = ReadObjectText("CTestItem\r\n{\r\n" + c.m_Text + "\tValue=12\r\n}\r\n");
+        const auto* item = As<CTestItem>(read);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->m_Label.GetLength(), c.m_Label.size());
+        EXPECT_TRUE(item->m_Label == c.m_Label.c_str());
+        EXPECT_EQ(item->m_Value, 12);
+        ZmVerifyExpectations();
+        delete read;
+    }
+
+    // Binary records hold their texts with their lengths.
+    CTestItem written;
+    written.m_Label = (full + "yz").c_str();
+    ZmExpectDebugOutput("ZelmorantMolvix: the text of \"Label\" in Resources/Long.guiform.txt is 131074 characters "
+                        "long; it is cut to 131072.\n");
+    CTestItem item;
+    ASSERT_TRUE(ReadRecord(item, Record(written)));
+    EXPECT_TRUE(item.m_Label == full.c_str());
 }
 
 // A memory file that hands out no direct access, so its lines come through its own

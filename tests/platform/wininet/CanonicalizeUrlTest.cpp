@@ -22,7 +22,7 @@ std::string Canonicalize(const std::string& text, uint32_t flags)
 struct CEscapeCase {
     const char* text;
     uint32_t flags;
-    const char* expected;
+    std::string expected;
 };
 
 void PrintTo(const CEscapeCase& c, std::ostream* out)
@@ -62,6 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
         CEscapeCase{"a%20b%41%e9+c", ICU_DECODE | ICU_NO_ENCODE, "a bA\xE9+c"},
         CEscapeCase{"a%20b%3C", ICU_DECODE, "a%20b%3C"},
         CEscapeCase{"%2", ICU_DECODE | ICU_NO_ENCODE, "%2"},
+        CEscapeCase{"%%41%4g%zz%", ICU_DECODE | ICU_NO_ENCODE, "%A%4g%zz%"},
+        CEscapeCase{"%00a%0D%0A%25%41", ICU_DECODE | ICU_NO_ENCODE, std::string("\0a\r\n%A", 6)},
         CEscapeCase{"a b", ICU_NO_ENCODE, "a b"},
         CEscapeCase{"", ICU_NO_META, ""}));
 

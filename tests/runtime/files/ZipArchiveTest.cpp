@@ -9,12 +9,14 @@
 #include "runtime/files/Stream.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
+#include "tests/support/FileOpenCounter.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -338,6 +340,55 @@ TEST_F(ZipArchiveTest, EntryStreamsStayInsideTheirEntry)
     char c;
     EXPECT_EQ(stream->Read(&c, 1), 0);
     delete stream;
+}
+
+// Streams of their own handle (a font face's) read the file apart from the shared one.
+// While the archive file is held open, the streams opened in that time share one such
+// handle, which outlives the archive's close; otherwise each opens the file itself.
+TEST_F(ZipArchiveTest, StreamsOfTheirOwnHandleShareOneWhileTheFileIsHeld)
+{
+    const std::string path = Write("held.zip", ZipBytes(ThreeEntries()));
+    const auto opensOf = [&](const COpenCounter& counter) {
+        return std::count(counter.m_Opened.begin(), counter.m_Opened.end(), path);
+    };
+    const auto readAll = [](CStream* stream) {
+        Bytes bytes(size_t(stream->GetSize()), '\0');
+        return stream->Seek(0) && stream->Read(bytes.data(), int32_t(bytes.size())) == int32_t(bytes.size())
+                   ? bytes
+                   : "<short>";
+    };
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        auto archive = std::make_unique<CZipArchive>();
+        ASSERT_TRUE(archive->Attach(path.c_str(), false, "", true, FILE_ABSOLUTE));
+        archive->HoldFileOpen(held);
+        EXPECT_EQ(ReadEntry(*archive, "a.txt"), "first entry");
+        COpenCounter counter;
+        std::unique_ptr<CStream> first(archive->OpenEntry("a.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE));
+        std::unique_ptr<CStream> second(archive->OpenEntry("Dir/B.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE));
+        ASSERT_TRUE(first && second);
+        // Reads taking turns each find their own bytes.
+        EXPECT_EQ(readAll(second.get()), "second");
+        EXPECT_EQ(readAll(first.get()), "first entry");
+        EXPECT_EQ(ReadEntry(*archive, "Dir/B.txt"), "second");
+        EXPECT_EQ(opensOf(counter), held ? 1 : 3);
+        archive.reset();
+        EXPECT_EQ(readAll(first.get()), "first entry");
+        first.reset();
+        second.reset();
+    }
+
+    // Letting go of the file: the next stream opens it again.
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach(path.c_str(), false, "", true, FILE_ABSOLUTE));
+    archive.HoldFileOpen(true);
+    std::unique_ptr<CStream> kept(archive.OpenEntry("a.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE));
+    ASSERT_TRUE(kept);
+    archive.HoldFileOpen(false);
+    COpenCounter counter;
+    EXPECT_EQ(ReadEntry(archive, "a.txt", FILE_READ | FILE_OWN_ARCHIVE_HANDLE), "first entry");
+    EXPECT_EQ(readAll(kept.get()), "first entry");
+    EXPECT_EQ(opensOf(counter), 1);
 }
 
 TEST_F(ZipArchiveTest, ListingsOfFilesAndFolders)

@@ -1,4 +1,4 @@
-#include "runtime/messages/VirtualArray.h"
+#include "objects/lists/VirtualArray.h"
 
 #include "objects/lists/NamedStringList.h"
 

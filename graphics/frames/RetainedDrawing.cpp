@@ -1,0 +1,115 @@
+#include "graphics/frames/RetainedDrawing.h"
+
+#include "blit/BlitType.h"
+#include "graphics/frames/DirtyRectFrame.h"
+#include "graphics/frames/ProxyFrame.h"
+#include "runtime/strings/Str.h"
+
+#include <cstdlib>
+
+// CDrawKey
+
+CDrawKey::~CDrawKey()
+{
+    if (m_pBytes != m_Inline)
+        std::free(m_pBytes);
+}
+
+void CDrawKey::Append(const void* bytes, size_t size)
+{
+    if (!m_Complete || size == 0)
+        return;
+    if (size > m_Capacity - m_Size) {
+        const size_t capacity = (m_Size + size) * 2;
+        auto* grown = static_cast<uint8_t*>(m_pBytes == m_Inline ? std::malloc(capacity)
+                                                                  : std::realloc(m_pBytes, capacity));
+        if (!grown) {
+            m_Complete = false;
+            return;
+        }
+        if (m_pBytes == m_Inline)
+            std::memcpy(grown, m_Inline, m_Size);
+        m_pBytes = grown;
+        m_Capacity = capacity;
+    }
+    std::memcpy(m_pBytes + m_Size, bytes, size);
+    m_Size += size;
+}
+
+CDrawKey& CDrawKey::operator<<(const CStr& text)
+{
+    // A wide string's characters end with two zero bytes.
+    const bool wide = text.IsWide();
+    size_t bytes = 0;
+    while (text.GetByteAt(unsigned(bytes)) != 0 || (wide && text.GetByteAt(unsigned(bytes + 1)) != 0))
+        bytes += wide ? 2 : 1;
+    *this << wide << bytes;
+    Append(text.GetText(), bytes);
+    return *this;
+}
+
+// CRetainedDrawing
+
+CRetainedDrawing::~CRetainedDrawing()
+{
+    Forget();
+    FreeMemory();
+}
+
+void CRetainedDrawing::Forget()
+{
+    if (CDirtyRectFrame* frame = m_pFrame) {
+        frame->Release(*this);
+        frame->Unlink(*this);
+    }
+    m_Kept = false;
+}
+
+void CRetainedDrawing::FreeMemory()
+{
+    std::free(m_pKey);
+    std::free(m_pCells);
+    std::free(m_pPixels);
+    m_pKey = nullptr;
+    m_pCells = nullptr;
+    m_pPixels = nullptr;
+    m_KeySize = m_KeyCapacity = m_PixelCapacity = 0;
+    m_CellCount = m_CellCapacity = 0;
+}
+
+// CRetainedDraw
+
+CRetainedDraw::CRetainedDraw(CFrameInterface* frame, CRetainedDrawing* drawing) : m_pDrawing(drawing)
+{
+    if (!frame || !drawing)
+        return;
+    auto* screen = dynamic_cast<CDirtyRectFrame*>(frame->GetRealFrame());
+    if (!screen)
+        return;
+    if (auto* proxy = dynamic_cast<COffsetClippedProxyFrame*>(frame)) {
+        if (proxy->GetTarget() != screen)
+            return;
+        m_Key << proxy->GetOffsetX() << proxy->GetOffsetY() << proxy->GetTargetClipRect();
+    } else if (frame != screen) {
+        return;
+    }
+    m_pFrame = screen;
+    CBlitType::ForEachBlitType([this](const CBlitType& type) { m_Key << type.GetOpacity(); });
+}
+
+CRetainedDraw::~CRetainedDraw()
+{
+    if (m_Recording)
+        m_pFrame->EndRetained(*m_pDrawing);
+}
+
+bool CRetainedDraw::Replay()
+{
+    if (!m_pFrame || m_Recording)
+        return false;
+    if (m_pFrame->ReplayRetained(*m_pDrawing, m_Key))
+        return true;
+    m_pFrame->BeginRetained(*m_pDrawing, m_Key);
+    m_Recording = m_pFrame->m_pRecording == m_pDrawing;
+    return false;
+}

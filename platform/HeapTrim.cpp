@@ -1,0 +1,5 @@
+#include "platform/HeapTrim.h"
+
+#include <malloc.h>
+
+void PlatformReturnFreeHeapPages() { malloc_trim(0); }

@@ -1,0 +1,132 @@
+#include "graphics/frames/RetainedDrawing.h"
+
+#include "blit/NormalBlitType.h"
+#include "graphics/frames/DirtyRectFrame.h"
+#include "tests/graphics/FrameTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rects = std::vector<CIntRect>;
+
+const CColor kRed(255, 0, 0, 255);
+const CColor kBlue(0, 0, 255, 255);
+const CColor kGreen(0, 255, 0, 255);
+const CIntRect kArea{10, 10, 40, 20};
+
+// A session's back buffer: changes detected, the restore deferred, over a background
+// of a gradient; each frame restores, draws, is listed and copied into the output.
+class RetainedDrawingFrames : public ::testing::Test
+{
+protected:
+    RetainedDrawingFrames()
+    {
+        MakeFrame32(m_Background, 64, 64, [](int32_t x, int32_t y) {
+            return CBgra{uint8_t(x * 4), uint8_t(y * 4), 0x40, 255};
+        });
+        m_Screen.SetChangeDetection(true);
+        m_Screen.SetHistoryLength(1);
+        m_Screen.SetDeferredRestore(true);
+        m_Screen.Resize(64, 64, 32);
+        m_Screen.SetBackground(&m_Background);
+        m_Output.Create(64, 64, 32);
+    }
+
+    // The kept drawing fills the area with the colour; before and after draw around
+    // it. Answers whether the kept drawing stood in.
+    bool Frame(const CColor& color, const std::function<void(CFrame&)>& before = {},
+               const std::function<void(CFrame&)>& after = {})
+    {
+        m_Screen.Clear();
+        if (before)
+            before(m_Screen);
+        bool replayed = false;
+        {
+            CRetainedDraw retained(&m_Screen, &m_Drawing);
+            retained.Key() << color.GetValue() << kArea;
+            replayed = retained.Replay();
+            if (!replayed)
+                m_Screen.FillRect(kArea, color);
+        }
+        if (after)
+            after(m_Screen);
+        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        m_Listed.assign(listed.begin(), listed.end());
+        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        // The same frame drawn plainly: the background, then the same drawings.
+        CFrame expected;
+        expected.Create(64, 64, 32);
+        expected.BlitClipped(&m_Background, {0, 0, 64, 64}, {0, 0, 64, 64}, &GetNormalBlitType());
+        if (before)
+            before(expected);
+        expected.FillRect(kArea, color);
+        if (after)
+            after(expected);
+        m_OutputRight = true;
+        for (int32_t y = 0; y < 64; ++y)
+            m_OutputRight = m_OutputRight && std::memcmp(PixelAt(m_Output, 0, y), PixelAt(expected, 0, y), 64 * 4) == 0;
+        return replayed;
+    }
+
+    CFrame m_Background;
+    CDirtyRectFrame m_Screen;
+    CFrame m_Output;
+    CRetainedDrawing m_Drawing;
+    Rects m_Listed;
+    bool m_OutputRight = false;
+};
+
+TEST_F(RetainedDrawingFrames, StandInOnlyWhileTheKeyAndWhatLiesUnderAreTheSame)
+{
+    const auto under = [](CFrame& frame) { frame.FillRect({30, 4, 36, 12}, kGreen); };
+    const auto over = [](CFrame& frame) { frame.FillRect({12, 12, 14, 14}, kGreen); };
+    struct CStep
+    {
+        const char* m_Name;
+        CColor m_Color;
+        std::function<void(CFrame&)> m_Before;
+        std::function<void(CFrame&)> m_After;
+        bool m_Replayed;
+        Rects m_Listed;
+    };
+    const std::vector<CStep> steps = {
+        {"the first frame draws and lists everything", kRed, {}, {}, false, {{0, 0, 64, 32}, {0, 32, 64, 64}}},
+        {"the same again stands in and lists nothing", kRed, {}, {}, true, {}},
+        {"another key draws", kBlue, {}, {}, false, {kArea}},
+        {"kept again under the new key", kBlue, {}, {}, true, {}},
+        {"something new under a cell draws", kBlue, under, {}, false, {{10, 4, 40, 20}}},
+        {"what is drawn plainly under it every frame is new every frame", kBlue, under, {}, false, {}},
+        {"what lay under is gone: drawn again", kBlue, {}, {}, false, {{10, 4, 40, 20}}},
+        {"kept once more", kBlue, {}, {}, true, {}},
+        {"drawn over after standing in", kBlue, {}, over, true, {{10, 10, 32, 20}}},
+        {"what was drawn over is gone", kBlue, {}, {}, true, {{10, 10, 32, 20}}},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        EXPECT_EQ(Frame(step.m_Color, step.m_Before, step.m_After), step.m_Replayed);
+        EXPECT_EQ(m_Listed, step.m_Listed);
+        EXPECT_TRUE(m_OutputRight) << "the output equals the frame drawn plainly";
+    }
+}
+
+TEST_F(RetainedDrawingFrames, AForgottenDrawingOrANewBackgroundDrawsAgain)
+{
+    Frame(kRed);
+    ASSERT_TRUE(Frame(kRed));
+    m_Drawing.Forget();
+    EXPECT_FALSE(Frame(kRed)) << "forgotten";
+    EXPECT_TRUE(m_OutputRight);
+    EXPECT_TRUE(Frame(kRed));
+    m_Background.FillRect({0, 0, 64, 64}, kGreen);
+    m_Screen.SetBackground(&m_Background);
+    EXPECT_FALSE(Frame(kRed)) << "a new background";
+    EXPECT_TRUE(m_OutputRight);
+}
+
+} // namespace

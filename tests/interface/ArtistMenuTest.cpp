@@ -1,0 +1,246 @@
+// The worked example of docs/content.md, followed as a newcomer would: its files are
+// taken from the guide's own blocks, the artist's PNG pictures are drawn, zm-pack
+// makes the game's archive, zm-sign signs it, and a purchase session through the
+// exports shows the page, its button, its hover picture and the new pointer, and is
+// left by the button and by Escape. The guide's class reference is the one zm-pack
+// writes today.
+#include "tests/interface/InterfaceTestSupport.h"
+#include "tests/support/PngWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kGuide[] = ZM_SOURCE_DIR "/docs/content.md";
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The guide's files: each fenced block whose opening line names a path after its
+// language ("```text menu/pack.txt") is that file.
+std::map<std::string, std::string> GuideFiles()
+{
+    std::map<std::string, std::string> files;
+    std::istringstream guide(ReadText(kGuide));
+    std::string line, path, body;
+    bool inBlock = false;
+    while (std::getline(guide, line)) {
+        if (line.compare(0, 3, "```") != 0) {
+            if (inBlock && !path.empty())
+                body += line + "\n";
+            continue;
+        }
+        if (inBlock) {
+            if (!path.empty())
+                files[path] = body;
+            inBlock = false;
+            continue;
+        }
+        inBlock = true;
+        body.clear();
+        const size_t blank = line.find(' ');
+        path = blank == std::string::npos ? std::string() : line.substr(blank + 1);
+    }
+    return files;
+}
+
+struct CRgb
+{
+    uint8_t r, g, b;
+};
+
+// The colours of the artist's pictures, far apart from each other.
+constexpr CRgb kSky = {40, 96, 168};
+constexpr CRgb kSand = {216, 176, 96};
+constexpr CRgb kButton = {32, 160, 80};
+constexpr CRgb kButtonHover = {248, 224, 64};
+constexpr CRgb kPointer = {232, 40, 40};
+
+// A picture of one colour; the corners of a rounded button are transparent.
+void WriteArtistPng(const std::string& path, int width, int height, CRgb top, CRgb bottom, int corner)
+{
+    std::vector<uint8_t> rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const CRgb c = y < height / 2 ? top : bottom;
+            const bool cut = (x < corner || x >= width - corner) && (y < corner || y >= height - corner);
+            rgba.insert(rgba.end(), {c.r, c.g, c.b, uint8_t(cut ? 0 : 255)});
+        }
+    ASSERT_TRUE(ZmWritePng(path, width, height, rgba)) << path;
+}
+
+// The colour of an "rgb=RRGGBB" line, within the dither of the library's 16-bit frames
+// (two steps of five bits).
+::testing::AssertionResult IsColour(const std::string& line, CRgb expected)
+{
+    const unsigned rgb = unsigned(std::strtoul(line.c_str() + 4, nullptr, 16));
+    const int got[3] = {int(rgb >> 16), int((rgb >> 8) & 0xff), int(rgb & 0xff)};
+    const int want[3] = {expected.r, expected.g, expected.b};
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(got[i] - want[i]) > 16)
+            return ::testing::AssertionFailure()
+                   << line << " is not " << int(expected.r) << "," << int(expected.g) << "," << int(expected.b);
+    return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
+class ArtistMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Install.AddSampleData();
+        const std::map<std::string, std::string> files = GuideFiles();
+        ASSERT_TRUE(files.count("pack.txt")) << "docs/content.md has no block \"pack.txt\"";
+        for (const auto& [path, text] : files)
+            m_Install.WriteFile("work/" + path, text);
+        const std::string art = m_Install.WriteFile("work/art/.keep", "");
+        const std::string folder = fs::path(art).parent_path().string();
+        WriteArtistPng(folder + "/Background.png", 1024, 768, kSky, kSand, 0);
+        WriteArtistPng(folder + "/Back.png", 200, 60, kButton, kButton, 6);
+        WriteArtistPng(folder + "/BackHover.png", 200, 60, kButtonHover, kButtonHover, 6);
+        WriteArtistPng(folder + "/Pointer.png", 16, 16, kPointer, kPointer, 0);
+
+        const std::string work = fs::path(folder).parent_path().string();
+        const CProcessRun packed = m_Install.Run({ZM_PACK_PATH, "script", work + "/pack.txt"});
+        ASSERT_EQ(packed.m_Status, 0) << packed.m_Errors;
+        std::error_code error;
+        fs::copy_file(work + "/Application.dat", m_Install.Game("Application.dat"), fs::copy_options::overwrite_existing,
+                      error);
+        ASSERT_FALSE(error) << error.message();
+
+        const std::string secret = m_Install.WriteFile("keys/release.secretkey", "");
+        ASSERT_EQ(m_Install.Run({ZM_SIGN_PATH, "keygen", secret, m_Install.Game("ZelmorantMolvix.pubkey")}).m_Status, 0);
+        const CProcessRun signedSet =
+            m_Install.Run({ZM_SIGN_PATH, "sign", secret, m_Install.Game(), "Application", "archive", "Application.dat"});
+        ASSERT_EQ(signedSet.m_Status, 0) << signedSet.m_Errors;
+    }
+
+    // A purchase session at the menu's design size with the commands between its
+    // first frame and its end.
+    CProcessRun Session(const std::vector<std::string>& commands) const
+    {
+        std::vector<std::string> all = {"init", "1001", "Bubble Harbour", "7", "19.95", "0", "6",
+                                        "enter", "0", "1024", "768", "buffer", "1024", "768", "4096",
+                                        "frame", "4", "1"};
+        all.insert(all.end(), commands.begin(), commands.end());
+        all.insert(all.end(), {"complete", "shutdown"});
+        return m_Install.RunProbe(all);
+    }
+
+    CTestInstall m_Install;
+};
+
+std::vector<std::string> Message(int id, int wParam, int x, int y)
+{
+    return {"message", std::to_string(id), std::to_string(wParam), std::to_string((y << 16) | x)};
+}
+
+std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// The button stands centred on 512,600: 412..611 x 570..629.
+TEST_F(ArtistMenu, ShowsTheArtistsPicturesAndItsPointer)
+{
+    const std::string picture = ZmPicturePath("content/artist-menu");
+    fs::create_directories(fs::path(picture).parent_path());
+    const std::string raw = m_Install.WriteFile("frame.rgb", "");
+    const CProcessRun run = Session(Join({
+        {"rgb", "4", "100", "100", "rgb", "4", "100", "700", "rgb", "4", "512", "600", "rgb", "4", "413", "571"},
+        Message(0x200, 0, 300, 300), {"frame", "4", "1", "rgb", "4", "293", "293", "rgb", "4", "309", "309"},
+        Message(0x200, 0, 430, 580), {"frame", "4", "1", "rgb", "4", "560", "615", "pixels", "4", raw},
+    }));
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors << run.m_DebugOutput;
+    const std::vector<std::string> rgb = Lines(run.m_Output, "rgb=");
+    ASSERT_EQ(rgb.size(), 7u) << run.m_Output;
+    EXPECT_TRUE(IsColour(rgb[0], kSky)) << "the background's top half";
+    EXPECT_TRUE(IsColour(rgb[1], kSand)) << "the background's bottom half";
+    EXPECT_TRUE(IsColour(rgb[2], kButton)) << "the button";
+    EXPECT_TRUE(IsColour(rgb[3], kSand)) << "the button's transparent corner";
+    EXPECT_TRUE(IsColour(rgb[4], kPointer)) << "the pointer around its hot spot, its middle";
+    EXPECT_TRUE(IsColour(rgb[5], kSky)) << "beyond the pointer's far corner";
+    EXPECT_TRUE(IsColour(rgb[6], kButtonHover)) << "the button under the pointer";
+
+    // The last frame as a PNG, to look at.
+    const std::string bytes = ReadText(raw);
+    ASSERT_EQ(bytes.size(), size_t(1024) * 768 * 3);
+    std::vector<uint8_t> rgba;
+    for (size_t i = 0; i < bytes.size(); i += 3)
+        rgba.insert(rgba.end(), {uint8_t(bytes[i]), uint8_t(bytes[i + 1]), uint8_t(bytes[i + 2]), 255});
+    EXPECT_TRUE(ZmWritePng(picture, 1024, 768, rgba));
+}
+
+struct CLeaveCase
+{
+    const char* m_Name;
+    std::vector<std::string> m_Commands;
+    const char* m_Complete;
+};
+
+std::vector<std::string> ClickAt(int x, int y)
+{
+    return Join({Message(0x200, 0, x, y), {"frame", "4", "1"}, Message(0x201, 1, x, y), {"frame", "4", "1"},
+                 Message(0x202, 0, x, y), {"frame", "4", "1"}});
+}
+
+class ArtistMenuLeaving : public ArtistMenu, public ::testing::WithParamInterface<CLeaveCase>
+{
+};
+
+// The button and Escape end the session; a click beside the button does not.
+TEST_P(ArtistMenuLeaving, EndsTheSessionByTheButtonOrEscape)
+{
+    const CProcessRun run = Session(GetParam().m_Commands);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors << run.m_DebugOutput;
+    EXPECT_EQ(Lines(run.m_Output, "complete="), std::vector<std::string>{GetParam().m_Complete}) << run.m_Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ArtistMenuLeaving,
+    ::testing::Values(CLeaveCase{"ByTheButton", ClickAt(512, 600), "complete=1"},
+                      CLeaveCase{"ByEscape", {"message", "258", "27", "1", "frame", "4", "1"}, "complete=1"},
+                      CLeaveCase{"NotByAClickBesideTheButton", ClickAt(300, 600), "complete=0"}),
+    [](const ::testing::TestParamInfo<CLeaveCase>& info) { return std::string(info.param.m_Name); });
+
+// The guide's class reference is what zm-pack writes from the class registry now: a
+// property added, renamed or given another default shows here.
+TEST(ContentGuide, ClassReferenceIsCurrent)
+{
+    CTestInstall install;
+    const std::string copy = install.WriteFile("content.md", ReadText(kGuide));
+    const CProcessRun run = install.Run({ZM_PACK_PATH, "classes", copy});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_TRUE(ReadText(copy) == ReadText(kGuide))
+        << "docs/content.md's class reference is out of date: run zm-pack classes docs/content.md";
+}
+
+} // namespace
