@@ -6,7 +6,8 @@
 # each target's executions and coverage, and fails on a crash, leak, sanitizer report
 # or time-out, and on a target that executed fewer than ZM_FUZZ_MIN_EXECUTIONS inputs
 # (1000) or reports no coverage: a target that does not fuzz is a failure too.
-#   ZM_FUZZ_SECONDS   time per target (30)
+#   ZM_FUZZ_SECONDS   time per target (30); a target that executed fewer inputs than
+#                     the least goes on until it has, within eight times that
 #   ZM_FUZZ_JOBS      targets at once (half the processors; at most
 #                     CMAKE_BUILD_PARALLEL_LEVEL when that is set)
 #   ZM_FUZZ_BUILD     the build folder (build-fuzz)
@@ -42,6 +43,15 @@ trap 'rm -rf "$work"' EXIT
 artifacts="$build/fuzz-artifacts"
 rm -rf "$artifacts"
 
+# counted_executions LOG: the inputs a run executed.
+counted_executions() {
+    local count
+    count="$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$1" | tail -n 1)"
+    # Without final stats (an early exit) the last status line counts the inputs.
+    [ -n "$count" ] || count="$(sed -n 's/^#\([0-9]*\)[[:space:]].*/\1/p' "$1" | tail -n 1)"
+    echo "${count:-0}"
+}
+
 # fuzz_one NAME: runs the target and writes "NAME verdict executions coverage features"
 # to its result file.
 fuzz_one() {
@@ -56,12 +66,19 @@ fuzz_one() {
     # The corpus is named relative to the work folder, so that a target that leaves the
     # process in another folder loses its seeds and fails below, as it would for anyone
     # who runs it on a relative corpus.
-    (cd "$dir" && TMPDIR="$dir/tmp" "$build/bin/${name}Fuzz" -max_total_time="$seconds" -timeout=10 \
-        -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 -artifact_prefix="$dir/artifacts/" \
-        "${options[@]}" corpus >"$dir/log" 2>&1) || rc=$?
-    executions="$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
-    # Without final stats (an early exit) the last status line counts the inputs.
-    [ -n "$executions" ] || executions="$(sed -n 's/^#\([0-9]*\)[[:space:]].*/\1/p' "$dir/log" | tail -n 1)"
+    run_target() {
+        (cd "$dir" && TMPDIR="$dir/tmp" "$build/bin/${name}Fuzz" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${options[@]}" "$@" corpus >>"$dir/log" 2>&1)
+    }
+    run_target -max_total_time="$seconds" || rc=$?
+    executions="$(counted_executions "$dir/log")"
+    # A target whose inputs are slow (whole menu sessions) goes on from its grown corpus
+    # until it has executed the least number, within eight times its time.
+    if [ "$rc" -eq 0 ] && [ "${executions:-0}" -lt "$least" ]; then
+        : >"$dir/log"
+        run_target -runs="$((least - executions))" -max_total_time="$((8 * seconds))" || rc=$?
+        executions="$(( executions + $(counted_executions "$dir/log") ))"
+    fi
     coverage="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
     features="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
     if [ "$rc" -ne 0 ]; then
