@@ -2,6 +2,22 @@ find_package(GTest REQUIRED)
 find_package(PNG REQUIRED)
 include(GoogleTest)
 
+# zm_discover_tests(TARGET [FOLDER dir] [gtest_discover_tests options] [PROPERTIES ...]):
+# the ctest names of the program of a tests/ folder (the calling one unless FOLDER
+# names it) start with that folder, dotted (windows.ListBox.TypeAheadFindsTheNextRow,
+# platform.wininet.InternetTransfer...), and the dotted folder is their label, so
+# ctest -L graphics takes graphics.frames, graphics.text and the rest.
+function(zm_discover_tests target)
+  cmake_parse_arguments(ZM "" "FOLDER" "PROPERTIES" ${ARGN})
+  if(NOT ZM_FOLDER)
+    set(ZM_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
+  endif()
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${ZM_FOLDER})
+  string(REPLACE "/" "." dotted "${folder}")
+  gtest_discover_tests(${target} TEST_PREFIX "${dotted}." ${ZM_UNPARSED_ARGUMENTS}
+                       PROPERTIES ${ZM_PROPERTIES} LABELS ${dotted})
+endfunction()
+
 # One test program per folder of tests/ that holds *Test.cpp files; each links the
 # whole engine and the shared test support (sink fixture, temporary folders).
 file(GLOB_RECURSE ZM_TEST_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/*Test.cpp)
@@ -51,7 +67,7 @@ foreach(d IN LISTS ZM_TEST_DIRS)
   foreach(module IN LISTS ZM_RUNTIME_MODULES)
     add_dependencies(${name} ${module})
   endforeach()
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "LOCPATH=${ZM_TEST_LOCALES}")
+  zm_discover_tests(${name} FOLDER ${d} WORKING_DIRECTORY ${CMAKE_BINARY_DIR} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ENVIRONMENT "LOCPATH=${ZM_TEST_LOCALES}")
 endforeach()
 
 foreach(d IN LISTS ZM_OWN_TEST_DIRS)

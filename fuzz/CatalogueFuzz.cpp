@@ -15,7 +15,6 @@
 #include "interface/InterfaceLibraries.h"
 #include "interface/ReferralListControls.h"
 #include "windows/Button.h"
-#include "graphics/frames/Frame.h"
 
 #include <cstdint>
 #include <string>
@@ -26,31 +25,10 @@ using namespace fuzz;
 
 struct CCatalogueData
 {
-    // Small stand-ins for the games' pictures: every list rebuild scales each row's
-    // picture, which at the sample's size would take most of the time.
-    CMenuData m_Menu{"catalogue", [](const CMenuData&) {
-                         for (int id = 1001; id <= 1013; ++id)
-                             SaveSmallPicture((std::to_string(id) + "L").c_str(), uint8_t(id));
-                     }};
+    CMenuData m_Menu{"catalogue"};
     CBlankFont m_Font;
 
     CCatalogueData() { m_Menu.CopyLayoutAsLooseForm("ZMReferralLayout", "Referral"); }
-
-    // A master of 16 x 12 pixels in a colour of the seed.
-    static void SaveSmallPicture(const char* name, uint8_t seed)
-    {
-        CFrame picture;
-        picture.Create(16, 12, 32);
-        uint8_t* pixels = picture.GetPixels();
-        for (int i = 0; i < 16 * 12; ++i) {
-            pixels[4 * i] = uint8_t(seed * 37);
-            pixels[4 * i + 1] = uint8_t(i * 11);
-            pixels[4 * i + 2] = seed;
-            pixels[4 * i + 3] = 255;
-        }
-        if (!picture.SaveMasterFile("Resources", name, 65, true, 0))
-            std::abort();
-    }
 };
 
 const char* const kRecordFiles[] = {"Resources/Main.applicationlist.txt", "Resources/ZMManagerData.managerinfo.txt",
@@ -91,13 +69,14 @@ void CatalogueStep(CFormDriver& driver, uint8_t kind, uint8_t a, uint8_t b)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CCatalogueData catalogue;
+    const CInFolder inGame(catalogue.m_Menu.Game());
     CInput input(data, size);
     for (const char* name : kRecordFiles)
         WriteFile(catalogue.m_Menu.DataFile(name), input.UpTo('\0'));
     const char* page = kPages[input.Byte() % 3];
     try {
         ReopenCatalogue();
-        CFormDriver driver(512, 384, &catalogue.m_Font);
+        CFormDriver driver(128, 96, &catalogue.m_Font);
         if (driver.Load("Referral", CStr(page)))
             driver.Drive(input, 48, [&driver](uint8_t kind, uint8_t a, uint8_t b) { CatalogueStep(driver, kind, a, b); });
     } catch (const CFatalReport&) {

@@ -28,6 +28,7 @@ struct CFormData
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFormData forms;
+    const CInFolder inGame(forms.m_Menu.Game());
     CInput input(data, size);
     WriteFile(forms.m_Menu.DataFile("Fuzz.guiform.txt"), input.UpTo('\0'));
     try {

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the fuzz targets that build windows share: a temporary folder of the process,
-// removed at exit; fatal reports that end the input instead of the process; the
+// What the fuzz targets that build windows share, beside the folders and files of
+// ScratchFolder.h: fatal reports that end the input instead of the process; the
 // sample install the build makes; the input taken piece by piece; and a screen over a
 // 16-bit frame with a pinned clock, whose host input comes from the input's bytes.
 
+#include "fuzz/ScratchFolder.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
@@ -16,62 +17,16 @@
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fuzz {
-
-namespace fs = std::filesystem;
-
-// A folder of this process below /dev/shm (no disk syncs to wait for) or the
-// temporary folder, removed when the process ends normally.
-class CProcessFolder
-{
-public:
-    explicit CProcessFolder(const char* purpose)
-    {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : nullptr;
-        const fs::path root = base ? fs::path(base) : fs::temp_directory_path();
-        m_Path = root / ("zm-fuzz-" + std::string(purpose) + "-" + std::to_string(getpid()));
-        std::error_code error;
-        fs::remove_all(m_Path, error);
-        fs::create_directories(m_Path);
-    }
-    ~CProcessFolder()
-    {
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(m_Path, error);
-    }
-    CProcessFolder(const CProcessFolder&) = delete;
-    CProcessFolder& operator=(const CProcessFolder&) = delete;
-
-    const fs::path& Path() const { return m_Path; }
-    fs::path operator/(const std::string& name) const { return m_Path / name; }
-
-private:
-    fs::path m_Path;
-};
-
-inline void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Thrown where the library would end the process after its message box.
 struct CFatalReport
@@ -120,6 +75,35 @@ inline fs::path SampleInstall()
         std::exit(2);
     }
     return folder;
+}
+
+// Small stand-ins, loose below the data root, for the sample's largest pictures: the
+// catalogue's game pictures, the menus' backgrounds and the cover. The menus make a
+// scaled copy of every picture they show, and at the sample's sizes that copy took
+// most of an input's time; the copy's code is the same for 16 x 12 pixels.
+inline void SaveSampleStandIns()
+{
+    std::vector<std::pair<std::string, std::string>> pictures;
+    for (int id = 1001; id <= 1013; ++id)
+        pictures.push_back({"Resources", std::to_string(id) + "L"});
+    pictures.push_back({"Resources", "Purchase_Background"});
+    pictures.push_back({"Resources", "Referral_Background"});
+    pictures.push_back({"Resources/Pictures", "Bubble Harbour Cover"});
+    uint8_t seed = 1;
+    for (const auto& [folder, name] : pictures) {
+        CFrame picture;
+        picture.Create(16, 12, 32);
+        uint8_t* pixels = picture.GetPixels();
+        for (int i = 0; i < 16 * 12; ++i) {
+            pixels[4 * i] = uint8_t(seed * 37);
+            pixels[4 * i + 1] = uint8_t(i * 11);
+            pixels[4 * i + 2] = seed;
+            pixels[4 * i + 3] = 255;
+        }
+        if (!picture.SaveMasterFile(folder.c_str(), name.c_str(), 65, true, 0))
+            std::abort();
+        ++seed;
+    }
 }
 
 // The input taken from the front; past its end every value is 0 and every text empty.

@@ -40,16 +40,17 @@ public:
     CMenuData(const char* purpose, F&& prepare) : m_Folder(purpose)
     {
         KeepTheProcessInside(m_Folder);
-        const fs::path game = m_Folder / "game";
+        const fs::path game = Game();
         WriteFile(game / "libZelmorantMolvix.so", "library");
         fs::create_directories(game / "Molvix");
-        fs::current_path(game);
+        const CInFolder inGame(game);
         CFileSystem::SetLibraryPath((game / "libZelmorantMolvix.so").c_str());
         CFileSystem::SetDataRoot((game / "Molvix").c_str());
         const std::string archive = (SampleInstall() / "game" / "Molvix.dat").string();
         if (!CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
             std::abort();
         CFileSystem::SetArchivesMountedFlag();
+        SaveSampleStandIns();
         prepare(*this);
         StartUpResourceLibraries();
         CResourceLibraryRegistry::GetInstance().OpenAll();
@@ -61,12 +62,14 @@ public:
 
     explicit CMenuData(const char* purpose) : CMenuData(purpose, [](const CMenuData&) {}) {}
 
-    const fs::path& Folder() const { return m_Folder.Path(); }
+    // The library's folder, where each input runs (CInFolder).
+    fs::path Game() const { return m_Folder / "game"; }
 
     // The form of the product archive as the loose form of that name, read anew by
     // every load, so that no input finds the controls another one changed.
     void CopyLayoutAsLooseForm(const char* archived, const char* looseName) const
     {
+        const CInFolder inGame(Game());
         CFileBuf file;
         CStr name("Resources/");
         name += archived;
@@ -78,7 +81,7 @@ public:
         WriteFile(DataFile(std::string(looseName) + ".guiform.txt"), text);
     }
     // A loose file below the data root.
-    fs::path DataFile(const std::string& name) const { return m_Folder / "game" / "Molvix" / name; }
+    fs::path DataFile(const std::string& name) const { return Game() / "Molvix" / name; }
 
     // What a session's end lets go of, and the window textures found for this input.
     static void EndInput()

@@ -96,12 +96,13 @@ void CheckReadAlone(const std::string& body)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CPurchaseData purchase;
+    const CInFolder inGame(purchase.m_Menu.Game());
     CInput input(data, size);
     const uint8_t failures = input.Byte();
     const size_t piece = 1 + input.Byte() * 16;
     purchase.m_Service.End(false);
     try {
-        CFormDriver driver(512, 384, &purchase.m_Font);
+        CFormDriver driver(256, 192, &purchase.m_Font);
         if (driver.Load("Purchase", CStr("SendingPage"))) {
             for (int reply = 0; reply < 12 && !input.IsEmpty(); ++reply) {
                 const std::string body = input.UpTo('\0');

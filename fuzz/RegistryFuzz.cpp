@@ -5,6 +5,7 @@
 // Input: one byte choosing the operation, the key path up to the first LF, the value
 // name up to the next LF, then the hive's bytes.
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/RegistryStore.h"
 #include "runtime/strings/Str.h"
 
@@ -12,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -84,14 +83,8 @@ CValueState ReadState(const char* key, const char* name)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // A folder in memory when there is one: every write syncs its file.
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-    static const std::string folder = std::string(base) + "/zm-registry-fuzz-" + std::to_string(getpid());
-    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", folder.c_str(), 1);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    static const fuzz::CProcessFolder folder("registry");
+    setenv("ZELMORANTMOLVIX_REGISTRY_DIR", folder.Path().c_str(), 1);
     return 0;
 }
 

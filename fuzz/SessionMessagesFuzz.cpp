@@ -14,6 +14,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include "interface/ZelmorantMolvix.h"
+#include "runtime/files/FileSystem.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,15 +30,20 @@ namespace {
 using namespace fuzz;
 
 constexpr char kInstallVariable[] = "ZM_FUZZ_SESSION_INSTALL";
-constexpr int32_t kWidth = 640;
-constexpr int32_t kHeight = 480;
+// Small, since every frame draws what changed and the pictures are scaled to it. The
+// points of the input lie in a menu of 640 x 480, scaled to this one, so that a seed
+// clicks the same buttons at any size.
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr int32_t kPointWidth = 640;
+constexpr int32_t kPointHeight = 480;
 
-// Copies the sample install below a new folder, with this program as its library,
-// runs the program there and removes the folder when it ends.
+// Copies the sample install below a new folder, with this program as its library and
+// the small stand-ins for the largest pictures, runs the program there and removes the folder when it ends.
 [[noreturn]] void RunFromInstallCopy(char** argv)
 {
     const fs::path sample = SampleInstall();
-    const fs::path root = fs::temp_directory_path() / ("zm-fuzz-session-" + std::to_string(getpid()));
+    const fs::path root = ScratchRoot() / ("zm-fuzz-session-" + std::to_string(getpid()));
     std::error_code error;
     fs::remove_all(root, error);
     const fs::path game = root / "game";
@@ -48,6 +54,15 @@ constexpr int32_t kHeight = 480;
         fs::copy(entry.path(), game / entry.path().filename(), fs::copy_options::recursive, error);
     }
     fs::copy(sample / "ProgramFiles", root / "ProgramFiles", fs::copy_options::recursive, error);
+    // The installed product set as published to the shared folder by an earlier
+    // session: the library here is no signed one, so each session would otherwise copy
+    // the whole set there again and remove it when the library's digest disagrees.
+    const fs::path shared = root / "ProgramFiles" / "ZelmorantMolvix" / "Molvix";
+    fs::create_directories(shared);
+    for (const char* name : {"Molvix.dat", "libZelmorantMolvix.so", "Molvix.manifest", "Molvix.manifest.sig"})
+        fs::copy_file(sample / "game" / name, shared / name, fs::copy_options::overwrite_existing, error);
+    CFileSystem::SetDataRoot((game / "Molvix").c_str());
+    SaveSampleStandIns();
     fs::copy_file("/proc/self/exe", game / "libZelmorantMolvix.so", error);
     fs::permissions(game / "libZelmorantMolvix.so", fs::perms::owner_all);
     fs::create_directories(root / "registry");
@@ -102,6 +117,11 @@ struct CSession
             std::fprintf(stderr, "zmdll_Initialize: %s\n", zmdll_GetLastErrorInformation());
             std::abort();
         }
+        // Once, since every palette builds the inverse map of all 16-bit colours.
+        unsigned char palette[768];
+        for (int i = 0; i < 768; ++i)
+            palette[i] = uint8_t(i * 7);
+        zmdll_SetPalette(palette);
         m_Initialised = true;
     }
 
@@ -145,12 +165,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CInput input(data, size);
     const uint16_t menu = input.Byte() & 1;
     const uint16_t mode = input.Byte() % 5;
-    if (mode == 0) {
-        unsigned char palette[768];
-        for (int i = 0; i < 768; ++i)
-            palette[i] = uint8_t(i * 7);
-        zmdll_SetPalette(palette);
-    }
     if (zmdll_EnterMenuSession(menu, kWidth, kHeight) != ZM_ERROR_CODE_NONE)
         return 0;
     session.Frame(mode, true);
@@ -165,7 +179,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         uint32_t lParam = uint32_t(second) << 16 | first;
         if (message >= 0x0200 && message <= 0x020A) {
             // A point of the menu, mostly.
-            lParam = (flags & 0x80) ? lParam : (uint32_t(second % kHeight) << 16 | (first % kWidth));
+            const uint32_t x = uint32_t(first % kPointWidth * kWidth / kPointWidth);
+            const uint32_t y = uint32_t(second % kPointHeight * kHeight / kPointHeight);
+            lParam = (flags & 0x80) ? lParam : (y << 16 | x);
             if (message == 0x020A)
                 wParam = uint32_t(int16_t(second)) << 16 | (flags & 0x1F);
         } else if (message >= 0x0100 && message <= 0x0106) {

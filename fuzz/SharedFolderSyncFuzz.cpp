@@ -16,6 +16,8 @@
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateSignature.h"
 #include "interface/UpdateStaging.h"
+#include "platform/FolderListingCache.h"
+#include "platform/GuardedFolders.h"
 #include "platform/RegistryStore.h"
 #include "runtime/files/FileSystem.h"
 #include "tests/support/StoredZip.h"
@@ -80,7 +82,6 @@ public:
         m_Product = MakeStoredZip({{"Resources/Molvix.version.txt", VersionRecord("Molvix", kInstalledProduct)}});
         m_Library = "library";
         m_Channel = MakeStoredZip({{"Resources/Channel.version.txt", VersionRecord("Channel", kInstalledChannel)}});
-        fs::current_path(Game());
         CFileSystem::SetLibraryPath((Game() / "libZelmorantMolvix.so").c_str());
         if (!CRegistryStore::WriteString(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                          "ProgramFilesDir", (m_Folder / "ProgramFiles").c_str()))
@@ -252,6 +253,7 @@ bool IsStaged(const fs::path& update, const char* dataSet)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CSyncInstall install;
+    const CInFolder inGame(install.Game());
     CInput input(data, size);
     const uint8_t start = input.Byte();
     install.Reset((start & 1) == 0);
@@ -264,6 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (start & 2)
         SyncWithSharedInstallFolder();
 
+    // What the process remembers of this input's sets goes with it: memory kept from one
+    // input to the next makes libFuzzer look for a leak after every input.
+    ForgetUpdateState();
+    PlatformForgetGuardedFolders();
+    CFolderListingCache::GetInstance().ForgetAll();
     if (ReadFile(install.Game() / "Molvix.dat") != install.m_Product ||
         ReadFile(install.Game() / "libZelmorantMolvix.so") != install.m_Library)
         std::abort();

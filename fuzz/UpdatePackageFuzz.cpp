@@ -3,6 +3,7 @@
 // a package whose manifest signs it, either stages a set whose merged archive our
 // reader reads back or stages nothing at all. The installed files never change.
 
+#include "fuzz/ScratchFolder.h"
 #include "interface/ApiState.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdateManifest.h"
@@ -13,34 +14,14 @@
 #include "runtime/files/ZipArchive.h"
 #include "tests/support/StoredZip.h"
 
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-void WriteAll(const fs::path& path, const std::string& bytes)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return buffer.str();
-}
+using namespace fuzz;
 
 std::string Hex(const uint8_t* bytes, size_t count)
 {
@@ -52,30 +33,21 @@ std::string Hex(const uint8_t* bytes, size_t count)
 
 struct CFuzzInstall
 {
-    fs::path m_Game;
+    CProcessFolder m_Folder{"updates"};
+    fs::path m_Game = m_Folder.Path();
     uint8_t m_Secret[kUpdateSecretKeyBytes];
     std::string m_Installed;
 
     CFuzzInstall()
     {
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        m_Game = fs::temp_directory_path() / ("zm-fuzz-updates-" + std::to_string(getpid()) + "-" + std::to_string(stamp));
         uint8_t publicKey[kUpdatePublicKeyBytes];
         MakeUpdateKeyPair(publicKey, m_Secret);
-        WriteAll(m_Game / "ZelmorantMolvix.pubkey", Hex(publicKey, kUpdatePublicKeyBytes));
+        WriteFile(m_Game / "ZelmorantMolvix.pubkey", Hex(publicKey, kUpdatePublicKeyBytes));
         m_Installed = MakeStoredZip({{"Resources/Molvix.version.txt", "v4"}, {"Resources/Kept.txt", "kept"}});
-        WriteAll(m_Game / "Molvix.dat", m_Installed);
-        WriteAll(m_Game / "libZelmorantMolvix.so", "library");
-        fs::current_path(m_Game);
+        WriteFile(m_Game / "Molvix.dat", m_Installed);
+        WriteFile(m_Game / "libZelmorantMolvix.so", "library");
         CFileSystem::SetLibraryPath((m_Game / "libZelmorantMolvix.so").c_str());
     }
-    ~CFuzzInstall()
-    {
-        std::error_code error;
-        fs::current_path(fs::temp_directory_path(), error);
-        fs::remove_all(m_Game, error);
-    }
-
     std::string Sign(const std::string& text) const
     {
         uint8_t signature[kUpdateSignatureBytes];
@@ -114,9 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static CFuzzInstall install;
     if (size == 0)
         return 0;
+    const CInFolder inGame(install.m_Game);
     const bool nestedInput = data[0] & 1;
     const std::string input(reinterpret_cast<const char*>(data) + 1, size - 1);
-    WriteAll(install.m_Game / "Update" / "Update.zld", nestedInput ? install.SignedPackage(input) : input);
+    WriteFile(install.m_Game / "Update" / "Update.zld", nestedInput ? install.SignedPackage(input) : input);
 
     const EUpdatePackageResult result = ProcessUpdatePackage();
     const fs::path update = install.m_Game / "Update";
@@ -131,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             !merged.AttachUntrusted((update / "Molvix.dat").c_str(), false, "", FILE_ABSOLUTE) || !merged.GetEntryCount(count))
             std::abort();
     }
-    if (ReadAll(install.m_Game / "Molvix.dat") != install.m_Installed)
+    if (ReadFile(install.m_Game / "Molvix.dat") != install.m_Installed)
         std::abort();
 
     DeleteFilesInFolder(CStr("Update"));

@@ -3,6 +3,7 @@
 // entry rewritten and a member added, and read afresh it must hold exactly what was
 // written, with every other entry as it was.
 
+#include "fuzz/ScratchFolder.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
@@ -12,42 +13,18 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <string>
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A folder of this process's own, in memory where the machine has one, since every
-// rewrite syncs the file; removed at exit.
-class CFuzzFolder
-{
-public:
-    CFuzzFolder()
-    {
-        const fs::path base = fs::exists("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        m_Folder = base / ("zm-zip-fuzz-" + std::to_string(std::random_device()()));
-        fs::create_directories(m_Folder);
-        m_ArchivePath = (m_Folder / "input.zip").string();
-    }
-    ~CFuzzFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_Folder, ignored);
-    }
-
-    fs::path m_Folder;
-    std::string m_ArchivePath;
-};
-
+// In memory where the machine has it, since every rewrite syncs the file.
 const std::string& ArchivePath()
 {
-    static CFuzzFolder folder;
-    return folder.m_ArchivePath;
+    static const fuzz::CProcessFolder folder("zip");
+    static const std::string path = (folder / "input.zip").string();
+    return path;
 }
 
 using CContents = std::map<std::string, std::string>;

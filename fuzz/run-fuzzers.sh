@@ -1,45 +1,128 @@
-#!/bin/sh
-# Builds the libFuzzer targets with clang, AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs each for a bounded time on a copy of its seed corpus. Fails on the first
-# crash, leak, sanitizer report or time-out. ZM_FUZZ_SECONDS sets the time per target
-# (30 by default).
-set -eu
-cd "$(dirname "$0")/.."
+#!/usr/bin/env bash
+# Builds the whole tree with clang, AddressSanitizer, UndefinedBehaviorSanitizer and
+# the libFuzzer targets (tests, benchmarks and tools too, warnings as errors, so that
+# nothing breaks under clang unseen), then runs every target for a bounded time on a
+# copy of its seed corpus, several at once, each in a work folder of its own. Prints
+# each target's executions and coverage, and fails on a crash, leak, sanitizer report
+# or time-out, and on a target that executed fewer than ZM_FUZZ_MIN_EXECUTIONS inputs
+# (1000) or reports no coverage: a target that does not fuzz is a failure too.
+#   ZM_FUZZ_SECONDS   time per target (30); a target that executed fewer inputs than
+#                     the least goes on until it has, within eight times that
+#   ZM_FUZZ_JOBS      targets at once (half the processors; at most
+#                     CMAKE_BUILD_PARALLEL_LEVEL when that is set)
+#   ZM_FUZZ_BUILD     the build folder (build-fuzz)
+# Inputs that fail a target are kept in <build>/fuzz-artifacts/<Name>/.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$(pwd)"
 seconds="${ZM_FUZZ_SECONDS:-30}"
+least="${ZM_FUZZ_MIN_EXECUTIONS:-1000}"
 build="${ZM_FUZZ_BUILD:-build-fuzz}"
+processors="$(nproc 2>/dev/null || echo 2)"
+jobs="${ZM_FUZZ_JOBS:-$(( (processors + 1) / 2 ))}"
+if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ] && [ -z "${ZM_FUZZ_JOBS:-}" ] && [ "$jobs" -gt "$CMAKE_BUILD_PARALLEL_LEVEL" ]; then
+    jobs="$CMAKE_BUILD_PARALLEL_LEVEL"
+fi
+[ "$jobs" -ge 1 ] || jobs=1
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZM_FUZZ=ON -DZM_SANITIZE=ON -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=OFF >/dev/null
-# Every fuzz/<Name>Fuzz.cpp is a target with its seeds in fuzz/corpus/<Name>.
-targets=""
-for source in fuzz/*Fuzz.cpp; do
-    name="$(basename "$source" Fuzz.cpp)"
-    targets="$targets $name"
-done
-ninja -C "$build" $(for t in $targets; do printf '%sFuzz ' "$t"; done)
+    -DZM_FUZZ=ON -DZM_SANITIZE=ON -DZM_BUILD_TESTS=ON -DZM_BUILD_BENCH=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$processors}"
+build="$(cd "$build" && pwd)"
 
-work="$(mktemp -d)"
+# Every fuzz/<Name>Fuzz.cpp is a target with its seeds in fuzz/corpus/<Name>/ and its
+# dictionary, when it has one, in fuzz/<Name>.dict.
+targets=()
+for source in fuzz/*Fuzz.cpp; do
+    targets+=("$(basename "$source" Fuzz.cpp)")
+done
+
+work="$(cd "$(mktemp -d)" && pwd)"
 trap 'rm -rf "$work"' EXIT
+artifacts="$build/fuzz-artifacts"
+rm -rf "$artifacts"
+
+# counted_executions LOG: the inputs a run executed.
+counted_executions() {
+    local count
+    count="$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$1" | tail -n 1)"
+    # Without final stats (an early exit) the last status line counts the inputs.
+    [ -n "$count" ] || count="$(sed -n 's/^#\([0-9]*\)[[:space:]].*/\1/p' "$1" | tail -n 1)"
+    echo "${count:-0}"
+}
+
+# fuzz_one NAME: runs the target and writes "NAME verdict executions coverage features"
+# to its result file.
+fuzz_one() {
+    local name="$1" dir="$work/$1" options=() rc=0 executions coverage features verdict=ok
+    mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
+    if [ -d "fuzz/corpus/$name" ]; then
+        cp -r "fuzz/corpus/$name/." "$dir/corpus/"
+    fi
+    if [ -f "fuzz/$name.dict" ]; then
+        options+=("-dict=$root/fuzz/$name.dict")
+    fi
+    # The corpus is named relative to the work folder, so that a target that leaves the
+    # process in another folder loses its seeds and fails below, as it would for anyone
+    # who runs it on a relative corpus.
+    run_target() {
+        (cd "$dir" && TMPDIR="$dir/tmp" "$build/bin/${name}Fuzz" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/" "${options[@]}" "$@" corpus >>"$dir/log" 2>&1)
+    }
+    run_target -max_total_time="$seconds" || rc=$?
+    executions="$(counted_executions "$dir/log")"
+    # A target whose inputs are slow (whole menu sessions) goes on from its grown corpus
+    # until it has executed the least number, within eight times its time.
+    if [ "$rc" -eq 0 ] && [ "${executions:-0}" -lt "$least" ]; then
+        : >"$dir/log"
+        run_target -runs="$((least - executions))" -max_total_time="$((8 * seconds))" || rc=$?
+        executions="$(( executions + $(counted_executions "$dir/log") ))"
+    fi
+    coverage="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
+    features="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
+    if [ "$rc" -ne 0 ]; then
+        verdict="failed(exit-$rc)"
+    elif [ "${executions:-0}" -lt "$least" ]; then
+        verdict="too-few-executions"
+    elif [ "${coverage:-0}" -eq 0 ]; then
+        verdict="no-coverage"
+    fi
+    echo "$name $verdict ${executions:-0} ${coverage:-0} ${features:-0}" >"$dir/result"
+    printf '== %-26s %-20s %9s executions  cov %6s  ft %7s\n' "${name}Fuzz" "$verdict" \
+        "${executions:-0}" "${coverage:--}" "${features:--}"
+}
+
+echo "Fuzzing ${#targets[@]} targets for ${seconds}s each, $jobs at once."
+for name in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+        wait -n || true
+    done
+    fuzz_one "$name" &
+done
+wait
+
 status=0
-for target in $targets; do
-    mkdir -p "$work/$target"
-    if [ -d "fuzz/corpus/$target" ]; then
-        cp fuzz/corpus/$target/* "$work/$target/"
-    fi
-    dict=""
-    if [ -f "fuzz/$target.dict" ]; then
-        dict="-dict=fuzz/$target.dict"
-    fi
-    echo "== ${target}Fuzz for ${seconds}s"
-    if ! "$build/bin/${target}Fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=8192 \
-        -artifact_prefix="$work/" $dict "$work/$target" >"$work/$target.log" 2>&1; then
-        tail -n 60 "$work/$target.log"
-        for crash in "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-*; do
-            [ -e "$crash" ] && cp "$crash" . && echo "kept $(basename "$crash")"
-        done
-        status=1
-    else
-        tail -n 1 "$work/$target.log"
+echo
+printf '%-26s %-20s %12s %8s %9s\n' target result executions coverage features
+for name in "${targets[@]}"; do
+    dir="$work/$name"
+    read -r _ verdict executions coverage features <"$dir/result" ||
+        { verdict=no-result; executions=0; coverage=0; features=0; }
+    printf '%-26s %-20s %12s %8s %9s\n' "${name}Fuzz" "$verdict" "$executions" "$coverage" "$features"
+    [ "$verdict" = ok ] && continue
+    status=1
+    echo "---- ${name}Fuzz: the end of its log" >&2
+    tail -n 60 "$dir/log" >&2
+    if compgen -G "$dir/artifacts/*" >/dev/null; then
+        mkdir -p "$artifacts/$name"
+        cp "$dir/artifacts/"* "$artifacts/$name/"
+        echo "---- kept the failing inputs in $artifacts/$name/" >&2
     fi
 done
-exit $status
+if [ "$status" -ne 0 ]; then
+    echo "The fuzz pass FAILED: a target above crashed, reported, timed out, executed fewer than $least inputs or reported no coverage." >&2
+else
+    echo "Every fuzz target fuzzed: at least $least executions and coverage each."
+fi
+exit "$status"

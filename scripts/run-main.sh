@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the main job: the sample host zm-host on
-# the sample install of the build tree, as the game "Bubble Harbour" of channel 7. It
+# a copy of the sample install of the build tree (build/main-job-install), as the game
+# "Bubble Harbour" of channel 7. It
 # prints the library's version, the last error and configuration values it read, then
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
 # and writes frames 1, 30, 40, 57, 60 and 70 as PNG files to build/host-frames/. When the sample
@@ -9,20 +10,36 @@
 # --window to watch the session live. The job fails unless each session it runs is
 # entered and completes by its script's WM_CLOSE, and unless the purchase session's
 # order reached the sample host's order server, which answers the menu's order posts
-# on 127.0.0.1:47120.
+# on 127.0.0.1:47120. The sessions run in a private network namespace of their own
+# (scripts/private-network.sh) where the machine allows one, so another program
+# listening on that port does not stop them. It builds only what it runs: the library,
+# its HTTP module, the sample tools and install, and zm-host.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
-zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release
+zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=OFF
 
-install="$ZM_ROOT/build/sample-install"
+# The sessions run on a fresh copy of the sample install: a session copies the channel
+# archive into its game folder and writes caches and registry values, and the build's
+# own install must stay as the build made it for the tests that read it.
+made="$ZM_ROOT/build/sample-install"
+install="$ZM_ROOT/build/main-job-install"
+rm -rf "$install"
+cp -a "$made" "$install"
+sed -i "s|\"ProgramFilesDir\"=\"$made/|\"ProgramFilesDir\"=\"$install/|" "$install/registry/LocalMachine.reg"
 frames="$ZM_ROOT/build/host-frames"
 mkdir -p "$frames"
+
+network=("$ZM_ROOT/scripts/private-network.sh")
+if ! "${network[@]}" true 2>/dev/null; then
+  echo "No private network namespace on this machine: the order server needs 127.0.0.1:47120 free." >&2
+  network=()
+fi
 
 # run_session MENU SCRIPT [zm-host options]: zero when the session ran to its end.
 run_session() {
   local menu="$1" script="$2" log="$frames/$1-session.txt" status=0
   shift 2
-  ZELMORANTMOLVIX_REGISTRY_DIR="$install/registry" "$ZM_ROOT/build/bin/zm-host" \
+  "${network[@]}" env ZELMORANTMOLVIX_REGISTRY_DIR="$install/registry" "$ZM_ROOT/build/bin/zm-host" \
     --install "$install/game" --id 1001 --name "Bubble Harbour" --channel 7 --price 19.95 \
     --order-server 47120 \
     --string "Game Title=(none)" --string "Channel Name=(none)" --string "Support Email=(none)" \

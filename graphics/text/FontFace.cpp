@@ -208,8 +208,14 @@ bool CFontFace::CopyGlyphBitmap(CFrame& frame, const CColor& color, const CGlyph
         m_Ascender = ascender;
     if (!bitmap.m_GreyLevels)
         return false;
-    const int32_t width = std::max(bitmap.m_Width, std::max(advance, 1));
-    const int32_t height = std::max(ascender + descent, std::max(bitmap.m_Rows, 1));
+    const int64_t wide = std::max<int64_t>(bitmap.m_Width, std::max(advance, 1));
+    const int64_t tall = std::max<int64_t>(int64_t(ascender) + descent, std::max(bitmap.m_Rows, 1));
+    // Only a broken or hostile font asks for more a side (one's metrics asked for a
+    // frame of 1.4 GB); that glyph is not made.
+    if (wide > kMaxGlyphSide || tall > kMaxGlyphSide)
+        return false;
+    const int32_t width = int32_t(wide);
+    const int32_t height = int32_t(tall);
     frame.Create(width, height, 32);
     if (bitmap.m_Width > 0 && bitmap.m_Rows > 0 && bitmap.m_pBuffer && frame.GetPixels()) {
         // The coverage drawn as 32-bit pixels of the colour with the coverage as alpha,

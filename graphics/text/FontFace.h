@@ -18,6 +18,10 @@ struct CGlyphBitmap
     bool m_GreyLevels = true;
 };
 
+// The largest glyph frame a side: more than three times the em of the largest point
+// size (72) at four times a menu's design size.
+constexpr int32_t kMaxGlyphSide = 1024;
+
 // One open TrueType face at one point size, read from its file through the virtual
 // file system. The face owns the file; a font owns its face. FreeType starts with the
 // first open face of the process and shuts down with the last.
@@ -45,7 +49,8 @@ public:
     // face's stand-in for any other).
     bool HasCharacter(uint32_t code) const;
     // Builds the glyph frame from a coverage bitmap whose top-left pixel lies at (left,
-    // ascender - top); false, the frame untouched, for a bitmap not in grey levels.
+    // ascender - top); false, the frame untouched, for a bitmap not in grey levels or a
+    // frame of more than kMaxGlyphSide pixels a side.
     bool CopyGlyphBitmap(CFrame& frame, const CColor& color, const CGlyphBitmap& bitmap, int32_t advance,
                          int32_t left, int32_t top);
 

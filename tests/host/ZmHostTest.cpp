@@ -302,7 +302,8 @@ INSTANTIATE_TEST_SUITE_P(SessionStart, SampleHostWindowInput, ::testing::Values(
                          });
 
 // The same under Xvfb with the real library over the sample data: the menu takes the
-// window's events and the close ends the session.
+// window's events and the close ends the session. The session may start while the text
+// is typed, so the text needs no Shift that a late start would lend the click.
 TEST(SampleHostWindow, RunsARealPurchaseSessionToItsClose)
 {
     if (!ZM_WINDOW_TEST_READY)
@@ -313,8 +314,9 @@ TEST(SampleHostWindow, RunsARealPurchaseSessionToItsClose)
     install.AddSampleData();
     const CProcessRun run =
         install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 800x600x24", "bash", ZM_WINDOW_SESSION_SCRIPT,
-                     ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
-                     "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window", "--verbose",
+                     "--text", "hi", ZM_X11_CLOSE_PATH, ZM_HOST_PATH, "--install", install.Game(), "--id", "1001",
+                     "--name", "Bubble Harbour", "--menu", "purchase", "--size", "640x480", "--mode", "4", "--window",
+                     "--verbose",
                      "--frames", "3000"});
     EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_THAT(run.m_Output, ::testing::HasSubstr("EnterMenuSession: 0\n"));

@@ -6,15 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -529,13 +533,64 @@ TEST_P(SampleHost, PlaysThePurchaseScriptToItsClose)
 
 INSTANTIATE_TEST_SUITE_P(EveryMode, SampleHost, ::testing::Range(0, 5));
 
+// Holds 127.0.0.1:port on the machine's own network while it lives, unless another
+// program holds it already.
+class CHeldPort
+{
+public:
+    explicit CHeldPort(uint16_t port) : m_Socket(socket(AF_INET, SOCK_STREAM, 0)), m_Port(port)
+    {
+        const sockaddr_in address = Loopback(port);
+        if (bind(m_Socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 || listen(m_Socket, 1) != 0) {
+            close(m_Socket);
+            m_Socket = -1;
+        }
+    }
+    ~CHeldPort()
+    {
+        if (m_Socket >= 0)
+            close(m_Socket);
+    }
+    CHeldPort(const CHeldPort&) = delete;
+    CHeldPort& operator=(const CHeldPort&) = delete;
+
+    // Whether nothing more can listen on the port.
+    bool Taken() const
+    {
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = Loopback(m_Port);
+        const bool taken = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == EADDRINUSE;
+        close(probe);
+        return taken;
+    }
+
+private:
+    static sockaddr_in Loopback(uint16_t port)
+    {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+
+    int m_Socket;
+    uint16_t m_Port;
+};
+
+const char kPrivateNetwork[] = ZM_SOURCE_DIR "/scripts/private-network.sh";
+
 // The main job's purchase: zm-host with its order server on the port of the sample
-// layout and the HTTP module beside the library plays the purchase script; the order reaches the server, which accepts it,
-// and the session runs to its close. The sending page is frame 57, the thank-you page
-// frame 70 (test-pictures/session/order/). Another run on this machine may hold the
-// port for a while: the run is tried again until it is free.
+// layout and the HTTP module beside the library plays the purchase script in a network
+// of its own, as the main job runs it, while that port is taken on the machine's; the
+// order reaches the server, which accepts it, and the session runs to its close. The
+// sending page is frame 57, the thank-you page frame 70 (test-pictures/session/order/).
 TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
 {
+    const CHeldPort held(47120);
+    ASSERT_TRUE(held.Taken());
+    if (m_Install.Run({kPrivateNetwork, "true"}).m_Status == 125)
+        GTEST_SKIP() << "this machine allows no private network namespace";
     const std::string pictures = std::string(ZM_BINARY_DIR) + "/test-pictures/session/order";
     std::error_code error;
     std::filesystem::create_directories(pictures, error);
@@ -545,16 +600,11 @@ TEST_F(MenuSession, TheSampleHostsOrderServerReceivesThePurchaseScriptsOrder)
         // Without the test locales: under LOCPATH the C library keeps a block once the
         // HTTP module is loaded, a leak of its own that the sanitizer reports.
         const CTestEnvironmentVariable noLocales("LOCPATH", nullptr);
-        for (int attempt = 0; attempt < 60; ++attempt) {
-            run = m_Install.Run({ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name",
-                                 "Bubble Harbour", "--channel", "7", "--price", "19.95", "--order-server", "47120",
-                                 "--menu", "purchase", "--size", "1024x768", "--mode", "4", "--script",
-                                 std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt", "--frames", "90",
-                                 "--png-frames", "57,70", "--png-dir", pictures});
-            if (run.m_Errors.find("the order server cannot listen") == std::string::npos)
-                break;
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-        }
+        run = m_Install.Run(
+            {kPrivateNetwork, ZM_HOST_PATH, "--install", m_Install.Game(), "--id", "1001", "--name", "Bubble Harbour",
+             "--channel", "7", "--price", "19.95", "--order-server", "47120", "--menu", "purchase", "--size",
+             "1024x768", "--mode", "4", "--script", std::string(ZM_SOURCE_DIR) + "/sample/scripts/purchase.txt",
+             "--frames", "90", "--png-frames", "57,70", "--png-dir", pictures});
     }
     ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
     EXPECT_NE(run.m_Output.find("Order server: http://127.0.0.1:47120/\n"), std::string::npos) << run.m_Output;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -119,6 +121,32 @@ TEST_F(FontFace, ABitmapNotInGreyLevelsLeavesTheFrameAsItWas)
     EXPECT_EQ(frame.GetBitDepth(), 16);
     // The ascender is taken all the same.
     EXPECT_EQ(m_pFace->GetAscender(), m_Ascender);
+}
+
+TEST_F(FontFace, AGlyphFrameBeyondTheLargestSideIsNotMade)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t width, rows, advance;
+        bool made;
+    };
+    const Case cases[] = {
+        {"the largest side both ways", kMaxGlyphSide, kMaxGlyphSide, 1, true},
+        {"an advance one beyond", 1, 1, kMaxGlyphSide + 1, false},
+        {"a bitmap one wider", kMaxGlyphSide + 1, 1, 1, false},
+        {"a bitmap one taller", 1, kMaxGlyphSide + 1, 1, false},
+        {"the largest advance of all", 1, 1, INT32_MAX, false},
+    };
+    for (const Case& c : cases) {
+        // No coverage: the frame alone is made.
+        const CGlyphBitmap bitmap{nullptr, c.width, c.rows, c.width, true};
+        CFrame frame;
+        frame.Create(3, 2, 16);
+        EXPECT_EQ(m_pFace->CopyGlyphBitmap(frame, m_Color, bitmap, c.advance, 0, 0), c.made) << c.what;
+        EXPECT_EQ(frame.GetWidth(), c.made ? std::max(c.width, c.advance) : 3) << c.what;
+        EXPECT_EQ(frame.GetBitDepth(), c.made ? 32 : 16) << c.what;
+    }
 }
 
 TEST_F(FontFace, RendersAnUnknownCharacterWithTheFacesMissingGlyph)

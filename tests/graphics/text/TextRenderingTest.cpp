@@ -17,8 +17,8 @@ namespace {
 // line breaks and an empty paragraph.
 const char* const kParagraphs[] = {
     "The quick brown fox jumps over the lazy dog while the five boxing wizards jump quickly.",
-    "Pack my box with five dozen liquor jugs.\nSphinx of black quartz, judge my vow!\n\nHow vexingly quick daft "
-    "zebras jump; the job requires extra pluck and zeal from every young wage earner.",
+    ("Pack my box with five dozen liquor jugs.\nSphinx of black quartz, judge my vow!\n\nHow vexingly quick daft "
+     "zebras jump; the job requires extra pluck and zeal from every young wage earner."),
     "Incomprehensibilities notwithstanding, antidisestablishmentarianism persists   in  spaced   text.",
     "   Leading spaces, trailing spaces   ",
     "Gyp jig fly, quay jog: descenders and ascenders hang below and above every line of text here.",
