@@ -7,7 +7,7 @@
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/FrameInterface.h"
 #include "graphics/frames/IntRect.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/MulDiv.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,5 +1,15 @@
 #pragma once
 
+// blit/: CBlitType and its registration table (here), opacity tables (OpacityTables.h),
+// the registry and its start-up (BlitTypeRegistry.h, BlitTypeStartup.h); the named types
+// (NormalBlitType.h, TransparentMaskBlitType.h, BlendLightBlitType.h,
+// BlendAmplifyLightBlitType.h) and the unnamed ones (Rgb555OutputBlitType.h,
+// TiledFillBlitType.h, ScaledBlitType.h with FrameResampler.h), each with its routines
+// in *Blit*.cpp files; anti-aliased lines (AntialiasedLine.h); the row walks and copies
+// (RleDecoder.h, RawRows.h, ConvertRows.h); pixels (PixelAccess.h, PixelPacking.h,
+// PixelBlends.h), span tables (SpanTables.h, SpanGroup565.h), palette tables
+// (PaletteTables.h) and the animation frame of the tick (SequenceTime.h).
+
 #include "graphics/frames/ColorTable.h"
 #include "runtime/strings/ValueArray.h"
 

@@ -1,6 +1,6 @@
 #include "blit/SequenceTime.h"
 
-#include "runtime/os/OsServices.h"
+#include "runtime/os/Timers.h"
 
 #include <cmath>
 

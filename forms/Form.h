@@ -1,5 +1,14 @@
 #pragma once
 
+// forms/: forms as data. The form class pattern (FormClass.h), actions (FormAction.h,
+// ControlFlowActions.h, NavigationActions.h, ValidationActions.h, FormStringActions.h,
+// ProgressBarActions.h), CForm (here), the control base (FormControl.h), the form
+// theme and the "GUI Forms" library (FormTheme.h, GuiFormsLibrary.h), the form host
+// window with its pages and tokens (FormHostWindow.h), the page and interactive
+// controls (*Control.h), the web controls (WebTransferWindow.h, WebDownloadControl.h,
+// WebPostControl.h, PurchaseRequestResponse.h, WebFormEncoding.h) and the named
+// control look-up (NamedControl.h).
+
 #include "forms/FormControl.h"
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/Object.h"

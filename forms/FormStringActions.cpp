@@ -10,7 +10,7 @@
 #include "forms/WebFormEncoding.h"
 #include "objects/classes/ClassRegistry.h"
 #include "platform/MessageBox.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/DesktopShell.h"
 
 namespace {
 

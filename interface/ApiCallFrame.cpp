@@ -4,7 +4,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ProcessPaths.h"
 #include "runtime/os/FatalError.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/ModuleFolder.h"
 #include "runtime/strings/Str.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "interface/ZelmorantMolvix.h"
 #include "platform/Clock.h"
 #include "platform/WatchedFiles.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
 
 namespace {
 

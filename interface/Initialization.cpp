@@ -20,7 +20,8 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/os/FatalError.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/ModuleFolder.h"
+#include "runtime/os/RegistryNumbers.h"
 #include "runtime/strings/Str.h"
 #include "windows/AlphaSkinTheme.h"
 

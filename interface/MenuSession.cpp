@@ -20,7 +20,7 @@
 #include "objects/libraries/SequenceLibrary.h"
 #include "platform/WindowState.h"
 #include "runtime/files/ArchiveMountTable.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/PointerProbe.h"
 #include "runtime/strings/Str.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"

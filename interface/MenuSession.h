@@ -1,5 +1,14 @@
 #pragma once
 
+// interface/: the public header ZelmorantMolvix.h and its exports (ZelmorantMolvix.cpp,
+// exports.map); menu sessions (here, MenuSessionHostWindow.h, WindowMessages.h); the
+// call frame and state (ApiCallFrame.h, ApiState.h), initialisation (Initialization.h);
+// signed updates (UpdateManifest.h, UpdateSignature.h, UpdateStaging.h,
+// SharedFolderSync.h, UpdatePackage.h, FormActionProcessUpdateFile.h,
+// FrameUpdateCheck.h); configuration values (ConfigValues.h); the catalogue and its
+// libraries (InterfaceLibraries.h) and the referral menu's actions and lists
+// (CatalogueActions.h, ReferralListControls.h, ApplicationIndex.h, ProductActions.h).
+
 #include "interface/ZelmorantMolvix.h"
 
 #include <cstdint>

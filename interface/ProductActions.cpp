@@ -10,7 +10,8 @@
 #include "platform/ProcessPaths.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/OpenFlags.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/DesktopShell.h"
+#include "runtime/os/RegistryNumbers.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "interface/RegistryKeys.h"
 
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
 
 namespace {
 

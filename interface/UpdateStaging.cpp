@@ -10,7 +10,7 @@
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/ZipArchive.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
 #include "runtime/strings/GrowArray.h"
 
 #include <cstring>

@@ -1,5 +1,17 @@
 #pragma once
 
+// platform/: our own layer in place of the operating-system services the engine was
+// written against. Locale-free numbers (CLocale.h); stores: the registry hives (here),
+// INI files (IniFile.h), regular and lock files (RegularFile.h, LockFile.h, their lines
+// in StoreText.h), crash-safe replacement (FileReplacement.h), guarded folders
+// (GuardedFolders.h); the disk: handles (DiskFileHandle.h), attributes, times, syncs,
+// searches and the name cache (DiskFileInfo.h, FileTimes.h, DiskSync.h, FileSearch.h,
+// FolderListingCache.h), file identities and watches (FileIdentity.h, WatchedFiles.h);
+// the process: paths, shell, clock, mutex, window state, probes, shared libraries
+// (ProcessPaths.h, Shell.h, Clock.h, RecursiveMutex.h, WindowState.h, CpuId.h,
+// MemoryProbe.h, HeapTrim.h, SharedLibrary.h); sinks and the clipboard (MessageBox.h,
+// Clipboard.h). The HTTP module is in wininet/, its entry points in InternetApi.h.
+
 #include <cstdint>
 
 class CStr;

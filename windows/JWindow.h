@@ -1,5 +1,15 @@
 #pragma once
 
+// windows/: CJWindow (here; placement in JWindowPlacement.cpp, input routing in
+// JWindowRouting.cpp), the root CScreenWindow, mouse and keyboard (MouseState.h,
+// KeyboardState.h), child walks (ChildWalk.h); themes, skins and painters (SkinTheme.h,
+// AlphaSkinTheme.h, SkinBorder.h, WindowPainter.h, AlphaPainters.h, ClassicPainters.h,
+// SkinThemeLibrary.h); framed and theme windows (FramedWindow.h, ThemeWindow.h,
+// Bevel.h); the controls (StaticText.h, EditBox.h, ProgressBar.h, ScrollBar.h,
+// Button.h, CheckBox.h, ImageButton.h, SequenceWindow.h); the lists (Header.h,
+// ListBox.h, ListRows.h, ChoiceBox.h, GridWindow.h); clips, the
+// clipboard, the dimmed look and sounds.
+
 #include "graphics/frames/Color.h"
 #include "graphics/frames/IntRect.h"
 #include "runtime/strings/SmallBlockPool.h"

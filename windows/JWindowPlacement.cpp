@@ -4,7 +4,7 @@
 
 #include "windows/JWindow.h"
 
-#include "runtime/os/OsServices.h"
+#include "runtime/os/SettingsFiles.h"
 #include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 

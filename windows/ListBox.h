@@ -29,7 +29,9 @@ using ListCompareFunction = int32_t (*)(int32_t sortColumn, const CStr& first, c
 // an item's text. Items with children show folder icons and tree lines and can be
 // expanded and collapsed; the rows are the expanded part of the tree. The rows scroll
 // smoothly with the list's own vertical scroll bar, and with a header of more than one
-// column the row text is split into its columns at TABs.
+// column the row text is split into its columns at TABs. Its model and rows are in
+// ListBoxRows.cpp, its drawing in ListBoxDrawing.cpp, keys, pointer and tool tips in
+// ListBoxInput.cpp.
 class CJListBox : public CJWindow
 {
 public:
@@ -208,6 +210,12 @@ protected:
     int32_t m_BevelStyle = 0;
 
 private:
+    // The type-ahead is forgotten this long after the last typed key.
+    static constexpr uint32_t kTypeAheadMilliseconds = 2000;
+
+    // Field i of a TAB-separated text; the last field when there are fewer.
+    static CStr TabField(const CStr& text, uint32_t field);
+
     void Construct(uint32_t widthUnits, int32_t sorted);
     void SizeToRows();
     bool MoveSelection(uint32_t key);

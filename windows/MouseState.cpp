@@ -3,7 +3,7 @@
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
 #include "platform/WindowState.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/EngineWindow.h"
 
 #include <cmath>
 

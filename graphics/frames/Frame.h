@@ -1,5 +1,14 @@
 #pragma once
 
+// graphics/frames/: colours and colour tables (Color.h, ColorTable.h,
+// ColorPropertyDecl.h), rectangles and clippers (IntRect.h), the frame interface
+// (FrameInterface.h) and CFrame (here; drawing in FrameBlitting.cpp, FramePainting.cpp,
+// FramePixelQueries.cpp, FrameDrawing.cpp), run-length rows (RleRows.h), proxy frames
+// (ProxyFrame.h), the .frm cache and .Frame masters (FrameCache.h, FrameMaster.h),
+// CStandAloneFrame, the back buffer CDirtyRectFrame over its cell grids
+// (DirtyRectFrame.h, DirtyRectGrid.h) and scaled copies with their cache (ScaledFrame.h,
+// ScaledFrameCache.h).
+
 #include "graphics/frames/FrameInterface.h"
 
 #include <cstdint>

@@ -1,5 +1,11 @@
 #pragma once
 
+// graphics/images/: load filters and their lists (here, LoadFilters.h), run-length
+// encoding and its row format (RunLengthEncoder.h, RunLengthFormat.h), depth conversion,
+// dithering, quantizing and palette look-ups (DepthConversion.h,
+// ErrorDiffusionDitherer.h, ColorQuantizer.h, PaletteLookup.h), the raw pixel helpers of
+// the loaders (RawPixels.h), JPEG over libjpeg (JpegCodec.h) and TGA (TgaImage.h).
+
 #include "runtime/strings/SmallBlockPool.h"
 
 #include <cstdint>

@@ -1,5 +1,9 @@
 #pragma once
 
+// graphics/sequences/: CSequence (here), the master header classes CFrameInfo and
+// CSequenceFrameInfoList (FrameInfo.h), and the .Sequence masters and .seq caches
+// (SequenceFiles.h).
+
 #include "graphics/frames/IntRect.h"
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/Object.h"

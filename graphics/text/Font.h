@@ -1,5 +1,10 @@
 #pragma once
 
+// graphics/text/: CFont (here; glyph cache, metrics and scaling in Font.cpp, text
+// operations and the layout cache in TextLayout.cpp), the FreeType face read through the
+// virtual file system (FontFace.h, the only user of FreeType), the TrueType font list
+// (TrueTypeFontList.h) and bitmap fonts (FontBitmap.h).
+
 #include "graphics/frames/Color.h"
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/Object.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// objects/classes/: CClassDescriptor with ZM_DECLARE_CLASS (ClassDescriptor.h),
+// CClassRegistry and CClassRegistrar, CObject (here), CPropertyDecl with
+// TMemberRef/TSetter (PropertyDecl.h), dynamic properties (DynamicProperties.h) and
+// CReferenceReceiver.
+
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
 

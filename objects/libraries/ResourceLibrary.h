@@ -1,5 +1,10 @@
 #pragma once
 
+// objects/libraries/: the library registry with its file-name hooks
+// (ResourceLibraryRegistry.h), item use records, CObjectListBase, CResourceLibrary<T>
+// over CResourceLibraryBase (here), entries and the scan sink, and the "Frames", "Fonts"
+// and "Sequences" libraries (FrameLibrary.h, FontLibrary.h, SequenceLibrary.h).
+
 #include "objects/libraries/ObjectListBase.h"
 #include "runtime/strings/GrowArray.h"
 #include "runtime/strings/Str.h"

@@ -1,5 +1,10 @@
 #pragma once
 
+// objects/lists/: the list interface of every named collection (here), CNamedList,
+// CNamedStringList, CStaticNameList, the folder tree CFolderTree, the case-insensitive
+// name index CNameIndex (NameIndex.h) and the flat list view CVirtualArray
+// (VirtualArray.h).
+
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// objects/properties/: the property types, one pair of files each (ByteProperty.h,
+// ChoiceProperty.h, StringProperty.h, ...), the member types CObjectPtr, CRecordArray and
+// CObjectArray, and here CPropertyDeclarer, DescribeClass and the element makers.
+
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/Object.h"
 #include "objects/properties/ByteProperty.h"

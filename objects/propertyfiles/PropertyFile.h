@@ -1,5 +1,9 @@
 #pragma once
 
+// objects/propertyfiles/: CPropertyFile (here), the text reader and writer
+// (PropertyText.h: LoadObjectFromFile, untrusted mode), binary records (BinaryRecord.h)
+// and the object reference table (ObjectReferenceTable.h).
+
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/strings/Str.h"

@@ -1,5 +1,11 @@
 #pragma once
 
+// platform/wininet/: the HTTP module libZelmorantMolvixInternet.so over libcurl, loaded
+// at run time in place of WinINet. Exports in InternetExports.cpp, handles and worker
+// here (InternetWorker.cpp), the libcurl engine (CurlTransport.h), records and texts
+// (InternetRecords.h, InternetText.h), connection state (NetworkState.h) and URL
+// escaping (UrlEscaping.h).
+
 // The module's handles and its worker thread. Callers' threads create and
 // query handles and queue commands; the worker runs the transfers, fills
 // pending reads and delivers the status callbacks. One mutex guards all state

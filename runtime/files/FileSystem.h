@@ -1,5 +1,13 @@
 #pragma once
 
+// runtime/files/: streams (Stream.h, DiskFile.h, MemoryFile.h), file handles and open
+// flags (FileBuf.h, OpenFlags.h), compressed blocks and CRC-32 (BlockCompressor.h),
+// searches, sinks, file lists and the disk walk (FileSearchSpec.h, ScanSink.h,
+// FileList.h, DiskWalk.h, ProgressReporter.h), zip archives read and written
+// (ZipFormat.h, ZipArchive.h, ZipEntryStream.h, ZipMemberWriter.h, StoredZipWriter.h),
+// the mount table (ArchiveMountTable.h), the virtual file system (here) and the check of
+// names from data (DataName.h).
+
 #include "runtime/files/FileBuf.h"
 #include "runtime/strings/Str.h"
 

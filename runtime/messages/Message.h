@@ -1,5 +1,8 @@
 #pragma once
 
+// runtime/messages/: CMessage and the message classes (here), CMessageDispatcher
+// (MessageDispatcher.h) and callbacks (Callback.h).
+
 #include "runtime/strings/Str.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include "platform/MessageBox.h"
 #include "platform/WindowState.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/DesktopShell.h"
 
 #include <atomic>
 #include <cstdlib>

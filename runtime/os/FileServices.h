@@ -1,5 +1,14 @@
 #pragma once
 
+// runtime/os/: the engine's operating-system services, one header each: file and folder
+// services (here), the module folder (ModuleFolder.h), registry numbers
+// (RegistryNumbers.h), settings files (SettingsFiles.h), the shell and the browser
+// (DesktopShell.h), timers (Timers.h), MulDivPow2 (MulDiv.h), the pointer probe
+// (PointerProbe.h), the engine window (EngineWindow.h), RunInitializer; besides them
+// paths (PathHelpers.h), locks (MutexLock.h), fatal reports (FatalError.h), processor
+// identification (CpuInfo.h), localisable strings (LocalisableString.h,
+// TranslationTable.h) and the version line (DllVersion.h).
+
 #include <cstdint>
 
 // File and folder services and time stamps. Paths are 8-bit texts in which '\' and

@@ -1,5 +1,11 @@
 #pragma once
 
+// runtime/strings/: CStr (here; formatting and paths in StrFormat.cpp), CStrBuilder
+// (StrBuilder.h), the small-block pool and EngineNew/EngineDelete (SmallBlockPool.h),
+// plain and UTF-16 text helpers with the form escaping of field bytes (TextHelpers.h),
+// and the array templates CGrowArray and CValueArray (GrowArray.h, ValueArray.h, their
+// storage in ArrayStorage.h).
+
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,9 @@
 #pragma once
 
+// runtime/web/: the web transfer service (here), CWinInetTransfer over the HTTP module
+// bound by name at run time (WinInetTransfer.h), and the status queue fed by the
+// module's callback (WebStatusQueue.h).
+
 #include "runtime/strings/SmallBlockPool.h"
 #include "runtime/strings/Str.h"
 

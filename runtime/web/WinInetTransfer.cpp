@@ -4,9 +4,9 @@
 #include "platform/ProcessPaths.h"
 #include "platform/SharedLibrary.h"
 #include "runtime/files/FileBuf.h"
+#include "runtime/os/DesktopShell.h"
 #include "runtime/os/DllVersion.h"
 #include "runtime/os/LocalisableString.h"
-#include "runtime/os/OsServices.h"
 #include "runtime/web/WebStatusQueue.h"
 
 #include <charconv>

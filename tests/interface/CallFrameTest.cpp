@@ -3,7 +3,7 @@
 #include "interface/ApiState.h"
 #include "interface/Initialization.h"
 #include "platform/ProcessPaths.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/ModuleFolder.h"
 #include "runtime/strings/Str.h"
 #include "tests/support/SinkRecorder.h"
 #include "tests/support/TempFolder.h"

@@ -5,7 +5,7 @@
 #include "interface/ZelmorantMolvix.h"
 #include "platform/Clock.h"
 #include "platform/FileIdentity.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/FileOpenCounter.h"
 

@@ -4,9 +4,9 @@
 #include "interface/ApiState.h"
 #include "interface/ProductActions.h"
 #include "interface/RegistryKeys.h"
-#include "windows/Button.h"
 #include "platform/ProcessPaths.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
+#include "windows/Button.h"
 
 #include "tests/forms/InteractiveFormSupport.h"
 #include "tests/support/TempFolder.h"

@@ -3,7 +3,7 @@
 #include "interface/RegistryKeys.h"
 #include "interface/SharedFolderSync.h"
 #include "interface/UpdateStaging.h"
-#include "runtime/os/OsServices.h"
+#include "runtime/os/RegistryNumbers.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 #include "tests/support/StoredZip.h"

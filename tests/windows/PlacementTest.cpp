@@ -1,6 +1,6 @@
 #include "windows/JWindow.h"
 
-#include "runtime/os/OsServices.h"
+#include "runtime/os/SettingsFiles.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/support/TempFolder.h"
 #include "windows/MouseState.h"

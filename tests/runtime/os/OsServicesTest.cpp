@@ -1,4 +1,12 @@
-#include "runtime/os/OsServices.h"
+#include "runtime/os/DesktopShell.h"
+#include "runtime/os/EngineWindow.h"
+#include "runtime/os/ModuleFolder.h"
+#include "runtime/os/MulDiv.h"
+#include "runtime/os/PointerProbe.h"
+#include "runtime/os/RegistryNumbers.h"
+#include "runtime/os/RunInitializer.h"
+#include "runtime/os/SettingsFiles.h"
+#include "runtime/os/Timers.h"
 
 #include "platform/Clock.h"
 #include "platform/ProcessPaths.h"

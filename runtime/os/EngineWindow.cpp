@@ -1,0 +1,3 @@
+#include "runtime/os/EngineWindow.h"
+
+WindowHandle g_EngineWindowHandle = kNoWindow;
