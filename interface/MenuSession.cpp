@@ -159,8 +159,8 @@ void OpenSessionResources()
     SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
 }
 
-// Step 4 of a frame: where the pointer is. The game's window stands at the virtual
-// desktop's origin with the game's size as its client area.
+// Where the pointer is, read before the frame's tick. The game's window stands at the
+// virtual desktop's origin with the game's size as its client area.
 void TrackPointer(CApiState& state)
 {
     int32_t x = 0;
@@ -236,8 +236,8 @@ bool BufferIsUpToDate(CApiState& state, const CApiState::CGameBufferUse& use)
     return false;
 }
 
-// Steps 14 to 17: the changed areas into the game's buffer in its format, and the
-// rectangles the game is told about.
+// After the tree is drawn: the changed areas into the game's buffer in its format, and
+// the rectangles the game is told about.
 void CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t bufferMode)
 {
     CDirtyRectFrame& screen = *state.m_pScreenFrame;
