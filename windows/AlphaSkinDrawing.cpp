@@ -7,6 +7,7 @@
 #include "blit/TiledFillBlitType.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/RetainedDrawing.h"
+#include "windows/IntPoint.h"
 #include "windows/JWindow.h"
 #include "windows/WidenedClip.h"
 
@@ -170,10 +171,11 @@ void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinB
                    br = BoundsOf(bottomRight);
     const CIntRect te = BoundsOf(topEdge), be = BoundsOf(bottomEdge), le = BoundsOf(leftEdge),
                    re = BoundsOf(rightEdge);
-    // Without overlap an edge starts one pixel inside the corner before it.
+    // Without overlap an edge starts one pixel inside the corner before it. The overlap
+    // amount is the skin's own number, so the top edge's ends are summed in 64 bits.
     TileRect(frame,
-             {r.left + (overlap ? 0 : tl.right - 1) - a, r.top + te.top, r.right + (overlap ? 0 : tr.left) + a,
-              r.top + te.bottom},
+             {SaturateToInt32(int64_t(r.left) + (overlap ? 0 : tl.right - 1) - a), r.top + te.top,
+              SaturateToInt32(int64_t(r.right) + (overlap ? 0 : tr.left) + a), r.top + te.bottom},
              topEdge);
     TileRect(frame,
              {r.left + (overlap ? 0 : bl.right - 1), r.bottom + be.top, r.right + (overlap ? 0 : br.left),

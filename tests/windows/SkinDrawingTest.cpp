@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -133,6 +134,32 @@ TEST_F(SkinDrawing, AlphaFrameEdgesRunBetweenTheCornersOrUnderThemWithOverlap)
         EXPECT_EQ(frame.m_Draws[6].m_Destination, (CIntRect{0, 88, 12, 100}));
         EXPECT_EQ(frame.m_Draws[7].m_Destination, (CIntRect{188, 88, 200, 100}));
         EXPECT_EQ(frame.m_Draws[7].m_pBlitType, &GetNormalBlitType());
+    }
+}
+
+// The overlap amount is the skin file's number: at either end of the 32-bit range the
+// top edge's ends saturate instead of overflowing (found by fuzzing); a top edge whose
+// ends cross draws nothing.
+TEST_F(SkinDrawing, AnOverlapAmountAtTheEndsOfItsRangeSaturates)
+{
+    ASSERT_NE(Plain(), nullptr);
+    const auto& plain = static_cast<const CAlphaSkinBorder&>(*Plain()->GetOptions().m_pWindowBorder.Get());
+    const struct
+    {
+        int32_t m_Amount;
+        std::vector<CIntRect> m_Top;
+    } cases[] = {
+        {INT32_MIN, {}},
+        {INT32_MAX, {{INT32_MIN + 11 + 1, 0, INT32_MAX, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Amount);
+        CAlphaSkinBorder border;
+        CopyFrame(plain, border);
+        border.m_TopOverlapAmount = c.m_Amount;
+        CCallFrame frame;
+        CJWindowAlphaTheme::DrawBorderFrame(nullptr, &frame, {0, 0, 200, 100}, &border, false);
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Top")), c.m_Top);
     }
 }
 
