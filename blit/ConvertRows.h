@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 // Whole-row conversions of the raw drawers that the host copy runs every frame,
 // written for speed; each gives exactly its per-pixel function for every pixel.
@@ -10,8 +11,15 @@
 // kilobytes are the size at which the C library's copy changes method, and its
 // string-move instruction is slower there than plain 16-byte moves on some processors;
 // such rows (2 KB up to 64 KB) are moved 16 bytes at a time, shorter rows and long
-// blocks by the library.
-void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
+// blocks by the library, the choice inline, so that a short row costs one call.
+void CopyMiddleRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes);
+inline void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
+{
+    if (bytes < 2048 || bytes >= 65536)
+        std::memcpy(destination, source, bytes);
+    else
+        CopyMiddleRowBytes(destination, source, bytes);
+}
 
 // RGB565 pixels to 32-bit pixels: Expand565 with alpha 255.
 void Expand565RowTo32(uint8_t* destination, const uint8_t* source, uint32_t count);
