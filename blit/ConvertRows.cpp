@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr size_t kShortCopyBytes = 2048;
-constexpr size_t kLongCopyBytes = 65536;
-
 #if defined(__SSE2__)
 
 // The expansion tables as arithmetic on 16-bit lanes: (255 v + 16) / 31 is the high
@@ -34,15 +31,8 @@ __m128i Expand6Scaled(__m128i eightTimes)
 
 } // namespace
 
-void CopyRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
+void CopyMiddleRowBytes(uint8_t* destination, const uint8_t* source, size_t bytes)
 {
-    // Long blocks (many rows at once) go the library's way for long copies, and so do
-    // rows below 2 KB, which its vector loop moves faster than 16-byte moves (the
-    // dirty areas of a back buffer copied into the host's buffer are mostly such rows).
-    if (bytes < kShortCopyBytes || bytes >= kLongCopyBytes) {
-        std::memcpy(destination, source, bytes);
-        return;
-    }
 #if defined(__SSE2__)
     const auto move = [&](size_t at) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(destination + at),

@@ -50,14 +50,15 @@ void ForEachRawRow(const CFrameInterface& source, const CIntRect& sourceRect, CF
             uint32_t(width) * uint32_t(height));
         return;
     }
-    for (int32_t i = 0; i < height; ++i) {
-        const uint8_t* s =
-            sourcePixels + (ptrdiff_t(sourceRows[sourceRect.top + i]) + sourceRect.left) * ptrdiff_t(SourceBytes);
-        uint8_t* d = destinationPixels +
-                     (ptrdiff_t(destinationRows[destinationRect.top + i]) + destinationRect.left) *
-                         ptrdiff_t(DestinationBytes);
-        row(d, s, uint32_t(width));
-    }
+    // Everything the loop needs in locals: the row function may write through any
+    // pointer, which would make the compiler read the rectangles again every row.
+    const int32_t* s = sourceRows + sourceRect.top;
+    const int32_t* d = destinationRows + destinationRect.top;
+    const uint8_t* const sourceLeft = sourcePixels + ptrdiff_t(sourceRect.left) * ptrdiff_t(SourceBytes);
+    uint8_t* const destinationLeft = destinationPixels + ptrdiff_t(destinationRect.left) * ptrdiff_t(DestinationBytes);
+    for (const int32_t* const end = d + height; d != end; ++s, ++d)
+        row(destinationLeft + ptrdiff_t(*d) * ptrdiff_t(DestinationBytes), sourceLeft + ptrdiff_t(*s) * ptrdiff_t(SourceBytes),
+            uint32_t(width));
 }
 
 // One row through a per-pixel operation: op(old destination pixel, source pixel) is

@@ -86,4 +86,29 @@ TEST(ConvertRows, EveryWidthAndAlignmentChangesOnlyItsPixels)
     CheckWidths(&Expand565RowTo24, 2, [](uint32_t s) { return Expand565(s); }, 3);
 }
 
+TEST(ConvertRows, CopyRowBytesCopiesEveryLengthExactly)
+{
+    // Each length on each side of the inline moves, the 16-byte loop and the library's
+    // long copy, from and to each alignment; nothing around the row is written.
+    std::vector<size_t> lengths;
+    for (size_t bytes = 0; bytes <= 300; ++bytes)
+        lengths.push_back(bytes);
+    for (size_t bytes : {2047, 2048, 2049, 2063, 65535, 65536, 65537})
+        lengths.push_back(bytes);
+    std::mt19937 random(5);
+    for (const size_t bytes : lengths) {
+        for (size_t offset = 0; offset < 4; ++offset) {
+            std::vector<uint8_t> source(bytes + 8), destination(bytes + 8, 0x5a);
+            for (uint8_t& b : source)
+                b = uint8_t(random());
+            CopyRowBytes(destination.data() + offset, source.data() + 3 - offset, bytes);
+            for (size_t i = 0; i < destination.size(); ++i) {
+                const bool inside = i >= offset && i < offset + bytes;
+                ASSERT_EQ(destination[i], inside ? source[i - offset + 3 - offset] : 0x5a)
+                    << bytes << " bytes at " << offset << ", byte " << i;
+            }
+        }
+    }
+}
+
 } // namespace
