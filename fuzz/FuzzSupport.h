@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "tests/support/ToolkitScreen.h"
 #include "windows/Bevel.h"
 #include "windows/JWindow.h"
 #include "windows/KeyboardState.h"
@@ -178,21 +179,13 @@ public:
     {
         m_Target.Create(width, height, 16);
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
-        CMouseState::GetInstance().Reset();
-        CKeyboardState::GetInstance().ClearAll();
-        CScreenWindow::SetPreviousButtons(0);
-        g_KeyboardNavigation = false;
-        g_DefaultWindowFont = font;
-        SetDefaultBevelThickness(-1);
-        m_pScreen = new CScreenWindow(&m_Target, font);
+        m_pScreen = MakeToolkitScreen(&m_Target, font);
     }
     ~CFuzzScreen()
     {
         delete m_pScreen;
         g_DefaultWindowFont = nullptr;
-        CMouseState::GetInstance().Reset();
-        CKeyboardState::GetInstance().ClearAll();
-        CScreenWindow::SetPreviousButtons(0);
+        ClearToolkitInput();
         UnpinPlatformClock();
     }
     CFuzzScreen(const CFuzzScreen&) = delete;

@@ -1,6 +1,7 @@
 #include "tests/support/ScriptedInput.h"
 
 #include "platform/Clock.h"
+#include "tests/support/ToolkitScreen.h"
 #include "runtime/messages/Message.h"
 #include "windows/ChildWalk.h"
 #include "windows/KeyboardState.h"
@@ -227,24 +228,14 @@ CScriptedInput::CScriptedInput(CFrameInterface* target, CFont* font) { Start(tar
 
 void CScriptedInput::Start(CFrameInterface* target, CFont* font)
 {
-    CMouseState::GetInstance().Reset();
-    CKeyboardState::GetInstance().ClearAll();
-    CScreenWindow::SetPreviousButtons(0);
-    g_KeyboardNavigation = false;
-    // As a menu session does: the default font is set before the screen is made, so
-    // the screen and its children carry it.
-    g_DefaultWindowFont = font;
-    // The screen sets the default bevel from its font, as the first window would.
-    SetDefaultBevelThickness(-1);
-    m_pScreen = new CScreenWindow(target, font);
+    m_pScreen = MakeToolkitScreen(target, font);
 }
 
 CScriptedInput::~CScriptedInput()
 {
     DestroyScreen();
     g_DefaultWindowFont = nullptr;
-    CMouseState::GetInstance().Reset();
-    CScreenWindow::SetPreviousButtons(0);
+    ClearToolkitInput();
 }
 
 void CScriptedInput::DestroyScreen()
