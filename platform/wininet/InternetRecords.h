@@ -85,6 +85,14 @@ struct CInternetService::CHandle {
     uintptr_t m_Context = 0;
     bool m_Closing = false;
 
+    // A child of the owner: its parent, the owner's status callback and its own context.
+    void TakeOwner(const CHandle& owner, uintptr_t context)
+    {
+        m_Parent = owner.m_Id;
+        m_Callback = owner.m_Callback;
+        m_Context = context;
+    }
+
     // Session.
     bool m_Async = false;
     bool m_HasAgent = false;

@@ -271,9 +271,7 @@ HINTERNET CInternetService::OpenUrl(HINTERNET session, const char* url, const ch
 
     auto handle = std::make_unique<CHandle>();
     handle->m_Kind = EHandleKind::Url;
-    handle->m_Parent = owner->m_Id;
-    handle->m_Callback = owner->m_Callback;
-    handle->m_Context = context;
+    handle->TakeOwner(*owner, context);
     handle->m_Flags = flags;
     handle->m_Url = normalized;
     handle->m_pTransfer = std::make_unique<CTransferState>();
@@ -312,9 +310,7 @@ HINTERNET CInternetService::Connect(HINTERNET session, const char* server, uint1
         return Fail<HINTERNET>(error, nullptr);
     auto handle = std::make_unique<CHandle>();
     handle->m_Kind = EHandleKind::Connection;
-    handle->m_Parent = owner->m_Id;
-    handle->m_Callback = owner->m_Callback;
-    handle->m_Context = context;
+    handle->TakeOwner(*owner, context);
     handle->m_Server = server;
     handle->m_Port = port;
     handle->m_Flags = flags;
@@ -359,9 +355,7 @@ HINTERNET CInternetService::OpenRequest(HINTERNET connection, const char* verb,
     CHandle* owner = FindKindLocked(connection, error, EHandleKind::Connection);
     if (!owner)
         return Fail<HINTERNET>(error, nullptr);
-    handle->m_Parent = owner->m_Id;
-    handle->m_Callback = owner->m_Callback;
-    handle->m_Context = context;
+    handle->TakeOwner(*owner, context);
     SetLastInternetError(ERROR_SUCCESS);
     return AddHandleLocked(std::move(handle));
 }
