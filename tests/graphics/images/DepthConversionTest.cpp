@@ -208,6 +208,48 @@ TEST_F(DepthConversion, ADitherPassOnlyMovesColoursToLevels)
         }
 }
 
+// Every byte a dithered conversion writes, pinned: a change of the arithmetic (the
+// order of the float steps, the rounding) changes pictures the caches hold and the
+// menus show. FNV-1a of the rows of a noisy picture with gradients and translucency.
+TEST_F(DepthConversion, DitheredConversionsKeepEveryByte)
+{
+    const auto digest = [](const CFrame& frame) {
+        uint64_t hash = 14695981039346656037ull;
+        const size_t rowBytes = size_t(frame.GetWidth()) * size_t(frame.GetBytesPerPixel());
+        for (int32_t y = 0; y < frame.GetHeight(); ++y) {
+            const uint8_t* row = PixelAt(frame, 0, y);
+            for (size_t i = 0; i < rowBytes; ++i)
+                hash = (hash ^ row[i]) * 1099511628211ull;
+        }
+        return hash;
+    };
+    const auto picture = [](CFrame& frame) {
+        uint32_t noise = 12345;
+        MakeFrame32(frame, 61, 37, [&](int32_t x, int32_t y) {
+            noise = noise * 1103515245u + 12345u;
+            const uint8_t n = uint8_t(noise >> 24);
+            return CBgra{uint8_t(x * 4 + (n & 7)), uint8_t(y * 7 ^ n), uint8_t((x + y) * 3), uint8_t(n | 0x80)};
+        });
+    };
+    struct Case
+    {
+        const char* name;
+        void (*convert)(CFrame&);
+        uint64_t digest;
+    };
+    const Case cases[] = {
+        {"565 levels", [](CFrame& f) { DitherTo565Levels(f); }, 16399372419402150368ull},
+        {"16 bits dithered", [](CFrame& f) { ConvertTo16(f, true); }, 6243928576833788314ull},
+        {"palette", [](CFrame& f) { DitherToPalette(f); }, 12232509683266052013ull},
+    };
+    for (const Case& c : cases) {
+        CFrame frame;
+        picture(frame);
+        c.convert(frame);
+        EXPECT_EQ(digest(frame), c.digest) << c.name;
+    }
+}
+
 TEST(ErrorDiffusionDitherer, SpreadsSevenSixteenthsToTheNextPixel)
 {
     CErrorDiffusionDitherer ditherer(4, 0.5f, nullptr, nullptr);
