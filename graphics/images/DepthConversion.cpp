@@ -20,7 +20,7 @@ namespace {
 constexpr float kDitherThreshold = 0.5f;
 constexpr float kNoRetryThreshold = 100.8f;
 
-uint8_t RoundChannel(float channel) { return uint8_t(std::lround(channel * 255.0f)); }
+uint8_t RoundChannel(float channel) { return uint8_t(RoundHalfAwayFromZero(channel * 255.0f)); }
 
 // Blue, green and red of a pixel of 2 (RGB565), 3 or 4 bytes.
 void ReadColor(const uint8_t* pixel, int32_t bytes, uint8_t& red, uint8_t& green, uint8_t& blue)
@@ -45,6 +45,27 @@ void WriteRgb565(uint8_t* pixel, uint32_t value)
     std::memcpy(pixel, &word, 2);
 }
 
+// Level i of a channel of that many steps, i / steps, looked up: the division is the
+// slowest step of the dither's chain from one pixel to the next.
+template <int32_t Steps>
+struct CChannelLevels
+{
+    constexpr CChannelLevels()
+    {
+        for (int32_t i = 0; i <= Steps; ++i)
+            m_Level[i] = float(i) / float(Steps);
+    }
+    float m_Level[Steps + 1] = {};
+};
+constexpr CChannelLevels<31> g_Levels5;
+constexpr CChannelLevels<63> g_Levels6;
+
+template <int32_t Steps>
+float LevelOf(int32_t index, const CChannelLevels<Steps>& levels)
+{
+    return uint32_t(index) <= uint32_t(Steps) ? levels.m_Level[index] : float(index) / float(Steps);
+}
+
 // Diffuses one pixel onto the RGB565 levels (red and blue in 31 steps, green in 63);
 // the levels are left in c0 (red), c1 (green) and c2 (blue).
 void DitherTo565(CErrorDiffusionDitherer& ditherer, uint8_t red, uint8_t green, uint8_t blue, float& c0, float& c1,
@@ -55,9 +76,9 @@ void DitherTo565(CErrorDiffusionDitherer& ditherer, uint8_t red, uint8_t green, 
     c2 = float(blue) * kChannelOfByte;
     ditherer.BeginPixel(c0, c1, c2);
     do {
-        c0 = float(int32_t(c0 * 31.0f)) / 31.0f;
-        c1 = float(int32_t(c1 * 63.0f)) / 63.0f;
-        c2 = float(int32_t(c2 * 31.0f)) / 31.0f;
+        c0 = LevelOf(int32_t(c0 * 31.0f), g_Levels5);
+        c1 = LevelOf(int32_t(c1 * 63.0f), g_Levels6);
+        c2 = LevelOf(int32_t(c2 * 31.0f), g_Levels5);
     } while (ditherer.Diffuse(c0, c1, c2));
 }
 

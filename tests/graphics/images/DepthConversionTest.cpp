@@ -250,6 +250,19 @@ TEST_F(DepthConversion, DitheredConversionsKeepEveryByte)
     }
 }
 
+TEST(ErrorDiffusionDitherer, RoundsAsTheLibraryRoundsHalvesAwayFromZero)
+{
+    const float values[] = {0.0f, 0.49999997f, 0.5f, 0.50000006f, 1.5f, 2.5f, 254.49998f, 254.5f, 255.0f,
+                            -0.5f, -0.49999997f, -2.5f, 8388607.5f, 1e-30f, -1e-30f};
+    for (float v : values)
+        EXPECT_EQ(RoundHalfAwayFromZero(v), std::lround(v)) << v;
+    for (int i = 0; i <= 255 * 64; ++i) {
+        const float v = float(i) / 64.0f;
+        ASSERT_EQ(RoundHalfAwayFromZero(v), std::lround(v)) << v;
+        ASSERT_EQ(RoundHalfAwayFromZero(std::nextafter(v, 0.0f)), std::lround(std::nextafter(v, 0.0f))) << v;
+    }
+}
+
 TEST(ErrorDiffusionDitherer, SpreadsSevenSixteenthsToTheNextPixel)
 {
     CErrorDiffusionDitherer ditherer(4, 0.5f, nullptr, nullptr);
