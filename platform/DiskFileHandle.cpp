@@ -336,6 +336,12 @@ bool PlatformSetFileSize(CDiskHandle* file, int64_t size)
 
 bool PlatformFlushFile(CDiskHandle* file) { return file && file->Flush(); }
 
+void PlatformSkipSyncOnClose(CDiskHandle* file)
+{
+    if (file && file->m_Mode == EDiskOpenMode::CreateWrite)
+        file->m_Replacement.SetDurable(false);
+}
+
 bool PlatformCloseFile(CDiskHandle* file)
 {
     if (!file)

@@ -37,6 +37,9 @@ int64_t PlatformGetFileSize(CDiskHandle* file);
 bool PlatformSetFileSize(CDiskHandle* file, int64_t size);
 // False when written bytes could not be handed to the disk.
 bool PlatformFlushFile(CDiskHandle* file);
+// A file opened with CreateWrite that is derived data (a cache its reader checks and
+// rebuilds): it replaces its target on close without waiting for the device.
+void PlatformSkipSyncOnClose(CDiskHandle* file);
 // Closes and frees the handle; a file opened with CreateWrite replaces its target
 // only now. False when any write failed (the target is then left as it was).
 bool PlatformCloseFile(CDiskHandle* file);

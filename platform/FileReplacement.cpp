@@ -206,7 +206,7 @@ bool CFileReplacement::Commit(bool contentSynced)
         return false;
     // The content reaches the device before the name does, and the temporary stays held
     // until it has its new name or is gone.
-    bool ok = (contentSynced || SyncDescriptor(m_Fd)) &&
+    bool ok = (contentSynced || !m_Durable || SyncDescriptor(m_Fd)) &&
               renameat(m_FolderFd, m_Temporary.GetText(), m_FolderFd, m_Name.GetText()) == 0;
     if (!ok)
         unlinkat(m_FolderFd, m_Temporary.GetText(), 0);
@@ -215,7 +215,7 @@ bool CFileReplacement::Commit(bool contentSynced)
     if (close(m_Fd) != 0)
         ok = false;
     m_Fd = -1;
-    if (ok)
+    if (ok && m_Durable)
         SyncFolderDescriptor(m_FolderFd);
     if (ok && known)
         NoteFileReplaced(m_Target.GetText(), written);

@@ -38,6 +38,9 @@ public:
     bool BeginIn(int folderFd, const CStr& target, uint32_t mode);
     // The temporary, open for writing; -1 before Begin and after the end.
     int GetDescriptor() const { return m_Fd; }
+    // A replacement that need not survive a power loss (a cache, rebuilt when it is
+    // missing or short): Commit renames without syncing the bytes or the folder.
+    void SetDurable(bool durable) { m_Durable = durable; }
     // Syncs the temporary (unless the caller has synced all it wrote), renames it over
     // the target and syncs the folder. False, with the target as it was, when a step
     // before the rename fails; false too when closing the renamed file fails.
@@ -52,6 +55,7 @@ private:
 
     int m_Fd = -1;
     int m_FolderFd = -1; // the target's folder, its own descriptor
+    bool m_Durable = true;
     CStr m_Target;
     CStr m_Name;      // the target's last component
     CStr m_Temporary; // a name in the folder

@@ -24,7 +24,9 @@ static_assert(std::endian::native == std::endian::little, "row tables are stored
 
 namespace {
 
-constexpr uint32_t kCacheWriteFlags = FILE_CREATE | FILE_WRITE | FILE_CREATE_FOLDERS;
+// A cache is rebuilt from its master whenever it is missing, short or stale, so it is
+// not synced.
+constexpr uint32_t kCacheWriteFlags = FILE_CREATE | FILE_WRITE | FILE_CREATE_FOLDERS | FILE_DERIVED;
 constexpr uint32_t kKnownFlags = kFrameFormatMask | kFrameEncodingMask | kFrameBorrowedMemory;
 
 // The planes in the order of the header's sizes and of the blocks that follow.

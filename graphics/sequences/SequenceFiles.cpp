@@ -340,7 +340,8 @@ bool CSequence::ReadMasterBodyAtDepth(CFileBuf& file, int32_t depth)
 bool CSequence::WriteCache(const char* path) const
 {
     CPropertyFile file;
-    if (!file.Open(path, kWriteFlags, true))
+    // Rebuilt from the master when missing or short, so not synced.
+    if (!file.Open(path, kWriteFlags | FILE_DERIVED, true))
         return false;
     WriteBinary(file);
     return file.Close();

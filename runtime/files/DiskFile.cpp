@@ -58,6 +58,8 @@ bool CDiskFile::Open(const char* name, uint32_t flags)
                 CreateFolderPath(folder.GetText());
             m_pFile = PlatformOpenFile(path.GetText(), EDiskOpenMode::CreateWrite);
         }
+        if (m_pFile && (flags & FILE_DERIVED))
+            PlatformSkipSyncOnClose(m_pFile);
     } else {
         // A relative name that is not below the data root is tried in the library's
         // folder (the current folder, unless the file system was given one).

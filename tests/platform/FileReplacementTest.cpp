@@ -111,6 +111,16 @@ TEST_F(FileReplacement, TheTargetChangesOnlyOnCommitAfterItsBytesAndItsFolderAre
     EXPECT_EQ(PlatformGetSyncCount() - synced, 1u);
     EXPECT_EQ(ZmReadFile(target), "newer");
     EXPECT_EQ(fs::status(target).permissions(), fs::perms(0600));
+
+    // A replacement that need not be durable is renamed in without any sync.
+    ASSERT_TRUE(replacement.Begin(CStr(target.c_str()), 0600));
+    replacement.SetDurable(false);
+    ASSERT_EQ(write(replacement.GetDescriptor(), "cache", 5), 5);
+    const uint64_t unsynced = PlatformGetSyncCount();
+    EXPECT_TRUE(replacement.Commit());
+    EXPECT_EQ(PlatformGetSyncCount() - unsynced, 0u);
+    EXPECT_EQ(ZmReadFile(target), "cache");
+    EXPECT_EQ(SortedNames(m_Folder.Path()), std::vector<std::string>{"target.txt"});
 }
 
 TEST_F(FileReplacement, AnAbandonedReplacementLeavesTheTargetAsItWas)

@@ -7,6 +7,7 @@
 #include "graphics/images/LoadFilter.h"
 #include "graphics/images/RunLengthEncoder.h"
 #include "graphics/images/RunLengthFormat.h"
+#include "platform/DiskSync.h"
 #include "runtime/files/LittleEndian.h"
 #include "runtime/strings/Str.h"
 #include "tests/graphics/FrameFilesFixture.h"
@@ -241,6 +242,21 @@ TEST_F(FrameCache, LoadWritesTheCacheWithTheMastersTime)
     EXPECT_EQ(frame->GetOriginY(), 3);
     EXPECT_EQ(TimeOf("Cache/Resources/-Picture.frm16"), kSomeFileTime);
     EXPECT_EQ(ReadBytes("Cache/Resources/-Picture.frm16"), CacheBytes(*frame));
+}
+
+// A cache is derived data: it takes its place whole, but waits for no device; the
+// master it is made from is synced as every other file.
+TEST_F(FrameCache, CachesAreWrittenWithoutSyncingMastersWithIt)
+{
+    SetDisplayDepth(16);
+    uint64_t before = PlatformGetSyncCount();
+    SaveMaster("Picture");
+    EXPECT_EQ(PlatformGetSyncCount() - before, 2u);
+    before = PlatformGetSyncCount();
+    ASSERT_NE(Load("Picture", &GetDefaultFrameLoadFilters()), nullptr);
+    EXPECT_EQ(PlatformGetSyncCount() - before, 0u);
+    ASSERT_TRUE(Exists("Cache/Resources/-Picture.frm16"));
+    EXPECT_EQ(TimeOf("Cache/Resources/-Picture.frm16"), TimeOf("Cache/Resources/Picture.Frame"));
 }
 
 TEST_F(FrameCache, ACacheWithTheMastersTimeIsReadAsItIs)
