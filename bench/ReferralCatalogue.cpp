@@ -9,7 +9,12 @@
 //   OpenAllGames/N         the frame in which "Browse All Games" opens the game list,
 //                          again and again in one session after a first opening (back
 //                          to the front page between, not timed)
-//   OpenAllGamesFirst/N    the same, the first time in a new process
+//   OpenAllGamesFirst/N    the same, the first time in a new process, on an install
+//                          whose picture caches are not written yet (a game's first
+//                          start)
+//   OpenAllGamesFirstOfLaterStart/N
+//                          the same in a new process on an install whose caches an
+//                          earlier process wrote (every later start of the game)
 //   ListIdleFrame/N        a frame of the game list with nothing happening
 //   PeakMemory/N           a new process that opens the list, scrolls it five notches
 //                          and goes back: its peak resident memory (peak_MB)
@@ -20,6 +25,9 @@
 //   PageSwitchFirst1080    the first page switch of a new process (the front page to
 //                          the game list) at 1920 x 1080, on an install whose picture
 //                          caches are not written yet (a game's first start)
+//   PageSwitchFirstOfLaterStart1080
+//                          the same on an install whose caches an earlier process at
+//                          1920 x 1080 wrote
 //   PageSwitchFirstOfSession1080
 //                          the same in a second session, at 1920 x 1080, after one at
 //                          1024 x 768 that showed both pages
@@ -86,9 +94,9 @@ double Median(std::vector<double> values)
 // A new worker with a session of that menu entered and its first frames drawn; null
 // (with the benchmark skipped) when it cannot start.
 std::unique_ptr<CSessionWorker> StartSession(benchmark::State& state, int64_t games, uint16_t menuType, int32_t width,
-                                             int32_t height)
+                                             int32_t height, const std::filesystem::path& copy = {})
 {
-    auto worker = std::make_unique<CSessionWorker>(Catalogue(games), kProgram);
+    auto worker = std::make_unique<CSessionWorker>(Catalogue(games), kProgram, copy);
     if (!worker->IsReady() || !worker->Enter(menuType, width, height)) {
         state.SkipWithError("no session: build the catalogue installs first (target zm_catalogue_installs)");
         return nullptr;
@@ -149,12 +157,27 @@ void BM_OpenAllGames(benchmark::State& state)
     ReportCpu(state, cpu, "cpu_ms", 1e6);
 }
 
-// "Browse All Games" in a new process each iteration, the first page switch it makes.
-void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, int32_t height)
+// "Browse All Games" in a new process each iteration, the first page switch it makes;
+// on a new copy of the install, or on one on which an earlier process at the same size
+// showed both pages.
+void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, int32_t height, bool laterStart = false)
 {
     int64_t cpu = 0;
     for (auto _ : state) {
-        std::unique_ptr<CSessionWorker> worker = StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height);
+        zmbench::CTemporaryFolder copy;
+        if (laterStart) {
+            copy.m_Path = CSessionWorker::CopyInstall(Catalogue(games), kProgram);
+            std::unique_ptr<CSessionWorker> earlier =
+                StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path);
+            if (!earlier)
+                return;
+            Click(*earlier, kBrowseAll);
+            earlier->Frames(2);
+            Click(*earlier, kFrontPage);
+            earlier->Frames(2);
+        }
+        std::unique_ptr<CSessionWorker> worker =
+            StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path);
         if (!worker)
             return;
         const CWorkerAnswer opened = Click(*worker, kBrowseAll);
@@ -165,6 +188,10 @@ void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, i
 }
 
 void BM_OpenAllGamesFirst(benchmark::State& state) { FirstOpenOfTheList(state, state.range(0), 1024, 768); }
+void BM_OpenAllGamesFirstOfLaterStart(benchmark::State& state)
+{
+    FirstOpenOfTheList(state, state.range(0), 1024, 768, true);
+}
 
 void BM_ListIdleFrame(benchmark::State& state)
 {
@@ -240,6 +267,7 @@ void BM_MemoryAfterSizes(benchmark::State& state)
 }
 
 void BM_PageSwitchFirst1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080); }
+void BM_PageSwitchFirstOfLaterStart1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080, true); }
 
 // The first switch of a session at 1920 x 1080 in a process whose earlier session at
 // 1024 x 768 loaded the menus' pictures and wrote their caches.
@@ -314,10 +342,18 @@ void BM_IdleFrame(benchmark::State& state)
 
 BENCHMARK(BM_OpenAllGames)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenAllGamesFirst)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAllGamesFirstOfLaterStart)
+    ->Arg(12)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ListIdleFrame)->Arg(12)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakMemory)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterSizes)->Arg(1)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchFirst1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageSwitchFirstOfLaterStart1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchFirstOfSession1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchLater1080)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)

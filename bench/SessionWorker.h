@@ -57,8 +57,9 @@ class CSessionWorker
 {
 public:
     // The worker over a new copy of the install, initialised as "Bubble Harbour" of
-    // channel 7.
-    CSessionWorker(const std::filesystem::path& install, const char* program)
+    // channel 7; or, given a copy made by CopyInstall, over that copy, which it leaves
+    // (with the caches and settings its sessions wrote) for the next worker.
+    CSessionWorker(const std::filesystem::path& install, const char* program, const std::filesystem::path& copy = {})
     {
         int commands[2];
         int answers[2];
@@ -74,7 +75,7 @@ public:
         if (m_Pid == 0) {
             close(commands[1]);
             close(answers[0]);
-            Serve(install, program, commands[0], answers[1]);
+            Serve(install, program, copy, commands[0], answers[1]);
             _exit(0);
         }
         close(commands[0]);
@@ -225,7 +226,8 @@ private:
         return resident * int64_t(sysconf(_SC_PAGESIZE));
     }
 
-    // The copy of the install the worker runs on, with a registry whose program-files
+public:
+    // A copy of the install a worker runs on, with a registry whose program-files
     // folder is the copy's own.
     static std::filesystem::path CopyInstall(const std::filesystem::path& install, const char* program)
     {
@@ -245,11 +247,14 @@ private:
         return copy;
     }
 
-    static void Serve(const std::filesystem::path& install, const char* program, int commands, int answers)
+private:
+    static void Serve(const std::filesystem::path& install, const char* program, const std::filesystem::path& given,
+                      int commands, int answers)
     {
-        const std::filesystem::path copy = CopyInstall(install, program);
+        const std::filesystem::path copy = given.empty() ? CopyInstall(install, program) : given;
         CTemporaryFolder removal;
-        removal.m_Path = copy;
+        if (given.empty())
+            removal.m_Path = copy;
         CLibrary library;
         if (!copy.empty())
             OpenLibrary(copy / "game" / "libZelmorantMolvix.so", copy / "registry", program, &library);
