@@ -79,3 +79,7 @@ BENCHMARK(ScaledCopy)->Name("ScaledCopy/Opaque128To100")->Arg(0)->Unit(benchmark
 BENCHMARK(ScaledCopy)->Name("ScaledCopy/TransparentGround128To100")->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Resample)->Name("Resample/160x120To120x90")->Args({160, 120, 120, 90})->Unit(benchmark::kMicrosecond);
 BENCHMARK(Resample)->Name("Resample/1024x768To800x600")->Args({1024, 768, 800, 600})->Unit(benchmark::kMillisecond);
+// A full-screen background of the 1024 x 768 design at 1920 x 1080, and a list row's
+// picture at that screen's scale.
+BENCHMARK(Resample)->Name("Resample/1024x768To1440x1080")->Args({1024, 768, 1440, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(Resample)->Name("Resample/128x96To180x135")->Args({128, 96, 180, 135})->Unit(benchmark::kMicrosecond);

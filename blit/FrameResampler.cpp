@@ -3,8 +3,10 @@
 #include "blit/PixelAccess.h"
 #include "blit/PixelPacking.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -13,6 +15,11 @@ constexpr size_t kKeptWorkingBytes = size_t(1) << 20;
 
 // The sums are added in extended precision.
 using Extended = long double;
+
+// Two channels of the double-precision sums, and their table entries.
+using V2d = double __attribute__((vector_size(16)));
+using V2i = int32_t __attribute__((vector_size(8)));
+using V2s = int16_t __attribute__((vector_size(4)));
 
 // floor(v x 31 / 255 + 0.5) (63 for green), computed as the products of single-precision
 // constants, held to the field before truncation. Over -128 to 383 this equals the
@@ -49,6 +56,76 @@ void ExpandPixels(int16_t* channels, const uint8_t* pixels, uint32_t count)
         channels[3 * i + 1] = int16_t(g_Expand6To8[(p >> 5) & 63]);
         channels[3 * i + 2] = int16_t(g_Expand5To8[(p >> 11) & 31]);
     }
+}
+
+// The channels of a run of RGB565 pixels as four doubles a pixel: blue, green, red, 0.
+void ExpandPixelsDouble(double* channels, const uint8_t* pixels, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t p = P16::Load(pixels + 2 * size_t(i));
+        channels[4 * i] = double(g_Expand5To8[p & 31]);
+        channels[4 * i + 1] = double(g_Expand6To8[(p >> 5) & 63]);
+        channels[4 * i + 2] = double(g_Expand5To8[(p >> 11) & 31]);
+        channels[4 * i + 3] = 0.0;
+    }
+}
+
+// Weights from 2^(kLargeExponent - 1) up make the large group of a split list.
+constexpr int kLargeExponent = -17;
+
+// The table entries of two exact sums, each the sum of its large and small partial
+// sums: floor(large + small + 128.5) held to the tables, as ResampleTableIndex gives
+// them. The large sum plus 128.5 is exact, and so is its fraction; the small sum can
+// only move the floor by one, which exact comparisons with that fraction decide.
+V2i ExactIndices(V2d large, V2d small)
+{
+    const V2d biased = large + 128.5;
+    V2i index = __builtin_convertvector(biased, V2i);
+    const V2d fraction = biased - __builtin_convertvector(index, V2d);
+    const auto up = __builtin_convertvector((small > 0.0) & (small >= 1.0 - fraction), V2i);
+    const auto down = __builtin_convertvector((small < 0.0) & (fraction < -small), V2i);
+    // Comparisons give -1 for true.
+    index = index - up + down;
+    index = index < 0 ? 0 : index;
+    return index > kResampleTableLength - 1 ? kResampleTableLength - 1 : index;
+}
+
+uint32_t PackIndices(int32_t blue, int32_t green, int32_t red)
+{
+    return g_ResampleRed5[size_t(red)] | g_ResampleGreen6[size_t(green)] | g_ResampleBlue5[size_t(blue)];
+}
+
+V2d LoadChannels(const int16_t* channels)
+{
+    V2s packed;
+    std::memcpy(&packed, channels, sizeof packed);
+    return __builtin_convertvector(packed, V2d);
+}
+
+int ExponentOf(float weight)
+{
+    int exponent = 0;
+    (void)std::frexp(weight, &exponent);
+    return exponent;
+}
+
+// Whether the contributors' sums of channels 0 to 255 are exact with a mantissa of
+// that many bits, each plus the bias when it is given: a weight f x 2^e (0.5 <= |f| <
+// 1, 24 bits) is a multiple of 2^(e - 24), so every product and partial sum is a
+// multiple of the smallest weight's step, and none rounds below 2^bits steps.
+bool IsExact(const CContributor* contributors, uint32_t count, int bits, double bias)
+{
+    double magnitude = bias;
+    int smallest = INT_MAX;
+    for (uint32_t k = 0; k < count; ++k) {
+        const float weight = contributors[k].m_Weight;
+        if (weight == 0.0f)
+            continue;
+        const int exponent = ExponentOf(weight);
+        smallest = exponent < smallest ? exponent : smallest;
+        magnitude += 255.0 * std::fabs(double(weight));
+    }
+    return smallest == INT_MAX || magnitude < std::ldexp(1.0, bits + smallest - 24);
 }
 
 uint32_t PackSums(long double blue, long double green, long double red)
@@ -122,8 +199,10 @@ void CAxisWeights::Free()
 {
     std::free(m_pLists);
     std::free(m_pContributors);
+    std::free(m_pSplit);
     m_pLists = nullptr;
     m_pContributors = nullptr;
+    m_pSplit = nullptr;
     m_Scale = 0.0f;
     m_DestinationLength = 0;
     m_SourceLength = 0;
@@ -152,7 +231,8 @@ bool CAxisWeights::Build(uint32_t sourceLength, uint32_t destinationLength, floa
     }
     m_pLists = static_cast<CContributorList*>(std::malloc(sizeof(CContributorList) * destinationLength));
     m_pContributors = static_cast<CContributor*>(std::malloc(sizeof(CContributor) * (total ? total : 1)));
-    if (!m_pLists || !m_pContributors) {
+    m_pSplit = static_cast<CContributor*>(std::malloc(sizeof(CContributor) * (total ? total : 1)));
+    if (!m_pLists || !m_pContributors || !m_pSplit) {
         Free();
         return false;
     }
@@ -161,11 +241,29 @@ bool CAxisWeights::Build(uint32_t sourceLength, uint32_t destinationLength, floa
         const float center = float(i) * step;
         int64_t first, last;
         range(i, first, last);
-        m_pLists[i] = CContributorList{uint32_t(last - first + 1), next};
+        const uint32_t count = uint32_t(last - first + 1);
+        CContributor* const contributors = next;
         for (int64_t j = first; j <= last; ++j) {
             const float distance = center - float(j);
             const float weight = magnify ? MitchellFilter(distance) : MitchellFilter(distance * scale) * scale;
             *next++ = CContributor{MirroredIndex(j, sourceLength), weight};
+        }
+        m_pLists[i] = CContributorList{count, contributors, nullptr, 0};
+        // The split: the large weights, then the small ones, each group exact in double
+        // precision (the large one with the bias added), and all exact in extended.
+        CContributor* const split = m_pSplit + (contributors - m_pContributors);
+        uint32_t large = 0;
+        for (uint32_t k = 0; k < count; ++k)
+            if (ExponentOf(contributors[k].m_Weight) >= kLargeExponent)
+                split[large++] = contributors[k];
+        uint32_t small = large;
+        for (uint32_t k = 0; k < count; ++k)
+            if (ExponentOf(contributors[k].m_Weight) < kLargeExponent)
+                split[small++] = contributors[k];
+        if (IsExact(contributors, count, 64, 0.0) && IsExact(split, large, 53, 128.5) &&
+            IsExact(split + large, count - large, 53, 0.0)) {
+            m_pLists[i].m_pSplit = split;
+            m_pLists[i].m_LargeCount = large;
         }
     }
     m_Scale = scale;
@@ -214,50 +312,86 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     // The channels of one source row, and of every intermediate row, expanded once.
     const size_t rowChannels = size_t(width) * 3;
     const size_t sourceChannels = size_t(sourceWidth) * 3;
-    if (!m_Channels.Reserve(sourceChannels + rowChannels * sourceHeight))
+    if (!m_Channels.Reserve(sourceChannels + rowChannels * sourceHeight) ||
+        !m_DoubleChannels.Reserve(size_t(sourceWidth) * 4))
         return;
     int16_t* const sourceRow = m_Channels.m_pData;
     int16_t* const intermediate = sourceRow + sourceChannels;
+    double* const doubleRow = m_DoubleChannels.m_pData;
 
     for (uint32_t y = 0; y < sourceHeight; ++y) {
-        ExpandPixels(sourceRow, RowOf(source, int32_t(y)), sourceWidth);
+        const uint8_t* in = RowOf(source, int32_t(y));
+        ExpandPixels(sourceRow, in, sourceWidth);
+        ExpandPixelsDouble(doubleRow, in, sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
-        for (uint32_t x = 0; x < width; ++x)
-            P16::Store(out + 2 * size_t(x), FilterPixel(m_Horizontal.GetList(x), sourceRow, 3));
+        for (uint32_t x = 0; x < width; ++x) {
+            const CContributorList& list = m_Horizontal.GetList(x);
+            uint32_t pixel;
+            if (list.m_pSplit) {
+                // Blue and green, red and 0: the large group's sums, then the small's.
+                const auto add = [&](uint32_t from, uint32_t to, V2d& blueGreen, V2d& red) {
+                    for (uint32_t k = from; k < to; ++k) {
+                        const CContributor& contributor = list.m_pSplit[k];
+                        V2d pair[2];
+                        std::memcpy(pair, doubleRow + 4 * size_t(contributor.m_SourceIndex), sizeof pair);
+                        blueGreen = blueGreen + pair[0] * double(contributor.m_Weight);
+                        red = red + pair[1] * double(contributor.m_Weight);
+                    }
+                };
+                V2d largeBlueGreen = {}, largeRed = {}, smallBlueGreen = {}, smallRed = {};
+                add(0, list.m_LargeCount, largeBlueGreen, largeRed);
+                add(list.m_LargeCount, list.m_Count, smallBlueGreen, smallRed);
+                const V2i blueGreen = ExactIndices(largeBlueGreen, smallBlueGreen);
+                pixel = PackIndices(blueGreen[0], blueGreen[1], ExactIndices(largeRed, smallRed)[0]);
+            } else {
+                pixel = FilterPixel(list, sourceRow, 3);
+                ++m_ExtendedPixels;
+            }
+            P16::Store(out + 2 * size_t(x), pixel);
+        }
         ExpandPixels(intermediate + rowChannels * y, out, width);
     }
 
     for (uint32_t y = 0; y < height; ++y) {
         const CContributorList& list = m_Vertical.GetList(y);
         uint8_t* out = RowOf(destination, int32_t(y));
-        for (uint32_t x = 0; x < width; ++x)
+        uint32_t x = 0;
+        // Four pixels at a time: their twelve channels in six pairs.
+        for (; list.m_pSplit && x + 4 <= width; x += 4) {
+            const auto add = [&](uint32_t from, uint32_t to, V2d* sums) {
+                for (uint32_t k = from; k < to; ++k) {
+                    const CContributor& contributor = list.m_pSplit[k];
+                    const int16_t* channels =
+                        intermediate + rowChannels * size_t(contributor.m_SourceIndex) + 3 * size_t(x);
+                    for (int v = 0; v < 6; ++v)
+                        sums[v] = sums[v] + LoadChannels(channels + 2 * v) * double(contributor.m_Weight);
+                }
+            };
+            V2d large[6] = {}, small[6] = {};
+            add(0, list.m_LargeCount, large);
+            add(list.m_LargeCount, list.m_Count, small);
+            int32_t index[12];
+            for (int v = 0; v < 6; ++v) {
+                const V2i pair = ExactIndices(large[v], small[v]);
+                index[2 * v] = pair[0];
+                index[2 * v + 1] = pair[1];
+            }
+            for (int p = 0; p < 4; ++p)
+                P16::Store(out + 2 * size_t(x + uint32_t(p)), PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
+        }
+        if (!list.m_pSplit)
+            m_ExtendedPixels += width;
+        for (; x < width; ++x)
             P16::Store(out + 2 * size_t(x), FilterPixel(list, intermediate + 3 * size_t(x), rowChannels));
     }
     // The working rows of a screen-sized picture are let go: a process that met a large
     // screen once would keep them for the small pictures that follow.
     if (m_Channels.m_Capacity * sizeof(int16_t) > kKeptWorkingBytes)
         m_Channels.Release();
+    if (m_DoubleChannels.m_Capacity * sizeof(double) > kKeptWorkingBytes)
+        m_DoubleChannels.Release();
     if (size_t(GetWidth()) * size_t(GetHeight()) * 2 > kKeptWorkingBytes)
         FreePixels();
-}
-
-bool CResampleChannels::Reserve(size_t count)
-{
-    if (count <= m_Capacity)
-        return true;
-    auto* data = static_cast<int16_t*>(std::realloc(m_pData, sizeof(int16_t) * count));
-    if (!data)
-        return false;
-    m_pData = data;
-    m_Capacity = count;
-    return true;
-}
-
-void CResampleChannels::Release()
-{
-    std::free(m_pData);
-    m_pData = nullptr;
-    m_Capacity = 0;
 }
 
 CFrameResampler& GetFrameResampler()

@@ -38,10 +38,16 @@ struct CContributor
 };
 
 // The contributors of one destination column or row, in order of source position.
+// When every sum of their weighted channels (0 to 255) is exact in extended precision,
+// the same contributors split in two groups whose sums are each exact in double
+// precision: the weights from 2^-18 up (the large group, first), and the smaller ones
+// (m_pSplit, else null).
 struct CContributorList
 {
     uint32_t m_Count;
     const CContributor* m_pContributors;
+    const CContributor* m_pSplit;
+    uint32_t m_LargeCount;
 };
 
 // The contributor lists of one axis and the key they were built for.
@@ -70,12 +76,14 @@ public:
 private:
     CContributorList* m_pLists = nullptr;
     CContributor* m_pContributors = nullptr;
+    CContributor* m_pSplit = nullptr;
     float m_Scale = 0.0f;
     uint32_t m_DestinationLength = 0;
     uint32_t m_SourceLength = 0;
 };
 
 // The expanded channels of the resampler's passes, kept between calls; grows only.
+template <typename Channel>
 struct CResampleChannels
 {
     CResampleChannels() = default;
@@ -84,10 +92,25 @@ struct CResampleChannels
     CResampleChannels& operator=(const CResampleChannels&) = delete;
 
     // Room for count channels; false without memory (the block is then left as it was).
-    bool Reserve(size_t count);
-    void Release();
+    bool Reserve(size_t count)
+    {
+        if (count <= m_Capacity)
+            return true;
+        auto* data = static_cast<Channel*>(std::realloc(m_pData, sizeof(Channel) * count));
+        if (!data)
+            return false;
+        m_pData = data;
+        m_Capacity = count;
+        return true;
+    }
+    void Release()
+    {
+        std::free(m_pData);
+        m_pData = nullptr;
+        m_Capacity = 0;
+    }
 
-    int16_t* m_pData = nullptr;
+    Channel* m_pData = nullptr;
     size_t m_Capacity = 0;
 };
 
@@ -95,6 +118,12 @@ struct CResampleChannels
 // image of the two passes, and keeps that frame, its expanded channels and both axes'
 // lists between calls: an axis is rebuilt only when its scale or lengths change, so
 // many frames resized by the same factors build their lists once.
+//
+// The sums are defined in extended precision, added in list order. Where a list's sums
+// are exact there, they are added in double precision instead, several channels at a
+// time, as two exact partial sums whose total's table entry is found exactly; the
+// pixels of the other lists (with weights below about 2^-30) are added in extended
+// precision.
 class CFrameResampler : public CFrame
 {
 public:
@@ -113,12 +142,16 @@ public:
     const CAxisWeights& GetVerticalWeights() const { return m_Vertical; }
     // How many times an axis's lists were built.
     uint32_t GetWeightBuildCount() const { return m_WeightBuilds; }
+    // Pixels of both passes added in extended precision.
+    uint64_t GetExtendedPixelCount() const { return m_ExtendedPixels; }
 
 private:
     CAxisWeights m_Horizontal;
     CAxisWeights m_Vertical;
-    CResampleChannels m_Channels;
+    CResampleChannels<int16_t> m_Channels;
+    CResampleChannels<double> m_DoubleChannels;
     uint32_t m_WeightBuilds = 0;
+    uint64_t m_ExtendedPixels = 0;
 };
 
 // Built on first use, destroyed at unload.

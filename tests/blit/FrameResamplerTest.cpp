@@ -83,18 +83,23 @@ struct CSizeCase
     uint32_t m_SourceWidth, m_SourceHeight, m_Width, m_Height;
 };
 
-// Shrinking and growing on each axis, one- and two-pixel edges, odd factors, and the
-// same resampler reused across sizes so its kept lists and channels are exercised.
+// Shrinking and growing on each axis, one- and two-pixel edges, odd factors, the
+// factors of real screens, and the same resampler reused across sizes so its kept
+// lists and channels are exercised. Shrinking 694 pixels to one gives weights too
+// small for the sums to be exact in double precision.
 const CSizeCase kSizeCases[] = {
-    {160, 120, 120, 90}, {120, 90, 160, 120}, {1, 1, 7, 5},    {2, 3, 9, 1},     {37, 23, 11, 61},
+    {160, 120, 120, 90}, {120, 90, 160, 120}, {1, 1, 7, 5},    {2, 3, 9, 1},       {37, 23, 11, 61},
     {64, 64, 64, 64},    {100, 7, 33, 14},    {5, 200, 80, 3}, {160, 120, 120, 90}, {333, 17, 1, 1},
+    {694, 5, 1, 3},      {128, 96, 180, 135}, {96, 64, 180, 120},
 };
 
 TEST(FrameResampler, ResultsMatchThePlainTwoPassSumsBitForBit)
 {
     std::mt19937 random(5);
     CFrameResampler resampler;
+    uint64_t pixels = 0;
     for (const CSizeCase& c : kSizeCases) {
+        pixels += uint64_t(c.m_Width) * (c.m_Height + c.m_SourceHeight);
         SCOPED_TRACE(std::to_string(c.m_SourceWidth) + "x" + std::to_string(c.m_SourceHeight) + " to " +
                      std::to_string(c.m_Width) + "x" + std::to_string(c.m_Height));
         CFrame source;
@@ -111,6 +116,10 @@ TEST(FrameResampler, ResultsMatchThePlainTwoPassSumsBitForBit)
                 ASSERT_EQ(P16::Load(PixelOf(destination, x, y)), expected[size_t(y) * c.m_Width + x])
                     << "at " << x << ", " << y;
     }
+    // The pixels of lists whose sums are not exact in double precision were added in
+    // extended precision (and matched above); nearly all were not.
+    EXPECT_GT(resampler.GetExtendedPixelCount(), 0u);
+    EXPECT_LT(resampler.GetExtendedPixelCount(), pixels / 100);
 }
 
 TEST(FrameResampler, TableIndexTruncatesSumsJustBesideEachWholeIndex)
