@@ -16,10 +16,17 @@ constexpr size_t kKeptWorkingBytes = size_t(1) << 20;
 // The sums are added in extended precision.
 using Extended = long double;
 
-// Two channels of the double-precision sums, and their table entries.
+// Two channels of the double-precision sums, and their table entries; four of the
+// single-precision sums.
 using V2d = double __attribute__((vector_size(16)));
 using V2i = int32_t __attribute__((vector_size(8)));
 using V2s = int16_t __attribute__((vector_size(4)));
+using V4f = float __attribute__((vector_size(16)));
+using V4i = int32_t __attribute__((vector_size(16)));
+using V4s = int16_t __attribute__((vector_size(8)));
+
+// The unit roundoff of single precision.
+constexpr float kSingleRoundoff = 5.9604645e-8f;
 
 // floor(v x 31 / 255 + 0.5) (63 for green), computed as the products of single-precision
 // constants, held to the field before truncation. Over -128 to 383 this equals the
@@ -68,6 +75,38 @@ void ExpandPixelsDouble(double* channels, const uint8_t* pixels, uint32_t count)
         channels[4 * i + 2] = double(g_Expand5To8[(p >> 11) & 31]);
         channels[4 * i + 3] = 0.0;
     }
+}
+
+// The channels of a run of RGB565 pixels as four floats a pixel: blue, green, red, 0.
+void ExpandPixelsSingle(float* channels, const uint8_t* pixels, uint32_t count)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t p = P16::Load(pixels + 2 * size_t(i));
+        channels[4 * i] = float(g_Expand5To8[p & 31]);
+        channels[4 * i + 1] = float(g_Expand6To8[(p >> 5) & 63]);
+        channels[4 * i + 2] = float(g_Expand5To8[(p >> 11) & 31]);
+        channels[4 * i + 3] = 0.0f;
+    }
+}
+
+// The table entries of four single-precision sums, when all four are certain: each
+// plus the bias lies inside the tables and at least error from a whole number, so the
+// exact sum, within error of it, has the same floor.
+bool CertainIndices(V4f sums, float error, V4i& indices)
+{
+    const V4f biased = sums + 128.5f;
+    indices = __builtin_convertvector(biased, V4i);
+    const V4f fraction = biased - __builtin_convertvector(indices, V4f);
+    const V4i certain = (biased >= 1.0f) & (biased < float(kResampleTableLength - 1)) & (fraction >= error) &
+                        (fraction <= 1.0f - error);
+    return (certain[0] & certain[1] & certain[2] & certain[3]) != 0;
+}
+
+V4f LoadChannelsSingle(const int16_t* channels)
+{
+    V4s packed;
+    std::memcpy(&packed, channels, sizeof packed);
+    return __builtin_convertvector(packed, V4f);
 }
 
 // Weights from 2^(kLargeExponent - 1) up make the large group of a split list.
@@ -248,7 +287,15 @@ bool CAxisWeights::Build(uint32_t sourceLength, uint32_t destinationLength, floa
             const float weight = magnify ? MitchellFilter(distance) : MitchellFilter(distance * scale) * scale;
             *next++ = CContributor{MirroredIndex(j, sourceLength), weight};
         }
-        m_pLists[i] = CContributorList{count, contributors, nullptr, 0};
+        // Adding n products in order rounds each at most n times, a relative error of at
+        // most (n + 1) u in all; adding the bias rounds once more, below 512 u. The margin
+        // takes in the bound's own rounding.
+        float absolute = 0.0f;
+        for (uint32_t k = 0; k < count; ++k)
+            absolute += std::fabs(contributors[k].m_Weight);
+        const float singleError =
+            float(count + 1) * kSingleRoundoff * 1.01f * 255.0f * absolute + 512.0f * kSingleRoundoff + 1.0e-6f;
+        m_pLists[i] = CContributorList{count, contributors, nullptr, 0, singleError};
         // The split: the large weights, then the small ones, each group exact in double
         // precision (the large one with the bias added), and all exact in extended.
         CContributor* const split = m_pSplit + (contributors - m_pContributors);
@@ -313,21 +360,36 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     const size_t rowChannels = size_t(width) * 3;
     const size_t sourceChannels = size_t(sourceWidth) * 3;
     if (!m_Channels.Reserve(sourceChannels + rowChannels * sourceHeight) ||
-        !m_DoubleChannels.Reserve(size_t(sourceWidth) * 4))
+        !m_DoubleChannels.Reserve(size_t(sourceWidth) * 4) || !m_SingleChannels.Reserve(size_t(sourceWidth) * 4))
         return;
     int16_t* const sourceRow = m_Channels.m_pData;
     int16_t* const intermediate = sourceRow + sourceChannels;
     double* const doubleRow = m_DoubleChannels.m_pData;
+    float* const singleRow = m_SingleChannels.m_pData;
 
     for (uint32_t y = 0; y < sourceHeight; ++y) {
         const uint8_t* in = RowOf(source, int32_t(y));
         ExpandPixels(sourceRow, in, sourceWidth);
         ExpandPixelsDouble(doubleRow, in, sourceWidth);
+        ExpandPixelsSingle(singleRow, in, sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
         for (uint32_t x = 0; x < width; ++x) {
             const CContributorList& list = m_Horizontal.GetList(x);
             uint32_t pixel;
+            V4f single = {};
+            V4i certain;
             if (list.m_pSplit) {
+                for (uint32_t k = 0; k < list.m_Count; ++k) {
+                    V4f channels;
+                    std::memcpy(&channels, singleRow + 4 * size_t(list.m_pContributors[k].m_SourceIndex),
+                                sizeof channels);
+                    single = single + channels * list.m_pContributors[k].m_Weight;
+                }
+            }
+            if (list.m_pSplit && CertainIndices(single, list.m_SingleError, certain)) {
+                pixel = PackIndices(certain[0], certain[1], certain[2]);
+            } else if (list.m_pSplit) {
+                ++m_DoublePixels;
                 // Blue and green, red and 0: the large group's sums, then the small's.
                 const auto add = [&](uint32_t from, uint32_t to, V2d& blueGreen, V2d& red) {
                     for (uint32_t k = from; k < to; ++k) {
@@ -356,8 +418,27 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
         const CContributorList& list = m_Vertical.GetList(y);
         uint8_t* out = RowOf(destination, int32_t(y));
         uint32_t x = 0;
-        // Four pixels at a time: their twelve channels in six pairs.
+        // Four pixels at a time: their twelve channels in three vectors, or six pairs.
         for (; list.m_pSplit && x + 4 <= width; x += 4) {
+            V4f single[3] = {};
+            for (uint32_t k = 0; k < list.m_Count; ++k) {
+                const int16_t* channels =
+                    intermediate + rowChannels * size_t(list.m_pContributors[k].m_SourceIndex) + 3 * size_t(x);
+                const float weight = list.m_pContributors[k].m_Weight;
+                for (int v = 0; v < 3; ++v)
+                    single[v] = single[v] + LoadChannelsSingle(channels + 4 * v) * weight;
+            }
+            V4i certain[3];
+            if (CertainIndices(single[0], list.m_SingleError, certain[0]) &
+                CertainIndices(single[1], list.m_SingleError, certain[1]) &
+                CertainIndices(single[2], list.m_SingleError, certain[2])) {
+                const int32_t* index = reinterpret_cast<const int32_t*>(certain);
+                for (int p = 0; p < 4; ++p)
+                    P16::Store(out + 2 * size_t(x + uint32_t(p)),
+                               PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
+                continue;
+            }
+            m_DoublePixels += 4;
             const auto add = [&](uint32_t from, uint32_t to, V2d* sums) {
                 for (uint32_t k = from; k < to; ++k) {
                     const CContributor& contributor = list.m_pSplit[k];
@@ -390,6 +471,8 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
         m_Channels.Release();
     if (m_DoubleChannels.m_Capacity * sizeof(double) > kKeptWorkingBytes)
         m_DoubleChannels.Release();
+    if (m_SingleChannels.m_Capacity * sizeof(float) > kKeptWorkingBytes)
+        m_SingleChannels.Release();
     if (size_t(GetWidth()) * size_t(GetHeight()) * 2 > kKeptWorkingBytes)
         FreePixels();
 }

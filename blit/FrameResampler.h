@@ -41,13 +41,15 @@ struct CContributor
 // When every sum of their weighted channels (0 to 255) is exact in extended precision,
 // the same contributors split in two groups whose sums are each exact in double
 // precision: the weights from 2^-18 up (the large group, first), and the smaller ones
-// (m_pSplit, else null).
+// (m_pSplit, else null). Then how far such a sum added in single precision, plus the
+// tables' bias, may lie from the exact one.
 struct CContributorList
 {
     uint32_t m_Count;
     const CContributor* m_pContributors;
     const CContributor* m_pSplit;
     uint32_t m_LargeCount;
+    float m_SingleError;
 };
 
 // The contributor lists of one axis and the key they were built for.
@@ -120,10 +122,11 @@ struct CResampleChannels
 // many frames resized by the same factors build their lists once.
 //
 // The sums are defined in extended precision, added in list order. Where a list's sums
-// are exact there, they are added in double precision instead, several channels at a
-// time, as two exact partial sums whose total's table entry is found exactly; the
-// pixels of the other lists (with weights below about 2^-30) are added in extended
-// precision.
+// are exact there, they are first added four channels at a time in single precision:
+// a sum further than the list's error bound from every whole table index gives the
+// exact sum's entry. Pixels with a sum nearer are added in double precision, as two
+// exact partial sums whose total's entry is found exactly. The pixels of the other
+// lists (with weights below about 2^-30) are added in extended precision.
 class CFrameResampler : public CFrame
 {
 public:
@@ -142,7 +145,9 @@ public:
     const CAxisWeights& GetVerticalWeights() const { return m_Vertical; }
     // How many times an axis's lists were built.
     uint32_t GetWeightBuildCount() const { return m_WeightBuilds; }
-    // Pixels of both passes added in extended precision.
+    // Pixels of both passes added again in double precision, and those added in
+    // extended precision.
+    uint64_t GetDoublePixelCount() const { return m_DoublePixels; }
     uint64_t GetExtendedPixelCount() const { return m_ExtendedPixels; }
 
 private:
@@ -150,7 +155,9 @@ private:
     CAxisWeights m_Vertical;
     CResampleChannels<int16_t> m_Channels;
     CResampleChannels<double> m_DoubleChannels;
+    CResampleChannels<float> m_SingleChannels;
     uint32_t m_WeightBuilds = 0;
+    uint64_t m_DoublePixels = 0;
     uint64_t m_ExtendedPixels = 0;
 };
 

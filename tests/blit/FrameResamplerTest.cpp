@@ -116,10 +116,13 @@ TEST(FrameResampler, ResultsMatchThePlainTwoPassSumsBitForBit)
                 ASSERT_EQ(P16::Load(PixelOf(destination, x, y)), expected[size_t(y) * c.m_Width + x])
                     << "at " << x << ", " << y;
     }
-    // The pixels of lists whose sums are not exact in double precision were added in
-    // extended precision (and matched above); nearly all were not.
+    // Every way a pixel is added was taken (and matched above): sums too near a whole
+    // index in single precision added again in double precision, and the pixels of
+    // lists whose sums are not exact in double precision added in extended precision;
+    // nearly all pixels were settled in single precision.
+    EXPECT_GT(resampler.GetDoublePixelCount(), 0u);
     EXPECT_GT(resampler.GetExtendedPixelCount(), 0u);
-    EXPECT_LT(resampler.GetExtendedPixelCount(), pixels / 100);
+    EXPECT_LT(resampler.GetDoublePixelCount() + resampler.GetExtendedPixelCount(), pixels / 10);
 }
 
 TEST(FrameResampler, TableIndexTruncatesSumsJustBesideEachWholeIndex)
