@@ -65,27 +65,16 @@ void ExpandPixels(int16_t* channels, const uint8_t* pixels, uint32_t count)
     }
 }
 
-// The channels of a run of RGB565 pixels as four doubles a pixel: blue, green, red, 0.
-void ExpandPixelsDouble(double* channels, const uint8_t* pixels, uint32_t count)
+// The channels of a run of RGB565 pixels as four values a pixel: blue, green, red, 0.
+template <typename Channel>
+void ExpandPixelsFour(Channel* channels, const uint8_t* pixels, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[4 * i] = double(g_Expand5To8[p & 31]);
-        channels[4 * i + 1] = double(g_Expand6To8[(p >> 5) & 63]);
-        channels[4 * i + 2] = double(g_Expand5To8[(p >> 11) & 31]);
-        channels[4 * i + 3] = 0.0;
-    }
-}
-
-// The channels of a run of RGB565 pixels as four floats a pixel: blue, green, red, 0.
-void ExpandPixelsSingle(float* channels, const uint8_t* pixels, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[4 * i] = float(g_Expand5To8[p & 31]);
-        channels[4 * i + 1] = float(g_Expand6To8[(p >> 5) & 63]);
-        channels[4 * i + 2] = float(g_Expand5To8[(p >> 11) & 31]);
-        channels[4 * i + 3] = 0.0f;
+        channels[4 * i] = Channel(g_Expand5To8[p & 31]);
+        channels[4 * i + 1] = Channel(g_Expand6To8[(p >> 5) & 63]);
+        channels[4 * i + 2] = Channel(g_Expand5To8[(p >> 11) & 31]);
+        channels[4 * i + 3] = Channel(0);
     }
 }
 
@@ -370,8 +359,8 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     for (uint32_t y = 0; y < sourceHeight; ++y) {
         const uint8_t* in = RowOf(source, int32_t(y));
         ExpandPixels(sourceRow, in, sourceWidth);
-        ExpandPixelsDouble(doubleRow, in, sourceWidth);
-        ExpandPixelsSingle(singleRow, in, sourceWidth);
+        ExpandPixelsFour(doubleRow, in, sourceWidth);
+        ExpandPixelsFour(singleRow, in, sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
         for (uint32_t x = 0; x < width; ++x) {
             const CContributorList& list = m_Horizontal.GetList(x);
