@@ -223,9 +223,9 @@ TEST_F(DepthConversion, DitheredConversionsKeepEveryByte)
         }
         return hash;
     };
-    const auto picture = [](CFrame& frame) {
+    const auto picture = [](CFrame& frame, int32_t width, int32_t height) {
         uint32_t noise = 12345;
-        MakeFrame32(frame, 61, 37, [&](int32_t x, int32_t y) {
+        MakeFrame32(frame, width, height, [&](int32_t x, int32_t y) {
             noise = noise * 1103515245u + 12345u;
             const uint8_t n = uint8_t(noise >> 24);
             return CBgra{uint8_t(x * 4 + (n & 7)), uint8_t(y * 7 ^ n), uint8_t((x + y) * 3), uint8_t(n | 0x80)};
@@ -235,16 +235,22 @@ TEST_F(DepthConversion, DitheredConversionsKeepEveryByte)
     {
         const char* name;
         void (*convert)(CFrame&);
+        int32_t width, height;
         uint64_t digest;
     };
+    // Narrow pictures, where the pixels that take an error meet, and a wide one.
     const Case cases[] = {
-        {"565 levels", [](CFrame& f) { DitherTo565Levels(f); }, 16399372419402150368ull},
-        {"16 bits dithered", [](CFrame& f) { ConvertTo16(f, true); }, 6243928576833788314ull},
-        {"palette", [](CFrame& f) { DitherToPalette(f); }, 12232509683266052013ull},
+        {"565 levels", [](CFrame& f) { DitherTo565Levels(f); }, 61, 37, 16399372419402150368ull},
+        {"565 levels, 1 wide", [](CFrame& f) { DitherTo565Levels(f); }, 1, 9, 5397714788196471476ull},
+        {"565 levels, 2 wide", [](CFrame& f) { DitherTo565Levels(f); }, 2, 9, 1036253556483842656ull},
+        {"565 levels, 3 wide", [](CFrame& f) { DitherTo565Levels(f); }, 3, 9, 17440871357363381581ull},
+        {"565 levels, wide", [](CFrame& f) { DitherTo565Levels(f); }, 300, 4, 12478234526904151181ull},
+        {"16 bits dithered", [](CFrame& f) { ConvertTo16(f, true); }, 61, 37, 6243928576833788314ull},
+        {"palette", [](CFrame& f) { DitherToPalette(f); }, 61, 37, 12232509683266052013ull},
     };
     for (const Case& c : cases) {
         CFrame frame;
-        picture(frame);
+        picture(frame, c.width, c.height);
         c.convert(frame);
         EXPECT_EQ(digest(frame), c.digest) << c.name;
     }
