@@ -9,7 +9,9 @@
 #include "graphics/images/RunLengthFormat.h"
 #include "runtime/files/LittleEndian.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -260,9 +262,60 @@ void DitherToPalette(CFrame& frame)
     });
 }
 
+namespace {
+
+// The diffusion of CErrorDiffusionDitherer without its retry (which this dither never
+// takes), with the same float steps in the same order: the error a pixel receives from
+// the row above is summed in a row of its own (from the left, middle and right pixel
+// above, as the ditherer's ring adds them) and the share of the pixel before is added
+// last. A pixel's shares reach four different pixels only from three columns on.
+// False without memory.
+bool DiffuseTo565Rows(CFrame& frame)
+{
+    const int32_t width = frame.GetWidth();
+    if (width < 3)
+        return false;
+    // Per channel (red, green, blue) the errors this row takes and those it sends down.
+    float* rows = static_cast<float*>(std::calloc(size_t(width) * 6, sizeof(float)));
+    if (!rows)
+        return false;
+    float* incoming = rows;
+    float* outgoing = rows + size_t(width) * 3;
+    float fromLeft[3] = {0.0f, 0.0f, 0.0f};
+    for (int32_t y = 0; y < frame.GetHeight(); ++y) {
+        std::swap(incoming, outgoing);
+        std::fill(outgoing, outgoing + size_t(width) * 3, 0.0f);
+        uint8_t* pixel = RawRow(frame, y);
+        for (int32_t x = 0; x < width; ++x, pixel += 4) {
+            const uint8_t bytes[3] = {pixel[2], pixel[1], pixel[0]};
+            for (int k = 0; k < 3; ++k) {
+                float* in = incoming + size_t(width) * size_t(k);
+                float* out = outgoing + size_t(width) * size_t(k);
+                float channel = float(bytes[k]) * kChannelOfByte;
+                channel -= in[x] + fromLeft[k];
+                channel = channel < 0.0f ? 0.0f : (channel > 1.0f ? 1.0f : channel);
+                const float level = k == 1 ? LevelOf(int32_t(channel * 63.0f), g_Levels6)
+                                           : LevelOf(int32_t(channel * 31.0f), g_Levels5);
+                const float error = level - channel;
+                fromLeft[k] = error * (7.0f / 16.0f);
+                if (x != 0)
+                    out[x - 1] += error * (3.0f / 16.0f);
+                out[x] += error * (5.0f / 16.0f);
+                if (x != width - 1)
+                    out[x + 1] += error * (1.0f / 16.0f);
+                pixel[2 - k] = RoundChannel(level);
+            }
+        }
+    }
+    std::free(rows);
+    return true;
+}
+
+} // namespace
+
 void DitherTo565Levels(CFrame& frame)
 {
-    if (!IsRawFrame(frame) || frame.GetBitDepth() != 32)
+    if (!IsRawFrame(frame) || frame.GetBitDepth() != 32 || DiffuseTo565Rows(frame))
         return;
     CErrorDiffusionDitherer ditherer(frame.GetWidth(), kNoRetryThreshold, nullptr, nullptr);
     ForEachRawPixel(frame, [&](uint8_t* pixel) {
