@@ -602,7 +602,7 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
         m_Blocks[1].RemoveAll();
         const auto endRow = [&]() {
             for (const CCopyBlock& block : m_Blocks[open])
-                if (!block.m_Extended)
+                if (!block.m_Source.IsEmpty())
                     draw(block);
             m_Blocks[open].RemoveAll();
             open ^= 1;
@@ -633,17 +633,16 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
                 if (block.m_Source.left == rect.left && block.m_Source.right == rect.right &&
                     block.m_Source.bottom == rect.top && block.m_Target.left == target.left &&
                     block.m_Target.right == target.right && block.m_Target.bottom == target.top) {
-                    block.m_Extended = true;
                     CCopyBlock longer = block;
                     longer.m_Source.bottom = rect.bottom;
                     longer.m_Target.bottom = target.bottom;
-                    longer.m_Extended = false;
+                    block.m_Source.bottom = block.m_Source.top;
                     keep(longer);
                     ++scan;
                     return;
                 }
             }
-            keep(CCopyBlock{rect, target, false});
+            keep(CCopyBlock{rect, target});
         });
         endRow();
         endRow();
