@@ -5,8 +5,9 @@
 //
 // Cases are named Operation/Who; pixels per second count the back buffer's pixels
 // (the whole frame, also for the 5 % copy, so its figure compares with the full one).
-// The Cold cases time the same frames with both buffers out of the caches. The MarkRect
-// cases time the marking of rectangles alone.
+// The Cold cases time the same frames with both buffers out of the caches, the
+// GridsOnly cases the same frames without the pixels. The MarkRect cases time the
+// marking of rectangles alone.
 #include "bench/ScreenBench.h"
 #include "blit/NormalBlitType.h"
 #include "blit/Rgb555OutputBlitType.h"
@@ -121,9 +122,10 @@ void FullCopy(benchmark::State& state, int32_t depth, CBlitType& type = GetNorma
 
 void BM_FullFrame16_OursDirtyCopy(benchmark::State& state) { FullCopy(state, 16); }
 
-// The grids' share of the full copy: the same calls onto an output without pixels,
-// which draws nothing.
-void BM_FullFrame16_OursGridsOnly(benchmark::State& state)
+// The grids' share of a frame: the same calls onto an output without pixels, which
+// draws nothing; change(screen) marks the frame.
+template <typename Change>
+void GridsOnly(benchmark::State& state, Change change)
 {
     CDirtyRectFrame& screen = Screen();
     CFrame output;
@@ -131,7 +133,7 @@ void BM_FullFrame16_OursGridsOnly(benchmark::State& state)
     output.m_Height = uint16_t(kHeight);
     output.SetPixelFormat(16);
     for (auto _ : state) {
-        screen.MarkAllDirty();
+        change(screen);
         benchmark::DoNotOptimize(screen.BuildUpdateRects(output, 0, 0).GetCount());
         screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
         benchmark::ClobberMemory();
@@ -139,6 +141,11 @@ void BM_FullFrame16_OursGridsOnly(benchmark::State& state)
     screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
     screen.Clear();
     Finish(state);
+}
+
+void BM_FullFrame16_OursGridsOnly(benchmark::State& state)
+{
+    GridsOnly(state, [](CDirtyRectFrame& screen) { screen.MarkAllDirty(); });
 }
 
 // One draw of the whole frame, without the grids.
@@ -257,6 +264,14 @@ void BM_FivePercentWidgets16_OursDirtyCopy(benchmark::State& state) { FivePercen
 void BM_FivePercentWidgets16_Memcpy(benchmark::State& state) { FivePercentMemcpy(state, Widgets()); }
 void BM_FivePercentSprites16_OursDirtyCopy(benchmark::State& state) { FivePercent(state, Sprites()); }
 void BM_FivePercentSprites16_Memcpy(benchmark::State& state) { FivePercentMemcpy(state, Sprites()); }
+void BM_FivePercentWidgets16_OursGridsOnly(benchmark::State& state)
+{
+    GridsOnly(state, [](CDirtyRectFrame& screen) { ChangeAreas(screen, Widgets()); });
+}
+void BM_FivePercentSprites16_OursGridsOnly(benchmark::State& state)
+{
+    GridsOnly(state, [](CDirtyRectFrame& screen) { ChangeAreas(screen, Sprites()); });
+}
 
 void BM_FullFrame16_Memcpy(benchmark::State& state) { Memcpy(state, size_t(kPixels) * 2); }
 
@@ -331,6 +346,8 @@ BENCHMARK(BM_FivePercentWidgets16_OursDirtyCopy);
 BENCHMARK(BM_FivePercentWidgets16_Memcpy);
 BENCHMARK(BM_FivePercentSprites16_OursDirtyCopy);
 BENCHMARK(BM_FivePercentSprites16_Memcpy);
+BENCHMARK(BM_FivePercentWidgets16_OursGridsOnly);
+BENCHMARK(BM_FivePercentSprites16_OursGridsOnly);
 BENCHMARK(BM_ColdFullFrame16_OursDirtyCopy)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_ColdFivePercentWidgets16_OursDirtyCopy)->UseManualTime()->Iterations(300);
 BENCHMARK(BM_ColdFivePercentSprites16_OursDirtyCopy)->UseManualTime()->Iterations(300);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -194,10 +195,13 @@ void CDirtyRectFrame::ForEachCellIn(const CIntRect& rect, Visit visit) const
     if (left >= right || top >= bottom)
         return;
     const int32_t columns = m_RestoreGrid.GetColumns();
-    const int32_t lastColumn = (right - 1) / m_RestoreGrid.GetCellWidth();
-    const int32_t lastRow = (bottom - 1) / m_RestoreGrid.GetCellHeight();
-    for (int32_t row = top / m_RestoreGrid.GetCellHeight(); row <= lastRow; ++row)
-        for (int32_t column = left / m_RestoreGrid.GetCellWidth(); column <= lastColumn; ++column)
+    const int32_t shiftX = m_RestoreGrid.GetCellShiftX();
+    const int32_t shiftY = m_RestoreGrid.GetCellShiftY();
+    const int32_t firstColumn = left >> shiftX;
+    const int32_t lastColumn = (right - 1) >> shiftX;
+    const int32_t lastRow = (bottom - 1) >> shiftY;
+    for (int32_t row = top >> shiftY; row <= lastRow; ++row)
+        for (int32_t column = firstColumn; column <= lastColumn; ++column)
             visit(row * columns + column);
 }
 
@@ -570,10 +574,25 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
                                         CBlitType* blitType)
 {
     if (m_pPixels && blitType) {
+        // A plain frame draws each block as its Draw would, the steps that are the same
+        // for every block (its bounds, the routine) taken once; other outputs draw
+        // through their own Draw.
+        const bool plain = typeid(output) == typeid(CFrame);
+        CIntRect bounds;
+        DrawRoutine routine = nullptr;
+        if (plain && output.GetPixels()) {
+            output.GetBounds(bounds);
+            routine = blitType->FindDrawRoutine(this, &output);
+        }
+        const bool unscaled = blitType->IsUnscaled();
         const auto draw = [&](const CCopyBlock& block) {
             CIntRect sourceRect = block.m_Source;
             CIntRect destinationRect = block.m_Target;
-            output.Draw(this, sourceRect, destinationRect, blitType);
+            if (!plain)
+                output.Draw(this, sourceRect, destinationRect, blitType);
+            else if (routine && ClipDrawRects(bounds, m_OriginX, m_OriginY, m_Width, m_Height, unscaled, sourceRect,
+                                              destinationRect))
+                routine(this, sourceRect, &output, destinationRect, blitType);
         };
         // The runs come row by row, each row's from left to right; a block open from
         // the row above is extended by a run just below it with the same left and
@@ -583,7 +602,7 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
         m_Blocks[1].RemoveAll();
         const auto endRow = [&]() {
             for (const CCopyBlock& block : m_Blocks[open])
-                if (!block.m_Extended)
+                if (!block.m_Source.IsEmpty())
                     draw(block);
             m_Blocks[open].RemoveAll();
             open ^= 1;
@@ -594,11 +613,11 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
             if (next.Add(block) == next.GetCount())
                 draw(block);
         };
-        const int32_t cellHeight = m_WorkGrid.GetCellHeight();
+        const int32_t cellShift = m_WorkGrid.GetCellShiftY();
         int32_t row = -2;
         uint32_t scan = 0;
         ForEachOutputRun(output, offsetX, offsetY, [&](const CIntRect& rect, const CIntRect& target) {
-            const int32_t runRow = rect.top / cellHeight;
+            const int32_t runRow = rect.top >> cellShift;
             if (runRow != row) {
                 endRow();
                 if (runRow != row + 1)
@@ -614,17 +633,16 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
                 if (block.m_Source.left == rect.left && block.m_Source.right == rect.right &&
                     block.m_Source.bottom == rect.top && block.m_Target.left == target.left &&
                     block.m_Target.right == target.right && block.m_Target.bottom == target.top) {
-                    block.m_Extended = true;
                     CCopyBlock longer = block;
                     longer.m_Source.bottom = rect.bottom;
                     longer.m_Target.bottom = target.bottom;
-                    longer.m_Extended = false;
+                    block.m_Source.bottom = block.m_Source.top;
                     keep(longer);
                     ++scan;
                     return;
                 }
             }
-            keep(CCopyBlock{rect, target, false});
+            keep(CCopyBlock{rect, target});
         });
         endRow();
         endRow();
@@ -632,7 +650,9 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
     if (m_HistoryLength > 0) {
         if (!m_WorkGridCurrent)
             FindChanges();
-        m_pPreviousMarks[m_HistoryIndex].CopyFrom(m_pMarks[m_HistoryIndex]);
+        // The marks become the previous marks, and the old previous marks, cleared,
+        // the new marks.
+        m_pPreviousMarks[m_HistoryIndex].Swap(m_pMarks[m_HistoryIndex]);
         m_pMarks[m_HistoryIndex].ClearAll();
         m_ChangeSlot = (m_ChangeSlot + 1) % m_HistoryLength;
         m_pChanges[m_ChangeSlot].ClearAll();

@@ -166,12 +166,13 @@ private:
     void ForEachOutputRun(const CFrameInterface& output, int32_t offsetX, int32_t offsetY, Run run);
 
     // A copy into the output that the runs of the next cell row may extend downwards:
-    // runs of the same width stacked over several cell rows become one draw.
+    // runs of the same width stacked over several cell rows become one draw. A block
+    // that a longer one below took over is left empty. (Two rectangles and no more, so
+    // that copies of it stay plain register moves.)
     struct CCopyBlock
     {
         CIntRect m_Source;
         CIntRect m_Target;
-        bool m_Extended;
     };
 
     CColor m_ClearColor;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -166,8 +167,33 @@ void CDirtyRectGrid::CopyFrom(const CDirtyRectGrid& other)
 {
     if (&other == this || !IsSameShape(other))
         return;
-    std::memcpy(m_pCells, other.m_pCells, sizeof(CDirtyCell) * size_t(m_Columns) * size_t(m_Rows));
-    std::memcpy(m_pSpans, other.m_pSpans, sizeof(CColumnSpan) * size_t(m_Rows));
+    // Only the spans: the cells dirty here become clean, then the other's are taken.
+    for (int32_t row = 0; row < m_Rows; ++row) {
+        const CColumnSpan ours = m_pSpans[row];
+        const CColumnSpan theirs = other.m_pSpans[row];
+        CDirtyCell* cells = m_pCells + m_pRowStart[row];
+        for (int32_t column = ours.m_First; column <= ours.m_Last; ++column)
+            cells[column].m_Dirty = 0;
+        if (theirs.m_First <= theirs.m_Last)
+            std::memcpy(cells + theirs.m_First, other.m_pCells + other.m_pRowStart[row] + theirs.m_First,
+                        sizeof(CDirtyCell) * size_t(theirs.m_Last - theirs.m_First + 1));
+        m_pSpans[row] = theirs;
+    }
+}
+
+void CDirtyRectGrid::Swap(CDirtyRectGrid& other)
+{
+    std::swap(m_Width, other.m_Width);
+    std::swap(m_Height, other.m_Height);
+    std::swap(m_Columns, other.m_Columns);
+    std::swap(m_Rows, other.m_Rows);
+    std::swap(m_pRowStart, other.m_pRowStart);
+    std::swap(m_pCells, other.m_pCells);
+    std::swap(m_pSpans, other.m_pSpans);
+    std::swap(m_CellWidth, other.m_CellWidth);
+    std::swap(m_CellHeight, other.m_CellHeight);
+    std::swap(m_ShiftX, other.m_ShiftX);
+    std::swap(m_ShiftY, other.m_ShiftY);
 }
 
 void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)

@@ -61,6 +61,8 @@ public:
     void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents);
     // Grids of equal size only.
     void CopyFrom(const CDirtyRectGrid& other);
+    // The cells, sizes and spans of the two grids trade places.
+    void Swap(CDirtyRectGrid& other);
     // A cell dirty in either is dirty here, with the extents of both.
     void MergeFrom(const CDirtyRectGrid& other);
     // Every cell clean; the extents stay as they are.
@@ -82,6 +84,9 @@ public:
     int32_t GetRows() const { return m_Rows; }
     int32_t GetCellWidth() const { return m_CellWidth; }
     int32_t GetCellHeight() const { return m_CellHeight; }
+    // Cell width and height as powers of two.
+    int32_t GetCellShiftX() const { return m_ShiftX; }
+    int32_t GetCellShiftY() const { return m_ShiftY; }
 
 private:
     bool IsSameShape(const CDirtyRectGrid& other) const

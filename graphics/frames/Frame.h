@@ -41,6 +41,12 @@ public:
     // coordinates. False without pixels or when nothing is left.
     bool Draw(CFrameInterface* source, CIntRect& sourceRect, CIntRect& destinationRect,
               CBlitType* blitType) override;
+    // The clipping of Draw alone, onto a frame with these bounds from a source with
+    // this origin and size: the destination ends in pixel coordinates, as BlitClipped
+    // takes it. False when nothing is left.
+    static bool ClipDrawRects(const CIntRect& bounds, int32_t sourceOriginX, int32_t sourceOriginY,
+                              int32_t sourceWidth, int32_t sourceHeight, bool unscaled, CIntRect& sourceRect,
+                              CIntRect& destinationRect);
     void ClearRect(const CIntRect& rect) override;
     void Clear() override;
     void FillColor(const CColor& color) override;

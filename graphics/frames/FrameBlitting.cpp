@@ -16,16 +16,26 @@ bool CFrame::Draw(CFrameInterface* source, CIntRect& sourceRect, CIntRect& desti
 {
     if (!m_pPixels || !source || !blitType)
         return false;
-    sourceRect.Offset(-source->GetOriginX(), -source->GetOriginY());
     CIntRect bounds;
     GetBounds(bounds);
+    if (!ClipDrawRects(bounds, source->GetOriginX(), source->GetOriginY(), source->GetWidth(), source->GetHeight(),
+                       blitType->IsUnscaled(), sourceRect, destinationRect))
+        return false;
+    BlitClipped(source, sourceRect, destinationRect, blitType);
+    return true;
+}
+
+bool CFrame::ClipDrawRects(const CIntRect& bounds, int32_t sourceOriginX, int32_t sourceOriginY, int32_t sourceWidth,
+                           int32_t sourceHeight, bool unscaled, CIntRect& sourceRect, CIntRect& destinationRect)
+{
+    sourceRect.Offset(-sourceOriginX, -sourceOriginY);
     if (!ClipBlitRects(bounds, sourceRect, destinationRect) || destinationRect.IsEmpty())
         return false;
-    if (blitType->IsUnscaled()) {
+    if (unscaled) {
         // The routines read the whole source rectangle, one source pixel for each
         // destination pixel: it is kept inside the source, and both rectangles to
         // the size they share.
-        const CIntRect sourceBounds{0, 0, source->GetWidth(), source->GetHeight()};
+        const CIntRect sourceBounds{0, 0, sourceWidth, sourceHeight};
         if (!ClipBlitRects(sourceBounds, destinationRect, sourceRect) || sourceRect.IsEmpty())
             return false;
         const int32_t width = Smaller(sourceRect.GetWidth(), destinationRect.GetWidth());
@@ -35,8 +45,7 @@ bool CFrame::Draw(CFrameInterface* source, CIntRect& sourceRect, CIntRect& desti
         destinationRect.right = destinationRect.left + width;
         destinationRect.bottom = destinationRect.top + height;
     }
-    destinationRect.Offset(-m_OriginX, -m_OriginY);
-    BlitClipped(source, sourceRect, destinationRect, blitType);
+    destinationRect.Offset(-bounds.left, -bounds.top);
     return true;
 }
 

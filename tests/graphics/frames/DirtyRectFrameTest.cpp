@@ -2,6 +2,8 @@
 
 #include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
+#include "blit/Rgb555OutputBlitType.h"
+#include "blit/ScaledBlitType.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/IntRect.h"
 #include "tests/graphics/FrameFixtures.h"
@@ -9,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -353,6 +356,97 @@ TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
     EXPECT_EQ(output.m_Draws, (Rects{{40, 5, 50, 10}, {10, 20, 20, 60}, {70, 40, 80, 50}, {10, 65, 20, 70}}))
         << "a run below another of its width extends it; one that starts lower does not";
 }
+
+// The copy into a plain frame takes the output's bounds and the blit routine once for
+// all its draws; it must write what a draw of each area through the output's own Draw
+// writes (an output of a derived class, which the copy draws into that way), in every
+// host format, with either frame moved by an origin, at any offset and with a scaled
+// type.
+struct CPlainCopyCase
+{
+    const char* m_Name;
+    int32_t m_Depth;
+    CBlitType& (*m_Type)();
+    int32_t m_Width = 120;
+    int32_t m_Height = 90;
+    int32_t m_OffsetX = 0;
+    int32_t m_OffsetY = 0;
+    int32_t m_OriginX = 0;
+    int32_t m_OriginY = 0;
+    int32_t m_ScreenOriginX = 0;
+    int32_t m_ScreenOriginY = 0;
+};
+
+void PrintTo(const CPlainCopyCase& c, std::ostream* out) { *out << c.m_Name; }
+
+CBlitType& NormalType() { return GetNormalBlitType(); }
+CBlitType& Rgb555Type() { return GetRgb555OutputBlitType(); }
+CBlitType& ScaledType() { return GetScaledBlitType(); }
+
+// A frame the copy cannot take for a plain one.
+class CDerivedFrame : public CFrame
+{
+};
+
+class DirtyRectPlainCopy : public ::testing::TestWithParam<CPlainCopyCase>
+{
+};
+
+TEST_P(DirtyRectPlainCopy, WritesWhatTheOutputsOwnDrawWrites)
+{
+    const CPlainCopyCase& c = GetParam();
+    if (c.m_Depth == 8) {
+        CColorTable palette;
+        palette.SetKind(CColorTable::kKindPalette);
+        for (int32_t i = 0; i < 256; ++i)
+            palette.SetPaletteEntry(i, i / 36 * 51 % 256, i / 6 % 6 * 51, i % 6 * 51);
+        g_Rgb565InverseMap.BuildRgb565InverseMap(palette);
+    }
+    // The same picture and marks in two back buffers, one copied into a plain frame,
+    // the other into a derived one.
+    const auto copy = [&c](CFrame& output) {
+        CDirtyRectFrame screen;
+        MakeClean(screen, 100, 70);
+        auto* pixels = reinterpret_cast<uint16_t*>(screen.GetPixels());
+        for (int32_t i = 0; i < 100 * 70; ++i)
+            pixels[i] = uint16_t(uint32_t(i) * 40503u >> 3);
+        screen.SetOrigin(c.m_ScreenOriginX, c.m_ScreenOriginY);
+        for (const CIntRect& area :
+             Rects{{3, 4, 40, 6}, {10, 20, 20, 60}, {37, 19, 101, 70}, {64, 32, 96, 64}, {0, 66, 5, 70}})
+            screen.MarkRect(area);
+        output.Create(c.m_Width, c.m_Height, c.m_Depth);
+        std::memset(output.GetPixels(), 0xa5, size_t(c.m_Width) * size_t(c.m_Height) * size_t(c.m_Depth / 8));
+        output.SetOrigin(c.m_OriginX, c.m_OriginY);
+        screen.BuildUpdateRects(output, c.m_OffsetX, c.m_OffsetY);
+        screen.CopyDirtyToOutput(output, c.m_OffsetX, c.m_OffsetY, &c.m_Type());
+        const uint8_t* bytes = output.GetPixels();
+        return std::vector<uint8_t>(bytes, bytes + size_t(c.m_Width) * size_t(c.m_Height) * size_t(c.m_Depth / 8));
+    };
+    CFrame plain;
+    CDerivedFrame derived;
+    const std::vector<uint8_t> fast = copy(plain);
+    const std::vector<uint8_t> drawn = copy(derived);
+    g_Rgb565InverseMap.SetKind(CColorTable::kKindNone);
+    EXPECT_EQ(fast, drawn);
+    size_t written = 0;
+    for (const uint8_t byte : drawn)
+        written += byte != 0xa5;
+    EXPECT_GT(written, 0u) << "the areas reach the output";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirtyRectPlainCopy,
+    ::testing::Values(CPlainCopyCase{"Rgb565", 16, &NormalType}, CPlainCopyCase{"Rgb555", 16, &Rgb555Type},
+                      CPlainCopyCase{"PaletteThroughTheInverseMap", 8, &NormalType},
+                      CPlainCopyCase{"Bgr24", 24, &NormalType}, CPlainCopyCase{"Bgra32", 32, &NormalType},
+                      CPlainCopyCase{"Letterboxed", 16, &NormalType, 160, 120, 30, 25},
+                      CPlainCopyCase{"MovedPastTheTopLeft", 32, &NormalType, 120, 90, -20, -11},
+                      CPlainCopyCase{"SmallerOutput", 24, &NormalType, 60, 40, 5, 3},
+                      CPlainCopyCase{"OutputWithAnOrigin", 16, &NormalType, 120, 90, 0, 0, -7, 5},
+                      CPlainCopyCase{"OutputWithAnOriginLetterboxed", 8, &NormalType, 120, 90, 4, 6, 12, -9},
+                      CPlainCopyCase{"BackBufferWithAnOrigin", 16, &NormalType, 120, 90, 2, 1, 0, 0, 3, -2},
+                      CPlainCopyCase{"ScaledType", 16, &ScaledType, 120, 90, 6, 4}),
+    [](const ::testing::TestParamInfo<CPlainCopyCase>& info) { return std::string(info.param.m_Name); });
 
 // The copy reuses the runs the list just found only for the same output bounds and
 // offset, and only while nothing was drawn in between.
