@@ -12,7 +12,7 @@ int RoundToByte(float channel) { return RoundHalfAwayFromZero(channel * 255.0f);
 
 CErrorDiffusionDitherer::CErrorDiffusionDitherer(int32_t width, float threshold, const CColorTable* palette,
                                                  CColorTable* lookup)
-    : m_Width(width > 0 ? width : 1), m_RingSize(m_Width + 1), m_Threshold(threshold),
+    : m_Width(width > 0 ? width : 1), m_RingSize(m_Width + 1),
       m_ThresholdSquared(threshold * threshold), m_pPalette(palette), m_Lookup(lookup, 1, 256)
 {
     // Without memory for the rings no error is carried: every pixel maps on its own.

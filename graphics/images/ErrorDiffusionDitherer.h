@@ -52,7 +52,6 @@ private:
     float* m_pError[3] = {};
     float m_Adjusted[3] = {};
     float m_GivenColor[3] = {};
-    float m_Threshold;
     float m_ThresholdSquared;
     bool m_Retried = false;
     const CColorTable* m_pPalette;
