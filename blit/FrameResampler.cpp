@@ -418,8 +418,8 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
                     single[v] = single[v] + LoadChannelsSingle(channels + 4 * v) * weight;
             }
             V4i certain[3];
-            if (CertainIndices(single[0], list.m_SingleError, certain[0]) &
-                CertainIndices(single[1], list.m_SingleError, certain[1]) &
+            if (CertainIndices(single[0], list.m_SingleError, certain[0]) &&
+                CertainIndices(single[1], list.m_SingleError, certain[1]) &&
                 CertainIndices(single[2], list.m_SingleError, certain[2])) {
                 const int32_t* index = reinterpret_cast<const int32_t*>(certain);
                 for (int p = 0; p < 4; ++p)
