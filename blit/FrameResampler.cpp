@@ -21,6 +21,7 @@ using Extended = long double;
 using V2d = double __attribute__((vector_size(16)));
 using V2i = int32_t __attribute__((vector_size(8)));
 using V2s = int16_t __attribute__((vector_size(4)));
+using V2f = float __attribute__((vector_size(8)));
 using V4f = float __attribute__((vector_size(16)));
 using V4i = int32_t __attribute__((vector_size(16)));
 using V4s = int16_t __attribute__((vector_size(8)));
@@ -65,16 +66,16 @@ void ExpandPixels(int16_t* channels, const uint8_t* pixels, uint32_t count)
     }
 }
 
-// The channels of a run of RGB565 pixels as four values a pixel: blue, green, red, 0.
-template <typename Channel>
-void ExpandPixelsFour(Channel* channels, const uint8_t* pixels, uint32_t count)
+// The channels of a run of RGB565 pixels as four floats a pixel: blue, green, red, 0.
+// Whole numbers to 255, they are exact in every precision the sums are added in.
+void ExpandPixelsSingle(float* channels, const uint8_t* pixels, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[4 * i] = Channel(g_Expand5To8[p & 31]);
-        channels[4 * i + 1] = Channel(g_Expand6To8[(p >> 5) & 63]);
-        channels[4 * i + 2] = Channel(g_Expand5To8[(p >> 11) & 31]);
-        channels[4 * i + 3] = Channel(0);
+        channels[4 * i] = float(g_Expand5To8[p & 31]);
+        channels[4 * i + 1] = float(g_Expand6To8[(p >> 5) & 63]);
+        channels[4 * i + 2] = float(g_Expand5To8[(p >> 11) & 31]);
+        channels[4 * i + 3] = 0.0f;
     }
 }
 
@@ -175,12 +176,13 @@ bool IsRaw16(const CFrame& frame)
 
 // One pixel of a pass: the channels of each contributor (at channels + stride x its
 // source index) weighted and added in list order, blue, green and red apart.
-uint32_t FilterPixel(const CContributorList& list, const int16_t* channels, size_t stride)
+template <typename Channel>
+uint32_t FilterPixel(const CContributorList& list, const Channel* channels, size_t stride)
 {
     long double blue = 0.0L, green = 0.0L, red = 0.0L;
     for (uint32_t k = 0; k < list.m_Count; ++k) {
         const long double weight = list.m_pContributors[k].m_Weight;
-        const int16_t* c = channels + stride * size_t(list.m_pContributors[k].m_SourceIndex);
+        const Channel* c = channels + stride * size_t(list.m_pContributors[k].m_SourceIndex);
         blue += weight * Extended(c[0]);
         green += weight * Extended(c[1]);
         red += weight * Extended(c[2]);
@@ -320,6 +322,39 @@ void CFrameResampler::BuildVerticalWeights(uint32_t sourceLength, uint32_t desti
     m_Vertical.Build(sourceLength, destinationLength, scale);
 }
 
+uint32_t CFrameResampler::HorizontalPixel(const CContributorList& list, const float* row)
+{
+    if (!list.m_pSplit) {
+        ++m_ExtendedPixels;
+        return FilterPixel(list, row, 4);
+    }
+    V4f single = {};
+    for (uint32_t k = 0; k < list.m_Count; ++k) {
+        V4f channels;
+        std::memcpy(&channels, row + 4 * size_t(list.m_pContributors[k].m_SourceIndex), sizeof channels);
+        single = single + channels * list.m_pContributors[k].m_Weight;
+    }
+    V4i certain;
+    if (CertainIndices(single, list.m_SingleError, certain))
+        return PackIndices(certain[0], certain[1], certain[2]);
+    ++m_DoublePixels;
+    // Blue and green, red and 0: the large group's sums, then the small's.
+    const auto add = [&](uint32_t from, uint32_t to, V2d& blueGreen, V2d& red) {
+        for (uint32_t k = from; k < to; ++k) {
+            const CContributor& contributor = list.m_pSplit[k];
+            V2f pair[2];
+            std::memcpy(pair, row + 4 * size_t(contributor.m_SourceIndex), sizeof pair);
+            blueGreen = blueGreen + __builtin_convertvector(pair[0], V2d) * double(contributor.m_Weight);
+            red = red + __builtin_convertvector(pair[1], V2d) * double(contributor.m_Weight);
+        }
+    };
+    V2d largeBlueGreen = {}, largeRed = {}, smallBlueGreen = {}, smallRed = {};
+    add(0, list.m_LargeCount, largeBlueGreen, largeRed);
+    add(list.m_LargeCount, list.m_Count, smallBlueGreen, smallRed);
+    const V2i blueGreen = ExactIndices(largeBlueGreen, smallBlueGreen);
+    return PackIndices(blueGreen[0], blueGreen[1], ExactIndices(largeRed, smallRed)[0]);
+}
+
 void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
 {
     if (!IsRaw16(destination) || !IsRaw16(source))
@@ -345,60 +380,20 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     if (m_Horizontal.GetCount() != width || m_Vertical.GetCount() != height)
         return;
 
-    // The channels of one source row, and of every intermediate row, expanded once.
+    // The channels of one source row, expanded once for every way its pixels are
+    // added, and of every intermediate row.
     const size_t rowChannels = size_t(width) * 3;
-    const size_t sourceChannels = size_t(sourceWidth) * 3;
-    if (!m_Channels.Reserve(sourceChannels + rowChannels * sourceHeight) ||
-        !m_DoubleChannels.Reserve(size_t(sourceWidth) * 4) || !m_SingleChannels.Reserve(size_t(sourceWidth) * 4))
+    if (!m_Channels.Reserve(rowChannels * sourceHeight) || !m_SingleChannels.Reserve(size_t(sourceWidth) * 4))
         return;
-    int16_t* const sourceRow = m_Channels.m_pData;
-    int16_t* const intermediate = sourceRow + sourceChannels;
-    double* const doubleRow = m_DoubleChannels.m_pData;
-    float* const singleRow = m_SingleChannels.m_pData;
+    int16_t* const intermediate = m_Channels.m_pData;
+    float* const sourceRow = m_SingleChannels.m_pData;
 
     for (uint32_t y = 0; y < sourceHeight; ++y) {
-        const uint8_t* in = RowOf(source, int32_t(y));
-        ExpandPixels(sourceRow, in, sourceWidth);
-        ExpandPixelsFour(doubleRow, in, sourceWidth);
-        ExpandPixelsFour(singleRow, in, sourceWidth);
+        ExpandPixelsSingle(sourceRow, RowOf(source, int32_t(y)), sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
         for (uint32_t x = 0; x < width; ++x) {
             const CContributorList& list = m_Horizontal.GetList(x);
-            uint32_t pixel;
-            V4f single = {};
-            V4i certain;
-            if (list.m_pSplit) {
-                for (uint32_t k = 0; k < list.m_Count; ++k) {
-                    V4f channels;
-                    std::memcpy(&channels, singleRow + 4 * size_t(list.m_pContributors[k].m_SourceIndex),
-                                sizeof channels);
-                    single = single + channels * list.m_pContributors[k].m_Weight;
-                }
-            }
-            if (list.m_pSplit && CertainIndices(single, list.m_SingleError, certain)) {
-                pixel = PackIndices(certain[0], certain[1], certain[2]);
-            } else if (list.m_pSplit) {
-                ++m_DoublePixels;
-                // Blue and green, red and 0: the large group's sums, then the small's.
-                const auto add = [&](uint32_t from, uint32_t to, V2d& blueGreen, V2d& red) {
-                    for (uint32_t k = from; k < to; ++k) {
-                        const CContributor& contributor = list.m_pSplit[k];
-                        V2d pair[2];
-                        std::memcpy(pair, doubleRow + 4 * size_t(contributor.m_SourceIndex), sizeof pair);
-                        blueGreen = blueGreen + pair[0] * double(contributor.m_Weight);
-                        red = red + pair[1] * double(contributor.m_Weight);
-                    }
-                };
-                V2d largeBlueGreen = {}, largeRed = {}, smallBlueGreen = {}, smallRed = {};
-                add(0, list.m_LargeCount, largeBlueGreen, largeRed);
-                add(list.m_LargeCount, list.m_Count, smallBlueGreen, smallRed);
-                const V2i blueGreen = ExactIndices(largeBlueGreen, smallBlueGreen);
-                pixel = PackIndices(blueGreen[0], blueGreen[1], ExactIndices(largeRed, smallRed)[0]);
-            } else {
-                pixel = FilterPixel(list, sourceRow, 3);
-                ++m_ExtendedPixels;
-            }
-            P16::Store(out + 2 * size_t(x), pixel);
+            P16::Store(out + 2 * size_t(x), HorizontalPixel(list, sourceRow));
         }
         ExpandPixels(intermediate + rowChannels * y, out, width);
     }
@@ -458,8 +453,6 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     // screen once would keep them for the small pictures that follow.
     if (m_Channels.m_Capacity * sizeof(int16_t) > kKeptWorkingBytes)
         m_Channels.Release();
-    if (m_DoubleChannels.m_Capacity * sizeof(double) > kKeptWorkingBytes)
-        m_DoubleChannels.Release();
     if (m_SingleChannels.m_Capacity * sizeof(float) > kKeptWorkingBytes)
         m_SingleChannels.Release();
     if (size_t(GetWidth()) * size_t(GetHeight()) * 2 > kKeptWorkingBytes)

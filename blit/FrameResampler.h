@@ -151,10 +151,12 @@ public:
     uint64_t GetExtendedPixelCount() const { return m_ExtendedPixels; }
 
 private:
+    // One pixel of the horizontal pass from a row of ExpandPixelsSingle's channels.
+    uint32_t HorizontalPixel(const CContributorList& list, const float* row);
+
     CAxisWeights m_Horizontal;
     CAxisWeights m_Vertical;
     CResampleChannels<int16_t> m_Channels;
-    CResampleChannels<double> m_DoubleChannels;
     CResampleChannels<float> m_SingleChannels;
     uint32_t m_WeightBuilds = 0;
     uint64_t m_DoublePixels = 0;
