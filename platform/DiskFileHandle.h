@@ -13,6 +13,9 @@
 // the target's place when it is closed without error (see FileReplacement.h): its
 // bytes are synced before the rename (unless PlatformSyncFile synced all of them) and
 // the folder after it, so neither a crash nor a power loss leaves a half-written file.
+// A derived file (PlatformSkipSyncOnClose) is renamed in whole without the syncs: a
+// crash of the process still leaves the old file or the new one, a power loss may
+// leave it short or missing.
 // Temporaries of writers that died are removed the first time the process writes to
 // their folder; those of live writers are left alone.
 

@@ -8,7 +8,7 @@
 // Replacing a file crash-safely: the new bytes go to a temporary beside the target,
 // which takes the target's name only once they are on the device, and the folder is
 // synced after the rename. Readers see the old file or the new one; a crash or a
-// power loss leaves the old one.
+// power loss leaves the old one (a replacement that is not durable skips both syncs).
 //
 // A temporary is named "." + the target's name (left out when it is too long) + ".zm"
 // + 8 hexadecimal digits in upper case. Its writer holds an exclusive flock on it from
