@@ -54,28 +54,21 @@ int32_t MirroredIndex(int64_t j, int64_t length)
     return int32_t(j < 0 ? 0 : j >= length ? length - 1 : j);
 }
 
-// The channels of a run of RGB565 pixels, pixel by pixel: blue, green, red. They are
-// held as 16-bit integers, which the x87 unit loads straight from memory.
-void ExpandPixels(int16_t* channels, const uint8_t* pixels, uint32_t count)
+// The channels of a run of RGB565 pixels, pixel by pixel: blue, green, red, and with a
+// stride of 4 a zero. The intermediate rows hold 16-bit integers, which the x87 unit
+// loads straight from memory; a source row is held as floats, whole numbers to 255
+// that are exact in every precision its sums are added in.
+template <size_t Stride, typename Channel>
+void ExpandPixels(Channel* channels, const uint8_t* pixels, uint32_t count)
 {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[3 * i] = int16_t(g_Expand5To8[p & 31]);
-        channels[3 * i + 1] = int16_t(g_Expand6To8[(p >> 5) & 63]);
-        channels[3 * i + 2] = int16_t(g_Expand5To8[(p >> 11) & 31]);
-    }
-}
-
-// The channels of a run of RGB565 pixels as four floats a pixel: blue, green, red, 0.
-// Whole numbers to 255, they are exact in every precision the sums are added in.
-void ExpandPixelsSingle(float* channels, const uint8_t* pixels, uint32_t count)
-{
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t p = P16::Load(pixels + 2 * size_t(i));
-        channels[4 * i] = float(g_Expand5To8[p & 31]);
-        channels[4 * i + 1] = float(g_Expand6To8[(p >> 5) & 63]);
-        channels[4 * i + 2] = float(g_Expand5To8[(p >> 11) & 31]);
-        channels[4 * i + 3] = 0.0f;
+        Channel* c = channels + Stride * i;
+        c[0] = Channel(g_Expand5To8[p & 31]);
+        c[1] = Channel(g_Expand6To8[(p >> 5) & 63]);
+        c[2] = Channel(g_Expand5To8[(p >> 11) & 31]);
+        if constexpr (Stride == 4)
+            c[3] = Channel(0);
     }
 }
 
@@ -389,13 +382,13 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
     float* const sourceRow = m_SingleChannels.m_pData;
 
     for (uint32_t y = 0; y < sourceHeight; ++y) {
-        ExpandPixelsSingle(sourceRow, RowOf(source, int32_t(y)), sourceWidth);
+        ExpandPixels<4>(sourceRow, RowOf(source, int32_t(y)), sourceWidth);
         uint8_t* out = RowOf(*this, int32_t(y));
         for (uint32_t x = 0; x < width; ++x) {
             const CContributorList& list = m_Horizontal.GetList(x);
             P16::Store(out + 2 * size_t(x), HorizontalPixel(list, sourceRow));
         }
-        ExpandPixels(intermediate + rowChannels * y, out, width);
+        ExpandPixels<3>(intermediate + rowChannels * y, out, width);
     }
 
     for (uint32_t y = 0; y < height; ++y) {

@@ -151,7 +151,7 @@ public:
     uint64_t GetExtendedPixelCount() const { return m_ExtendedPixels; }
 
 private:
-    // One pixel of the horizontal pass from a row of ExpandPixelsSingle's channels.
+    // One pixel of the horizontal pass from a source row's channels, four a pixel.
     uint32_t HorizontalPixel(const CContributorList& list, const float* row);
 
     CAxisWeights m_Horizontal;
