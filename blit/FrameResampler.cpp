@@ -152,8 +152,7 @@ bool IsExact(const CContributor* contributors, uint32_t count, int bits, double 
 
 uint32_t PackSums(long double blue, long double green, long double red)
 {
-    return g_ResampleRed5[size_t(ResampleTableIndex(red))] | g_ResampleGreen6[size_t(ResampleTableIndex(green))] |
-           g_ResampleBlue5[size_t(ResampleTableIndex(blue))];
+    return PackIndices(ResampleTableIndex(blue), ResampleTableIndex(green), ResampleTableIndex(red));
 }
 
 uint8_t* RowOf(const CFrame& frame, int32_t y)

@@ -54,10 +54,7 @@ bool EncodeWebFormText(const CStr& text, CStr& encoded)
         return true;
     if (utf8.size() > size_t(INT32_MAX) / 3)
         return false;
-    CStr out;
-    char* buffer = out.GetEmptyBuffer(unsigned(3 * utf8.size()));
-    out.ReleaseBuffer(int(FormEscape(buffer, utf8.data(), unsigned(utf8.size()), "-._~") - buffer));
-    encoded = out;
+    encoded = FormEscaped(utf8.data(), unsigned(utf8.size()), "-._~");
     return true;
 }
 

@@ -381,18 +381,18 @@ void CJEditBox::DrawField(CFrameInterface* frame)
     CIntRect rect;
     const bool textShown = m_pFont && LocalVisibleRect(m_BevelThickness, 0, rect);
     const bool active = m_Focused && enabled;
-    int32_t textWidth = 0;
     int32_t caretX = 0;
     int32_t caretWidth = 1;
-    if (textShown) {
+    // Only a field with the focus measures its text and caret: no other draws a caret
+    // or scrolls.
+    if (textShown && active) {
         CFont& font = *m_pFont;
-        textWidth = int32_t(font.GetTextWidth(m_Caption));
+        const int32_t textWidth = int32_t(font.GetTextWidth(m_Caption));
         caretX = int32_t(font.GetTextWidth(m_Caption, int32_t(m_Caret)));
         if (!g_InsertMode && m_Caret < TextLength())
             caretWidth = font.GetCharWidth(m_Caption[m_Caret]);
         // The caret is kept in view before anything is drawn, so text and caret agree.
-        if (active)
-            ScrollIntoView(caretX, caretX + caretWidth, rect.GetWidth(), textWidth);
+        ScrollIntoView(caretX, caretX + caretWidth, rect.GetWidth(), textWidth);
     }
     // The caret blinks: 256 ms shown, 256 ms hidden.
     const bool caretShown = textShown && active && (PlatformTickCount() & 256u);

@@ -48,7 +48,7 @@ CDirtyRectFrame::CDirtyRectFrame()
 {
     InitDeclaredProperties();
     m_ClearColor.SetRgba(0, 0, 0, 255);
-    m_BackgroundContent = NewContent();
+    m_BackgroundContent = NewContentSerial();
     SetHistoryLength(3);
 }
 
@@ -58,13 +58,6 @@ CDirtyRectFrame::~CDirtyRectFrame()
         Unlink(*m_pRetained);
     FreeCells();
     ReleaseDeclaredProperties();
-}
-
-uint64_t CDirtyRectFrame::NewContent()
-{
-    // Never 0, which names content nobody knows; never the same twice in a process.
-    static uint64_t s_Last = 0;
-    return ++s_Last;
 }
 
 void CDirtyRectFrame::DeclareProperties(CPropertyDeclarer<CDirtyRectFrame>&) {}
@@ -106,7 +99,7 @@ void CDirtyRectFrame::Resize(int32_t width, int32_t height, int32_t depth)
     Create(width, height, depth);
     ResizeGrids();
     ResizeCells();
-    m_BackgroundContent = NewContent();
+    m_BackgroundContent = NewContentSerial();
     MarkAllDirty();
 }
 
@@ -114,7 +107,7 @@ void CDirtyRectFrame::SetBackground(CFrameInterface* background)
 {
     Settle();
     m_pBackground = background;
-    m_BackgroundContent = NewContent();
+    m_BackgroundContent = NewContentSerial();
     MarkAllDirty();
 }
 
@@ -223,12 +216,12 @@ void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
         CRetainedDrawing& drawing = *m_pRecording;
         const uint64_t under = cell.m_Logical;
         Materialize(index);
-        if (under == 0 || !GrowCells(drawing)) {
+        const uint32_t slot = under == 0 ? drawing.m_Cells.GetCount()
+                                         : drawing.m_Cells.Add(CRetainedDrawing::CCell{index, CDirtyCell{}, under});
+        if (slot == drawing.m_Cells.GetCount())
             m_RecordingSpoiled = true;
-        } else {
-            drawing.m_pCells[drawing.m_CellCount] = CRetainedDrawing::CCell{index, CDirtyCell{}, under};
-            cell.m_Slot = drawing.m_CellCount++;
-        }
+        else
+            cell.m_Slot = slot;
         cell.m_Physical = cell.m_Logical = m_RecordingContent;
         cell.m_pSource = nullptr;
     });
@@ -243,7 +236,7 @@ void CDirtyRectFrame::TouchArea(const CIntRect& rect)
     if (!m_pCells)
         return;
     if (!m_pRecording) {
-        const uint64_t content = NewContent();
+        const uint64_t content = NewContentSerial();
         ForEachCellIn(rect, [this, content](int32_t index) {
             CCellState& cell = m_pCells[index];
             cell.m_Physical = cell.m_Logical = content;
@@ -256,24 +249,17 @@ void CDirtyRectFrame::TouchArea(const CIntRect& rect)
         if (cell.m_Logical != m_RecordingContent) {
             // Written without being prepared (MarkRect after a direct write).
             m_RecordingSpoiled = true;
-            cell.m_Physical = cell.m_Logical = NewContent();
+            cell.m_Physical = cell.m_Logical = NewContentSerial();
             cell.m_pSource = nullptr;
             return;
         }
-        CDirtyCell& extents = m_pRecording->m_pCells[cell.m_Slot].m_Extents;
+        CDirtyCell& extents = m_pRecording->m_Cells[cell.m_Slot].m_Extents;
         const CIntRect area = CellRect(index);
         const int32_t left = std::max(rect.left, area.left) - area.left;
         const int32_t top = std::max(rect.top, area.top) - area.top;
         const int32_t right = std::min(rect.right, area.right) - area.left;
         const int32_t bottom = std::min(rect.bottom, area.bottom) - area.top;
-        if (!extents.m_Dirty) {
-            extents = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
-            return;
-        }
-        extents.m_MinX = int8_t(std::min<int32_t>(extents.m_MinX, left));
-        extents.m_MinY = int8_t(std::min<int32_t>(extents.m_MinY, top));
-        extents.m_MaxX = int8_t(std::max<int32_t>(extents.m_MaxX, right));
-        extents.m_MaxY = int8_t(std::max<int32_t>(extents.m_MaxY, bottom));
+        CDirtyRectGrid::Merge(extents, left, top, right, bottom);
     });
 }
 
@@ -282,19 +268,32 @@ void CDirtyRectFrame::Materialize(int32_t index)
     CCellState& cell = m_pCells[index];
     if (cell.m_Physical == cell.m_Logical)
         return;
-    const CIntRect area = CellRect(index);
-    if (CRetainedDrawing* source = cell.m_pSource) {
-        const size_t bytes = size_t(GetBytesPerPixel());
-        const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
-        const uint8_t* from = source->m_pPixels + size_t(cell.m_Slot) * stride * size_t(m_RestoreGrid.GetCellHeight());
-        const size_t rowBytes = size_t(area.GetWidth()) * bytes;
-        for (int32_t y = area.top; y < area.bottom; ++y, from += stride)
-            std::memcpy(RowAt(y) + size_t(area.left) * bytes, from, rowBytes);
-    } else if (cell.m_Logical == m_BackgroundContent) {
-        RestoreRect(area);
-    }
+    if (CRetainedDrawing* source = cell.m_pSource)
+        CopyCellSlot(index, source->m_pPixels + CellSlotBytes() * cell.m_Slot, true);
+    else if (cell.m_Logical == m_BackgroundContent)
+        RestoreRect(CellRect(index));
     cell.m_Physical = cell.m_Logical;
     cell.m_pSource = nullptr;
+}
+
+size_t CDirtyRectFrame::CellSlotBytes() const
+{
+    return size_t(m_RestoreGrid.GetCellWidth()) * size_t(m_RestoreGrid.GetCellHeight()) * size_t(GetBytesPerPixel());
+}
+
+void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
+{
+    const CIntRect area = CellRect(index);
+    const size_t bytes = size_t(GetBytesPerPixel());
+    const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
+    const size_t rowBytes = size_t(area.GetWidth()) * bytes;
+    for (int32_t y = area.top; y < area.bottom; ++y, slot += stride) {
+        uint8_t* row = RowAt(y) + size_t(area.left) * bytes;
+        if (intoFrame)
+            std::memcpy(row, slot, rowBytes);
+        else
+            std::memcpy(slot, row, rowBytes);
+    }
 }
 
 void CDirtyRectFrame::SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
@@ -323,33 +322,19 @@ void CDirtyRectFrame::Settle()
 
 // Retained drawings
 
-bool CDirtyRectFrame::GrowCells(CRetainedDrawing& drawing)
-{
-    if (drawing.m_CellCount < drawing.m_CellCapacity)
-        return true;
-    const uint32_t capacity = drawing.m_CellCapacity ? drawing.m_CellCapacity * 2 : 16;
-    auto* cells =
-        static_cast<CRetainedDrawing::CCell*>(std::realloc(drawing.m_pCells, sizeof(CRetainedDrawing::CCell) * capacity));
-    if (!cells)
-        return false;
-    drawing.m_pCells = cells;
-    drawing.m_CellCapacity = capacity;
-    return true;
-}
-
 bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
 {
     if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
         key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0)
         return false;
-    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
-        const CRetainedDrawing::CCell& cell = drawing.m_pCells[i];
+    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
+        const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
         if (cell.m_Index >= m_CellCount || m_pCells[cell.m_Index].m_Logical != cell.m_Under)
             return false;
     }
     const int32_t columns = m_RestoreGrid.GetColumns();
-    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
-        const CRetainedDrawing::CCell& cell = drawing.m_pCells[i];
+    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
+        const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
         SetLogical(cell.m_Index, drawing.m_Content, &drawing, i);
         const int32_t column = cell.m_Index % columns;
         const int32_t row = cell.m_Index / columns;
@@ -371,7 +356,7 @@ void CDirtyRectFrame::BeginRetained(CRetainedDrawing& drawing, const CDrawKey& k
             drawing.m_pFrame->Unlink(drawing);
     }
     drawing.m_Kept = false;
-    drawing.m_CellCount = 0;
+    drawing.m_Cells.RemoveAll();
     if (key.GetSize() > drawing.m_KeyCapacity) {
         auto* bytes = static_cast<uint8_t*>(std::realloc(drawing.m_pKey, key.GetSize()));
         if (!bytes)
@@ -391,7 +376,7 @@ void CDirtyRectFrame::BeginRetained(CRetainedDrawing& drawing, const CDrawKey& k
         m_pRetained = &drawing;
     }
     m_pRecording = &drawing;
-    m_RecordingContent = NewContent();
+    m_RecordingContent = NewContentSerial();
     m_RecordingSpoiled = false;
 }
 
@@ -400,10 +385,8 @@ void CDirtyRectFrame::EndRetained(CRetainedDrawing& drawing)
     if (m_pRecording != &drawing)
         return;
     m_pRecording = nullptr;
-    const size_t bytes = size_t(GetBytesPerPixel());
-    const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
-    const size_t cellBytes = stride * size_t(m_RestoreGrid.GetCellHeight());
-    const size_t needed = cellBytes * drawing.m_CellCount;
+    const size_t cellBytes = CellSlotBytes();
+    const size_t needed = cellBytes * drawing.m_Cells.GetCount();
     if (!m_RecordingSpoiled && needed > drawing.m_PixelCapacity) {
         auto* pixels = static_cast<uint8_t*>(std::realloc(drawing.m_pPixels, needed));
         if (pixels) {
@@ -415,13 +398,8 @@ void CDirtyRectFrame::EndRetained(CRetainedDrawing& drawing)
     }
     if (m_RecordingSpoiled || !m_pPixels)
         return;
-    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
-        const CIntRect area = CellRect(drawing.m_pCells[i].m_Index);
-        uint8_t* to = drawing.m_pPixels + cellBytes * i;
-        const size_t rowBytes = size_t(area.GetWidth()) * bytes;
-        for (int32_t y = area.top; y < area.bottom; ++y, to += stride)
-            std::memcpy(to, RowAt(y) + size_t(area.left) * bytes, rowBytes);
-    }
+    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i)
+        CopyCellSlot(drawing.m_Cells[i].m_Index, drawing.m_pPixels + cellBytes * i, false);
     drawing.m_Content = m_RecordingContent;
     drawing.m_Kept = true;
 }
@@ -432,8 +410,8 @@ void CDirtyRectFrame::Release(CRetainedDrawing& drawing)
         m_pRecording = nullptr;
     if (!m_pCells)
         return;
-    for (uint32_t i = 0; i < drawing.m_CellCount; ++i) {
-        const int32_t index = drawing.m_pCells[i].m_Index;
+    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
+        const int32_t index = drawing.m_Cells[i].m_Index;
         if (index < m_CellCount && m_pCells[index].m_pSource == &drawing)
             Materialize(index);
     }
@@ -533,7 +511,7 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
     const int32_t outputHeight = output.GetHeight();
     const COutputKey key{outputBounds, outputWidth, outputHeight, offsetX, offsetY, m_Width, m_Height};
     if (m_RunsCurrent && key == m_RunsKey) {
-        for (const COutputRun& kept : m_Runs)
+        for (const CCopyBlock& kept : m_Runs)
             run(kept.m_Source, kept.m_Target);
         return;
     }
@@ -553,7 +531,7 @@ void CDirtyRectFrame::ForEachOutputRun(const CFrameInterface& output, int32_t of
                         ToInt32(int64_t(rect.right) + offsetX), ToInt32(int64_t(rect.bottom) + offsetY)};
         if (!ClipBlitRects(outputBounds, rect, target) || target.IsEmpty())
             return;
-        if (keptAll && m_Runs.Add(COutputRun{rect, target}) == m_Runs.GetCount())
+        if (keptAll && m_Runs.Add(CCopyBlock{rect, target}) == m_Runs.GetCount())
             keptAll = false;
         run(rect, target);
     });

@@ -115,7 +115,6 @@ private:
     // retained and every marked cell counts as changed.
     void ResizeCells();
     void FreeCells();
-    bool HasCells() const { return m_pCells != nullptr; }
     CIntRect CellRect(int32_t index) const;
     // Calls visit(index) for every cell the rectangle (pixel coordinates) reaches.
     template <typename Visit>
@@ -127,13 +126,16 @@ private:
     // After it: the cells hold new content, marked.
     void TouchArea(const CIntRect& rect);
     void Materialize(int32_t index);
+    // A retained drawing keeps its cells' pixels whole cell after whole cell, each cell
+    // this many bytes; CopyCellSlot moves a cell's pixels into its slot there, or back
+    // into the back buffer.
+    size_t CellSlotBytes() const;
+    void CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame);
     void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot);
-    static uint64_t NewContent();
 
     // The retained drawings kept over this back buffer.
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
     void BeginRetained(CRetainedDrawing& drawing, const CDrawKey& key);
-    static bool GrowCells(CRetainedDrawing& drawing);
     void EndRetained(CRetainedDrawing& drawing);
     // No cell takes its pixels from the drawing any more, and it leaves the list.
     void Release(CRetainedDrawing& drawing);
@@ -165,10 +167,11 @@ private:
     template <typename Run>
     void ForEachOutputRun(const CFrameInterface& output, int32_t offsetX, int32_t offsetY, Run run);
 
-    // A copy into the output that the runs of the next cell row may extend downwards:
-    // runs of the same width stacked over several cell rows become one draw. A block
-    // that a longer one below took over is left empty. (Two rectangles and no more, so
-    // that copies of it stay plain register moves.)
+    // A rectangle of the back buffer and where it goes in the output. As a block of the
+    // copy, one that the runs of the next cell row may extend downwards: runs of the
+    // same width stacked over several cell rows become one draw, and a block that a
+    // longer one below took over is left empty. (Two rectangles and no more, so that
+    // copies of it stay plain register moves.)
     struct CCopyBlock
     {
         CIntRect m_Source;
@@ -212,11 +215,6 @@ private:
     CRetainedDrawing* m_pRetained = nullptr;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
-    struct COutputRun
-    {
-        CIntRect m_Source;
-        CIntRect m_Target;
-    };
     struct COutputKey
     {
         CIntRect m_Bounds;
@@ -228,7 +226,7 @@ private:
         int32_t m_FrameHeight;
         bool operator==(const COutputKey&) const = default;
     };
-    CValueArray<COutputRun> m_Runs;
+    CValueArray<CCopyBlock> m_Runs;
     COutputKey m_RunsKey{};
     bool m_RunsCurrent = false;
     // The blocks open from the cell row above and those of the current row, in turns.

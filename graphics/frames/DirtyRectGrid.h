@@ -57,6 +57,18 @@ public:
     void MarkPoint(int32_t x, int32_t y);
     // Widens the extents of every cell the rectangle (pixel coordinates) touches.
     void MarkRect(const CIntRect& rect);
+    // The cell becomes dirty with at least these cell-local extents.
+    static void Merge(CDirtyCell& cell, int32_t left, int32_t top, int32_t right, int32_t bottom)
+    {
+        if (!cell.m_Dirty) {
+            cell = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
+            return;
+        }
+        cell.m_MinX = cell.m_MinX < left ? cell.m_MinX : int8_t(left);
+        cell.m_MinY = cell.m_MinY < top ? cell.m_MinY : int8_t(top);
+        cell.m_MaxX = cell.m_MaxX > right ? cell.m_MaxX : int8_t(right);
+        cell.m_MaxY = cell.m_MaxY > bottom ? cell.m_MaxY : int8_t(bottom);
+    }
     // Widens one cell by the extents of a dirty cell (a clean one marks nothing).
     void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents);
     // Grids of equal size only.
@@ -109,18 +121,6 @@ private:
         span.m_Last = last > span.m_Last ? last : span.m_Last;
     }
     void Forget(int32_t row) { m_pSpans[row] = CColumnSpan{m_Columns, -1}; }
-    // The cell becomes dirty with at least these cell-local extents.
-    static void Merge(CDirtyCell& cell, int32_t left, int32_t top, int32_t right, int32_t bottom)
-    {
-        if (!cell.m_Dirty) {
-            cell = CDirtyCell{1, int8_t(left), int8_t(top), int8_t(right), int8_t(bottom)};
-            return;
-        }
-        cell.m_MinX = cell.m_MinX < left ? cell.m_MinX : int8_t(left);
-        cell.m_MinY = cell.m_MinY < top ? cell.m_MinY : int8_t(top);
-        cell.m_MaxX = cell.m_MaxX > right ? cell.m_MaxX : int8_t(right);
-        cell.m_MaxY = cell.m_MaxY > bottom ? cell.m_MaxY : int8_t(bottom);
-    }
 
     int32_t m_Width = 0;
     int32_t m_Height = 0;

@@ -201,8 +201,11 @@ public:
     int32_t* m_pPlane1Rows = nullptr;
     uint32_t m_Flags = 0;
 
-private:
+protected:
+    // Never 0, which names content nobody knows; never the same twice in a process.
     static uint64_t NewContentSerial();
+
+private:
 
     uint64_t m_ContentSerial = NewContentSerial();
 };

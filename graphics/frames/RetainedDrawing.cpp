@@ -38,11 +38,8 @@ void CDrawKey::Append(const void* bytes, size_t size)
 
 CDrawKey& CDrawKey::operator<<(const CStr& text)
 {
-    // A wide string's characters end with two zero bytes.
     const bool wide = text.IsWide();
-    size_t bytes = 0;
-    while (text.GetByteAt(unsigned(bytes)) != 0 || (wide && text.GetByteAt(unsigned(bytes + 1)) != 0))
-        bytes += wide ? 2 : 1;
+    const size_t bytes = size_t(text.GetLength()) * (wide ? 2 : 1);
     *this << wide << bytes;
     Append(text.GetText(), bytes);
     return *this;
@@ -68,13 +65,10 @@ void CRetainedDrawing::Forget()
 void CRetainedDrawing::FreeMemory()
 {
     std::free(m_pKey);
-    std::free(m_pCells);
     std::free(m_pPixels);
     m_pKey = nullptr;
-    m_pCells = nullptr;
     m_pPixels = nullptr;
     m_KeySize = m_KeyCapacity = m_PixelCapacity = 0;
-    m_CellCount = m_CellCapacity = 0;
 }
 
 // CRetainedDraw

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/frames/DirtyRectGrid.h"
+#include "runtime/strings/ValueArray.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -82,9 +83,7 @@ private:
     uint8_t* m_pKey = nullptr;
     size_t m_KeySize = 0;
     size_t m_KeyCapacity = 0;
-    CCell* m_pCells = nullptr;
-    uint32_t m_CellCount = 0;
-    uint32_t m_CellCapacity = 0;
+    CValueArray<CCell> m_Cells;
     // The touched cells as the drawing left them, one whole cell after another.
     uint8_t* m_pPixels = nullptr;
     size_t m_PixelCapacity = 0;

@@ -93,7 +93,10 @@ CResourceLibraryBase::~CResourceLibraryBase()
 
 void CResourceLibraryBase::SetSource(const char* name, const char* folderSpecification, uint32_t flags)
 {
+    // Counted now, not only when the rescan runs: what a user learned of the items no
+    // longer holds from here on.
     m_RescanPending = true;
+    ++m_ChangeCount;
     m_Source = folderSpecification ? folderSpecification : "";
     m_ScanFlags = flags;
     if (name) {

@@ -1,6 +1,7 @@
 #include "runtime/strings/TextHelpers.h"
 
 #include "platform/CLocale.h"
+#include "runtime/strings/Str.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -134,6 +135,16 @@ char* FormEscape(char* out, const void* bytes, unsigned count, const char* keptM
     }
     *out = 0;
     return out;
+}
+
+CStr FormEscaped(const void* bytes, unsigned count, const char* keptMarks)
+{
+    CStr escaped;
+    if (!bytes || count == 0 || count > (~0u - 1) / 3)
+        return escaped;
+    char* out = escaped.GetEmptyBuffer(3 * count);
+    escaped.ReleaseBuffer(int(FormEscape(out, bytes, count, keptMarks) - out));
+    return escaped;
 }
 
 int HexDigitValue(unsigned ch)

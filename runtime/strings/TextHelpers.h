@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+class CStr;
+
 // Helpers over plain strings (zero-terminated 8-bit text) and zero-terminated
 // UTF-16 text. Narrow case folding lowers 'A'-'Z'; wide folding raises 'a'-'z'.
 // A narrow byte compared with UTF-16 text stands for the unit of the same value.
@@ -40,6 +42,9 @@ char* HexEncode(char* out, const void* bytes, unsigned count);
 // hexadecimal digits. Writes at most 3 x count characters and a terminator; returns
 // the end (at the terminator).
 char* FormEscape(char* out, const void* bytes, unsigned count, const char* keptMarks);
+// The same into a string of its own; empty without bytes and for more than a string
+// holds escaped.
+CStr FormEscaped(const void* bytes, unsigned count, const char* keptMarks);
 void HexDecode(void* out, const char* digits, unsigned max);
 int HexDigitValue(unsigned ch);
 // Case-insensitive order of plain strings ('A'-'Z' folded to lower case): -1, 0 or 1.

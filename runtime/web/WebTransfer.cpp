@@ -35,12 +35,7 @@ CStr CWebTransfer::BuildRedirectUrl(const CStr& url)
 
 CStr CWebTransfer::EscapeBytes(const void* data, unsigned count)
 {
-    CStr escaped;
-    if (!data || count == 0 || count > (~0u - 1) / 3)
-        return escaped;
-    char* out = escaped.GetEmptyBuffer(3 * count);
-    escaped.ReleaseBuffer(int(FormEscape(out, data, count, "_") - out));
-    return escaped;
+    return FormEscaped(data, count, "_");
 }
 
 CStr CWebTransfer::EscapeText(const char* text)

@@ -344,6 +344,18 @@ TEST_F(ResourceLibraryTest, ObjectsAreFoundOnlyWhileNoRescanIsPending)
     EXPECT_FALSE(library.GetFileNameOfObject(held, file));
 }
 
+TEST_F(ResourceLibraryTest, ANewSourceCountsAsAChangeBeforeItsRescanRuns)
+{
+    Put("Resources/Held.gameinfo.txt", RecordText("Held"));
+    CRecordLibrary& library = Open();
+    ASSERT_NE(library.GetItem(0), nullptr);
+    const uint32_t scanned = library.GetChangeCount();
+    // A cache keyed by the count must see the pending rescan without forcing it.
+    library.SetSource(nullptr, "Resources", 0);
+    EXPECT_NE(library.GetChangeCount(), scanned);
+    EXPECT_FALSE(library.IsUpToDate());
+}
+
 TEST_F(ResourceLibraryTest, AddItemMakesAndSavesANewItem)
 {
     Put("Resources/Old.gameinfo.txt", RecordText("Old"));
