@@ -43,6 +43,12 @@ void NoteFileOpened(const char* path, const struct stat* status)
     g_pWatcher->OnFileOpened(path, status ? FileIdentityOf(*status) : ReadFileIdentity(path));
 }
 
+void NoteFileMissed(const char* path)
+{
+    if (g_pWatcher && path)
+        g_pWatcher->OnFileOpened(path, CFileIdentity{});
+}
+
 void NoteFileReplaced(const char* path, const struct stat& status)
 {
     if (g_pWatcher && path)

@@ -42,5 +42,7 @@ bool IsFileOpenWatched();
 // file): the open of the path, with the file's status when it opened (null when it
 // did not).
 void NoteFileOpened(const char* path, const struct stat* status);
+// The same for a file the folder listings knew to be missing, without a look at it.
+void NoteFileMissed(const char* path);
 // The replacer's side: the new file at the path, with its status.
 void NoteFileReplaced(const char* path, const struct stat& status);

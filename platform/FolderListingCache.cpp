@@ -1160,16 +1160,15 @@ bool PlatformKnowsPathMissing(const char* folder, const char* name, const char* 
     if (!CFolderListingCache::GetInstance().KnowsMissing(folder, name, otherFolder))
         return false;
     // The opens this answer spares are missed opens all the same to a watcher.
-    if (IsFileOpenWatched())
-        for (const char* from : {folder, otherFolder}) {
-            if (!from)
-                continue;
-            std::string path(from);
-            if (!path.empty() && path.back() != '/' && path.back() != '\\')
-                path += '/';
-            path += name;
-            NoteFileOpened(path.c_str(), nullptr);
-        }
+    // They are told of as missing, as the listings found them.
+    if (IsFileOpenWatched()) {
+        char path[kJoinedPathSize];
+        unsigned length = 0;
+        const size_t nameLength = std::strlen(name);
+        for (const char* from : {folder, otherFolder})
+            if (from && JoinAbsolute(from, name, nameLength, path, length))
+                NoteFileMissed(path);
+    }
     return true;
 }
 

@@ -39,9 +39,8 @@ void CWatchedFiles::OnFileOpened(const char* path, const CFileIdentity& identity
         m_pOuterWatcher->OnFileOpened(path, identity);
     std::string full = FullPath(path);
     if (!identity.m_Exists) {
-        const size_t slash = full.rfind('/');
-        if (slash != std::string::npos) {
-            std::string folder = slash == 0 ? std::string("/") : full.substr(0, slash);
+        std::string folder = FolderOf(full);
+        if (!folder.empty() && !Find(folder)) {
             const CFileIdentity folderIdentity = ReadFileIdentity(folder.c_str());
             Add(std::move(folder), folderIdentity);
         }
@@ -56,17 +55,22 @@ void CWatchedFiles::OnFileReplaced(const char* path, const CFileIdentity& identi
     const std::string full = FullPath(path);
     if (CWatchedFile* file = Find(full))
         file->m_Identity = identity;
-    const size_t slash = full.rfind('/');
-    if (slash == std::string::npos)
-        return;
-    const std::string folder = slash == 0 ? std::string("/") : full.substr(0, slash);
-    if (CWatchedFile* watched = Find(folder))
+    const std::string folder = FolderOf(full);
+    if (CWatchedFile* watched = folder.empty() ? nullptr : Find(folder))
         watched->m_Identity = ReadFileIdentity(folder.c_str());
 }
 
 std::string CWatchedFiles::FullPath(const char* path) const
 {
     return path[0] == '/' || m_Folder.empty() ? std::string(path) : m_Folder + "/" + path;
+}
+
+std::string CWatchedFiles::FolderOf(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
 CWatchedFiles::CWatchedFile* CWatchedFiles::Find(const std::string& path)

@@ -39,6 +39,8 @@ private:
 
     void Add(std::string path, const CFileIdentity& identity);
     std::string FullPath(const char* path) const;
+    // The folder part of a full path ("/" for a file at the root), or empty.
+    static std::string FolderOf(const std::string& path);
     // The entry of the path, or null.
     CWatchedFile* Find(const std::string& path);
 

@@ -334,7 +334,7 @@ HINTERNET CInternetService::OpenRequest(HINTERNET connection, const char* verb,
     if (!IsToken(handle->m_Verb))
         return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
     if (referrer && *referrer) {
-        if (HasLineBreak(referrer) || !IsFieldValue(referrer))
+        if (!IsFieldValue(referrer))
             return Fail<HINTERNET>(ERROR_INVALID_PARAMETER, nullptr);
         handle->m_Headers.push_back(std::string("Referer: ") + referrer);
     }

@@ -28,11 +28,6 @@ bool IsToken(std::string_view text)
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return IsTokenChar(static_cast<unsigned char>(c)); });
 }
 
-bool HasLineBreak(std::string_view text)
-{
-    return text.find_first_of("\r\n", 0) != std::string_view::npos || text.find('\0') != std::string_view::npos;
-}
-
 bool IsFieldValue(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) {

@@ -12,7 +12,6 @@ namespace InternetText {
 
 // An HTTP token: one or more of the characters a field name may hold.
 bool IsToken(std::string_view text);
-bool HasLineBreak(std::string_view text);
 // TAB and the visible bytes and blanks a field value may hold.
 bool IsFieldValue(std::string_view text);
 // Splits the caller's header text into "Name: value" lines; a length of -1
