@@ -27,11 +27,8 @@ namespace {
 using zmbench::CLibrary;
 using zmbench::CSession;
 
-constexpr uint32_t kMouseMove = 0x0200;
-constexpr uint32_t kLeftButtonDown = 0x0201;
-constexpr uint32_t kLeftButtonUp = 0x0202;
-constexpr uint32_t kChar = 0x0102;
-constexpr uint32_t kBackspace = 8;
+// Typed characters come with the scan code of the A key.
+constexpr uint32_t kTypedKey = ZM_KEY_LPARAM(0x1e, false);
 // The "Name" box of the sample order form as designed (its outline included).
 constexpr int32_t kNameBox[] = {692, 338, 966, 361};
 
@@ -98,15 +95,15 @@ void SessionFrame(benchmark::State& state, EFrame frame)
     // A full frame in this mode first, and the pointer where the case wants it.
     if (frame == EFrame::kTypedCharacter) {
         const uint32_t box = session.DesignPoint((kNameBox[0] + kNameBox[2]) / 2, (kNameBox[1] + kNameBox[3]) / 2);
-        Message(kMouseMove, 0, box);
+        Message(WM_MOUSEMOVE, 0, box);
         session.Draw(mode, ZM_DRAW_TYPE_FULL);
-        Message(kLeftButtonDown, 1, box);
+        Message(WM_LBUTTONDOWN, 1, box);
         session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
-        Message(kLeftButtonUp, 0, box);
+        Message(WM_LBUTTONUP, 0, box);
         session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
     }
-    Message(kMouseMove, 0,
-            frame == EFrame::kMovingPointer ? session.DesignPoint(300, 300) : zmbench::Point(0, -1));
+    Message(WM_MOUSEMOVE, 0,
+            frame == EFrame::kMovingPointer ? session.DesignPoint(300, 300) : ZM_POINT_LPARAM(0, -1));
     session.Draw(mode, ZM_DRAW_TYPE_FULL);
     session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
     int32_t step = 0;
@@ -115,10 +112,10 @@ void SessionFrame(benchmark::State& state, EFrame frame)
     for (auto _ : state) {
         if (frame == EFrame::kMovingPointer) {
             step = (step + 7) % 400;
-            Message(kMouseMove, 0, session.DesignPoint(300 + step, 300 + step / 2));
+            Message(WM_MOUSEMOVE, 0, session.DesignPoint(300 + step, 300 + step / 2));
         } else if (frame == EFrame::kTypedCharacter) {
             step ^= 1;
-            Message(kChar, step ? 'a' : kBackspace, 0x001e0001);
+            Message(WM_CHAR, step ? 'a' : VK_BACK, kTypedKey);
         }
         session.Draw(mode, frame == EFrame::kFull ? ZM_DRAW_TYPE_FULL : ZM_DRAW_TYPE_MINIMAL);
         rects += Library().GetNumberOfRectsToUpdate();
@@ -128,16 +125,12 @@ void SessionFrame(benchmark::State& state, EFrame frame)
     if (frame == EFrame::kTypedCharacter) {
         // Out of the timed loop: the box loses its character and its focus.
         if (step)
-            Message(kChar, kBackspace, 0x001e0001);
-        Message(kMouseMove, 0, zmbench::Point(0, -1));
+            Message(WM_CHAR, VK_BACK, kTypedKey);
+        Message(WM_MOUSEMOVE, 0, ZM_POINT_LPARAM(0, -1));
         session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
         state.counters["boxCells"] = double(CellArea(session, kNameBox));
     }
-    const double frames = double(state.iterations() ? state.iterations() : 1);
-    state.counters["rects"] = double(rects) / frames;
-    state.counters["area"] = double(area) / frames;
-    state.counters["area%"] = 100.0 * double(area) / frames / double(session.Pixels());
-    state.SetItemsProcessed(int64_t(state.iterations()) * session.Pixels());
+    ReportUpdateRects(state, rects, area, session.Pixels());
 }
 
 void BM_IdleFrame(benchmark::State& state) { SessionFrame(state, EFrame::kIdle); }

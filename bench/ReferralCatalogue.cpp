@@ -335,7 +335,7 @@ void BM_IdleFrame(benchmark::State& state)
     if (!worker)
         return;
     // The pointer rests where neither menu has a control.
-    worker->Message(zmbench::kMouseMove, kNoControl[0], kNoControl[1]);
+    worker->Message(WM_MOUSEMOVE, kNoControl[0], kNoControl[1]);
     worker->Frames(5);
     IdleFrames(state, *worker, checkForUpdates);
 }

@@ -30,13 +30,8 @@ namespace {
 
 using zmbench::CLibrary;
 using zmbench::CSession;
-using zmbench::Point;
 
-constexpr uint32_t kMouseMove = 0x0200;
-constexpr uint32_t kLeftButtonDown = 0x0201;
-constexpr uint32_t kLeftButtonUp = 0x0202;
 constexpr int32_t kPitch = kWidth * 4;
-constexpr uint16_t kMode32 = 4;
 
 // Where the sample layout has its buttons at scale 1.
 constexpr int32_t kBrowseAll[] = {160, 726};
@@ -60,23 +55,24 @@ int g_Window;
 
 void Draw(CLibrary& library, uint16_t drawType)
 {
-    library.DrawNextFrameIntoBuffer(Buffer().data(), kPitch, kMode32, drawType, true, false);
+    library.DrawNextFrameIntoBuffer(Buffer().data(), kPitch, ZM_BUFFER_MODE_32_BIT, drawType, true, false);
     benchmark::DoNotOptimize(library.GetNumberOfRectsToUpdate());
 }
 
 void Message(CLibrary& library, uint32_t message, const int32_t* point)
 {
-    library.HandleWindowsMessage(&g_Window, kMouseMove, 0, Point(point[0], point[1]));
-    if (message != kMouseMove)
-        library.HandleWindowsMessage(&g_Window, message, message == kLeftButtonDown ? 1 : 0, Point(point[0], point[1]));
+    const uint32_t lParam = ZM_POINT_LPARAM(point[0], point[1]);
+    library.HandleWindowsMessage(&g_Window, WM_MOUSEMOVE, 0, lParam);
+    if (message != WM_MOUSEMOVE)
+        library.HandleWindowsMessage(&g_Window, message, message == WM_LBUTTONDOWN ? 1 : 0, lParam);
 }
 
 // A press and its release in frames of their own, as the menu sees the buttons.
 void Click(CLibrary& library, const int32_t* point)
 {
-    Message(library, kLeftButtonDown, point);
+    Message(library, WM_LBUTTONDOWN, point);
     Draw(library, ZM_DRAW_TYPE_MINIMAL);
-    Message(library, kLeftButtonUp, point);
+    Message(library, WM_LBUTTONUP, point);
     Draw(library, ZM_DRAW_TYPE_MINIMAL);
 }
 
@@ -133,7 +129,7 @@ void BM_ScrollingListFrame(benchmark::State& state)
     bool down = true;
     for (auto _ : state) {
         const int32_t* arrow = down ? kListArrowDown : kListArrowUp;
-        Message(library, frame % 2 == 0 ? kLeftButtonDown : kLeftButtonUp, arrow);
+        Message(library, frame % 2 == 0 ? WM_LBUTTONDOWN : WM_LBUTTONUP, arrow);
         if (++frame == 16) {
             frame = 0;
             down = !down;
@@ -142,7 +138,7 @@ void BM_ScrollingListFrame(benchmark::State& state)
         benchmark::ClobberMemory();
     }
     // Out of the timed loop.
-    Message(library, kLeftButtonUp, kListArrowDown);
+    Message(library, WM_LBUTTONUP, kListArrowDown);
     Draw(library, ZM_DRAW_TYPE_MINIMAL);
     if (!EndSession(library))
         state.SkipWithError("the session did not end");
@@ -160,7 +156,7 @@ void FrontPageFrame(benchmark::State& state, uint16_t drawType)
         state.SkipWithError("no referral session: build the sample install first");
         return;
     }
-    Library().HandleWindowsMessage(&g_Window, kMouseMove, 0, Point(0, -1));
+    Library().HandleWindowsMessage(&g_Window, WM_MOUSEMOVE, 0, ZM_POINT_LPARAM(0, -1));
     s_Session.Draw(mode, ZM_DRAW_TYPE_FULL);
     s_Session.Draw(mode, ZM_DRAW_TYPE_MINIMAL);
     int64_t rects = 0;
@@ -171,11 +167,7 @@ void FrontPageFrame(benchmark::State& state, uint16_t drawType)
         area += s_Session.ReportedArea();
         benchmark::ClobberMemory();
     }
-    const double frames = double(state.iterations() ? state.iterations() : 1);
-    state.counters["rects"] = double(rects) / frames;
-    state.counters["area"] = double(area) / frames;
-    state.counters["area%"] = 100.0 * double(area) / frames / double(s_Session.Pixels());
-    state.SetItemsProcessed(int64_t(state.iterations()) * s_Session.Pixels());
+    ReportUpdateRects(state, rects, area, s_Session.Pixels());
 }
 
 void BM_IdleFrame(benchmark::State& state) { FrontPageFrame(state, ZM_DRAW_TYPE_MINIMAL); }

@@ -27,3 +27,15 @@ inline void Memcpy(benchmark::State& state, size_t bytes)
     }
     Finish(state);
 }
+
+// Frames of a game buffer of `pixels`, which reported `rects` update rectangles of
+// `area` pixels in all: the rects and area per frame, area% of the buffer, and every
+// iteration counted as one buffer of pixels.
+inline void ReportUpdateRects(benchmark::State& state, int64_t rects, int64_t area, int64_t pixels)
+{
+    const double frames = double(state.iterations() ? state.iterations() : 1);
+    state.counters["rects"] = double(rects) / frames;
+    state.counters["area"] = double(area) / frames;
+    state.counters["area%"] = 100.0 * double(area) / frames / double(pixels);
+    state.SetItemsProcessed(int64_t(state.iterations()) * pixels);
+}

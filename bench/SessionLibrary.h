@@ -3,6 +3,7 @@
 // The built library loaded with dlopen from a copy of the sample install's game folder,
 // as a game loads it, for the benchmarks of menu sessions through the exports.
 #include "interface/ZelmorantMolvix.h"
+#include "tests/support/DesignPoint.h"
 
 #include <dlfcn.h>
 
@@ -25,9 +26,7 @@ struct CLibrary
     decltype(&zmdll_GetUpdateRect) GetUpdateRect = nullptr;
     decltype(&zmdll_HandleWindowsMessage) HandleWindowsMessage = nullptr;
     decltype(&zmdll_SetPalette) SetPalette = nullptr;
-    // Initialised; m_Ready is the caller's (a session entered).
     bool m_Initialised = false;
-    bool m_Ready = false;
 };
 
 template <typename T>
@@ -96,9 +95,6 @@ inline CLibrary* LoadSampleLibrary(const char* program)
     return library;
 }
 
-// A window message's point: x in the low word, y in the high word.
-inline uint32_t Point(int32_t x, int32_t y) { return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16; }
-
 inline int32_t BytesPerPixel(int64_t mode)
 {
     static constexpr int32_t kBytes[] = {1, 2, 2, 3, 4};
@@ -129,9 +125,9 @@ public:
     bool Close()
     {
         static int window;
-        m_Library.HandleWindowsMessage(&window, 16, 0, 0);
+        m_Library.HandleWindowsMessage(&window, WM_CLOSE, 0, 0);
         for (int i = 0; i < 10 && !m_Library.IsTheMenuSessionComplete(); ++i)
-            Draw(4, ZM_DRAW_TYPE_MINIMAL);
+            Draw(ZM_BUFFER_MODE_32_BIT, ZM_DRAW_TYPE_MINIMAL);
         m_Entered = !m_Library.IsTheMenuSessionComplete();
         return !m_Entered;
     }
@@ -139,11 +135,8 @@ public:
     // A point of the menu as designed at 1024 x 768, in the game's window.
     uint32_t DesignPoint(int32_t x, int32_t y) const
     {
-        const bool heightDecides = double(m_Width) / double(m_Height) >= double(1.3333334f);
-        const float scale = heightDecides ? float(m_Height) * 0.0013020834f : float(m_Width) * 0.0009765625f;
-        const int32_t offsetX = heightDecides ? (m_Width - int32_t(1024.0f * scale)) / 2 : 0;
-        const int32_t offsetY = heightDecides ? 0 : (m_Height - int32_t(768.0f * scale)) / 2;
-        return Point(offsetX + int32_t(float(x) * scale), offsetY + int32_t(float(y) * scale));
+        const CWindowPoint point = DesignPointInWindow(m_Width, m_Height, x, y);
+        return ZM_POINT_LPARAM(point.m_X, point.m_Y);
     }
 
     void Draw(int64_t mode, uint16_t drawType)

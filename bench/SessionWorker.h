@@ -27,23 +27,7 @@
 
 namespace zmbench {
 
-constexpr uint32_t kMouseMove = 0x0200;
-constexpr uint32_t kLeftButtonDown = 0x0201;
-constexpr uint32_t kLeftButtonUp = 0x0202;
 constexpr uint32_t kMouseWheel = 0x020A;
-constexpr uint16_t kMode32 = 4;
-
-// The menu is designed at 1024 x 768 and scaled uniformly into the game's size (the
-// session's own rule): where a point of the design lies in a game's window.
-inline void DesignPoint(int32_t width, int32_t height, int32_t x, int32_t y, int32_t* outX, int32_t* outY)
-{
-    const bool heightDecides = double(width) / double(height) >= double(1.3333334f);
-    const float scale = heightDecides ? float(height) * 0.0013020834f : float(width) * 0.0009765625f;
-    const int32_t left = heightDecides ? (width - int32_t(1024.0f * scale)) / 2 : 0;
-    const int32_t top = heightDecides ? 0 : (height - int32_t(768.0f * scale)) / 2;
-    *outX = left + int32_t(float(x) * scale);
-    *outY = top + int32_t(float(y) * scale);
-}
 
 struct CWorkerAnswer
 {
@@ -116,18 +100,16 @@ public:
     // The pointer moved to a point of the design, then the message there.
     void Message(uint32_t message, int32_t x, int32_t y, uint32_t wParam = 0)
     {
-        int32_t gameX = 0;
-        int32_t gameY = 0;
-        DesignPoint(m_Width, m_Height, x, y, &gameX, &gameY);
-        Call(kMessage, {int32_t(message), gameX, gameY, int32_t(wParam)});
+        const CWindowPoint point = DesignPointInWindow(m_Width, m_Height, x, y);
+        Call(kMessage, {int32_t(message), point.m_X, point.m_Y, int32_t(wParam)});
     }
     // A press and a release in frames of their own, as the menu sees buttons; the
     // answer is the release's frame, in which the click acts.
     CWorkerAnswer Click(int32_t x, int32_t y)
     {
-        Message(kLeftButtonDown, x, y, 1);
+        Message(WM_LBUTTONDOWN, x, y, 1);
         Frame();
-        Message(kLeftButtonUp, x, y);
+        Message(WM_LBUTTONUP, x, y);
         return Frame();
     }
     void Frames(int count)
@@ -278,17 +260,20 @@ private:
             case kFrame: {
                 const int64_t cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
                 const int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
-                library.DrawNextFrameIntoBuffer(buffer.data(), width * 4, kMode32, uint16_t(a[0]), a[1] == 0, false);
+                library.DrawNextFrameIntoBuffer(buffer.data(), width * 4, ZM_BUFFER_MODE_32_BIT, uint16_t(a[0]),
+                                                a[1] == 0, false);
                 answer.m_Value = library.GetNumberOfRectsToUpdate();
                 answer.m_WallNs = Nanoseconds(CLOCK_MONOTONIC) - wall;
                 answer.m_CpuNs = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
                 break;
             }
-            case kMessage:
-                library.HandleWindowsMessage(&s_Window, kMouseMove, 0, Point(a[1], a[2]));
-                if (uint32_t(a[0]) != kMouseMove)
-                    library.HandleWindowsMessage(&s_Window, uint32_t(a[0]), uint32_t(a[3]), Point(a[1], a[2]));
+            case kMessage: {
+                const uint32_t lParam = ZM_POINT_LPARAM(a[1], a[2]);
+                library.HandleWindowsMessage(&s_Window, WM_MOUSEMOVE, 0, lParam);
+                if (uint32_t(a[0]) != WM_MOUSEMOVE)
+                    library.HandleWindowsMessage(&s_Window, uint32_t(a[0]), uint32_t(a[3]), lParam);
                 break;
+            }
             case kComplete:
                 answer.m_Value = library.IsTheMenuSessionComplete() ? 1 : 0;
                 break;

@@ -98,16 +98,6 @@ void WriteArtistPng(const std::string& path, int width, int height, CRgb top, CR
     return ::testing::AssertionSuccess();
 }
 
-std::vector<std::string> Lines(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(line);
-    return found;
-}
-
 class ArtistMenu : public ::testing::Test
 {
 protected:
@@ -160,27 +150,19 @@ std::vector<std::string> Message(int id, int wParam, int x, int y)
     return {"message", std::to_string(id), std::to_string(wParam), std::to_string((y << 16) | x)};
 }
 
-std::vector<std::string> Join(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const std::vector<std::string>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 // The button stands centred on 512,600: 412..611 x 570..629.
 TEST_F(ArtistMenu, ShowsTheArtistsPicturesAndItsPointer)
 {
     const std::string picture = ZmPicturePath("content/artist-menu");
     fs::create_directories(fs::path(picture).parent_path());
     const std::string raw = m_Install.WriteFile("frame.rgb", "");
-    const CProcessRun run = Session(Join({
+    const CProcessRun run = Session(Concat({
         {"rgb", "4", "100", "100", "rgb", "4", "100", "700", "rgb", "4", "512", "600", "rgb", "4", "413", "571"},
         Message(0x200, 0, 300, 300), {"frame", "4", "1", "rgb", "4", "293", "293", "rgb", "4", "309", "309"},
         Message(0x200, 0, 430, 580), {"frame", "4", "1", "rgb", "4", "560", "615", "pixels", "4", raw},
     }));
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors << run.m_DebugOutput;
-    const std::vector<std::string> rgb = Lines(run.m_Output, "rgb=");
+    const std::vector<std::string> rgb = LinesStartingWith(run.m_Output, "rgb=");
     ASSERT_EQ(rgb.size(), 7u) << run.m_Output;
     EXPECT_TRUE(IsColour(rgb[0], kSky)) << "the background's top half";
     EXPECT_TRUE(IsColour(rgb[1], kSand)) << "the background's bottom half";
@@ -208,8 +190,8 @@ struct CLeaveCase
 
 std::vector<std::string> ClickAt(int x, int y)
 {
-    return Join({Message(0x200, 0, x, y), {"frame", "4", "1"}, Message(0x201, 1, x, y), {"frame", "4", "1"},
-                 Message(0x202, 0, x, y), {"frame", "4", "1"}});
+    return Concat({Message(0x200, 0, x, y), {"frame", "4", "1"}, Message(0x201, 1, x, y), {"frame", "4", "1"},
+                   Message(0x202, 0, x, y), {"frame", "4", "1"}});
 }
 
 class ArtistMenuLeaving : public ArtistMenu, public ::testing::WithParamInterface<CLeaveCase>
@@ -221,7 +203,8 @@ TEST_P(ArtistMenuLeaving, EndsTheSessionByTheButtonOrEscape)
 {
     const CProcessRun run = Session(GetParam().m_Commands);
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors << run.m_DebugOutput;
-    EXPECT_EQ(Lines(run.m_Output, "complete="), std::vector<std::string>{GetParam().m_Complete}) << run.m_Output;
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "complete="), std::vector<std::string>{GetParam().m_Complete})
+        << run.m_Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(

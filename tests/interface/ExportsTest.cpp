@@ -35,14 +35,6 @@ constexpr char kNotWritableText[] = "A test to see if we could write a file the 
 // A game that initialises cleanly: no debug build, the current library version.
 const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6"};
 
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const auto& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 std::string MustCall(const char* function)
 {
     return UsageLine(std::string(function) + ": Must call ZM_Initialize before calling this function.");

@@ -1,5 +1,6 @@
 #include "tests/interface/InterfaceTestSupport.h"
 
+#include "interface/ZelmorantMolvix.h"
 #include "platform/RegistryStore.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 extern char** environ;
 
@@ -158,4 +160,33 @@ std::vector<std::string> TraceProbe(const CTestInstall& install, const std::vect
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string>& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
+{
+    std::vector<std::string> found;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0)
+            found.push_back(line);
+    return found;
+}
+
+std::vector<std::string> PressAt(int x, int y)
+{
+    const std::string point = std::to_string(ZM_POINT_LPARAM(x, y));
+    return {"message", std::to_string(WM_MOUSEMOVE), "0", point, "message", std::to_string(WM_LBUTTONDOWN), "1", point};
+}
+
+std::vector<std::string> ReleaseAt(int x, int y)
+{
+    return {"message", std::to_string(WM_LBUTTONUP), "0", std::to_string(ZM_POINT_LPARAM(x, y))};
 }

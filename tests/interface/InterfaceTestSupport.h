@@ -1,11 +1,13 @@
 #pragma once
 
 // An install of the built library in a folder of its own, and runs of the probe (a
-// game stand-in) or of the sample host on it, each in a new process.
+// game stand-in) or of the sample host on it, each in a new process; the probe
+// commands and output lines the tests share.
 
 #include "tests/support/StoredZip.h"
 #include "tests/support/TempFolder.h"
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -65,3 +67,15 @@ void SetMachineString(const char* key, const char* name, const char* value);
 std::string BoxText(const std::string& title, const std::string& text);
 // What a usage error writes to the debugger output.
 std::string UsageLine(const std::string& message);
+
+// The probe's init as the game 1001 "Bubble Harbour" of channel 3 at 19.95.
+inline const std::vector<std::string> kSessionInit = {"init", "1001", "Bubble Harbour", "3", "19.95", "0", "6"};
+
+// The parts one after the other.
+std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts);
+// The lines of the output that begin with the prefix.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
+// Probe messages at a point of the 1024 x 768 menu: the pointer moved there and the
+// left button pressed, and the button's release.
+std::vector<std::string> PressAt(int x, int y);
+std::vector<std::string> ReleaseAt(int x, int y);

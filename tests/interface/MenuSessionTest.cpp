@@ -23,16 +23,6 @@
 
 namespace {
 
-const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "19.95", "0", "6"};
-
-std::vector<std::string> Concat(std::initializer_list<std::vector<std::string>> parts)
-{
-    std::vector<std::string> all;
-    for (const std::vector<std::string>& part : parts)
-        all.insert(all.end(), part.begin(), part.end());
-    return all;
-}
-
 std::vector<std::string> Lines(const std::string& text)
 {
     std::vector<std::string> lines;
@@ -40,16 +30,6 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(stream, line);)
         lines.push_back(line);
     return lines;
-}
-
-// The lines of the output that begin with the prefix.
-std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> found;
-    for (const std::string& line : Lines(text))
-        if (line.compare(0, prefix.size(), prefix) == 0)
-            found.push_back(line);
-    return found;
 }
 
 // The rectangle count of an "allrects=" line.
@@ -72,7 +52,7 @@ protected:
 
     CProcessRun Run(const std::vector<std::string>& commands) const
     {
-        return m_Install.RunProbe(Concat({kInit, commands, {"shutdown"}}));
+        return m_Install.RunProbe(Concat({kSessionInit, commands, {"shutdown"}}));
     }
 
     CTestInstall m_Install;
@@ -477,10 +457,10 @@ TEST_F(MenuSession, AnImageButtonsMissingPictureIsTheNotFoundReport)
 TEST_F(MenuSession, ShuttingDownEndsARunningSessionCleanly)
 {
     const CProcessRun run = m_Install.RunProbe(
-        Concat({kInit,
+        Concat({kSessionInit,
                 {"enter", "0", "640", "480", "buffer", "800", "600", "3200", "frame", "4", "1", "message", "512", "0",
                  "0x00640064", "frame", "4", "1", "rects", "shutdown"},
-                kInit,
+                kSessionInit,
                 {"enter", "0", "640", "480", "frame", "4", "1", "rects", "message", "16", "0", "0", "complete", "enter",
                  "0", "800", "600", "frame", "4", "1", "rects", "shutdown", "complete"}}));
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
@@ -930,9 +910,7 @@ protected:
 // frames run the update check.
 std::vector<std::string> CheckedClick(int x, int y)
 {
-    const std::string point = std::to_string(y << 16 | x);
-    return {"message", "512", "0", point, "message", "513", "1", point, "frame-checked", "4", "1", "0",
-            "message", "514", "0", point, "frame-checked", "4", "1", "0"};
+    return Concat({PressAt(x, y), {"frame-checked", "4", "1", "0"}, ReleaseAt(x, y), {"frame-checked", "4", "1", "0"}});
 }
 
 std::vector<std::string> CheckedFrames(int count)
@@ -951,7 +929,8 @@ TEST_F(ReferralFileOpens, IdleFramesAndPagesShownBeforeOpenNoFile)
     const std::vector<std::string> browseAll = CheckedClick(160, 726);
     const std::vector<std::string> frontPage = CheckedClick(110, 726);
     const std::vector<std::string> commands =
-        Concat({kInit, {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0"},
+        Concat({kSessionInit,
+                {"enter", "1", "1024", "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0"},
                 CheckedFrames(3), {"mark", "idle"}, CheckedFrames(30), {"mark", "first"}, browseAll, CheckedFrames(3),
                 frontPage, CheckedFrames(3), {"mark", "again"}, browseAll, CheckedFrames(3), frontPage, CheckedFrames(3),
                 browseAll, CheckedFrames(3), {"mark", "end", "update", "shutdown"}});
@@ -976,7 +955,7 @@ TEST_F(ReferralFileOpens, IdleFramesAndPagesShownBeforeOpenNoFile)
 TEST_F(ReferralFileOpens, APageSwitchOpensNoFileTheSessionOpenedBefore)
 {
     const std::vector<std::string> commands = Concat(
-        {kInit, {"mark", "entering", "enter", "1", "1024", "768", "buffer", "1024", "768", "4096"},
+        {kSessionInit, {"mark", "entering", "enter", "1", "1024", "768", "buffer", "1024", "768", "4096"},
          {"frame-checked", "4", "0", "0"}, CheckedFrames(3), {"mark", "switches"}, CheckedClick(160, 726),
          CheckedFrames(3), CheckedClick(833, 153), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3),
          CheckedClick(125, 323), CheckedFrames(3), CheckedClick(110, 726), CheckedFrames(3), CheckedClick(110, 726),

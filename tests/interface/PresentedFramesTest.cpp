@@ -14,7 +14,6 @@
 
 namespace {
 
-const std::vector<std::string> kInit = {"init", "1001", "Bubble Harbour", "3", "19.95", "0", "6"};
 constexpr const char* kFrameNanoseconds = "16666667";
 
 struct CFrameHashes
@@ -78,7 +77,7 @@ protected:
     {
         const CPresentCase& c = GetParam();
         const std::string size[] = {std::to_string(c.m_Width), std::to_string(c.m_Height)};
-        std::vector<std::string> commands = kInit;
+        std::vector<std::string> commands = kSessionInit;
         commands.insert(commands.end(), {"clock-step", kFrameNanoseconds, "palette-cube", "enter",
                                          std::to_string(c.m_MenuType), size[0], size[1], "play",
                                          std::string(ZM_SOURCE_DIR) + "/sample/scripts/" + c.m_Script,

@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -116,8 +115,6 @@ private:
     std::thread m_Thread;
 };
 
-std::string LParam(int x, int y) { return std::to_string((y << 16) | x); }
-
 // Probe commands for one frame: its messages, then the frame drawn.
 void AddFrame(std::vector<std::string>& commands, std::span<const CScriptMessage> messages, bool first = false)
 {
@@ -132,29 +129,22 @@ void AddFrame(std::vector<std::string>& commands, std::span<const CScriptMessage
 // character (27), then its release.
 struct CWayBack
 {
-    const char* m_pName;
     std::vector<std::string> m_Press;
     std::vector<std::string> m_Release;
 };
 
 CWayBack Escape()
 {
-    return {"Escape",
-            {"message", "256", "27", "0x00010001", "message", "258", "27", "0x00010001"},
+    return {{"message", "256", "27", "0x00010001", "message", "258", "27", "0x00010001"},
             {"message", "257", "27", "0xC0010001"}};
 }
 
-CWayBack Click(const char* name, int x, int y)
-{
-    return {name,
-            {"message", "512", "0", LParam(x, y), "message", "513", "1", LParam(x, y)},
-            {"message", "514", "0", LParam(x, y)}};
-}
+CWayBack Click(int x, int y) { return {PressAt(x, y), ReleaseAt(x, y)}; }
 
 // "Back to the Game" at the bottom right of the order, sending and post-failed pages,
 // under the message on the thank-you page.
-CWayBack BackButton() { return Click("Back to the Game", 884, 726); }
-CWayBack ThankYouBackButton() { return Click("Back to the Game", 512, 390); }
+CWayBack BackButton() { return Click(884, 726); }
+CWayBack ThankYouBackButton() { return Click(512, 390); }
 
 void AddWayBack(std::vector<std::string>& commands, const CWayBack& way)
 {
@@ -246,15 +236,8 @@ TEST_P(PurchaseWayBack, EndsTheSessionOrClosesTheModalPage)
     }
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
     EXPECT_NE(run.m_Output.find("enter=0\n"), std::string::npos) << run.m_Output;
-    std::vector<std::string> completes;
-    std::vector<std::string> pixels;
-    std::istringstream lines(run.m_Output);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("complete=", 0) == 0)
-            completes.push_back(line);
-        if (line.rfind("rgb=", 0) == 0)
-            pixels.push_back(line);
-    }
+    const std::vector<std::string> completes = LinesStartingWith(run.m_Output, "complete=");
+    const std::vector<std::string> pixels = LinesStartingWith(run.m_Output, "rgb=");
     EXPECT_EQ(completes, c.m_Completes);
     ASSERT_EQ(pixels.size(), 2u) << run.m_Output;
     EXPECT_EQ(pixels[1] == pixels[0], c.m_MiddleButton) << "the middle " << pixels[1] << ", a button " << pixels[0];

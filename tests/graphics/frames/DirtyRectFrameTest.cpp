@@ -8,6 +8,7 @@
 #include "graphics/frames/IntRect.h"
 #include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/FrameTestSupport.h"
+#include "tests/graphics/PaletteFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -388,7 +389,7 @@ class CDerivedFrame : public CFrame
 {
 };
 
-class DirtyRectPlainCopy : public ::testing::TestWithParam<CPlainCopyCase>
+class DirtyRectPlainCopy : public CColorTablesTest, public ::testing::WithParamInterface<CPlainCopyCase>
 {
 };
 
@@ -397,9 +398,11 @@ TEST_P(DirtyRectPlainCopy, WritesWhatTheOutputsOwnDrawWrites)
     const CPlainCopyCase& c = GetParam();
     if (c.m_Depth == 8) {
         CColorTable palette;
-        palette.SetKind(CColorTable::kKindPalette);
-        for (int32_t i = 0; i < 256; ++i)
-            palette.SetPaletteEntry(i, i / 36 * 51 % 256, i / 6 % 6 * 51, i % 6 * 51);
+        FillPalette(palette, [](int i, int& r, int& g, int& b) {
+            r = i / 36 * 51 % 256;
+            g = i / 6 % 6 * 51;
+            b = i % 6 * 51;
+        });
         g_Rgb565InverseMap.BuildRgb565InverseMap(palette);
     }
     // The same picture and marks in two back buffers, one copied into a plain frame,
@@ -426,7 +429,6 @@ TEST_P(DirtyRectPlainCopy, WritesWhatTheOutputsOwnDrawWrites)
     CDerivedFrame derived;
     const std::vector<uint8_t> fast = copy(plain);
     const std::vector<uint8_t> drawn = copy(derived);
-    g_Rgb565InverseMap.SetKind(CColorTable::kKindNone);
     EXPECT_EQ(fast, drawn);
     size_t written = 0;
     for (const uint8_t byte : drawn)

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -68,9 +67,7 @@ protected:
         expected.FillRect(kArea, color);
         if (after)
             after(expected);
-        m_OutputRight = true;
-        for (int32_t y = 0; y < 64; ++y)
-            m_OutputRight = m_OutputRight && std::memcmp(PixelAt(m_Output, 0, y), PixelAt(expected, 0, y), 64 * 4) == 0;
+        m_OutputRight = FrameToRgba(m_Output) == FrameToRgba(expected);
         return replayed;
     }
 

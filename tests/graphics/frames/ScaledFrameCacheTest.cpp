@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -56,10 +55,7 @@ bool SamePicture(CFrame& a, CFrame& b)
         to->FillByte(0x5a);
         to->DrawFrameAt(from, 0, 0, &GetNormalBlitType());
     }
-    for (int32_t y = 0; y < a.GetHeight(); ++y)
-        if (std::memcmp(PixelAt(drawnA, 0, y), PixelAt(drawnB, 0, y), size_t(a.GetWidth()) * 2) != 0)
-            return false;
-    return true;
+    return FrameToRgba(drawnA) == FrameToRgba(drawnB);
 }
 
 TEST_F(ScaledFrameCache, MakesOneCopyPerSourceAndSizeTheSameAsAFreshOne)

@@ -67,6 +67,7 @@
 
 #include "host/MessageScript.h"
 #include "interface/ZelmorantMolvix.h"
+#include "tests/support/DesignPoint.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -321,13 +322,8 @@ unsigned long long HashRows(const unsigned char* bytes, int height, size_t rowBy
 // the size: scaled and centred as a session does.
 uint32_t ScaledPoint(uint32_t lParam, int width, int height)
 {
-    const bool heightDecides = double(width) / double(height) >= double(1.3333334f);
-    const float scale = heightDecides ? float(height) * 0.0013020834f : float(width) * 0.0009765625f;
-    const int offsetX = heightDecides ? (width - int(1024.0f * scale)) / 2 : 0;
-    const int offsetY = heightDecides ? 0 : (height - int(768.0f * scale)) / 2;
-    const int x = offsetX + int(float(int16_t(lParam & 0xffff)) * scale);
-    const int y = offsetY + int(float(int16_t(lParam >> 16)) * scale);
-    return uint32_t(uint16_t(x)) | uint32_t(uint16_t(y)) << 16;
+    const CWindowPoint point = DesignPointInWindow(width, height, int16_t(lParam & 0xffff), int16_t(lParam >> 16));
+    return ZM_POINT_LPARAM(point.m_X, point.m_Y);
 }
 
 // "play": a script's frames into game buffers used in turn, the reported rectangles
@@ -351,8 +347,7 @@ bool Play(const CExports& e, const char* scriptPath, int lastFrame, long long mo
     for (int frame = 1; frame <= lastFrame; ++frame) {
         for (const CScriptMessage& message : script.MessagesOfFrame(frame)) {
             const CHostMessage& m = message.m_Message;
-            // WM_MOUSEMOVE to WM_MBUTTONDBLCLK carry a point.
-            const bool pointer = m.m_Message >= 0x200 && m.m_Message <= 0x209;
+            const bool pointer = m.m_Message >= WM_MOUSEMOVE && m.m_Message <= WM_MBUTTONDBLCLK;
             e.HandleWindowsMessage(&window, m.m_Message, m.m_WParam,
                                    pointer ? ScaledPoint(m.m_LParam, width, height) : m.m_LParam);
         }
@@ -468,12 +463,8 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
         const CGameBuffer& buffer = GameBuffer();
         if (!args.TakeInt(&a))
             return false;
-        unsigned long long hash = 1469598103934665603ull;
         const size_t rowBytes = size_t(buffer.width) * size_t(BytesPerPixel(a));
-        for (int y = 0; y < buffer.height; ++y)
-            for (size_t i = 0; i < rowBytes; ++i)
-                hash = (hash ^ buffer.bytes[size_t(y) * size_t(buffer.pitch) + i]) * 1099511628211ull;
-        std::printf("hash=%016llx\n", hash);
+        std::printf("hash=%016llx\n", HashRows(buffer.bytes.data(), buffer.height, rowBytes, size_t(buffer.pitch)));
     } else if (std::strcmp(command, "padding") == 0) {
         const CGameBuffer& buffer = GameBuffer();
         if (!args.TakeInt(&a) || BytesPerPixel(a) == 0)
