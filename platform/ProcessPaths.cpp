@@ -86,6 +86,8 @@ bool PlatformGetLibraryPath(CStr* path)
     return true;
 }
 
+void PlatformSetLibraryPath(const char* path) { LibraryPathAtLoad().Assign(path); }
+
 bool PlatformGetExecutablePath(CStr* path)
 {
     CStr found;

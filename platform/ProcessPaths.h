@@ -9,6 +9,9 @@ class CStr;
 // The loaded library, or the program itself when the engine is linked into it. Taken
 // while the library loads, before the host can change the current folder.
 bool PlatformGetLibraryPath(CStr* path);
+// A tool that links the engine and runs it on a game folder names the library file
+// it stands in for (an absolute path); later answers of PlatformGetLibraryPath give it.
+void PlatformSetLibraryPath(const char* path);
 bool PlatformGetExecutablePath(CStr* path);
 
 bool PlatformGetCurrentFolder(CStr* path);
