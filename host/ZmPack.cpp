@@ -5,8 +5,9 @@
 //
 //   zm-pack picture ROOT ITEM IMAGE [OPTION]...
 //   zm-pack animation ROOT ITEM IMAGE|FOLDER... [OPTION]...
-//   zm-pack archive FOLDER ARCHIVE
-//   zm-pack script FILE
+//   zm-pack archive FOLDER ARCHIVE [--no-check]
+//   zm-pack script FILE [--no-check]
+//   zm-pack check GAME_FOLDER
 //   zm-pack classes [DOCUMENT]
 //
 // IMAGE is a PNG or TGA file; a FOLDER stands for its PNG and TGA files in the order
@@ -25,10 +26,15 @@
 // arguments separated by blanks, in double quotes when they hold blanks; '#' starts a
 // comment line; relative paths are taken from the script's folder. "classes" writes
 // the reference of every class a menu's files can name, as Markdown; with DOCUMENT,
-// it replaces that document's generated section. Exit status 0 on success, 1 for a
-// bad command line, 2 when a step fails.
+// it replaces that document's generated section. "check" loads a game folder as its
+// sessions would and prints every problem as "FILE:LINE: error|warning: message"
+// (host/GameCheck.h); "archive" checks the game folder it writes into (an archive
+// written elsewhere is checked on its own), unless --no-check is given, which a script
+// passes on to its archives. Exit status 0 on success, 1 for a bad command line, 2
+// when a step fails or the check finds an error.
 
 #include "host/ClassReference.h"
+#include "host/GameCheck.h"
 #include "host/PackPictures.h"
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
@@ -50,8 +56,9 @@ namespace {
 constexpr char kUsage[] =
     "usage: zm-pack picture ROOT ITEM IMAGE [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
     "       zm-pack animation ROOT ITEM IMAGE|FOLDER... [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
-    "       zm-pack archive FOLDER ARCHIVE\n"
-    "       zm-pack script FILE\n"
+    "       zm-pack archive FOLDER ARCHIVE [--no-check]\n"
+    "       zm-pack script FILE [--no-check]\n"
+    "       zm-pack check GAME_FOLDER\n"
     "       zm-pack classes [DOCUMENT]\n";
 
 constexpr int kBadCommandLine = 1;
@@ -149,8 +156,48 @@ bool IsHidden(const fs::path& relative)
                        [](const fs::path& part) { return !part.empty() && part.string()[0] == '.'; });
 }
 
-int Archive(const std::vector<std::string>& args)
+// A script's --no-check holds for every archive it makes.
+bool g_NoCheck = false;
+
+// The arguments without --no-check, which sets the flag.
+std::vector<std::string> TakeNoCheck(const std::vector<std::string>& args, bool& noCheck)
 {
+    std::vector<std::string> rest;
+    for (const std::string& arg : args) {
+        if (arg == "--no-check")
+            noCheck = true;
+        else
+            rest.push_back(arg);
+    }
+    return rest;
+}
+
+// Prints the check's problems; the status of a failed step when it found an error.
+int PrintCheck(const CCheckResult& result, const std::string& what)
+{
+    if (!result.m_Ran)
+        return Fail("cannot check " + what + ": " + result.m_Failure);
+    for (const CCheckProblem& problem : result.m_Problems)
+        std::printf("%s\n", FormatCheckProblem(problem).c_str());
+    std::fflush(stdout);
+    const size_t errors = result.CountOf(ECheckSeverity::Error);
+    const size_t warnings = result.CountOf(ECheckSeverity::Warning);
+    std::fprintf(stderr, "zm-pack: %s: %zu error%s, %zu warning%s\n", what.c_str(), errors, errors == 1 ? "" : "s",
+                 warnings, warnings == 1 ? "" : "s");
+    return errors ? kFailed : 0;
+}
+
+int Check(const std::vector<std::string>& args)
+{
+    if (args.size() != 1)
+        return Usage();
+    return PrintCheck(CheckGameFolder(args[0]), args[0]);
+}
+
+int Archive(const std::vector<std::string>& given)
+{
+    bool noCheck = g_NoCheck;
+    const std::vector<std::string> args = TakeNoCheck(given, noCheck);
     if (args.size() != 2)
         return Usage();
     const fs::path folder = args[0];
@@ -182,7 +229,13 @@ int Archive(const std::vector<std::string>& args)
     if (!WriteStoredArchive(args[1], members))
         return Fail("cannot write " + args[1]);
     std::printf("%s: %zu files\n", args[1].c_str(), members.size());
-    return 0;
+    if (noCheck)
+        return 0;
+    // What a session of the game would load with the new archive, or the archive alone.
+    const std::string target = fs::absolute(args[1], failed).parent_path().string();
+    if (IsGameFolder(target))
+        return PrintCheck(CheckGameFolder(target), target);
+    return PrintCheck(CheckArchive(args[1]), args[1]);
 }
 
 int Classes(const std::vector<std::string>& args)
@@ -230,8 +283,9 @@ bool SplitLine(const std::string& line, std::vector<std::string>& words)
     return !quoted;
 }
 
-int Script(const std::vector<std::string>& args, int depth)
+int Script(const std::vector<std::string>& given, int depth)
 {
+    const std::vector<std::string> args = TakeNoCheck(given, g_NoCheck);
     if (args.size() != 1)
         return Usage();
     std::ifstream in(args[0]);
@@ -274,6 +328,8 @@ int Run(const std::string& command, const std::vector<std::string>& args, int de
         return Archive(args);
     if (command == "classes")
         return Classes(args);
+    if (command == "check")
+        return Check(args);
     // A script may not run scripts: no loop of scripts can run away.
     if (command == "script" && depth == 0)
         return Script(args, depth);

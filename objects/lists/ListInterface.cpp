@@ -1,12 +1,19 @@
 #include "objects/lists/ListInterface.h"
 
+#include "objects/propertyfiles/ContentCheck.h"
 #include "runtime/os/FatalError.h"
 #include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <cstring>
 
-CStr g_CurrentFileName("Program.EXE");
+namespace {
+
+const char kNoCurrentFile[] = "Program.EXE";
+
+} // namespace
+
+CStr g_CurrentFileName(kNoCurrentFile);
 
 namespace {
 
@@ -231,17 +238,13 @@ int32_t CListInterface::FindByFileName(const CStr& name)
 int32_t CListInterface::FindOrDie(const CStr& name, int32_t hint)
 {
     const int32_t index = FindNameString(name, hint);
-    if (index < 0)
-        ReportNotFound(name);
-    return index;
+    return index >= 0 ? index : ReportNotFound(name);
 }
 
 int32_t CListInterface::FindOrDie(const char* name, int32_t hint)
 {
     const int32_t index = Find(name, hint);
-    if (index < 0)
-        ReportNotFound(CStr(name));
-    return index;
+    return index >= 0 ? index : ReportNotFound(CStr(name));
 }
 
 const char* CListInterface::GetDistinctFolderName(const CStr& listName)
@@ -252,8 +255,28 @@ const char* CListInterface::GetDistinctFolderName(const CStr& listName)
     return folder;
 }
 
-void CListInterface::ReportNotFound(const CStr& name)
+int32_t CListInterface::ReportNotFound(const CStr& name)
 {
+    if (CContentCheck::GetActive()) {
+        const CStr listName = GetListName();
+        const char* folder = GetFolderName();
+        CStr message;
+        if (listName.IsNotEmpty())
+            message.Format("\"%s\" is not in the \"%s\" list", name.GetText(), listName.GetText());
+        else if (folder && *folder)
+            message.Format("\"%s\" is not in the \"%s\" folder", name.GetText(), folder);
+        else
+            message.Format("\"%s\" is not found", name.GetText());
+        // A lookup made while a file is read names that file (up to the keys the
+        // nested reads add after ':').
+        const int colon = g_CurrentFileName.FindChar(uint16_t(':'));
+        const CStr referrer = colon >= 0 ? g_CurrentFileName.Mid(0, unsigned(colon)) : g_CurrentFileName;
+        const bool fromFile = referrer.IsNotEmpty() && referrer.Compare(kNoCurrentFile) != 0;
+        if (CContentCheck* check = CContentCheck::GetActive())
+            check->Report(CContentCheck::ESeverity::Error, fromFile ? referrer.GetText() : nullptr, 0,
+                          message.GetText(), name.GetText());
+        return GetCount() ? 0 : -1;
+    }
     const CStr item = ReportText(name);
     const CStr listName = ReportText(GetListName());
     const CStr referrer = ReportText(g_CurrentFileName);

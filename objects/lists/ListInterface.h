@@ -110,5 +110,8 @@ protected:
     const char* GetDistinctFolderName(const CStr& listName);
 
 private:
-    [[noreturn]] void ReportNotFound(const CStr& name);
+    // Ends the process with the "not found" report; under a content check, reports
+    // the name to it instead and returns the item that stands for it (the first, or
+    // -1 in an empty list).
+    int32_t ReportNotFound(const CStr& name);
 };

@@ -1,10 +1,43 @@
 #include "objects/properties/ChoiceProperty.h"
 
 #include "objects/lists/ListInterface.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "objects/propertyfiles/PropertyText.h"
+#include "runtime/strings/StrBuilder.h"
 #include "runtime/strings/TextHelpers.h"
 
+
+namespace {
+
+// "X" is not a choice: the choices when they are few, else the list's name.
+CStr DescribeMissingChoice(CListInterface& list, const CStr& text, const char* key)
+{
+    constexpr uint32_t kChoicesShown = 12;
+    const uint32_t count = list.GetCount();
+    CStrBuilder message;
+    message += "\"";
+    message += text;
+    message += "\" is not ";
+    const CStr listName = list.GetListName();
+    if (count > kChoicesShown || (listName.IsNotEmpty() && count == 0)) {
+        message += "in the \"";
+        message += listName;
+        message += "\" list";
+        return message.ToStr();
+    }
+    message += "one of the choices of \"";
+    message += key;
+    message += "\"";
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = list.GetItemName(int32_t(i));
+        message += i == 0 ? ": " : ", ";
+        message += name ? name : "";
+    }
+    return message.ToStr();
+}
+
+} // namespace
 
 CChoiceProperty::CChoiceProperty(const char* name, TMemberRef<int32_t> member, const char* defaultName, bool listed)
     : CPropertyDecl(name, nullptr, listed), m_Member(member), m_pDefaultName(defaultName)
@@ -19,7 +52,7 @@ void CChoiceProperty::Store(void* target, int32_t index) const
         m_Member.Get(target) = index;
 }
 
-int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPropertyFile* file,
+int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, CPropertyFile* file,
                                 const char* referrer) const
 {
     CListInterface* list = GetList(target);
@@ -28,6 +61,15 @@ int32_t CChoiceProperty::Lookup(const void* target, const CStr& text, const CPro
     const int32_t index = list->Find(text.GetText(), -1);
     if (index >= 0 || (file && file->IsUntrusted()))
         return index;
+    if (file && CContentCheck::GetActive()) {
+        // The check keeps the value the object has, its default.
+        // A name looked up in a library is a value another archive could hold.
+        const char* folder = list->GetFolderName();
+        ReportContentProblem(CContentCheck::ESeverity::Error, *file, file->GetPropertyLineStart(),
+                             DescribeMissingChoice(*list, text, GetName()),
+                             folder && *folder ? text.GetText() : nullptr);
+        return m_Member.Get(target);
+    }
     // Only the report names the referrer.
     CCurrentFileNameScope scope(referrer, GetNameString());
     return list->FindOrDie(text.GetText(), -1);

@@ -65,7 +65,7 @@ public:
 private:
     // The index of the name; -1 (for an untrusted file) where the lookup would end
     // the process. The report names the referrer (or the current file) with the key.
-    int32_t Lookup(const void* target, const CStr& text, const CPropertyFile* file, const char* referrer) const;
+    int32_t Lookup(const void* target, const CStr& text, CPropertyFile* file, const char* referrer) const;
     void Store(void* target, int32_t index) const;
     const char* NameAt(const void* target, int32_t index) const;
 

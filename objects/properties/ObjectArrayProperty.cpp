@@ -2,6 +2,7 @@
 
 #include "objects/classes/Object.h"
 #include "objects/classes/ReferenceReceiver.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/strings/TextHelpers.h"
 
@@ -139,7 +140,11 @@ bool CObjectArrayProperty::ReadValue(void* target, const CStr& text, CPropertyFi
     file->ReadLine(line); // the "{", not examined
     bool countKnown = false;
     uint32_t index = 0;
-    while (file->ReadLine(line)) {
+    const bool checked = CContentCheck::GetActive() != nullptr;
+    int32_t countLine = -1;
+    uint32_t count = 0;
+    uint32_t items = 0;
+    for (int32_t lineStart = file->Tell(); file->ReadLine(line); lineStart = file->Tell()) {
         const char* text = SkipWhitespace(line.GetText());
         if (!*text || *text == '}')
             break;
@@ -147,6 +152,9 @@ bool CObjectArrayProperty::ReadValue(void* target, const CStr& text, CPropertyFi
         if (IsCountLine(text, declared)) {
             if (declared < 0 || uint32_t(declared) > kMaxCount)
                 return false;
+            countLine = lineStart;
+            count = uint32_t(declared);
+            items = 0;
             const uint32_t n = uint32_t(declared);
             const CArrayStorage& array = GetStorage(target);
             if ((n != array.m_Count || array.m_Capacity != array.m_Count) && !Replace(target, n))
@@ -169,7 +177,10 @@ bool CObjectArrayProperty::ReadValue(void* target, const CStr& text, CPropertyFi
             return false;
         if (countKnown)
             ++index;
+        ++items;
     }
+    if (checked && countLine >= 0 && items != count)
+        ReportCountMismatch(*file, countLine, count, items);
     return true;
 }
 

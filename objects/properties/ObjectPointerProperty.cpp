@@ -3,6 +3,7 @@
 #include "objects/classes/ClassRegistry.h"
 #include "objects/classes/ReferenceReceiver.h"
 #include "objects/lists/ListInterface.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "objects/propertyfiles/PropertyText.h"
 #include "runtime/os/FatalError.h"
@@ -138,7 +139,7 @@ bool CObjectPointerProperty::ReadValue(void* target, const CStr& text, CProperty
     return ReadProperty(target, CStr(), text, file, -1);
 }
 
-CClassDescriptor* CObjectPointerProperty::CheckClass(const CStr& text, const CPropertyFile* file) const
+CClassDescriptor* CObjectPointerProperty::CheckClass(const CStr& text, CPropertyFile* file) const
 {
     CClassDescriptor* found = CClassRegistry::GetInstance().Find(text);
     const char* problem = nullptr;
@@ -152,6 +153,19 @@ CClassDescriptor* CObjectPointerProperty::CheckClass(const CStr& text, const CPr
         return found;
     if (file && file->IsUntrusted())
         return nullptr;
+    if (file && CContentCheck::GetActive()) {
+        CStr message;
+        if (!found)
+            message.Format("unknown class \"%s\" for \"%s\"", text.GetText(), GetName());
+        else if (found->IsAbstract())
+            message.Format("\"%s\" cannot be %s: no object can be made of an abstract class", GetName(),
+                           found->GetName());
+        else
+            message.Format("\"%s\" cannot be a %s: it takes a %s", GetName(), found->GetName(),
+                           m_pRequiredBase ? m_pRequiredBase->GetName() : "");
+        ReportContentProblem(CContentCheck::ESeverity::Error, *file, file->GetPropertyLineStart(), message);
+        return nullptr;
+    }
     CStr message;
     message.Format(problem, found ? found->GetName() : text.GetText(), GetName(),
                    m_pRequiredBase ? m_pRequiredBase->GetName() : "", g_CurrentFileName.GetText());
@@ -180,8 +194,13 @@ bool CObjectPointerProperty::ReadProperty(void* target, const CStr& key, const C
     } else if (!object || CompareTextNoCase(object->GetClassDescriptor()->GetName(), text.GetText()) != 0) {
         StoreObject(target, nullptr);
         const CClassDescriptor* found = CheckClass(text, file);
-        if (!found)
-            return false;
+        if (!found) {
+            // A check passes over the block and reads on.
+            if (!file || file->IsUntrusted() || !CContentCheck::GetActive())
+                return false;
+            SkipNestedBlock(*file, false);
+            return true;
+        }
         object = found->Construct();
         if (!object) {
             if (file)

@@ -109,7 +109,7 @@ public:
 private:
     // The class named by the text, checked against the required base; null (after
     // the fatal report, or for an untrusted file) when it may not be used.
-    CClassDescriptor* CheckClass(const CStr& text, const CPropertyFile* file) const;
+    CClassDescriptor* CheckClass(const CStr& text, CPropertyFile* file) const;
 
     CClassDescriptor* m_pRequiredBase;
     CClassDescriptor* m_pDefaultClass;

@@ -1,5 +1,6 @@
 #include "objects/properties/RecordArrayProperty.h"
 
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "runtime/strings/TextHelpers.h"
 
@@ -17,6 +18,15 @@ bool IsKey(const char* key, unsigned length, const char* name)
 bool IsCountKey(const char* key, unsigned length)
 {
     return IsKey(key, length, "Item Count") || IsKey(key, length, "Array Count");
+}
+
+// The check's report of lines inside an array that are none of its items: the reader
+// passes over them.
+void ReportStrayLines(CPropertyFile& file, int32_t lineStart)
+{
+    ReportContentProblem(CContentCheck::ESeverity::Warning, file, lineStart,
+                         CStr("this line and those after it up to the array's \"}\" are not items of the array and "
+                              "are passed over (is a \"}\" missing above?)"));
 }
 
 } // namespace
@@ -173,7 +183,10 @@ bool CRecordArrayProperty::ReadBlock(void* target, CPropertyFile& file) const
     uint32_t elementLines = 0;
     uint32_t depth = 0;
     CStr value;
-    while (file.ReadLineText(&text, &length)) {
+    const bool checked = CContentCheck::GetActive() != nullptr;
+    int32_t countLine = -1;
+    bool strayReported = false;
+    for (int32_t lineStart = file.Tell(); file.ReadLineText(&text, &length); lineStart = file.Tell()) {
         while (length && IsWhitespaceChar(static_cast<unsigned char>(*text))) {
             ++text;
             --length;
@@ -191,26 +204,36 @@ bool CRecordArrayProperty::ReadBlock(void* target, CPropertyFile& file) const
             continue;
         }
         const auto* equals = static_cast<const char*>(std::memchr(text, '=', length));
+        const unsigned keyLength = equals ? unsigned(equals - text) : 0;
+        const bool element =
+            equals && (m_pElement->HasName(text, keyLength) || m_pElement->HasOldName(text, keyLength));
+        if (checked && depth == 0 && !element && !strayReported && !(equals && IsCountKey(text, keyLength))) {
+            strayReported = true;
+            ReportStrayLines(file, lineStart);
+        }
         if (!equals)
             continue;
-        const unsigned keyLength = unsigned(equals - text);
         value.Assign(equals + 1, unsigned(text + length - equals - 1));
         if (IsCountKey(text, keyLength)) {
             const int32_t n = ParseIntText(value.GetText());
             if (n < 0 || !Resize(target, uint32_t(n), false))
                 return false;
             declared = uint32_t(n);
-        } else if (m_pElement->HasName(text, keyLength) || m_pElement->HasOldName(text, keyLength)) {
+            countLine = lineStart;
+        } else if (element) {
             const uint32_t index = elementLines++;
             if (declared < index + 1 && !Resize(target, GetStorage(target).m_Count + 1, false))
                 return false;
             // A count line after the elements may have shrunk the array below them.
             if (index >= GetStorage(target).m_Count && !Resize(target, index + 1, false))
                 return false;
+            file.SetPropertyLineStart(lineStart);
             if (!m_pElement->ReadValue(ElementAt(target, index), value, &file))
                 return false;
         }
     }
+    if (checked && countLine >= 0 && declared != elementLines)
+        ReportCountMismatch(file, countLine, declared, elementLines);
     return true;
 }
 

@@ -20,6 +20,8 @@ void CPropertyFile::Begin(uint32_t openFlags, bool plain)
     m_ReferencesFinished = false;
     m_Nesting = 0;
     m_ReadFailed = false;
+    m_PropertyLineStart = -1;
+    m_EndReported = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
 }
@@ -117,6 +119,8 @@ bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
             if (p < end && *p != '\r' && *p != '\n' && *p != 0) {
                 *length -= unsigned(p - lineStart);
                 *text = p;
+                m_TextLineStart = position + int32_t(lineStart - data);
+                m_TextLineIndent = unsigned(p - lineStart);
                 Seek(position + int32_t(next - data));
                 return true;
             }
@@ -127,13 +131,15 @@ bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
     }
     const char* line;
     unsigned n;
-    while (ReadLineText(&line, &n)) {
+    for (int32_t start = Tell(); ReadLineText(&line, &n); start = Tell()) {
         unsigned skip = 0;
         while (skip < n && IsWhitespaceChar(static_cast<unsigned char>(line[skip])))
             ++skip;
         if (skip < n) {
             *text = line + skip;
             *length = n - skip;
+            m_TextLineStart = start;
+            m_TextLineIndent = skip;
             return true;
         }
     }

@@ -52,6 +52,21 @@ public:
     // The next line that is not blank (TAB, blank, CR and LF only), from its first
     // other character.
     bool ReadTextLine(const char** text, unsigned* length);
+    // Where the last line that ReadTextLine gave starts, and how many TABs and blanks
+    // stand before its text.
+    int32_t GetTextLineStart() const { return m_TextLineStart; }
+    unsigned GetTextLineIndent() const { return m_TextLineIndent; }
+    // Where the property line being read starts (kept by the block reader for the
+    // declarations it hands the line to); -1 outside a block.
+    int32_t GetPropertyLineStart() const { return m_PropertyLineStart; }
+    void SetPropertyLineStart(int32_t position) { m_PropertyLineStart = position; }
+    // The end of the file inside a block is told of once per file.
+    bool TakeEndReport()
+    {
+        const bool first = !m_EndReported;
+        m_EndReported = true;
+        return first;
+    }
 
     void SetSource(EPropertySource source) { m_Source = source; }
     bool IsUntrusted() const { return m_Source == EPropertySource::Untrusted; }
@@ -109,6 +124,10 @@ private:
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
     CStr m_Line;
+    int32_t m_TextLineStart = 0;
+    unsigned m_TextLineIndent = 0;
+    int32_t m_PropertyLineStart = -1;
+    bool m_EndReported = false;
     // Pairs for the blocks open at once, as deep as authored files nest; deeper
     // blocks keep their own.
     CLineStrings m_LineStrings[8];

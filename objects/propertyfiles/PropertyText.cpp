@@ -7,6 +7,7 @@
 #include "objects/classes/PropertyDecl.h"
 #include "objects/classes/ReferenceReceiver.h"
 #include "objects/lists/ListInterface.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/ObjectReferenceTable.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/MemoryFile.h"
@@ -77,18 +78,99 @@ bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool co
     return target.Close();
 }
 
+constexpr auto kWarning = CContentCheck::ESeverity::Warning;
+constexpr auto kError = CContentCheck::ESeverity::Error;
+
+// Where a block's "{" stands, for the check of its closing line.
+struct CBlockOpening
+{
+    int32_t m_Start = -1;
+    unsigned m_Indent = 0;
+};
+
 // The block's opening: "{", or the name of the object's class (or of a class it
 // derives from) and then "{".
-bool ReadBlockOpening(CPropertyFile& file, const CObject& object)
+bool ReadBlockOpening(CPropertyFile& file, const CObject& object, CBlockOpening& opening)
 {
     const char* text;
     unsigned length;
-    if (!file.ReadTextLine(&text, &length))
+    if (!file.ReadTextLine(&text, &length)) {
+        if (CContentCheck::GetActive() && file.TakeEndReport())
+            ReportContentProblem(kError, file, file.GetTextLineStart(),
+                                 CStr("the file ends after this line, where a block should begin (is it cut short?)"));
         return false;
-    if (IsOpeningLine(text, length))
-        return true;
-    const CClassDescriptor* named = CClassRegistry::GetInstance().Find(CStr(text, length));
-    return named && object.IsKindOf(named) && file.ReadTextLine(&text, &length) && IsOpeningLine(text, length);
+    }
+    if (!IsOpeningLine(text, length)) {
+        const CClassDescriptor* named = CClassRegistry::GetInstance().Find(CStr(text, length));
+        const int32_t classLine = file.GetTextLineStart();
+        if (!named || !object.IsKindOf(named) || !file.ReadTextLine(&text, &length) || !IsOpeningLine(text, length)) {
+            if (CContentCheck::GetActive()) {
+                CStr message;
+                message.Format("a block of %s should begin here, with \"{\" or its class name and \"{\"",
+                               object.GetClassDescriptor()->GetName());
+                ReportContentProblem(kError, file, classLine, message);
+            }
+            return false;
+        }
+    }
+    opening.m_Start = file.GetTextLineStart();
+    opening.m_Indent = file.GetTextLineIndent();
+    return true;
+}
+
+// Passes over the lines of a block whose "{" was just read, up to its "}".
+void SkipBlockBody(CPropertyFile& file)
+{
+    const char* text;
+    unsigned length;
+    for (uint32_t depth = 1; depth > 0 && file.ReadTextLine(&text, &length);) {
+        if (*text == '{')
+            ++depth;
+        else if (*text == '}')
+            --depth;
+    }
+}
+
+// The properties a block has given so far, for the check's report of one given twice.
+class CGivenProperties
+{
+public:
+    // The line where the declaration was given before, or -1; the line is kept.
+    int32_t Give(const CPropertyDecl* decl, int32_t lineStart)
+    {
+        for (uint32_t i = 0; i < m_Given.GetCount(); ++i)
+            if (m_Given[i].m_pDecl == decl) {
+                const int32_t before = m_Given[i].m_LineStart;
+                m_Given[i].m_LineStart = lineStart;
+                return before;
+            }
+        m_Given.Add({decl, lineStart});
+        return -1;
+    }
+
+private:
+    struct CGiven
+    {
+        const CPropertyDecl* m_pDecl;
+        int32_t m_LineStart;
+    };
+    CGrowArray<CGiven> m_Given;
+};
+
+// The check's reports of a block's closing line: another indentation than its "{" means
+// that a "}" is missing or one too many above it; text after the "}" fails the read.
+void CheckClosingLine(CPropertyFile& file, const CBlockOpening& opening, unsigned length)
+{
+    const int32_t closing = file.GetTextLineStart();
+    if (length != 1)
+        ReportContentProblem(kError, file, closing, CStr("text after \"}\" on its line makes the block fail to read"));
+    if (opening.m_Start >= 0 && file.GetTextLineIndent() != opening.m_Indent) {
+        CStr message;
+        message.Format("this \"}\" closes the block opened at line %u, but is indented otherwise: is a \"}\" "
+                       "missing, or one too many, above it?",
+                       LineNumberAt(file, opening.m_Start));
+        ReportContentProblem(kWarning, file, closing, message);
+    }
 }
 
 // A "{" where a property line belongs: a class's custom reader consumed a line that
@@ -101,6 +183,40 @@ bool ReadBlockOpening(CPropertyFile& file, const CObject& object)
                    "properties.",
                    descriptor.GetName(), g_CurrentFileName.GetText());
     ReportFatalError("Fatal Error", message.GetText());
+}
+
+// The check's report of lines after the object's closing "}", which no reader sees.
+void ReportTextAfterObject(CPropertyFile& file)
+{
+    const int32_t kept = file.Tell();
+    const char* text;
+    unsigned length;
+    while (file.ReadTextLine(&text, &length))
+        if (!IsSeparatorLine(text, length)) {
+            ReportContentProblem(kWarning, file, file.GetTextLineStart(),
+                                 CStr("text after the object's closing \"}\" is never read (one \"}\" too many "
+                                      "above?)"));
+            break;
+        }
+    file.Seek(kept);
+}
+
+// The check's report of a class line that names no class an object can be made of.
+void ReportUnmadeClass(CPropertyFile& file, const CStr& className)
+{
+    const CClassDescriptor* found = CClassRegistry::GetInstance().Find(className.GetText());
+    CStr message;
+    if (className.IsEmpty())
+        message = "the file is empty: it should begin with its class name";
+    else if (found)
+        message.Format("no object can be made of the abstract class \"%s\"", className.GetText());
+    else
+        message.Format("unknown class \"%s\"", className.GetText());
+    // The class line is the one just read.
+    const uint32_t line = LineNumberAt(file, file.Tell());
+    if (CContentCheck* check = CContentCheck::GetActive())
+        check->Report(kError, file.GetName().GetText(), line > 1 && file.Tell() > 0 ? line - 1 : line,
+                      message.GetText(), nullptr);
 }
 
 } // namespace
@@ -205,10 +321,13 @@ bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
 {
     const CClassDescriptor* descriptor = GetClassDescriptor();
-    if (!flat && !ReadBlockOpening(file, *this))
+    CBlockOpening opening;
+    if (!flat && !ReadBlockOpening(file, *this, opening))
         return false;
     const char* text;
     unsigned length;
+    CContentCheck* check = CContentCheck::GetActive();
+    CGivenProperties given;
 
     uint32_t propertyLines = 0;
     const CPropertyDecl* firstFlatDecl = nullptr;
@@ -221,8 +340,16 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
     for (;;) {
         const int32_t lineStart = file.Tell();
         // The line's text lasts until the next line is read, also by a nested read.
-        if (!file.ReadTextLine(&text, &length))
+        if (!file.ReadTextLine(&text, &length)) {
+            if (check && !flat && file.TakeEndReport()) {
+                CStr message;
+                message.Format("this block of %s is never closed: the file ends first (is it cut short, or a "
+                               "\"}\" missing?)",
+                               descriptor->GetName());
+                ReportContentProblem(kError, file, opening.m_Start, message);
+            }
             return false;
+        }
         if (IsSeparatorLine(text, length))
             continue;
         if (*text == '}') {
@@ -230,12 +357,22 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
                 file.Seek(lineStart);
                 return true;
             }
+            if (check)
+                CheckClosingLine(file, opening, length);
             // A closing line with more after its '}' ends the block all the same.
             return length == 1;
         }
         if (*text == '{') {
             if (file.IsUntrusted())
                 return false;
+            if (check) {
+                CStr message;
+                message.Format("unexpected \"{\" in a block of %s: the line before it opens no block",
+                               descriptor->GetName());
+                ReportContentProblem(kError, file, file.GetTextLineStart(), message);
+                SkipBlockBody(file);
+                continue;
+            }
             ReportStrayOpening(*descriptor);
         }
         const auto* equals = static_cast<const char*>(std::memchr(text, '=', length));
@@ -252,6 +389,9 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
         }
 
         CPropertyDecl* decl = descriptor->FindDecl(text, nameLength);
+        // Only a value given by the declaration's own name can be given twice: an
+        // array's items and a flat object's lines all answer to one declaration.
+        const bool single = decl && decl->IsSingleValue();
         if (!decl)
             decl = descriptor->FindDeclByMatch(name);
         if (flat && decl) {
@@ -263,6 +403,16 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
             }
         }
         if (decl) {
+            if (check && single) {
+                const int32_t before = given.Give(decl, file.GetTextLineStart());
+                if (before >= 0) {
+                    CStr message;
+                    message.Format("\"%s\" is given again (line %u gave it first): the last one counts",
+                                   decl->GetName(), LineNumberAt(file, before));
+                    ReportContentProblem(kWarning, file, file.GetTextLineStart(), message);
+                }
+            }
+            file.SetPropertyLineStart(file.GetTextLineStart());
             if (!decl->ReadProperty(static_cast<CObject*>(this), name, value, &file, lineStart) ||
                 file.HasReadFailed())
                 return false;
@@ -286,6 +436,7 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
             file.Seek(lineStart);
             return true;
         }
+        file.SetPropertyLineStart(file.GetTextLineStart());
         if (!ReadCustomProperties(key, value, file))
             return false;
     }
@@ -293,12 +444,20 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
 
 bool CObject::ReadCustomProperties(const CStr& name, const CStr& value, CPropertyFile& file)
 {
+    bool known = false;
     if (const CDynamicPropertyList* list = GetClassDescriptor()->GetDynamicList()) {
         const CPropertyDecl* decl = list->FindDynamicDecl(name);
         if (decl && value.IsNotEmpty() && value.Compare("0") != 0) {
             void* storage = GetOrAddDynamicValue(decl);
             return !storage || decl->ReadValue(storage, value, &file);
         }
+        known = decl != nullptr;
+    }
+    if (!known && CContentCheck::GetActive()) {
+        CStr message;
+        message.Format("unknown property \"%s\": %s has none of that name, so the line is passed over", name.GetText(),
+                       GetClassDescriptor()->GetName());
+        ReportContentProblem(kWarning, file, file.GetPropertyLineStart(), message);
     }
     SkipNestedBlock(file, true);
     return true;
@@ -330,8 +489,11 @@ CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot)
     CStr className;
     file.ReadNonBlankLine(className);
     const CClassRegistry& registry = CClassRegistry::GetInstance();
-    CObject* object = file.IsUntrusted() ? registry.CreateObjectOrNull(className.GetText())
-                                         : registry.CreateObject(className.GetText());
+    const bool checked = CContentCheck::GetActive() != nullptr;
+    CObject* object = file.IsUntrusted() || checked ? registry.CreateObjectOrNull(className.GetText())
+                                                    : registry.CreateObject(className.GetText());
+    if (!object && checked)
+        ReportUnmadeClass(file, className);
     if (outSlot)
         *outSlot = object;
     if (!object)
@@ -354,7 +516,16 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     file.SetSource(source);
     CCurrentFileNameScope current(name);
     CObject* object = ReadObjectFromPropertyFile(file, outSlot);
+    CContentCheck* check = CContentCheck::GetActive();
+    if (check && object)
+        ReportTextAfterObject(file);
     if (object && requiredClass && !object->IsKindOf(requiredClass)) {
+        if (check) {
+            CStr message;
+            message.Format("the file holds a %s where a %s is expected", object->GetClassDescriptor()->GetName(),
+                           requiredClass->GetName());
+            ReportContentProblem(kError, file, -1, message);
+        }
         delete object;
         object = nullptr;
         if (outSlot)
@@ -362,8 +533,9 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     }
     // The text just read is the file's, unless it was stored compressed: it is
     // compared with the writer's text without opening the file again.
+    // A check reads a game's files and writes none of them.
     CPropertyFile text;
-    if (object && resave && WriteSavedText(*object, text)) {
+    if (object && resave && !check && WriteSavedText(*object, text)) {
         const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
         if ((compressed || !text.SameContents(file)) && CFileSystem::CanWrite(name, 0))
             SaveText(text, name, 0, compressed);

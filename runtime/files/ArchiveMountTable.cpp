@@ -275,6 +275,13 @@ CZipArchive* CArchiveMountTable::FindArchiveAnswering(const char* name, bool& ho
     return newest;
 }
 
+CZipArchive* CArchiveMountTable::FindHolder(const char* name) const
+{
+    bool holds = false;
+    CZipArchive* archive = name ? FindArchiveAnswering(name, holds) : nullptr;
+    return holds ? archive : nullptr;
+}
+
 bool CArchiveMountTable::Exists(const char* name, uint32_t)
 {
     bool holds = false;

@@ -84,6 +84,9 @@ public:
     // The node of the folder itself, or null.
     static CArchiveMountNode* FindNode(const char* folder, CArchiveMountNode* root);
 
+    // The archive that Open reads the name from, null when no archive holds it.
+    CZipArchive* FindHolder(const char* name) const;
+
     uint32_t GetRootCount() const { return m_Roots.GetCount(); }
     CArchiveMountNode* GetRoot(uint32_t index) const { return m_Roots[index]; }
 
