@@ -22,6 +22,7 @@
 #include "runtime/files/ArchiveMountTable.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
+#include "runtime/files/OpenFlags.h"
 #include "runtime/files/ZipArchive.h"
 #include "runtime/strings/Str.h"
 #include "windows/SkinThemeLibrary.h"
@@ -129,6 +130,7 @@ public:
 
     void Report(ESeverity severity, const char* file, uint32_t line, const char* message, const char* value) override;
     void Fatal(const char* title, const char* text);
+    void Note(const char* text);
 
 private:
     void Send(const std::string& record);
@@ -154,6 +156,7 @@ private:
     // The file a session reads the form from: the loose one, else the library's.
     std::string FormFile(const std::string& name);
     CForm* GetForm(const std::string& name, bool& owned);
+    void CheckArchives();
     void CheckFormReferences();
     void CheckCatalogue();
 
@@ -174,7 +177,13 @@ void WorkerMessageBox(const char* title, const char* text, void*)
         g_pWorker->Fatal(title ? title : "", text ? text : "");
 }
 
-void IgnoreDebugOutput(const char*, void*) {}
+// What the library says only to a debugger is what a session passes over without a
+// word: each line is a warning of the unit.
+void WorkerDebugOutput(const char* text, void*)
+{
+    if (g_pWorker && text)
+        g_pWorker->Note(text);
+}
 
 bool RefuseLaunch(const char* const*, void*) { return false; }
 
@@ -206,6 +215,16 @@ void CCheckWorker::Fatal(const char* title, const char* text)
     if (blank != std::string::npos)
         body.resize(blank);
     Send(std::string("F") + kSeparator + Flatten(title) + kSeparator + Flatten(body));
+}
+
+void CCheckWorker::Note(const char* text)
+{
+    std::string line = Trimmed(text);
+    const std::string prefix = "ZelmorantMolvix: ";
+    if (line.rfind(prefix, 0) == 0)
+        line.erase(0, prefix.size());
+    if (!line.empty())
+        SendProblem(false, Locate(m_UnitFile, 0), line);
 }
 
 bool CCheckWorker::BeginUnit(const std::string& file)
@@ -316,7 +335,7 @@ bool CCheckWorker::Start()
     const fs::path registry = m_Copy.parent_path() / "registry";
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
     SetMessageBoxSink(WorkerMessageBox, nullptr);
-    SetDebugOutputSink(IgnoreDebugOutput, nullptr);
+    SetDebugOutputSink(WorkerDebugOutput, nullptr);
     SetLaunchSink(RefuseLaunch, nullptr);
     PlatformSetLibraryPath((m_Copy / kLibraryFile).c_str());
     const uint16_t code =
@@ -389,8 +408,44 @@ CForm* CCheckWorker::GetForm(const std::string& name, bool& owned)
     return index >= 0 ? forms.GetItem(index) : nullptr;
 }
 
+// The archives the library mounts from the game folder: the product archive, update
+// packages, the application's and channel's archives, and zip files below the data
+// root.
+std::vector<fs::path> MountedArchives(const fs::path& game)
+{
+    std::vector<fs::path> archives;
+    std::error_code failed;
+    for (fs::directory_iterator it(game, failed), end; !failed && it != end; it.increment(failed)) {
+        const std::string name = it->path().filename().string();
+        const std::string extension = it->path().extension().string();
+        if (EqualNoCase(name, "Molvix.dat") || EqualNoCase(name, "Molvix.zip") || EqualNoCase(name, "Application.dat") ||
+            EqualNoCase(name, "Channel.dat") || EqualNoCase(extension, ".zld"))
+            archives.push_back(it->path());
+    }
+    for (fs::recursive_directory_iterator it(game / "Molvix", failed), end; !failed && it != end; it.increment(failed))
+        if (EqualNoCase(it->path().extension().string(), ".zip"))
+            archives.push_back(it->path());
+    std::sort(archives.begin(), archives.end());
+    return archives;
+}
+
+void CCheckWorker::CheckArchives()
+{
+    for (const fs::path& path : MountedArchives(m_Copy)) {
+        CZipArchive archive;
+        CStr reason;
+        if (archive.AttachUntrusted(path.c_str(), false, "/", FILE_ABSOLUTE, &reason))
+            continue;
+        SendProblem(true, Original(path),
+                    std::string("this archive cannot be read (") + reason.GetText() +
+                        "): the library leaves it out, and every file in it is missing");
+    }
+}
+
 void CCheckWorker::RunItems()
 {
+    if (BeginUnit(""))
+        CheckArchives();
     OpenMenuSessionLibraries();
     std::set<std::string> loose;
     for (const std::string& name : LooseFormNames()) {

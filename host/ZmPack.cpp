@@ -232,9 +232,11 @@ int Archive(const std::vector<std::string>& given)
     if (noCheck)
         return 0;
     // What a session of the game would load with the new archive, or the archive alone.
-    const std::string target = fs::absolute(args[1], failed).parent_path().string();
-    if (IsGameFolder(target))
-        return PrintCheck(CheckGameFolder(target), target);
+    fs::path target = fs::path(args[1]).parent_path();
+    if (target.empty())
+        target = fs::path(".");
+    if (IsGameFolder(target.string()))
+        return PrintCheck(CheckGameFolder(target.string()), target.string());
     return PrintCheck(CheckArchive(args[1]), args[1]);
 }
 

@@ -7,6 +7,7 @@
 #include "graphics/images/RunLengthEncoder.h"
 #include "graphics/images/RunLengthFormat.h"
 #include "objects/classes/ClassDescriptor.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyText.h"
 #include "runtime/files/DataName.h"
 #include "runtime/files/FileBuf.h"
@@ -304,8 +305,10 @@ bool CFrame::Load(const char* folder, const char* name, CLoadFilter* filters, bo
         }
     }
     // A master that cannot be read leaves the cache as it is.
-    if (!LoadMasterFile(folder, name))
+    if (!LoadMasterFile(folder, name)) {
+        ReportUnreadableFile(masterPath.GetText(), "picture");
         return false;
+    }
     // Of the given filters only the dithering and whether to encode count here; the
     // frame is converted to the depth that named its cache.
     const auto* conversion =

@@ -10,6 +10,7 @@
 #include "graphics/images/RawPixels.h"
 #include "graphics/sequences/FrameInfo.h"
 #include "graphics/sequences/Sequence.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyFile.h"
 #include "objects/propertyfiles/PropertyText.h"
 #include "runtime/files/BlockCompressor.h"
@@ -131,6 +132,8 @@ bool CSequence::Load(const char* folder, const char* name, const CLoadFilter* fi
         return true;
     bool cacheWritten = false;
     const bool read = LoadMasterAtDepth(folder, name, depth, &cacheWritten);
+    if (!read)
+        ReportUnreadableFile(masterPath.GetText(), "animation");
     if (cacheWritten)
         CFileSystem::SetFileTime(cachePath.GetText(), masterTime, 0, kFileTimeWrite);
     return read;

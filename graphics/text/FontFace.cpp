@@ -2,6 +2,7 @@
 
 #include "graphics/frames/Color.h"
 #include "graphics/frames/Frame.h"
+#include "objects/propertyfiles/ContentCheck.h"
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/os/FatalError.h"
@@ -83,6 +84,11 @@ CFontFace* CFontFace::Open(const char* fileName, float pointSize)
         opened = FT_Open_Face(g_FreeTypeLibrary, &state.m_OpenArgs, 0, &state.m_Face) == 0;
     }
     if (!opened) {
+        // A content check is told and reads on: the font draws nothing.
+        if (CContentCheck::GetActive()) {
+            ReportUnreadableFile(fileName ? fileName : "", "font");
+            return nullptr;
+        }
         CStr message(fileName ? fileName : "");
         message += " is not a font file or could not be opened";
         ReportFontError(message.GetText(), 0);
@@ -169,8 +175,13 @@ bool CFontFace::RenderGlyph(CFrame& frame, uint32_t code, const CColor& color)
     if (!m_pState || !m_pState->m_Face)
         return false;
     FT_Face face = m_pState->m_Face;
-    if (const FT_Error error = FT_Select_Charmap(face, FT_ENCODING_UNICODE))
+    if (const FT_Error error = FT_Select_Charmap(face, FT_ENCODING_UNICODE)) {
+        if (CContentCheck::GetActive()) {
+            ReportUnreadableFile(m_pState->m_File.GetName().GetText(), "font (it has no Unicode character map)");
+            return false;
+        }
         ReportFontError("Invalid charmap.\n", error);
+    }
     const FT_UInt index = FT_Get_Char_Index(face, code & 0xFFFFu);
     if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP))
         return false;

@@ -51,3 +51,13 @@ void ReportCountMismatch(CPropertyFile& file, int32_t countLineStart, uint32_t d
                    found == 1 ? "s" : "");
     ReportContentProblem(CContentCheck::ESeverity::Warning, file, countLineStart, message);
 }
+
+void ReportUnreadableFile(const char* name, const char* what)
+{
+    CContentCheck* check = CContentCheck::GetActive();
+    if (!check)
+        return;
+    CStr message;
+    message.Format("this %s cannot be read: it is missing, cut short or damaged", what);
+    check->Report(CContentCheck::ESeverity::Error, name, 0, message.GetText(), nullptr);
+}

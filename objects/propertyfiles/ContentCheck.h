@@ -41,6 +41,10 @@ void ReportContentProblem(CContentCheck::ESeverity severity, CPropertyFile& file
 // The same for a problem without a file.
 void ReportContentProblem(CContentCheck::ESeverity severity, const CStr& message, const char* value);
 
+// A file the data names that cannot be read (what: "picture", "animation"), told of
+// as a file of its own.
+void ReportUnreadableFile(const char* name, const char* what);
+
 // An array whose count line (at the position) says another number than its items.
 void ReportCountMismatch(CPropertyFile& file, int32_t countLineStart, uint32_t declared, uint32_t found);
 
