@@ -879,9 +879,11 @@ CWorkerOutcome RunWorker(EPhase phase, int startUnit, const CCheckSetup& setup, 
         if (stopped)
             why = "the check stopped reading it after " + std::to_string(kQuietLimitMilliseconds / 1000) + " s";
         else if (WIFSIGNALED(status))
-            why = std::string("reading it ended the process (") + strsignal(WTERMSIG(status)) + ")";
+            why = std::string("the check could not go on here (") + strsignal(WTERMSIG(status)) +
+                  "): mend the errors before this one and check again";
         else
-            why = "reading it ended the process (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+            why = "the check could not go on here (exit status " + std::to_string(WEXITSTATUS(status)) +
+                  "): mend the errors before this one and check again";
         problems.push_back({ECheckSeverity::Error, where, why});
     }
     return outcome;
@@ -963,6 +965,14 @@ CCheckResult CheckCopy(const std::string& given, bool alone)
     const fs::path source = fs::absolute(given, failed).lexically_normal();
     if (failed || (alone ? !fs::is_regular_file(source, failed) : !fs::is_directory(source, failed))) {
         result.m_Failure = given + (alone ? " is not a file" : " is not a folder");
+        return result;
+    }
+    // Without the product a session has nothing to load: one error says so.
+    if (!alone && !IsGameFolder(source.string())) {
+        result.m_Ran = true;
+        result.m_Problems.push_back({ECheckSeverity::Error, given,
+                                     "no product archive (Molvix.dat or Molvix.zip) and no library: this is not a "
+                                     "game folder, and a session would have nothing to load"});
         return result;
     }
     fs::path work;

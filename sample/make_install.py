@@ -67,7 +67,8 @@ def make_archive(pack, folders, target, extra=None):
             f.write(value if isinstance(value, bytes) else file_bytes(value))
         if not isinstance(value, bytes):
             shutil.copystat(value, out)
-    subprocess.run([pack, "archive", staging, target], check=True, stdout=subprocess.DEVNULL)
+    # The game folder is checked whole once it is made.
+    subprocess.run([pack, "archive", staging, target, "--no-check"], check=True, stdout=subprocess.DEVNULL)
     shutil.rmtree(staging)
 
 
@@ -177,6 +178,8 @@ def main():
     make_archive(args.pack, [os.path.join(archives, "Application")], os.path.join(game, "Application.dat"))
     make_archive(args.pack, [os.path.join(archives, "Channel")], os.path.join(channel, "Channel.dat"))
     copy_loose(os.path.join(args.source, "loose"), game)
+    # What the sessions of the game folder load is checked as zm-pack check does.
+    subprocess.run([args.pack, "check", game], check=True)
     if args.sign:
         sign_release(args.sign, out, game, channel, os.path.basename(args.library[0]))
 

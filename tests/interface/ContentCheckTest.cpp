@@ -318,6 +318,16 @@ TEST_F(ContentCheck, TheSampleInstallChecksClean)
     EXPECT_TRUE(ProblemLines(run.m_Output).empty()) << Listed(ProblemLines(run.m_Output));
 }
 
+TEST(ContentCheckOfAFolder, WithoutTheProductIsNotAGameFolder)
+{
+    CTestTempFolder folder;
+    const std::string empty = folder.File("empty");
+    fs::create_directories(empty);
+    const CProcessRun run = CTestInstall().Run({ZM_PACK_PATH, "check", empty});
+    EXPECT_EQ(run.m_Status, 2);
+    EXPECT_TRUE(Reports(ProblemLines(run.m_Output), empty, 0, "error", "this is not a game folder")) << run.m_Output;
+}
+
 // The library rewrites a loose form it reads in its own writer's form and writes
 // picture caches: the check runs on a copy.
 TEST_F(ContentCheck, WritesNothingInTheGameFolder)
