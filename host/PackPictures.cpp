@@ -80,7 +80,7 @@ bool CheckPictureHeader(const std::string& path, const std::string& start, int64
     } else if (ParseTgaHeader(reinterpret_cast<const uint8_t*>(start.data()), start.size(), tga)) {
         width = tga.m_Width;
         height = tga.m_Height;
-    } else if (!ReadTgaSides(start, width, height) || int64_t(width) * height <= kMaxPackPixels) {
+    } else if (!ReadTgaSides(start, width, height) || width * height <= kMaxPackPixels) {
         *error = path + ": neither a PNG file nor a true-colour TGA file";
         return false;
     }
