@@ -12,6 +12,7 @@
 #include "objects/classes/PropertyDecl.h"
 #include "objects/lists/ListInterface.h"
 #include "objects/properties/ChoiceProperty.h"
+#include "platform/DiskFileInfo.h"
 #include "platform/FolderListingCache.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/FileSystem.h"
@@ -122,22 +123,20 @@ public:
         std::error_code ignored;
         for (const std::string& file : m_Files)
             fs::remove(file, ignored);
-        // Deepest first; a folder that is not empty stays.
-        std::sort(m_Folders.begin(), m_Folders.end(),
-                  [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
-        for (const std::string& folder : m_Folders)
-            fs::remove(folder, ignored);
+        // The last made first; a folder that is not empty stays.
+        for (auto folder = m_Folders.rbegin(); folder != m_Folders.rend(); ++folder)
+            fs::remove(*folder, ignored);
     }
     CPackOutput(const CPackOutput&) = delete;
     CPackOutput& operator=(const CPackOutput&) = delete;
 
-    // Writes the file of that name (below the data root) with the writer.
+    // Writes the file of that name (below the data root) with the writer, in its
+    // folder, made first when it is missing.
     template <class TWriter>
     bool Write(const std::string& name, TWriter&& writer)
     {
         const CStr path = CFileSystem::GetDiskPath(name.c_str(), 0);
-        NoteMissingFolders(path.GetText());
-        if (!writer())
+        if (!MakeMissingFolders(path.GetText()) || !writer())
             return false;
         CStr resolved;
         if (PlatformResolvePath(path.GetText(), resolved))
@@ -147,16 +146,24 @@ public:
     void Keep() { m_Kept = true; }
 
 private:
-    void NoteMissingFolders(std::string_view path)
+    // The folders on the file's way, from the first that is missing; false when one
+    // cannot be made.
+    bool MakeMissingFolders(std::string_view path)
     {
+        std::vector<std::string> missing;
         for (size_t slash = path.rfind('/'); slash != std::string_view::npos && slash > 0;
              slash = path.rfind('/', slash - 1)) {
             CStr resolved;
             if (PlatformResolvePath(std::string(path.substr(0, slash)).c_str(), resolved))
-                return;
-            if (std::find(m_Folders.begin(), m_Folders.end(), resolved.GetText()) == m_Folders.end())
-                m_Folders.emplace_back(resolved.GetText());
+                break;
+            missing.emplace_back(resolved.GetText());
         }
+        for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+            if (!PlatformCreateFolder(folder->c_str()))
+                return false;
+            m_Folders.push_back(*folder);
+        }
+        return true;
     }
 
     std::vector<std::string> m_Files;
