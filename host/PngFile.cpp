@@ -8,6 +8,34 @@
 #include <filesystem>
 #include <vector>
 
+namespace {
+
+constexpr uint8_t kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+uint32_t GetBig32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// Whether the file ends before its last chunk: a chunk is a 4-byte length, a 4-byte
+// type, its data and a 4-byte CRC, and the chunk "IEND" ends the file.
+bool IsCutShort(const std::string& file)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(file.data());
+    size_t at = sizeof kPngSignature;
+    while (at + 8 <= file.size()) {
+        const uint64_t end = uint64_t(at) + 12 + GetBig32(bytes + at);
+        if (end > file.size())
+            return true;
+        if (file.compare(at + 4, 4, "IEND") == 0)
+            return false;
+        at = size_t(end);
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error)
 {
     const size_t width = size_t(buffer.Width());
@@ -37,26 +65,43 @@ bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::str
     return written;
 }
 
-bool ReadPngBgra(const std::string& path, int32_t* width, int32_t* height, std::vector<uint8_t>* bgra,
-                 std::string* error)
+bool HasPngSignature(const std::string& start)
+{
+    return start.size() >= sizeof kPngSignature && std::memcmp(start.data(), kPngSignature, sizeof kPngSignature) == 0;
+}
+
+bool ReadPngSize(const std::string& start, int64_t* width, int64_t* height)
+{
+    if (start.size() < kPngHeaderBytes || !HasPngSignature(start) || start.compare(12, 4, "IHDR") != 0)
+        return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(start.data());
+    *width = GetBig32(bytes + 16);
+    *height = GetBig32(bytes + 20);
+    return true;
+}
+
+bool DecodePngBgra(const std::string& file, int64_t maxPixels, int32_t* width, int32_t* height,
+                   std::vector<uint8_t>* bgra, std::string* error)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) {
-        *error = image.message[0] ? image.message : "not a PNG file";
+    bool decoded = png_image_begin_read_from_memory(&image, file.data(), file.size()) != 0;
+    if (decoded && (image.width == 0 || image.height == 0 || int64_t(image.width) * image.height > maxPixels)) {
+        *error = "the picture is empty or has more than " + std::to_string(maxPixels) + " pixels";
         png_image_free(&image);
         return false;
     }
-    if (image.width == 0 || image.height == 0 || int64_t(image.width) * int64_t(image.height) > kMaxPngPixels) {
-        *error = "the picture is empty or larger than 8192 x 8192 pixels";
-        png_image_free(&image);
-        return false;
+    if (decoded) {
+        image.format = PNG_FORMAT_BGRA;
+        bgra->assign(PNG_IMAGE_SIZE(image), 0);
+        decoded = png_image_finish_read(&image, nullptr, bgra->data(), 0, nullptr) != 0;
     }
-    image.format = PNG_FORMAT_BGRA;
-    bgra->assign(PNG_IMAGE_SIZE(image), 0);
-    if (!png_image_finish_read(&image, nullptr, bgra->data(), 0, nullptr)) {
-        *error = image.message[0] ? image.message : "the PNG file does not read";
+    if (!decoded) {
+        if (IsCutShort(file))
+            *error = "the PNG file is cut short";
+        else
+            *error = std::string("a damaged PNG file (") + (image.message[0] ? image.message : "it does not read") + ")";
         png_image_free(&image);
         return false;
     }

@@ -13,10 +13,19 @@ class CHostBuffer;
 // with the reason in `error` when it cannot be written.
 bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error);
 
-// The largest picture read: as many pixels as the engine's TGA reader takes.
-constexpr int64_t kMaxPngPixels = int64_t(8192) * 8192;
+// A PNG file starts with its signature and its header chunk, which gives the width and
+// height: this many bytes.
+constexpr size_t kPngHeaderBytes = 24;
 
-// Reads a PNG file of any colour type as rows of width x 4 bytes blue, green, red and
-// alpha (not premultiplied), top row first; false with the reason in `error`.
-bool ReadPngBgra(const std::string& path, int32_t* width, int32_t* height, std::vector<uint8_t>* bgra,
-                 std::string* error);
+// Whether the bytes start with a PNG file's signature.
+bool HasPngSignature(const std::string& start);
+// The width and height of a PNG file from its first kPngHeaderBytes bytes; false when
+// they are fewer or not a signature followed by the header chunk.
+bool ReadPngSize(const std::string& start, int64_t* width, int64_t* height);
+
+// Decodes a PNG file held in memory, of any colour type, as rows of width x 4 bytes
+// blue, green, red and alpha (not premultiplied), top row first. A picture of more
+// than maxPixels pixels is refused before it is decoded. False with the reason in
+// `error`; a file that ends before its last chunk is "cut short".
+bool DecodePngBgra(const std::string& file, int64_t maxPixels, int32_t* width, int32_t* height,
+                   std::vector<uint8_t>* bgra, std::string* error);

@@ -1,11 +1,11 @@
 // zm-host: a game's side of the library. It loads libZelmorantMolvix.so from an install
 // folder by name, as a game does, initialises it with an identity from the command
-// line, prints the version, the last error and the configuration values asked for,
-// runs a menu session when one is asked for, and shuts the library down. Before it
-// loads the library it applies what the library staged in "Update/" at the last run
-// (StagedUpdate.h), one line per staged set; when a staged set had to be thrown away,
-// the session's first frame says that the last update failed. It links nothing of the
-// engine but the manifest and signature code.
+// line, prints the version, the last error (after a failed initialisation only) and
+// the configuration values asked for, runs a menu session when one is asked for, and
+// shuts the library down. Before it loads the library it applies what the library
+// staged in "Update/" at the last run (StagedUpdate.h), one line per staged set; when
+// a staged set had to be thrown away, the session's first frame says that the last
+// update failed. It links nothing of the engine but the manifest and signature code.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
 //           [--built-with-debug] [--lib-version N]
@@ -352,7 +352,9 @@ int main(int argc, char** argv)
     const uint16_t code = exports.Initialize(options.m_ApplicationId, options.m_Name.c_str(), options.m_Channel,
                                              options.m_Price, options.m_BuiltWithDebug ? 1 : 0, options.m_LibVersion);
     std::printf("Initialize: %u\n", unsigned(code));
-    std::printf("Last error: %s\n", exports.GetLastErrorInformation());
+    // The last error's text says something only after a failure.
+    if (code != ZM_ERROR_CODE_NONE)
+        std::printf("Last error: %s\n", exports.GetLastErrorInformation());
     for (const CValueRequest& request : options.m_Values)
         PrintValue(exports, request);
     ESessionResult session = ESessionResult::Ran;

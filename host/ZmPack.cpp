@@ -11,8 +11,10 @@
 //   zm-pack classes [DOCUMENT]
 //
 // IMAGE is a PNG or TGA file; a FOLDER stands for its PNG and TGA files in the order
-// of their numbers. ITEM is the name a form uses, the path below "Resources" without
-// an extension ("Pictures/Logo"). Options:
+// of their numbers. A picture, and each frame of an animation, has at most 2,000,000
+// pixels (PackPictures.h says why); the frames of an animation all have one size. ITEM
+// is the name a form uses, the path below "Resources" without an extension
+// ("Pictures/Logo"). Options:
 //
 //   --hot-spot X,Y     the pixel that stands at a control's position (a pointer's tip)
 //   --raw              held as raw pixels, not run-length encoded (tiling textures)
@@ -22,7 +24,8 @@
 //
 // An archive holds every file below FOLDER but those whose name starts with '.', named
 // relative to FOLDER, each with its modification time (a changed picture gets a new
-// cache on the player's disk). A script holds one command per line without "zm-pack",
+// cache on the player's disk); a symbolic link, or anything else that is neither a file
+// nor a folder, is refused. A script holds one command per line without "zm-pack",
 // arguments separated by blanks, in double quotes when they hold blanks; '#' starts a
 // comment line; relative paths are taken from the script's folder. "classes" writes
 // the reference of every class a menu's files can name, as Markdown; with DOCUMENT,
@@ -30,8 +33,8 @@
 // sessions would and prints every problem as "FILE:LINE: error|warning: message"
 // (host/GameCheck.h); "archive" checks the game folder it writes into (an archive
 // written elsewhere is checked on its own), unless --no-check is given, which a script
-// passes on to its archives. Exit status 0 on success, 1 for a bad command line, 2
-// when a step fails or the check finds an error.
+// passes on to its archives. Exit status 0 on success, 1 for a bad command line (named,
+// with the usage of its command), 2 when a step fails or the check finds an error.
 
 #include "host/ClassReference.h"
 #include "host/GameCheck.h"
@@ -39,13 +42,11 @@
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,44 @@ int Usage()
     return kBadCommandLine;
 }
 
+// The usage line of one command, as the usage gives it.
+std::string UsageOf(const std::string& command)
+{
+    const std::string usage = kUsage;
+    const size_t at = usage.find("zm-pack " + command + " ");
+    const size_t alone = usage.find("zm-pack " + command + "\n");
+    const size_t start = std::min(at, alone);
+    if (start == std::string::npos)
+        return "";
+    return "usage: " + usage.substr(start, usage.find('\n', start) - start) + "\n";
+}
+
+// A bad command line: what is wrong, then the usage of that command only.
+int BadCommandLine(const std::string& command, const std::string& text)
+{
+    std::fprintf(stderr, "zm-pack: %s\n%s", text.c_str(), UsageOf(command).c_str());
+    return kBadCommandLine;
+}
+
+// A command given too few or too many arguments.
+int WrongCount(const std::string& command, const std::string& wanted, size_t given)
+{
+    return BadCommandLine(command, command + " takes " + wanted + ", not " + std::to_string(given) +
+                                       (given == 1 ? " argument" : " arguments"));
+}
+
+// The commands the usage lists, for naming them.
+std::string CommandList()
+{
+    std::string list;
+    const std::string usage = kUsage;
+    for (size_t at = usage.find("zm-pack "); at != std::string::npos; at = usage.find("zm-pack ", at + 1)) {
+        const size_t start = at + 8;
+        list += (list.empty() ? "" : ", ") + usage.substr(start, usage.find_first_of(" \n", start) - start);
+    }
+    return list;
+}
+
 int Fail(const std::string& text)
 {
     std::fprintf(stderr, "zm-pack: %s\n", text.c_str());
@@ -91,31 +130,43 @@ bool ParsePoint(const std::string& text, int32_t& x, int32_t& y)
     return true;
 }
 
-// The arguments that are not options, and the options.
-bool ParseOptions(const std::vector<std::string>& args, std::vector<std::string>& positional, CPackOptions& options)
+// The arguments that are not options, and the options; false with what is wrong.
+bool ParseOptions(const std::vector<std::string>& args, std::vector<std::string>& positional, CPackOptions& options,
+                  std::string& problem)
 {
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        const bool hasValue = i + 1 < args.size();
-        if (arg == "--hot-spot" && hasValue) {
-            options.m_HasHotSpot = ParsePoint(args[++i], options.m_HotSpotX, options.m_HotSpotY);
-            if (!options.m_HasHotSpot)
+        const bool takesValue = arg == "--hot-spot" || arg == "--lossy" || arg == "--set";
+        if (takesValue && i + 1 == args.size()) {
+            problem = arg + " needs a value";
+            return false;
+        }
+        const std::string value = takesValue ? args[++i] : "";
+        if (arg == "--hot-spot") {
+            options.m_HasHotSpot = ParsePoint(value, options.m_HotSpotX, options.m_HotSpotY);
+            if (!options.m_HasHotSpot) {
+                problem = "--hot-spot takes X,Y (two whole numbers from -32768 to 32767), not \"" + value + "\"";
                 return false;
+            }
         } else if (arg == "--raw") {
             options.m_Raw = true;
-        } else if (arg == "--lossy" && hasValue) {
+        } else if (arg == "--lossy") {
             char* end = nullptr;
-            const long quality = std::strtol(args[++i].c_str(), &end, 10);
-            if (*end || quality < 1 || quality > 100)
+            const long quality = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end || quality < 1 || quality > 100) {
+                problem = "--lossy takes a quality from 1 to 100, not \"" + value + "\"";
                 return false;
+            }
             options.m_LossyQuality = int32_t(quality);
-        } else if (arg == "--set" && hasValue) {
-            const std::string& line = args[++i];
-            const size_t equals = line.find('=');
-            if (equals == std::string::npos || equals == 0)
+        } else if (arg == "--set") {
+            const size_t equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                problem = "--set takes KEY=VALUE, not \"" + value + "\"";
                 return false;
-            options.m_Settings.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+            }
+            options.m_Settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         } else if (arg.size() > 2 && arg.compare(0, 2, "--") == 0) {
+            problem = "unknown option " + arg;
             return false;
         } else {
             positional.push_back(arg);
@@ -128,8 +179,11 @@ int Picture(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     CPackOptions options;
-    if (!ParseOptions(args, positional, options) || positional.size() != 3)
-        return Usage();
+    std::string problem;
+    if (!ParseOptions(args, positional, options, problem))
+        return BadCommandLine("picture", problem);
+    if (positional.size() != 3)
+        return WrongCount("picture", "ROOT, ITEM and IMAGE", positional.size());
     std::string error;
     if (!PackPicture(positional[0], positional[1], positional[2], options, &error))
         return Fail(error);
@@ -140,8 +194,11 @@ int Animation(const std::vector<std::string>& args)
 {
     std::vector<std::string> positional;
     CPackOptions options;
-    if (!ParseOptions(args, positional, options) || positional.size() < 3)
-        return Usage();
+    std::string problem;
+    if (!ParseOptions(args, positional, options, problem))
+        return BadCommandLine("animation", problem);
+    if (positional.size() < 3)
+        return WrongCount("animation", "ROOT, ITEM and at least one IMAGE or FOLDER", positional.size());
     const std::vector<std::string> files =
         ListAnimationFiles(std::vector<std::string>(positional.begin() + 2, positional.end()));
     std::string error;
@@ -190,7 +247,7 @@ int PrintCheck(const CCheckResult& result, const std::string& what)
 int Check(const std::vector<std::string>& args)
 {
     if (args.size() != 1)
-        return Usage();
+        return WrongCount("check", "one GAME_FOLDER", args.size());
     return PrintCheck(CheckGameFolder(args[0]), args[0]);
 }
 
@@ -199,7 +256,7 @@ int Archive(const std::vector<std::string>& given)
     bool noCheck = g_NoCheck;
     const std::vector<std::string> args = TakeNoCheck(given, noCheck);
     if (args.size() != 2)
-        return Usage();
+        return WrongCount("archive", "FOLDER and ARCHIVE", args.size());
     const fs::path folder = args[0];
     std::error_code failed;
     if (!fs::is_directory(folder, failed))
@@ -212,14 +269,20 @@ int Archive(const std::vector<std::string>& given)
                 it.disable_recursion_pending();
             continue;
         }
-        if (!it->is_regular_file())
+        // A link would put what it leads to, which may lie anywhere, into the archive.
+        if (it->is_symlink(failed))
+            return Fail(it->path().string() +
+                        " is a symbolic link: an archive holds only files and folders themselves (copy the file in "
+                        "its place)");
+        if (it->is_directory(failed))
             continue;
         CArchiveMember member;
         member.m_Name = relative.generic_string();
-        struct stat status = {};
-        if (!ReadWholeFile(it->path().string(), member.m_Contents) || stat(it->path().c_str(), &status) != 0)
-            return Fail("cannot read " + it->path().string());
-        member.m_FileTime = FileTimeOfUnixTime(status.st_mtime);
+        int64_t modified = 0;
+        std::string problem;
+        if (!ReadWholeFile(it->path().string(), member.m_Contents, &problem, ELinks::Refuse, &modified))
+            return Fail(problem);
+        member.m_FileTime = FileTimeOfUnixTime(modified);
         members.push_back(std::move(member));
     }
     if (failed)
@@ -247,10 +310,10 @@ int Classes(const std::vector<std::string>& args)
         return 0;
     }
     if (args.size() != 1)
-        return Usage();
-    std::string document, updated;
-    if (!ReadWholeFile(args[0], document))
-        return Fail("cannot read " + args[0]);
+        return WrongCount("classes", "at most one DOCUMENT", args.size());
+    std::string document, updated, problem;
+    if (!ReadWholeFile(args[0], document, &problem))
+        return Fail(problem);
     if (!ReplaceClassReference(document, &updated))
         return Fail(args[0] + " has no line \"" + kClassReferenceBegin + "\" followed by \"" + kClassReferenceEnd +
                     "\"");
@@ -289,10 +352,11 @@ int Script(const std::vector<std::string>& given, int depth)
 {
     const std::vector<std::string> args = TakeNoCheck(given, g_NoCheck);
     if (args.size() != 1)
-        return Usage();
-    std::ifstream in(args[0]);
-    if (!in)
-        return Fail("cannot read " + args[0]);
+        return WrongCount("script", "one FILE", args.size());
+    std::string text, problem;
+    if (!ReadWholeFile(args[0], text, &problem))
+        return Fail(problem);
+    std::istringstream in(text);
     // Relative paths of the script are its folder's.
     std::error_code failed;
     const fs::path before = fs::current_path(failed);
@@ -335,7 +399,9 @@ int Run(const std::string& command, const std::vector<std::string>& args, int de
     // A script may not run scripts: no loop of scripts can run away.
     if (command == "script" && depth == 0)
         return Script(args, depth);
-    return Usage();
+    if (command == "script")
+        return BadCommandLine("script", "a script cannot run another script");
+    return BadCommandLine(command, "unknown command \"" + command + "\" (the commands are " + CommandList() + ")");
 }
 
 } // namespace

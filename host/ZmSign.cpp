@@ -12,8 +12,11 @@
 // ("Resources/DATASET.version.txt"); a set that lists that archive is signed only at
 // the version it records. The public key file is what a game installs
 // beside the library as "ZelmorantMolvix.pubkey"; the secret key never leaves the
-// release machine. Exit status 0 on success, 1 for a bad command line, 2 when a step
-// fails.
+// release machine. Every file read must be a regular file: a folder, FIFO or device is
+// refused, never opened. A symbolic link is followed to the regular file it leads to,
+// as the game's loader follows it (an install's libZelmorantMolvix.so is a link to
+// its versioned file), and what is signed is that file's content under the name given.
+// Exit status 0 on success, 1 for a bad command line, 2 when a step fails.
 
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
@@ -54,10 +57,16 @@ std::string HexText(const uint8_t* bytes, size_t count)
     return text;
 }
 
-bool ReadHexFile(const std::string& path, uint8_t* bytes, size_t count)
+// A key file's bytes; false with the problem said (`what` names the key).
+bool ReadHexFile(const std::string& path, uint8_t* bytes, size_t count, const char* what, std::string& problem)
 {
     std::string text;
-    return ReadWholeFile(path, text) && ParseUpdateHexText(text.data(), text.size(), bytes, count);
+    if (!ReadWholeFile(path, text, &problem))
+        return false;
+    if (ParseUpdateHexText(text.data(), text.size(), bytes, count))
+        return true;
+    problem = std::string("no readable ") + what + " in " + path;
+    return false;
 }
 
 bool ParseVersion(const std::string& text, int32_t& version)
@@ -119,8 +128,9 @@ int Sign(const std::vector<std::string>& args)
     if (args.size() < 5)
         return Usage();
     uint8_t secretKey[kUpdateSecretKeyBytes];
-    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes))
-        return Fail("no readable secret key in " + args[0]);
+    std::string problem;
+    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
+        return Fail(problem);
     const std::string& folder = args[1];
     const std::string& dataSet = args[2];
     int32_t version = 0;
@@ -134,8 +144,8 @@ int Sign(const std::vector<std::string>& args)
     bool listsArchive = fromArchive;
     for (size_t i = 4; i < args.size(); ++i) {
         std::string contents;
-        if (!ReadWholeFile(folder + "/" + args[i], contents))
-            return Fail("cannot read " + folder + "/" + args[i]);
+        if (!ReadWholeFile(folder + "/" + args[i], contents, &problem))
+            return Fail(problem);
         files.emplace_back(args[i], std::move(contents));
         listsArchive = listsArchive || CompareUpdateNames(args[i].c_str(), archiveName.c_str()) == 0;
     }
@@ -150,7 +160,7 @@ int Sign(const std::vector<std::string>& args)
             return Fail("the version record " + entry + " in " + archive + " says " + std::to_string(archived) +
                         ", not " + std::to_string(version));
     }
-    std::string manifest, signature, problem;
+    std::string manifest, signature;
     if (!SignManifest(secretKey, dataSet, version, files, manifest, signature, problem))
         return Fail(problem);
     if (!ReplaceWholeFile(folder + "/" + dataSet + ".manifest.sig", signature) ||
@@ -165,8 +175,9 @@ int Package(const std::vector<std::string>& args)
     if (args.size() < 5 || (args.size() - 2) % 3 != 0)
         return Usage();
     uint8_t secretKey[kUpdateSecretKeyBytes];
-    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes))
-        return Fail("no readable secret key in " + args[0]);
+    std::string problem;
+    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
+        return Fail(problem);
     const uint64_t now = FileTimeOfUnixTime(std::time(nullptr));
     std::vector<CArchiveMember> members;
     for (size_t i = 2; i < args.size(); i += 3) {
@@ -175,10 +186,10 @@ int Package(const std::vector<std::string>& args)
         if (!ParseVersion(args[i + 1], version))
             return Usage();
         std::string nested;
-        if (!ReadWholeFile(args[i + 2], nested))
-            return Fail("cannot read " + args[i + 2]);
+        if (!ReadWholeFile(args[i + 2], nested, &problem))
+            return Fail(problem);
         const std::string nestedName = dataSet + ".upd";
-        std::string manifest, signature, problem;
+        std::string manifest, signature;
         if (!SignManifest(secretKey, dataSet, version, {{nestedName, nested}}, manifest, signature, problem))
             return Fail(problem);
         members.push_back({nestedName, std::move(nested), now});
@@ -196,18 +207,21 @@ int Verify(const std::vector<std::string>& args)
     if (args.size() != 3)
         return Usage();
     uint8_t publicKey[kUpdatePublicKeyBytes];
-    if (!ReadHexFile(args[0], publicKey, kUpdatePublicKeyBytes))
-        return Fail("no readable public key in " + args[0]);
+    std::string problem;
+    if (!ReadHexFile(args[0], publicKey, kUpdatePublicKeyBytes, "public key", problem))
+        return Fail(problem);
     const std::string& folder = args[1];
     const std::string& dataSet = args[2];
     std::string manifest, signature;
     uint8_t bytes[kUpdateSignatureBytes];
     auto parsed = std::make_unique<CUpdateManifest>();
-    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest", manifest) ||
-        !ParseUpdateManifest(manifest.data(), manifest.size(), *parsed))
+    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest", manifest, &problem))
+        return Fail(problem);
+    if (!ParseUpdateManifest(manifest.data(), manifest.size(), *parsed))
         return Fail("no readable manifest for " + dataSet + " in " + folder);
-    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest.sig", signature) ||
-        !ParseUpdateHexText(signature.data(), signature.size(), bytes, kUpdateSignatureBytes) ||
+    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest.sig", signature, &problem))
+        return Fail(problem);
+    if (!ParseUpdateHexText(signature.data(), signature.size(), bytes, kUpdateSignatureBytes) ||
         !VerifyUpdateSignature(manifest.data(), manifest.size(), bytes, publicKey))
         return Fail("the manifest of " + dataSet + " is not signed with this key");
     if (CompareUpdateNames(parsed->m_DataSet, dataSet.c_str()) != 0)
@@ -216,8 +230,8 @@ int Verify(const std::vector<std::string>& args)
         const CUpdateManifestFile& file = parsed->m_Files[i];
         std::string contents;
         uint8_t digest[kSha256Bytes];
-        if (!ReadWholeFile(folder + "/" + file.m_Name, contents))
-            return Fail(std::string("missing: ") + file.m_Name);
+        if (!ReadWholeFile(folder + "/" + file.m_Name, contents, &problem))
+            return Fail(problem);
         Sha256(contents.data(), contents.size(), digest);
         if (!MatchesUpdateFile(file, contents.size(), digest))
             return Fail(std::string("not as signed: ") + file.m_Name);

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the main job: the sample host zm-host on
 # a copy of the sample install of the build tree (build/main-job-install), as the game
-# "Bubble Harbour" of channel 7. It
-# prints the library's version, the last error and configuration values it read, then
+# "Bubble Harbour" of channel 7. It prints the library's version (and the last error,
+# should initialisation fail) and the configuration values it read, then
 # plays the purchase script sample/scripts/purchase.txt in a 1024x768 32-bit session
 # and writes frames 1, 30, 40, 57, 60 and 70 as PNG files to build/host-frames/. When the sample
 # data has the referral layout, the referral script sample/scripts/referral.txt runs
@@ -21,11 +21,8 @@ zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_B
 # The sessions run on a fresh copy of the sample install: a session copies the channel
 # archive into its game folder and writes caches and registry values, and the build's
 # own install must stay as the build made it for the tests that read it.
-made="$ZM_ROOT/build/sample-install"
 install="$ZM_ROOT/build/main-job-install"
-rm -rf "$install"
-cp -a "$made" "$install"
-sed -i "s|\"ProgramFilesDir\"=\"$made/|\"ProgramFilesDir\"=\"$install/|" "$install/registry/LocalMachine.reg"
+"$ZM_ROOT/scripts/copy-sample-install.sh" "$install"
 frames="$ZM_ROOT/build/host-frames"
 mkdir -p "$frames"
 

@@ -5,6 +5,8 @@
  *   zm-sdl2-host [purchase|referral] [WIDTHxHEIGHT]
  *
  * The library finds its archives in its own folder: ship them beside it. */
+#include "TypedText.h"
+
 #include <SDL.h>
 #include <ZelmorantMolvix.h>
 
@@ -57,18 +59,15 @@ static void SendKey(const SDL_KeyboardEvent* key)
         Send(WM_CHAR, (uint32_t)(key->keysym.sym - SDLK_a + 1), 1);
 }
 
-/* Typed text, UTF-8, as one WM_CHAR per character that has a one-byte form. */
+/* Typed text, UTF-8, as one WM_CHAR per character that Windows-1252 has (the game's
+ * code page: "€" is 0x80). */
 static void SendText(const char* text)
 {
-    const unsigned char* p = (const unsigned char*)text;
-    while (*p) {
-        uint32_t c = *p++;
-        if (c >= 0xC0 && c < 0xE0 && (*p & 0xC0) == 0x80)
-            c = ((c & 0x1F) << 6) | (*p++ & 0x3F);
-        else if (c >= 0x80)
-            continue;
-        if (c >= 0x20 && c < 0x100)
-            Send(WM_CHAR, c, 1);
+    uint32_t code;
+    while (*text) {
+        text = NextWindows1252Code(text, &code);
+        if (code >= 0x20)
+            Send(WM_CHAR, code, 1);
     }
 }
 

@@ -530,9 +530,7 @@ TEST(SampleHost, InitialisesPrintsAndShutsDown)
     EXPECT_EQ(run.m_Output, "Library: " + install.Library() +
                                 "\nVersion: Zelmorant Molvix DLL Version 1.0 Build 3 (build 3)\n"
                                 "Initialize: 0\n"
-                                "Last error: " +
-                                kNoErrorText +
-                                "\nString Game Title: \"(none)\"\n"
+                                "String Game Title: \"(none)\"\n"
                                 "Int Volume: 2\n"
                                 "Float Purchase Price: 1.5\n"
                                 "System update required: no\n"
@@ -557,9 +555,7 @@ TEST(SampleHost, ReadsTheConfigurationOfTheSampleInstall)
                                          "Trial Minutes=0", "--float", "Purchase Price=0", "--int", "Absent=-1"});
     EXPECT_EQ(run.m_Status, 0) << run.m_Errors;
     EXPECT_NE(run.m_Output.find("Initialize: 0\n"
-                                "Last error: " +
-                                std::string(kNoErrorText) +
-                                "\nString Game Title: \"Bubble Harbour\"\n"
+                                "String Game Title: \"Bubble Harbour\"\n"
                                 "String Channel Name: \"Sample Channel\"\n"
                                 "Int Volume: 3\n"
                                 "Int Trial Minutes: 45\n"
@@ -570,13 +566,39 @@ TEST(SampleHost, ReadsTheConfigurationOfTheSampleInstall)
     EXPECT_TRUE(fs::exists(install.Game("Channel.dat"))) << "copied from the shared channel folder";
 }
 
-TEST(SampleHost, ReportsAFailedInitialisation)
+struct CInitialiseCase
+{
+    const char* m_Name;
+    std::vector<std::string> m_Options;
+    int m_Status;
+    std::string m_Lines; // what follows the version line
+};
+
+class SampleHostInitialise : public ::testing::TestWithParam<CInitialiseCase>
+{
+};
+
+// The last error's text only after a failure: after a success it would read as one.
+TEST_P(SampleHostInitialise, PrintsTheLastErrorOnlyAfterAFailure)
 {
     CTestInstall install;
-    const CProcessRun run = install.Run({ZM_HOST_PATH, "--install", install.Game(), "--id", "1", "--name", "Old",
-                                         "--lib-version", "5"});
-    EXPECT_EQ(run.m_Status, 2);
-    EXPECT_NE(run.m_Output.find("Initialize: 5\nLast error: " + std::string(kBadLibVersionText)), std::string::npos);
+    std::vector<std::string> argv = {ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name", "Bubble Harbour"};
+    argv.insert(argv.end(), GetParam().m_Options.begin(), GetParam().m_Options.end());
+    const CProcessRun run = install.Run(argv);
+    EXPECT_EQ(run.m_Status, GetParam().m_Status) << run.m_Errors;
+    const size_t version = run.m_Output.find("Version: ");
+    ASSERT_NE(version, std::string::npos) << run.m_Output;
+    EXPECT_EQ(run.m_Output.substr(run.m_Output.find('\n', version) + 1), GetParam().m_Lines);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SampleHostInitialise,
+    ::testing::Values(CInitialiseCase{"Succeeds", {}, 0, "Initialize: 0\nSystem update required: no\nShut down.\n"},
+                      CInitialiseCase{"FailsForAnOldLibVersion",
+                                      {"--lib-version", "5"},
+                                      2,
+                                      "Initialize: 5\nLast error: " + std::string(kBadLibVersionText) +
+                                          "\nSystem update required: no\nShut down.\n"}),
+    [](const ::testing::TestParamInfo<CInitialiseCase>& info) { return std::string(info.param.m_Name); });
 
 } // namespace

@@ -1,5 +1,5 @@
 // The release side of updates as a studio uses it: zm-sign makes keys, signs sets and
-// packages and checks them; the sample host applies a staged set before it loads the
+// packages and checks them, reading regular files only; the sample host applies a staged set before it loads the
 // library; the library itself takes only a signed shared channel copy at start-up.
 
 #include "interface/UpdateStaging.h"
@@ -7,12 +7,17 @@
 #include "runtime/files/ZipArchive.h"
 #include "tests/interface/InterfaceTestSupport.h"
 #include "tests/interface/UpdateTestSupport.h"
+#include "tests/support/FifoReleaser.h"
 #include "tests/support/SinkRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,13 +33,25 @@ void WriteBytes(const std::string& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// A key pair made by zm-sign below the install.
+struct CKeyFiles
+{
+    std::string m_Secret;
+    std::string m_Public;
+};
+
+CKeyFiles MakeKeys(const CTestInstall& install)
+{
+    const CKeyFiles keys{install.WriteFile("keys/secret", ""), install.WriteFile("keys/public", "")};
+    EXPECT_EQ(install.Run({ZM_SIGN_PATH, "keygen", keys.m_Secret, keys.m_Public}).m_Status, 0);
+    return keys;
+}
+
 TEST(ZmSign, MakesKeysSignsAndChecksAReleaseSet)
 {
     CTestInstall install;
     const std::string folder = install.Game();
-    const std::string secret = install.WriteFile("keys/secret", "");
-    const std::string pub = install.WriteFile("keys/public", "");
-    ASSERT_EQ(install.Run({ZM_SIGN_PATH, "keygen", secret, pub}).m_Status, 0);
+    const auto [secret, pub] = MakeKeys(install);
     EXPECT_EQ(fs::status(secret).permissions() & fs::perms::others_read, fs::perms::none);
     WriteBytes(folder + "/Molvix.dat", ArchiveOf("Molvix", 12));
     const CProcessRun signedRun =
@@ -62,9 +79,7 @@ TEST(ZmSign, SignsASetOnlyAtTheVersionItsArchiveRecords)
 {
     CTestInstall install;
     const std::string folder = install.Game();
-    const std::string secret = install.WriteFile("keys/secret", "");
-    const std::string pub = install.WriteFile("keys/public", "");
-    ASSERT_EQ(install.Run({ZM_SIGN_PATH, "keygen", secret, pub}).m_Status, 0);
+    const auto [secret, pub] = MakeKeys(install);
     const std::string archive = folder + "/Molvix.dat";
     struct Case
     {
@@ -90,12 +105,77 @@ TEST(ZmSign, SignsASetOnlyAtTheVersionItsArchiveRecords)
     }
 }
 
+struct CRefusedFileCase
+{
+    const char* m_Name;
+    // Puts "payload" in the set's folder as something that is not a regular file.
+    std::function<void(const CTestInstall&, const std::string& payload)> m_Make;
+    const char* m_What; // what the message says it is
+    bool m_AsKey;       // named as the secret key instead of as a file of the set
+};
+
+class ZmSignRefusedFile : public ::testing::TestWithParam<CRefusedFileCase>
+{
+};
+
+// Nothing but a regular file is read: a FIFO would block the open, a device would be
+// read for ever, a folder would be signed as an empty file.
+TEST_P(ZmSignRefusedFile, SaysWhatIsThereAndSignsNothing)
+{
+    const CRefusedFileCase& c = GetParam();
+    CTestInstall install;
+    const std::string folder = install.Game();
+    const auto [secret, pub] = MakeKeys(install);
+    const std::string payload = folder + "/payload";
+    c.m_Make(install, payload);
+    CFifoReleaser releaser(payload, std::chrono::milliseconds(2000));
+    const CProcessRun run = install.Run({ZM_SIGN_PATH, "sign", c.m_AsKey ? payload : secret, folder, "Data", "3",
+                                         c.m_AsKey ? "libZelmorantMolvix.so" : "payload"});
+    EXPECT_FALSE(releaser.Finish()) << "zm-sign waited on the FIFO";
+    EXPECT_EQ(run.m_Status, 2);
+    EXPECT_EQ(run.m_Errors, "zm-sign: " + payload + " is " + c.m_What + ", not a regular file\n");
+    EXPECT_FALSE(fs::exists(folder + "/Data.manifest"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ZmSignRefusedFile,
+    ::testing::Values(
+        CRefusedFileCase{"Fifo", [](const CTestInstall&, const std::string& path) { mkfifo(path.c_str(), 0600); },
+                         "a FIFO", false},
+        CRefusedFileCase{"LinkToDevZero",
+                         [](const CTestInstall&, const std::string& path) { fs::create_symlink("/dev/zero", path); },
+                         "a symbolic link to a character device", false},
+        CRefusedFileCase{"Folder", [](const CTestInstall&, const std::string& path) { fs::create_directory(path); },
+                         "a folder", false},
+        CRefusedFileCase{"SecretKeyAsAFifo",
+                         [](const CTestInstall&, const std::string& path) { mkfifo(path.c_str(), 0600); }, "a FIFO",
+                         true}),
+    [](const ::testing::TestParamInfo<CRefusedFileCase>& info) { return std::string(info.param.m_Name); });
+
+// A link to a regular file is followed, as the game's loader follows it: the set signs
+// that file's content under the link's name.
+TEST(ZmSign, SignsWhatALinkLeadsTo)
+{
+    CTestInstall install;
+    const std::string folder = install.Game();
+    const auto [secret, pub] = MakeKeys(install);
+    fs::rename(install.Library(), folder + "/libZelmorantMolvix.so.1.0.3");
+    fs::create_symlink("libZelmorantMolvix.so.1.0.3", install.Library());
+    const CProcessRun run = install.Run({ZM_SIGN_PATH, "sign", secret, folder, "Molvix", "4", "libZelmorantMolvix.so"});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    const std::string size = std::to_string(fs::file_size(folder + "/libZelmorantMolvix.so.1.0.3"));
+    const std::string manifest = ZmReadFile(folder + "/Molvix.manifest");
+    EXPECT_TRUE(manifest.starts_with("ZelmorantMolvix manifest 1\nDataSet Molvix\nVersion 4\nFile " + size + " "))
+        << manifest;
+    EXPECT_TRUE(manifest.ends_with(" libZelmorantMolvix.so\n")) << manifest;
+    const CProcessRun verified = install.Run({ZM_SIGN_PATH, "verify", pub, folder, "Molvix"});
+    EXPECT_EQ(verified.m_Status, 0) << verified.m_Errors;
+}
+
 TEST(ZmSign, PackagesNestedPackagesWithTheirSignedManifests)
 {
     CTestInstall install;
-    const std::string secret = install.WriteFile("keys/secret", "");
-    const std::string pub = install.WriteFile("keys/public", "");
-    ASSERT_EQ(install.Run({ZM_SIGN_PATH, "keygen", secret, pub}).m_Status, 0);
+    const auto [secret, pub] = MakeKeys(install);
     const std::string nested = install.WriteFile("Channel.upd", ArchiveOf("Channel", 2));
     const std::string package = install.WriteFile("Update.zld", "");
     const CProcessRun run = install.Run({ZM_SIGN_PATH, "package", secret, package, "Channel", "2", nested});
