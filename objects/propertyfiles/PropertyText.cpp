@@ -57,6 +57,14 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     return true;
 }
 
+// A save of the name writes an archive's entry when an archive holds the name, so a
+// loose file read in its place is not saved again: the archive's copy would take the
+// loose file's text.
+bool SavesWhereRead(const CPropertyFile& file, const char* name)
+{
+    return file.IsArchiveEntry() || !CFileSystem::AreArchivesMounted() || !CFileSystem::ArchiveFileExists(name, 0);
+}
+
 // Writes the text unless the file already holds it (looked at when compare is set).
 bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
 {
@@ -365,7 +373,7 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     CPropertyFile text;
     if (object && resave && WriteSavedText(*object, text)) {
         const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
-        if ((compressed || !text.SameContents(file)) && CFileSystem::CanWrite(name, 0))
+        if ((compressed || !text.SameContents(file)) && SavesWhereRead(file, name) && CFileSystem::CanWrite(name, 0))
             SaveText(text, name, 0, compressed);
     }
     file.Close();
