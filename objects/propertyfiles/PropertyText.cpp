@@ -57,9 +57,9 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     return true;
 }
 
-// A save of the name writes an archive's entry when an archive holds the name, so a
-// loose file read in its place is not saved again: the archive's copy would take the
-// loose file's text.
+// A save of the name goes to the archive that holds the name (and is refused when that
+// archive is read-only), so a loose file read in its place is not saved again: a
+// writable archive's copy would take the loose file's text.
 bool SavesWhereRead(const CPropertyFile& file, const char* name)
 {
     return file.IsArchiveEntry() || !CFileSystem::AreArchivesMounted() || !CFileSystem::ArchiveFileExists(name, 0);
