@@ -52,7 +52,9 @@ constexpr CResourceLibraryParams LibraryOfFolders(const char* cacheExtension)
 }
 
 // A named list whose items are the files (or item folders) of one folder tree, over
-// disk and the mounted archives. SetSource only marks the library; its next use
+// disk and the mounted archives; an item loads from the first source of its file, a
+// loose file below the data root before every archive, newer archives before older
+// (see CLibraryScanSink). SetSource only marks the library; its next use
 // lists the folder, and an item's object is read from its file the first time it is
 // asked for and kept until it is unloaded. Item names are sorted ignoring case, so
 // look-ups by name are binary searches (linear after AddItem, until the next scan).

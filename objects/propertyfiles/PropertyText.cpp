@@ -58,6 +58,14 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     return true;
 }
 
+// A save of the name goes to the archive that holds the name (and is refused when that
+// archive is read-only), so a loose file read in its place is not saved again: a
+// writable archive's copy would take the loose file's text.
+bool SavesWhereRead(const CPropertyFile& file, const char* name)
+{
+    return file.IsArchiveEntry() || !CFileSystem::AreArchivesMounted() || !CFileSystem::ArchiveFileExists(name, 0);
+}
+
 // Writes the text unless the file already holds it (looked at when compare is set).
 bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
 {
@@ -537,7 +545,7 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     CPropertyFile text;
     if (object && resave && !check && WriteSavedText(*object, text)) {
         const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
-        if ((compressed || !text.SameContents(file)) && CFileSystem::CanWrite(name, 0))
+        if ((compressed || !text.SameContents(file)) && SavesWhereRead(file, name) && CFileSystem::CanWrite(name, 0))
             SaveText(text, name, 0, compressed);
     }
     file.Close();

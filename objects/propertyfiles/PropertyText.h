@@ -37,8 +37,10 @@ CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot = nul
 
 // Opens the named file and reads one object from it; with re-save, a file whose text
 // differs from what the writer makes of the object is saved again (compared with the
-// bytes just read, without opening the file again). With a required class, an object
-// of another class is deleted before any re-save and the result is null.
+// bytes just read, without opening the file again), where it may be written. A loose
+// file read in place of an archive's entry of that name is never saved again. With a
+// required class, an object of another class is deleted before any re-save and the
+// result is null.
 CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot = nullptr,
                             EPropertySource source = EPropertySource::Own,
                             const CClassDescriptor* requiredClass = nullptr);

@@ -42,28 +42,33 @@ bool DiskHasNoFileToRead(const char* name, uint32_t flags)
 }
 
 // Finds the stream for a name: see CFileBuf::Open. Archives count once the start-up
-// mounts mounted one, and never for names taken as given.
-CStream* OpenByPolicy(const char* name, uint32_t flags)
+// mounts mounted one, and never for names taken as given. archiveEntry tells whether
+// the stream found is an archive's.
+CStream* OpenByPolicy(const char* name, uint32_t flags, bool& archiveEntry)
 {
     const bool archives = CFileSystem::AreArchivesMounted() && !(flags & FILE_ABSOLUTE);
     CArchiveMountTable& table = CArchiveMountTable::GetInstance();
+    archiveEntry = true;
     if (flags & FILE_WRITE) {
         if ((flags & FILE_CREATE) && archives)
             if (CStream* stream = table.Open(name, flags))
                 return stream;
-        if (flags & FILE_NO_DISK)
-            return nullptr;
-        return OpenDiskFile(name, flags);
+        archiveEntry = false;
+        return (flags & FILE_NO_DISK) ? nullptr : OpenDiskFile(name, flags);
     }
     if (flags & FILE_READ) {
         if (archives)
             if (CStream* stream = table.Open(name, flags | FILE_LISTED_ONLY))
                 return stream;
         if (!(flags & FILE_NO_DISK) && !DiskHasNoFileToRead(name, flags))
-            if (CStream* stream = OpenDiskFile(name, flags))
+            if (CStream* stream = OpenDiskFile(name, flags)) {
+                archiveEntry = false;
                 return stream;
-        return archives ? table.Open(name, flags) : nullptr;
+            }
+        if (archives)
+            return table.Open(name, flags);
     }
+    archiveEntry = false;
     return nullptr;
 }
 
@@ -94,6 +99,7 @@ bool CFileBuf::Open(const char* name, uint32_t flags)
     m_Name = name;
     m_LineCount = 0;
     m_UserFlag = false;
+    m_ArchiveEntry = false;
     if ((flags & FILE_COMPRESSED) && (flags & FILE_WRITE)) {
         m_CompressedTarget = name;
         m_pStream = new CMemoryFile;
@@ -103,13 +109,14 @@ bool CFileBuf::Open(const char* name, uint32_t flags)
     if ((flags & FILE_COMPRESSED) && (flags & FILE_READ))
         return OpenCompressedForReading(name, flags);
     if (flags & FILE_LOAD_TO_MEMORY) {
-        m_pStream = CMemoryFile::LoadWholeFile(name, flags & ~FILE_LOAD_TO_MEMORY);
+        m_pStream = CMemoryFile::LoadWholeFile(name, flags & ~FILE_LOAD_TO_MEMORY, &m_ArchiveEntry);
         m_OpenFlags = flags;
         return m_pStream != nullptr;
     }
     if (IsAbsoluteName(name))
         flags |= FILE_ABSOLUTE | FILE_ABSOLUTE_NAME;
-    m_pStream = OpenByPolicy(name, flags);
+    m_pStream = OpenByPolicy(name, flags, m_ArchiveEntry);
+    m_ArchiveEntry = m_ArchiveEntry && m_pStream != nullptr;
     m_OpenFlags = flags;
     return m_pStream != nullptr;
 }
@@ -124,6 +131,7 @@ bool CFileBuf::OpenArchiveMember(const char* archivePath, const char* memberName
     m_Name += memberName;
     m_LineCount = 0;
     m_UserFlag = false;
+    m_ArchiveEntry = false;
     m_OpenFlags = FILE_CREATE | FILE_WRITE;
     CZipMemberWriter* writer = new CZipMemberWriter;
     if (writer && !writer->Open(archivePath, memberName)) {
@@ -161,6 +169,7 @@ bool CFileBuf::Attach(CStream* stream, uint32_t flags)
     m_pStream = stream;
     m_OpenFlags = flags;
     m_UserFlag = false;
+    m_ArchiveEntry = false;
     m_LineCount = 0;
     m_CompressedTarget.Empty();
     return stream != nullptr;

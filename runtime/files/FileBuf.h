@@ -109,6 +109,9 @@ public:
     bool GetUserFlag() const { return m_UserFlag; }
     uint32_t GetOpenFlags() const { return m_OpenFlags; }
     int32_t GetLineCount() const { return m_LineCount; }
+    // The bytes read come from an archive entry (also when they were loaded into
+    // memory or uncompressed from one), not from a disk file.
+    bool IsArchiveEntry() const { return m_ArchiveEntry; }
 
     // Whole-stream operations. Short reads and writes fail all of them.
     // Copies count bytes from source down to target (target below source).
@@ -126,6 +129,7 @@ private:
     bool m_IndentationEnabled = true;
     uint32_t m_OpenFlags = 0;
     bool m_UserFlag = false;
+    bool m_ArchiveEntry = false;
     CStr m_Name;
     CStr m_CompressedTarget;
     int32_t m_LineCount = 0;

@@ -14,11 +14,13 @@ CMemoryFile::CMemoryFile(void* block, int32_t count)
 
 CMemoryFile::~CMemoryFile() { Close(); }
 
-CMemoryFile* CMemoryFile::LoadWholeFile(const char* name, uint32_t flags)
+CMemoryFile* CMemoryFile::LoadWholeFile(const char* name, uint32_t flags, bool* archiveEntry)
 {
     CFileBuf file;
     if (!file.Open(name, flags))
         return nullptr;
+    if (archiveEntry)
+        *archiveEntry = file.IsArchiveEntry();
     const int32_t size = file.GetSize();
     if (size < 0)
         return nullptr;

@@ -18,8 +18,9 @@ public:
     ~CMemoryFile() override;
 
     // The whole file read through a file handle opened with the flags; null when it
-    // does not open or cannot be read whole.
-    static CMemoryFile* LoadWholeFile(const char* name, uint32_t flags);
+    // does not open or cannot be read whole. archiveEntry, when given, tells whether
+    // the bytes came from an archive entry.
+    static CMemoryFile* LoadWholeFile(const char* name, uint32_t flags, bool* archiveEntry = nullptr);
 
     bool IsMemoryStream() const override { return true; }
     // Returns count, or 0 when the block cannot grow to hold the bytes.

@@ -1,7 +1,7 @@
 #pragma once
 
 // Item classes and a data-root fixture for the resource-library tests: a data root in
-// a temporary folder, loose files below it, and read-only zip archives mounted at "/".
+// a temporary folder, loose files below it, and zip archives mounted at "/".
 
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/LibraryItemState.h"
@@ -149,8 +149,10 @@ protected:
     {
         zmtest::WriteFile(OnDisk(name), text);
     }
-    // A read-only archive beside the data root, mounted at "/" as the newest root.
-    void MountArchive(const std::string& archiveName, const std::vector<std::pair<std::string, std::string>>& files)
+    // An archive beside the data root, mounted at "/" as the newest root, read-only
+    // unless asked.
+    void MountArchive(const std::string& archiveName, const std::vector<std::pair<std::string, std::string>>& files,
+                      bool writable = false)
     {
         std::vector<zmtest::CZipEntrySpec> entries;
         for (const auto& file : files) {
@@ -160,7 +162,7 @@ protected:
         }
         const std::string path = m_Dir.Path(archiveName);
         zmtest::WriteFile(path, zmtest::ZipBytes(entries));
-        ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(path.c_str(), true, false, "/", false, FILE_ABSOLUTE));
+        ASSERT_TRUE(CArchiveMountTable::GetInstance().Mount(path.c_str(), true, writable, "/", false, FILE_ABSOLUTE));
         CFileSystem::SetArchivesMountedFlag();
     }
 

@@ -155,6 +155,51 @@ TEST_F(ResourceLibraryTest, ItemsOfEveryMountedArchiveStayInTheirArchives)
     }
 }
 
+// An item loads from the first source of its file: a loose file below the data root
+// (whatever the case of its name), else the newest archive that holds it. A loose
+// file read in place of an archive's entry is left as it is and never written into
+// the archive, even a writable one; sparse texts would be saved otherwise.
+struct CFirstSourceCase
+{
+    const char* m_What;
+    const char* m_LooseName; // null: no loose file
+    bool m_WritableArchive;
+    const char* m_Title;
+};
+
+class FirstSource : public ResourceLibraryTest, public ::testing::WithParamInterface<CFirstSourceCase>
+{
+};
+
+TEST_P(FirstSource, GivesTheItemsObject)
+{
+    const CFirstSourceCase& c = GetParam();
+    const std::string loose = "CLibTestRecord\n{\nTitle=Loose\n}\n";
+    if (c.m_LooseName)
+        Put(c.m_LooseName, loose);
+    MountArchive("Older.zip", {{"Resources/Item.gameinfo.txt", "CLibTestRecord\n{\nTitle=Older\n}\n"}});
+    MountArchive("Newer.zip", {{"Resources/Item.gameinfo.txt", "CLibTestRecord\n{\nTitle=Newer\n}\n"}},
+                 c.m_WritableArchive);
+    const std::string newer = zmtest::ReadFile(m_Dir.Path("Newer.zip"));
+    CRecordLibrary& library = Open();
+    ASSERT_EQ(library.GetCount(), 1u);
+    CLibTestRecord* record = library.GetItem(0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_STREQ(record->m_Title.GetText(), c.m_Title);
+    EXPECT_EQ(zmtest::ReadFile(m_Dir.Path("Newer.zip")), newer) << "the newer archive was written";
+    if (c.m_LooseName) {
+        EXPECT_EQ(zmtest::ReadFile(OnDisk(c.m_LooseName)), loose) << "the loose file was written";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FirstSource,
+    ::testing::Values(CFirstSourceCase{"LooseOverReadOnlyArchives", "Resources/Item.gameinfo.txt", false, "Loose"},
+                      CFirstSourceCase{"LooseOverAWritableArchive", "Resources/Item.gameinfo.txt", true, "Loose"},
+                      CFirstSourceCase{"LooseSpelledOtherwise", "resources/ITEM.GameInfo.TXT", true, "Loose"},
+                      CFirstSourceCase{"NewestArchiveWithoutALooseFile", nullptr, false, "Newer"}),
+    [](const ::testing::TestParamInfo<CFirstSourceCase>& info) { return std::string(info.param.m_What); });
+
 TEST_F(ResourceLibraryTest, AnIndexOutsideTheListStandsForItemZero)
 {
     CRecordLibrary& library = Open();

@@ -4,6 +4,7 @@
 #include "runtime/files/FileBuf.h"
 #include "runtime/files/FileList.h"
 #include "runtime/files/FileSearchSpec.h"
+#include "runtime/files/MemoryFile.h"
 #include "runtime/files/ProgressReporter.h"
 #include "runtime/files/ScanSink.h"
 #include "runtime/files/ZipArchive.h"
@@ -247,6 +248,26 @@ TEST_F(FileSystemTest, ListingsChooseTheSourceThatOpensLater)
     for (uint32_t i = 0; i < list.GetCount(); ++i)
         names.push_back(list.GetNameText(i));
     EXPECT_EQ(names, (V{"Cache", "Data", "Resources", "Data/Sub", "Art", "Art/Icons"}));
+}
+
+// Whether a handle's bytes come from an archive entry, whichever way it reads them,
+// so that a file read from the disk is not saved into an archive.
+TEST_F(FileSystemTest, AHandleTellsWhetherItReadsAnArchiveEntry)
+{
+    BuildLibraryFolder();
+    CFileSystem::Init("Molvix", 0, false);
+    for (const uint32_t flags : {FILE_READ, FILE_READ | FILE_LOAD_TO_MEMORY, FILE_READ | FILE_COMPRESSED}) {
+        SCOPED_TRACE(flags);
+        CFileBuf file;
+        ASSERT_TRUE(file.Open("Resources/both.txt", flags));
+        EXPECT_FALSE(file.IsArchiveEntry()) << "the disk's";
+        ASSERT_TRUE(file.Open("Resources/only.txt", flags));
+        EXPECT_TRUE(file.IsArchiveEntry());
+        EXPECT_TRUE(file.Attach(new CMemoryFile, FILE_READ));
+        EXPECT_FALSE(file.IsArchiveEntry());
+        EXPECT_FALSE(file.Open("Resources/none.txt", flags));
+        EXPECT_FALSE(file.IsArchiveEntry());
+    }
 }
 
 TEST_F(FileSystemTest, ArchivesMountedLaterAreNotOpenedWhileNothingMountedAtStart)
