@@ -6,6 +6,7 @@
 //   zm-pack picture ROOT ITEM IMAGE [OPTION]...
 //   zm-pack animation ROOT ITEM IMAGE|FOLDER... [OPTION]...
 //   zm-pack archive FOLDER ARCHIVE
+//   zm-pack new-game FOLDER --id N --name NAME --channel C --key SECRET_KEY
 //   zm-pack script FILE
 //   zm-pack classes [DOCUMENT]
 //
@@ -25,10 +26,12 @@
 // arguments separated by blanks, in double quotes when they hold blanks; '#' starts a
 // comment line; relative paths are taken from the script's folder. "classes" writes
 // the reference of every class a menu's files can name, as Markdown; with DOCUMENT,
-// it replaces that document's generated section. Exit status 0 on success, 1 for a
+// it replaces that document's generated section. "new-game" makes a game folder that runs
+// as it is (host/PackNewGame.h). Exit status 0 on success, 1 for a
 // bad command line, 2 when a step fails.
 
 #include "host/ClassReference.h"
+#include "host/PackNewGame.h"
 #include "host/PackPictures.h"
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
@@ -51,6 +54,7 @@ constexpr char kUsage[] =
     "usage: zm-pack picture ROOT ITEM IMAGE [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
     "       zm-pack animation ROOT ITEM IMAGE|FOLDER... [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
     "       zm-pack archive FOLDER ARCHIVE\n"
+    "       zm-pack new-game FOLDER --id N --name NAME --channel C --key SECRET_KEY\n"
     "       zm-pack script FILE\n"
     "       zm-pack classes [DOCUMENT]\n";
 
@@ -272,6 +276,8 @@ int Run(const std::string& command, const std::vector<std::string>& args, int de
         return Animation(args);
     if (command == "archive")
         return Archive(args);
+    if (command == "new-game")
+        return PackNewGame(args);
     if (command == "classes")
         return Classes(args);
     // A script may not run scripts: no loop of scripts can run away.
