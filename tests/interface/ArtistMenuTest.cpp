@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -125,7 +126,7 @@ protected:
 
         // The guide's commands as a shell runs them, with the built tools on the path.
         const std::string tools = fs::path(ZM_PACK_PATH).parent_path().string();
-        setenv("PATH", (tools + ":" + std::getenv("PATH")).c_str(), 1);
+        m_Path.emplace("PATH", (tools + ":" + std::getenv("PATH")).c_str());
         bool previewed = false;
         for (const CGuideBlock& block : GuideBlocks()) {
             if (block.m_Path != kCommands) {
@@ -160,6 +161,7 @@ protected:
     }
 
     CTestInstall m_Install;
+    std::optional<CTestEnvironmentVariable> m_Path;
 };
 
 std::vector<std::string> Message(int id, int wParam, int x, int y)
