@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -116,16 +117,15 @@ bool ParseArguments(const std::vector<std::string>& args, CNewGame& game, std::s
             return false;
         }
     }
-    const char* missing = game.m_Folder.empty() ? "FOLDER"
-                          : !hasId              ? "--id N"
-                          : game.m_Name.empty() ? "--name NAME"
-                          : !hasChannel         ? "--channel C"
-                          : game.m_KeyPath.empty() ? "--key SECRET_KEY"
-                                                   : nullptr;
-    if (missing) {
-        problem = std::string("missing ") + missing;
-        return false;
-    }
+    const std::pair<bool, const char*> needed[] = {
+        {!game.m_Folder.empty(), "FOLDER"}, {hasId, "--id N"},           {!game.m_Name.empty(), "--name NAME"},
+        {hasChannel, "--channel C"},        {!game.m_KeyPath.empty(), "--key SECRET_KEY"},
+    };
+    for (const auto& [given, what] : needed)
+        if (!given) {
+            problem = std::string("missing ") + what;
+            return false;
+        }
     return true;
 }
 
