@@ -24,6 +24,10 @@ target_include_directories(zm_engine PUBLIC ${CMAKE_SOURCE_DIR})
 set_target_properties(zm_engine PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
 target_link_libraries(zm_engine PUBLIC ZLIB::ZLIB JPEG::JPEG Freetype::Freetype PkgConfig::SODIUM Threads::Threads ${CMAKE_DL_LIBS})
 
+# The starter product data (sample/CMakeLists.txt) in the build tree, where an install
+# has it below the prefix (share/ZelmorantMolvix), so zm-pack finds it from bin/ in both.
+set(ZM_STARTER_DATA_DIR ${CMAKE_BINARY_DIR}/share/ZelmorantMolvix)
+
 # Modules append their shared-library targets to ZM_RUNTIME_MODULES (PARENT_SCOPE)
 # so that tests which dlopen them depend on them.
 set(ZM_RUNTIME_MODULES "")

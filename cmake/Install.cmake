@@ -3,6 +3,8 @@
 #   lib/libZelmorantMolvix.so.1.0.3 (with the links .so.1 and .so) and, beside it, the
 #       HTTP module libZelmorantMolvixInternet.so that the library loads from its folder
 #   include/ZelmorantMolvix.h
+#   share/ZelmorantMolvix/Molvix.dat  the starter product data, which zm-pack new-game
+#       copies into a new game folder
 #   lib/cmake/ZelmorantMolvix/  find_package(ZelmorantMolvix): ZelmorantMolvix::ZelmorantMolvix
 #   lib/pkgconfig/ZelmorantMolvix.pc
 #   bin/zm-sign, bin/zm-pack
@@ -37,3 +39,5 @@ file(RELATIVE_PATH ZM_PKGCONFIG_TO_PREFIX /${ZM_INSTALL_PKGCONFIGDIR} /)
 string(REGEX REPLACE "/$" "" ZM_PKGCONFIG_TO_PREFIX "${ZM_PKGCONFIG_TO_PREFIX}")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/ZelmorantMolvix.pc.in ${CMAKE_BINARY_DIR}/install/ZelmorantMolvix.pc @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/install/ZelmorantMolvix.pc DESTINATION ${ZM_INSTALL_PKGCONFIGDIR})
+
+install(FILES ${ZM_STARTER_ARCHIVE} DESTINATION ${CMAKE_INSTALL_DATADIR}/ZelmorantMolvix)

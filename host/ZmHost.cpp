@@ -35,6 +35,7 @@
 #include "interface/ZelmorantMolvix.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +46,9 @@
 
 namespace {
 
-constexpr char kLibraryName[] = "libZelmorantMolvix.so";
+// The library's names in a game folder: the one a game that loads it by name uses, and
+// its soname, the one a game linked against it loads (zm-pack new-game's folders).
+const char* const kLibraryNames[] = {"libZelmorantMolvix.so", "libZelmorantMolvix.so.1"};
 
 enum class EValueKind
 {
@@ -337,14 +340,20 @@ int main(int argc, char** argv)
     for (const std::string& line : updates)
         std::printf("%s\n", line.c_str());
 
-    const std::string path = options.m_Install + "/" + kLibraryName;
+    std::string name = kLibraryNames[0];
+    for (const char* other : kLibraryNames)
+        if (access((options.m_Install + "/" + other).c_str(), F_OK) == 0) {
+            name = other;
+            break;
+        }
+    const std::string path = options.m_Install + "/" + name;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "zm-host: %s\n", dlerror());
         return 1;
     }
     CExports exports;
-    if (!ResolveExports(library, kLibraryName, &exports))
+    if (!ResolveExports(library, name, &exports))
         return 1;
 
     std::printf("Library: %s\n", path.c_str());

@@ -6,6 +6,7 @@
 //   zm-pack picture ROOT ITEM IMAGE [OPTION]...
 //   zm-pack animation ROOT ITEM IMAGE|FOLDER... [OPTION]...
 //   zm-pack archive FOLDER ARCHIVE [--no-check]
+//   zm-pack new-game FOLDER --id N --name NAME --channel C --key SECRET_KEY
 //   zm-pack script FILE [--no-check]
 //   zm-pack check GAME_FOLDER
 //   zm-pack classes [DOCUMENT]
@@ -29,15 +30,17 @@
 // arguments separated by blanks, in double quotes when they hold blanks; '#' starts a
 // comment line; relative paths are taken from the script's folder. "classes" writes
 // the reference of every class a menu's files can name, as Markdown; with DOCUMENT,
-// it replaces that document's generated section. "check" loads a game folder as its
-// sessions would and prints every problem as "FILE:LINE: error|warning: message"
-// (host/GameCheck.h); "archive" checks the game folder it writes into (an archive
-// written elsewhere is checked on its own), unless --no-check is given, which a script
-// passes on to its archives. Exit status 0 on success, 1 for a bad command line (named,
-// with the usage of its command), 2 when a step fails or the check finds an error.
+// it replaces that document's generated section. "new-game" makes a game folder that
+// runs as it is (host/PackNewGame.h). "check" loads a game folder as its sessions would
+// and prints every problem as "FILE:LINE: error|warning: message" (host/GameCheck.h);
+// "archive" checks the game folder it writes into (an archive written elsewhere is
+// checked on its own), unless --no-check is given, which a script passes on to its
+// archives. Exit status 0 on success, 1 for a bad command line (named, with the usage
+// of its command), 2 when a step fails or the check finds an error.
 
 #include "host/ClassReference.h"
 #include "host/GameCheck.h"
+#include "host/PackNewGame.h"
 #include "host/PackPictures.h"
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
@@ -58,6 +61,7 @@ constexpr char kUsage[] =
     "usage: zm-pack picture ROOT ITEM IMAGE [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
     "       zm-pack animation ROOT ITEM IMAGE|FOLDER... [--hot-spot X,Y] [--raw] [--lossy QUALITY] [--set KEY=VALUE]...\n"
     "       zm-pack archive FOLDER ARCHIVE [--no-check]\n"
+    "       zm-pack new-game FOLDER --id N --name NAME --channel C --key SECRET_KEY\n"
     "       zm-pack script FILE [--no-check]\n"
     "       zm-pack check GAME_FOLDER\n"
     "       zm-pack classes [DOCUMENT]\n";
@@ -392,6 +396,8 @@ int Run(const std::string& command, const std::vector<std::string>& args, int de
         return Animation(args);
     if (command == "archive")
         return Archive(args);
+    if (command == "new-game")
+        return PackNewGame(args);
     if (command == "classes")
         return Classes(args);
     if (command == "check")

@@ -18,9 +18,9 @@
 // its versioned file), and what is signed is that file's content under the name given.
 // Exit status 0 on success, 1 for a bad command line, 2 when a step fails.
 
+#include "host/ReleaseSigning.h"
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
-#include "interface/SharedFolderSync.h"
 #include "interface/UpdateManifest.h"
 #include "interface/UpdateSignature.h"
 
@@ -28,7 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,26 +48,6 @@ int Fail(const std::string& text)
     return 2;
 }
 
-std::string HexText(const uint8_t* bytes, size_t count)
-{
-    std::string text(2 * count + 2, '\0');
-    FormatUpdateHexText(bytes, count, text.data());
-    text.resize(2 * count + 1);
-    return text;
-}
-
-// A key file's bytes; false with the problem said (`what` names the key).
-bool ReadHexFile(const std::string& path, uint8_t* bytes, size_t count, const char* what, std::string& problem)
-{
-    std::string text;
-    if (!ReadWholeFile(path, text, &problem))
-        return false;
-    if (ParseUpdateHexText(text.data(), text.size(), bytes, count))
-        return true;
-    problem = std::string("no readable ") + what + " in " + path;
-    return false;
-}
-
 bool ParseVersion(const std::string& text, int32_t& version)
 {
     char* end = nullptr;
@@ -76,36 +55,6 @@ bool ParseVersion(const std::string& text, int32_t& version)
     if (text.empty() || *end || value < INT32_MIN || value > INT32_MAX)
         return false;
     version = int32_t(value);
-    return true;
-}
-
-// A manifest of the data set over named contents, with its signature.
-bool SignManifest(const uint8_t* secretKey, const std::string& dataSet, int32_t version,
-                  const std::vector<std::pair<std::string, std::string>>& files, std::string& manifest,
-                  std::string& signature, std::string& problem)
-{
-    auto parsed = std::make_unique<CUpdateManifest>();
-    if (!parsed->SetDataSet(dataSet.c_str())) {
-        problem = "not a data set name: " + dataSet;
-        return false;
-    }
-    parsed->m_Version = version;
-    for (const auto& [name, contents] : files) {
-        uint8_t digest[kSha256Bytes];
-        Sha256(contents.data(), contents.size(), digest);
-        if (contents.size() > uint32_t(INT32_MAX) || !parsed->AddFile(name.c_str(), uint32_t(contents.size()), digest)) {
-            problem = "cannot list " + name;
-            return false;
-        }
-    }
-    manifest.assign(kMaxUpdateManifestBytes + 1, '\0');
-    manifest.resize(FormatUpdateManifest(*parsed, manifest.data(), manifest.size()));
-    uint8_t bytes[kUpdateSignatureBytes];
-    if (manifest.empty() || !SignUpdate(manifest.data(), manifest.size(), secretKey, bytes)) {
-        problem = "cannot sign the manifest of " + dataSet;
-        return false;
-    }
-    signature = HexText(bytes, kUpdateSignatureBytes);
     return true;
 }
 
@@ -117,8 +66,8 @@ int KeyGen(const std::vector<std::string>& args)
     uint8_t secretKey[kUpdateSecretKeyBytes];
     if (!MakeUpdateKeyPair(publicKey, secretKey))
         return Fail("cannot make a key pair");
-    if (!ReplaceWholeFile(args[0], HexText(secretKey, kUpdateSecretKeyBytes), 0600) ||
-        !ReplaceWholeFile(args[1], HexText(publicKey, kUpdatePublicKeyBytes)))
+    if (!ReplaceWholeFile(args[0], UpdateHexText(secretKey, kUpdateSecretKeyBytes), 0600) ||
+        !ReplaceWholeFile(args[1], UpdateHexText(publicKey, kUpdatePublicKeyBytes)))
         return Fail("cannot write the key files");
     return 0;
 }
@@ -129,44 +78,17 @@ int Sign(const std::vector<std::string>& args)
         return Usage();
     uint8_t secretKey[kUpdateSecretKeyBytes];
     std::string problem;
-    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
+    if (!ReadUpdateHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
         return Fail(problem);
-    const std::string& folder = args[1];
     const std::string& dataSet = args[2];
     int32_t version = 0;
     const bool fromArchive = args[3] == "archive";
     if (!fromArchive && !ParseVersion(args[3], version))
         return Usage();
-    const std::string archiveName = dataSet + ".dat";
-    const std::string archive = folder + "/" + archiveName;
-    const std::string entry = "Resources/" + dataSet + ".version.txt";
-    std::vector<std::pair<std::string, std::string>> files;
-    bool listsArchive = fromArchive;
-    for (size_t i = 4; i < args.size(); ++i) {
-        std::string contents;
-        if (!ReadWholeFile(folder + "/" + args[i], contents, &problem))
-            return Fail(problem);
-        files.emplace_back(args[i], std::move(contents));
-        listsArchive = listsArchive || CompareUpdateNames(args[i].c_str(), archiveName.c_str()) == 0;
-    }
-    // Games refuse a set whose archive records another version than the one signed.
-    if (listsArchive) {
-        const int32_t archived = ReadArchivedVersion(CStr(folder.c_str()), dataSet.c_str());
-        if (archived == 0)
-            return Fail("no version record " + entry + " in " + archive);
-        if (fromArchive)
-            version = archived;
-        else if (archived != version)
-            return Fail("the version record " + entry + " in " + archive + " says " + std::to_string(archived) +
-                        ", not " + std::to_string(version));
-    }
-    std::string manifest, signature;
-    if (!SignManifest(secretKey, dataSet, version, files, manifest, signature, problem))
+    const std::vector<std::string> names(args.begin() + 4, args.end());
+    if (!SignReleaseSet(secretKey, args[1], dataSet, fromArchive, version, names, problem))
         return Fail(problem);
-    if (!ReplaceWholeFile(folder + "/" + dataSet + ".manifest.sig", signature) ||
-        !ReplaceWholeFile(folder + "/" + dataSet + ".manifest", manifest))
-        return Fail("cannot write the manifest in " + folder);
-    std::printf("signed %s version %d: %zu files\n", dataSet.c_str(), version, files.size());
+    std::printf("signed %s version %d: %zu files\n", dataSet.c_str(), version, names.size());
     return 0;
 }
 
@@ -176,7 +98,7 @@ int Package(const std::vector<std::string>& args)
         return Usage();
     uint8_t secretKey[kUpdateSecretKeyBytes];
     std::string problem;
-    if (!ReadHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
+    if (!ReadUpdateHexFile(args[0], secretKey, kUpdateSecretKeyBytes, "secret key", problem))
         return Fail(problem);
     const uint64_t now = FileTimeOfUnixTime(std::time(nullptr));
     std::vector<CArchiveMember> members;
@@ -208,35 +130,13 @@ int Verify(const std::vector<std::string>& args)
         return Usage();
     uint8_t publicKey[kUpdatePublicKeyBytes];
     std::string problem;
-    if (!ReadHexFile(args[0], publicKey, kUpdatePublicKeyBytes, "public key", problem))
+    if (!ReadUpdateHexFile(args[0], publicKey, kUpdatePublicKeyBytes, "public key", problem))
         return Fail(problem);
-    const std::string& folder = args[1];
-    const std::string& dataSet = args[2];
-    std::string manifest, signature;
-    uint8_t bytes[kUpdateSignatureBytes];
-    auto parsed = std::make_unique<CUpdateManifest>();
-    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest", manifest, &problem))
+    CVerifiedSet verified;
+    if (!VerifyReleaseSet(publicKey, args[1], args[2], verified, problem))
         return Fail(problem);
-    if (!ParseUpdateManifest(manifest.data(), manifest.size(), *parsed))
-        return Fail("no readable manifest for " + dataSet + " in " + folder);
-    if (!ReadWholeFile(folder + "/" + dataSet + ".manifest.sig", signature, &problem))
-        return Fail(problem);
-    if (!ParseUpdateHexText(signature.data(), signature.size(), bytes, kUpdateSignatureBytes) ||
-        !VerifyUpdateSignature(manifest.data(), manifest.size(), bytes, publicKey))
-        return Fail("the manifest of " + dataSet + " is not signed with this key");
-    if (CompareUpdateNames(parsed->m_DataSet, dataSet.c_str()) != 0)
-        return Fail(std::string("the manifest is signed for the data set ") + parsed->m_DataSet);
-    for (uint32_t i = 0; i < parsed->m_FileCount; ++i) {
-        const CUpdateManifestFile& file = parsed->m_Files[i];
-        std::string contents;
-        uint8_t digest[kSha256Bytes];
-        if (!ReadWholeFile(folder + "/" + file.m_Name, contents, &problem))
-            return Fail(problem);
-        Sha256(contents.data(), contents.size(), digest);
-        if (!MatchesUpdateFile(file, contents.size(), digest))
-            return Fail(std::string("not as signed: ") + file.m_Name);
-    }
-    std::printf("%s version %d: %u files as signed\n", parsed->m_DataSet, parsed->m_Version, parsed->m_FileCount);
+    std::printf("%s version %d: %u files as signed\n", verified.m_DataSet.c_str(), verified.m_Version,
+                verified.m_FileCount);
     return 0;
 }
 

@@ -60,3 +60,8 @@ bool SignUpdate(const void* message, size_t size, const uint8_t secretKey[kUpdat
     return Ready() &&
            crypto_sign_detached(signature, nullptr, static_cast<const unsigned char*>(message), size, secretKey) == 0;
 }
+
+bool UpdatePublicKeyOf(const uint8_t secretKey[kUpdateSecretKeyBytes], uint8_t publicKey[kUpdatePublicKeyBytes])
+{
+    return Ready() && crypto_sign_ed25519_sk_to_pk(publicKey, secretKey) == 0;
+}

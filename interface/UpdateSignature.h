@@ -39,3 +39,5 @@ bool VerifyUpdateSignature(const void* message, size_t size, const uint8_t signa
 bool MakeUpdateKeyPair(uint8_t publicKey[kUpdatePublicKeyBytes], uint8_t secretKey[kUpdateSecretKeyBytes]);
 bool SignUpdate(const void* message, size_t size, const uint8_t secretKey[kUpdateSecretKeyBytes],
                 uint8_t signature[kUpdateSignatureBytes]);
+// The public key of a secret key (an Ed25519 secret key holds it).
+bool UpdatePublicKeyOf(const uint8_t secretKey[kUpdateSecretKeyBytes], uint8_t publicKey[kUpdatePublicKeyBytes]);

@@ -5,17 +5,24 @@
 #   install-and-link.sh BUILD SOURCE MODE [FLAGS]
 #
 # MODE find-package: a C game (consumer/) built with find_package(ZelmorantMolvix),
-#      pkg-config:   the same game built with the flags of `pkg-config ZelmorantMolvix`,
-#      example:      the example host examples/sdl2-host built with find_package.
-# The games run on the sample install's archives put beside the installed library,
-# which they load through its soname link libZelmorantMolvix.so.1. FLAGS are added to
-# every compile and link (the sanitizer build's). Everything is written below one
+#      pkg-config:   the same game built with the flags of `pkg-config ZelmorantMolvix`
+#                    and the run path $ORIGIN, and run from its game folder,
+#      example:      the example host examples/sdl2-host built with find_package,
+#      plain:        first configures and builds SOURCE in BUILD as the README's recipe
+#                    does, with the default options and with GoogleTest and Google
+#                    Benchmark out of reach, then installs that build and runs the game
+#                    as find-package does. BUILD is kept between runs, so a later run
+#                    builds only what changed.
+# The games run on a game folder that the installed zm-pack makes (new-game) and load
+# the library from there: its soname libZelmorantMolvix.so.1. FLAGS are added to every
+# compile and link (the sanitizer build's). Everything else is written below one
 # temporary folder, removed at the end.
 set -euo pipefail
 
+mode="$3"
+[ "$mode" != plain ] || mkdir -p "$1"
 build="$(cd "$1" && pwd)"
 source="$(cd "$2" && pwd)"
-mode="$3"
 flags="${4:-}"
 here="$source/tests/install"
 
@@ -23,6 +30,19 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/zm-install.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
 fail() { echo "install test: $*" >&2; exit 1; }
+
+# The recipe needs only the library's dependencies: a configure that cannot find the
+# test and benchmark frameworks builds the library, its module, the tools and the
+# starter data, and no test or benchmark.
+if [ "$mode" = plain ]; then
+  cmake -S "$source" -B "$build" -G Ninja -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON > "$work/plain-configure.log" 2>&1 ||
+    { cat "$work/plain-configure.log"; fail "the plain configure failed"; }
+  cmake --build "$build" -j "${ZM_INSTALL_TEST_JOBS:-4}" > "$work/plain-build.log" 2>&1 ||
+    { tail -50 "$work/plain-build.log"; fail "the plain build failed"; }
+  built="$(find "$build/bin" -maxdepth 1 \( -name 'zm_tests_*' -o -name 'bench_*' -o -name 'zm-interface-probe' \) -printf '%f ')"
+  [ -z "$built" ] || fail "the plain build built tests or benchmarks: $built"
+fi
 
 cmake --install "$build" --prefix "$prefix" > "$work/install.log" || { cat "$work/install.log"; fail "cmake --install failed"; }
 lib="$prefix/lib"
@@ -37,25 +57,35 @@ soname="$(readelf -d "$real" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')"
 [ "$soname" = "libZelmorantMolvix.so.1" ] || fail "the soname is '$soname'"
 for file in lib/libZelmorantMolvixInternet.so include/ZelmorantMolvix.h bin/zm-sign bin/zm-pack \
             lib/cmake/ZelmorantMolvix/ZelmorantMolvixConfig.cmake \
-            lib/cmake/ZelmorantMolvix/ZelmorantMolvixConfigVersion.cmake lib/pkgconfig/ZelmorantMolvix.pc; do
+            lib/cmake/ZelmorantMolvix/ZelmorantMolvixConfigVersion.cmake lib/pkgconfig/ZelmorantMolvix.pc \
+            share/ZelmorantMolvix/Molvix.dat; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 [ -x "$prefix/bin/zm-pack" ] && [ -x "$prefix/bin/zm-sign" ] || fail "the tools are not programs"
 
-# A game folder: the library's own folder holds its archives and, loose below Molvix/,
-# a purchase layout whose page starts a download, so the HTTP module must load.
-for archive in Molvix.dat Application.dat; do
-  cp "$build/sample-install/game/$archive" "$lib/"
+# A game folder, made by the installed tools from the studio's key: the library, its
+# module, the starter product data and the game's archives, each set signed. Loose
+# below Molvix/, a purchase layout whose page starts a download, so the HTTP module
+# must load.
+"$prefix/bin/zm-sign" keygen "$work/release.secretkey" "$work/release.pubkey" > /dev/null ||
+  fail "zm-sign keygen failed"
+folder="$work/game"
+"$prefix/bin/zm-pack" new-game "$folder" --id 1001 --name "Bubble Harbour" --channel 7 \
+  --key "$work/release.secretkey" > "$work/new-game.log" 2>&1 || { cat "$work/new-game.log"; fail "zm-pack new-game failed"; }
+for set in Molvix Application Channel; do
+  "$prefix/bin/zm-sign" verify "$folder/ZelmorantMolvix.pubkey" "$folder" "$set" > /dev/null ||
+    fail "the $set set of the new game folder does not check out"
 done
-mkdir -p "$lib/Molvix"
-cp "$here/ZMPurchasingLayout.guiform.txt" "$lib/Molvix/"
+mkdir -p "$folder/Molvix"
+cp "$here/ZMPurchasingLayout.guiform.txt" "$folder/Molvix/"
 
 # Runs the game from a folder of its own with its own registry; its output is kept.
+# LD_LIBRARY_PATH, when given, is where the game finds the library.
 run_game() {
-  local game="$1" output="$work/game-output.txt"
+  local game="$1" path="${2:-}" output="$work/game-output.txt"
   mkdir -p "$work/cwd" "$work/registry"
-  if ! (cd "$work/cwd" && ZELMORANTMOLVIX_REGISTRY_DIR="$work/registry" \
-        ZELMORANTMOLVIX_DEBUG_OUTPUT="$work/debug.txt" "$game" "$lib/libZelmorantMolvixInternet.so") > "$output"; then
+  if ! (cd "$work/cwd" && LD_LIBRARY_PATH="$path" ZELMORANTMOLVIX_REGISTRY_DIR="$work/registry" \
+        ZELMORANTMOLVIX_DEBUG_OUTPUT="$work/debug.txt" "$game" "$folder/libZelmorantMolvixInternet.so") > "$output"; then
     cat "$output"; [ -f "$work/debug.txt" ] && cat "$work/debug.txt"
     fail "the game failed"
   fi
@@ -65,8 +95,9 @@ run_game() {
   version="$(sed -n 's/^version=Zelmorant Molvix DLL Version \([0-9]*\)\.\([0-9]*\) Build \([0-9]*\)$/\1.\2.\3/p' "$output")"
   [ "$(basename "$real")" = "libZelmorantMolvix.so.$version" ] || fail "$(basename "$real") is not version '$version'"
   local loaded
-  loaded="$(ldd "$game" | sed -n 's/^[[:space:]]*libZelmorantMolvix\.so\.1 => \([^ ]*\) .*/\1/p')"
-  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$real" ] || fail "the game loads '$loaded', not $lib/libZelmorantMolvix.so.1"
+  loaded="$(LD_LIBRARY_PATH="$path" ldd "$game" | sed -n 's/^[[:space:]]*libZelmorantMolvix\.so\.1 => \([^ ]*\) .*/\1/p')"
+  [ -n "$loaded" ] && [ "$(readlink -f "$loaded")" = "$(readlink -f "$folder/libZelmorantMolvix.so.1")" ] ||
+    fail "the game loads '$loaded', not $folder/libZelmorantMolvix.so.1"
 }
 
 configure() { # SOURCE_FOLDER BUILD_FOLDER
@@ -77,23 +108,41 @@ configure() { # SOURCE_FOLDER BUILD_FOLDER
 }
 
 case "$mode" in
-  find-package)
+  find-package|plain)
+    # The build tree's run path names the install's lib/; the game folder comes first.
     configure "$here/consumer" "$work/consumer"
-    run_game "$work/consumer/zm-minimal-host"
+    run_game "$work/consumer/zm-minimal-host" "$folder"
     ;;
   pkg-config)
     export PKG_CONFIG_PATH="$lib/pkgconfig"
     [ "$(pkg-config --modversion ZelmorantMolvix)" = "$(basename "$real" | sed 's/^libZelmorantMolvix\.so\.//')" ] ||
       fail "pkg-config reports version $(pkg-config --modversion ZelmorantMolvix)"
+    # As a game ships: in its game folder, finding the library beside it ($ORIGIN).
     # shellcheck disable=SC2046,SC2086
     cc -std=c99 -pedantic-errors -Wall -Wextra -Werror $flags $(pkg-config --cflags ZelmorantMolvix) \
-       "$here/consumer/MinimalHost.c" -o "$work/zm-minimal-host" $(pkg-config --libs ZelmorantMolvix) -ldl \
-       -Wl,-rpath,"$(pkg-config --variable=libdir ZelmorantMolvix)" || fail "building with pkg-config failed"
-    run_game "$work/zm-minimal-host"
+       "$here/consumer/MinimalHost.c" -o "$folder/zm-minimal-host" $(pkg-config --libs ZelmorantMolvix) -ldl \
+       -Wl,-rpath,'$ORIGIN' || fail "building with pkg-config failed"
+    run_game "$folder/zm-minimal-host"
     ;;
   example)
     configure "$source/examples/sdl2-host" "$work/example"
     [ -x "$work/example/zm-sdl2-host" ] || fail "the example host was not built"
+    # It runs on the game folder, in SDL's window-less video driver, until it is stopped:
+    # once its session draws, the library's picture caches appear below the folder.
+    mkdir -p "$work/cwd" "$work/registry"
+    (cd "$work/cwd" && LD_LIBRARY_PATH="$folder" SDL_VIDEODRIVER=dummy ZELMORANTMOLVIX_REGISTRY_DIR="$work/registry" \
+       exec "$work/example/zm-sdl2-host") > "$work/example.log" 2>&1 &
+    example=$!
+    cached() { find "$folder/Molvix/Cache" -type f 2> /dev/null | head -1 || true; }
+    for _ in $(seq 600); do
+      [ -z "$(cached)" ] || break
+      kill -0 "$example" 2> /dev/null || break
+      sleep 0.1
+    done
+    drawn="$(cached)"
+    kill "$example" 2> /dev/null || { cat "$work/example.log"; fail "the example host ended by itself"; }
+    wait "$example" || true
+    [ -n "$drawn" ] || { cat "$work/example.log"; fail "the example host drew no menu within 60 s"; }
     ;;
   *)
     fail "unknown mode $mode"

@@ -1,9 +1,11 @@
-// The worked example of docs/content.md, followed as a newcomer would: its files are
-// taken from the guide's own blocks, the artist's PNG pictures are drawn, zm-pack
-// makes the game's archive, zm-sign signs it, and a purchase session through the
-// exports shows the page, its button, its hover picture and the new pointer, and is
-// left by the button and by Escape. The guide's class reference is the one zm-pack
-// writes today.
+// The worked example of docs/content.md, followed as a newcomer would, from an empty
+// folder: its files and its commands are taken from the guide's own blocks, the
+// artist's PNG pictures are drawn, a shell runs the guide's commands with the built
+// tools (the studio's key, the game folder, the pictures and the signed archive), and a
+// purchase session of that game folder through the exports, where the guide looks at
+// it in the previewer, shows the page, its button, its hover picture and the new
+// pointer, and is left by the button and by Escape. The guide's class reference is the
+// one zm-pack writes today.
 #include "tests/interface/InterfaceTestSupport.h"
 #include "tests/support/PngWriter.h"
 
@@ -12,7 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,6 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kGuide[] = ZM_SOURCE_DIR "/docs/content.md";
+// The guide's blocks of commands, run in the studio's folder.
+const char kCommands[] = "studio.sh";
 
 std::string ReadText(const std::string& path)
 {
@@ -31,11 +35,18 @@ std::string ReadText(const std::string& path)
     return text.str();
 }
 
-// The guide's files: each fenced block whose opening line names a path after its
-// language ("```text menu/pack.txt") is that file.
-std::map<std::string, std::string> GuideFiles()
+struct CGuideBlock
 {
-    std::map<std::string, std::string> files;
+    std::string m_Path;
+    std::string m_Text;
+};
+
+// The guide's files and commands, in the guide's order: each fenced block whose opening
+// line names a path after its language ("```text menu/pack.txt") is that file, or
+// commands when the path is kCommands.
+std::vector<CGuideBlock> GuideBlocks()
+{
+    std::vector<CGuideBlock> blocks;
     std::istringstream guide(ReadText(kGuide));
     std::string line, path, body;
     bool inBlock = false;
@@ -47,7 +58,7 @@ std::map<std::string, std::string> GuideFiles()
         }
         if (inBlock) {
             if (!path.empty())
-                files[path] = body;
+                blocks.push_back({path, body});
             inBlock = false;
             continue;
         }
@@ -56,7 +67,7 @@ std::map<std::string, std::string> GuideFiles()
         const size_t blank = line.find(' ');
         path = blank == std::string::npos ? std::string() : line.substr(blank + 1);
     }
-    return files;
+    return blocks;
 }
 
 struct CRgb
@@ -101,48 +112,56 @@ void WriteArtistPng(const std::string& path, int width, int height, CRgb top, CR
 class ArtistMenu : public ::testing::Test
 {
 protected:
+    // The studio's empty folder is the install's host folder, where every run starts.
     void SetUp() override
     {
-        m_Install.AddSampleData();
-        const std::map<std::string, std::string> files = GuideFiles();
-        ASSERT_TRUE(files.count("pack.txt")) << "docs/content.md has no block \"pack.txt\"";
-        for (const auto& [path, text] : files)
-            m_Install.WriteFile("work/" + path, text);
-        const std::string art = m_Install.WriteFile("work/art/.keep", "");
-        const std::string folder = fs::path(art).parent_path().string();
-        WriteArtistPng(folder + "/Background.png", 1024, 768, kSky, kSand, 0);
-        WriteArtistPng(folder + "/Back.png", 200, 60, kButton, kButton, 6);
-        WriteArtistPng(folder + "/BackHover.png", 200, 60, kButtonHover, kButtonHover, 6);
-        WriteArtistPng(folder + "/Pointer.png", 16, 16, kPointer, kPointer, 0);
+        const std::string studio = m_Install.Host();
+        ASSERT_TRUE(fs::is_empty(studio));
+        const std::string art = studio + "/art";
+        fs::create_directories(art);
+        WriteArtistPng(art + "/Background.png", 1024, 768, kSky, kSand, 0);
+        WriteArtistPng(art + "/Back.png", 200, 60, kButton, kButton, 6);
+        WriteArtistPng(art + "/BackHover.png", 200, 60, kButtonHover, kButtonHover, 6);
+        WriteArtistPng(art + "/Pointer.png", 16, 16, kPointer, kPointer, 0);
 
-        const std::string work = fs::path(folder).parent_path().string();
-        const CProcessRun packed = m_Install.Run({ZM_PACK_PATH, "script", work + "/pack.txt"});
-        ASSERT_EQ(packed.m_Status, 0) << packed.m_Errors;
-        std::error_code error;
-        fs::copy_file(work + "/Application.dat", m_Install.Game("Application.dat"), fs::copy_options::overwrite_existing,
-                      error);
-        ASSERT_FALSE(error) << error.message();
-
-        const std::string secret = m_Install.WriteFile("keys/release.secretkey", "");
-        ASSERT_EQ(m_Install.Run({ZM_SIGN_PATH, "keygen", secret, m_Install.Game("ZelmorantMolvix.pubkey")}).m_Status, 0);
-        const CProcessRun signedSet =
-            m_Install.Run({ZM_SIGN_PATH, "sign", secret, m_Install.Game(), "Application", "archive", "Application.dat"});
-        ASSERT_EQ(signedSet.m_Status, 0) << signedSet.m_Errors;
+        // The guide's commands as a shell runs them, with the built tools on the path.
+        const std::string tools = fs::path(ZM_PACK_PATH).parent_path().string();
+        m_Path.emplace("PATH", (tools + ":" + std::getenv("PATH")).c_str());
+        bool previewed = false;
+        for (const CGuideBlock& block : GuideBlocks()) {
+            if (block.m_Path != kCommands) {
+                m_Install.WriteFile("host/" + block.m_Path, block.m_Text);
+                continue;
+            }
+            std::istringstream lines(block.m_Text);
+            for (std::string line; std::getline(lines, line);) {
+                // The preview's look at the menu is the session of the tests below.
+                if (line.compare(0, 11, "zm-preview ") == 0) {
+                    previewed = true;
+                    continue;
+                }
+                const CProcessRun run = m_Install.Run({"/bin/sh", "-c", line});
+                ASSERT_EQ(run.m_Status, 0) << line << "\n" << run.m_Errors << run.m_Output;
+            }
+        }
+        ASSERT_TRUE(previewed) << "docs/content.md ends without looking at the menu in zm-preview";
     }
 
-    // A purchase session at the menu's design size with the commands between its
-    // first frame and its end.
+    // A purchase session of the guide's game folder at the menu's design size, as the
+    // game the guide makes, with the commands between its first frame and its end.
     CProcessRun Session(const std::vector<std::string>& commands) const
     {
-        std::vector<std::string> all = {"init", "1001", "Bubble Harbour", "7", "19.95", "0", "6",
+        std::vector<std::string> all = {ZM_PROBE_PATH, m_Install.Host() + "/game/libZelmorantMolvix.so.1",
+                                        "init", "1001", "Bubble Harbour", "7", "19.95", "0", "6",
                                         "enter", "0", "1024", "768", "buffer", "1024", "768", "4096",
                                         "frame", "4", "1"};
         all.insert(all.end(), commands.begin(), commands.end());
         all.insert(all.end(), {"complete", "shutdown"});
-        return m_Install.RunProbe(all);
+        return m_Install.Run(all);
     }
 
     CTestInstall m_Install;
+    std::optional<CTestEnvironmentVariable> m_Path;
 };
 
 std::vector<std::string> Message(int id, int wParam, int x, int y)
@@ -160,8 +179,11 @@ TEST_F(ArtistMenu, ShowsTheArtistsPicturesAndItsPointer)
         {"rgb", "4", "100", "100", "rgb", "4", "100", "700", "rgb", "4", "512", "600", "rgb", "4", "413", "571"},
         Message(0x200, 0, 300, 300), {"frame", "4", "1", "rgb", "4", "293", "293", "rgb", "4", "309", "309"},
         Message(0x200, 0, 430, 580), {"frame", "4", "1", "rgb", "4", "560", "615", "pixels", "4", raw},
+        {"string", "Game Title", "(none)"},
     }));
     ASSERT_EQ(run.m_Status, 0) << run.m_Errors << run.m_DebugOutput;
+    EXPECT_EQ(LinesStartingWith(run.m_Output, "string="), std::vector<std::string>{"string=[Bubble Harbour]"})
+        << "the game's values kept in its new archive";
     const std::vector<std::string> rgb = LinesStartingWith(run.m_Output, "rgb=");
     ASSERT_EQ(rgb.size(), 7u) << run.m_Output;
     EXPECT_TRUE(IsColour(rgb[0], kSky)) << "the background's top half";

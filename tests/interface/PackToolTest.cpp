@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
                          "archive"},
         CCommandLineCase{"MisspeltCommand",
                          {"pictur", "ROOT", "Pictures/Logo", "IMAGE"},
-                         "unknown command \"pictur\" (the commands are picture, animation, archive, script",
+                         "unknown command \"pictur\" (the commands are picture, animation, archive",
                          ""}),
     [](const ::testing::TestParamInfo<CCommandLineCase>& info) { return std::string(info.param.m_Name); });
 
