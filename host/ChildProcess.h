@@ -33,6 +33,7 @@ public:
     bool Start(const std::vector<std::string>& argv, const std::vector<std::pair<int, int>>& descriptors,
                EOutput output, std::string* error);
     bool IsRunning() const { return m_Pid > 0; }
+    pid_t Pid() const { return m_Pid; }
     // The read end of the captured output, non-blocking; -1 without one.
     int OutputFd() const { return m_Output; }
 
