@@ -121,6 +121,9 @@ private:
     // Stops what runs, brings the copy up to date and starts the check and the session.
     void Reload(const CFolderMirror::CPlan& plan, std::optional<CClock::time_point> change);
     void OnChange(CClock::time_point first);
+    bool CanAskForFrame() const;
+    // The window's messages while no session takes them: its close, and in the ended
+    // screen a click or key that starts the session again.
     void TakeWindowMessages();
     void PollCheck();
     void PollWorker();
@@ -160,7 +163,6 @@ private:
     std::vector<CNotice> m_Boxes;  // the boxes of the running worker
     std::string m_Form;
     std::string m_Page;
-    std::vector<CHostMessage> m_Messages;
     CClock::time_point m_NextFrame;
     CClock::time_point m_AskedAt;
     std::optional<CClock::time_point> m_Change; // the change that started this session
@@ -189,6 +191,8 @@ EPreviewResult CPreview::Run()
         if (m_Result)
             break;
         AskForFrame(CClock::now());
+        if (m_Result)
+            break;
         WaitForEvents(CClock::now());
     }
     m_Worker.Stop();
@@ -251,7 +255,6 @@ void CPreview::Reload(const CFolderMirror::CPlan& plan, std::optional<CClock::ti
     m_FramesDrawn = 0;
     m_WorkerError.reset();
     m_Boxes.clear();
-    m_Messages.clear();
     m_CheckResult = CContentCheck::EResult::Unchecked;
     const std::string zmPack = (fs::path(m_Program).parent_path() / "zm-pack").string();
     if (m_Check.Start(zmPack, m_GameFolder))
@@ -284,9 +287,17 @@ void CPreview::OnChange(CClock::time_point first)
     Reload(plan, first);
 }
 
+bool CPreview::CanAskForFrame() const
+{
+    return !m_Idle && m_Ready && !m_FramePending && m_CheckResult != CContentCheck::EResult::Running &&
+           m_Worker.IsRunning();
+}
+
 void CPreview::TakeWindowMessages()
 {
-    if (!m_pWindow)
+    // A running session takes the window's messages with each frame, once a frame,
+    // as a game hands them over.
+    if (!m_pWindow || (m_Screen == EScreen::Menu && !m_Idle && m_Ready))
         return;
     std::vector<CHostMessage> messages;
     m_pWindow->TakeMessages(messages);
@@ -306,8 +317,6 @@ void CPreview::TakeWindowMessages()
                 ShowError({"The game folder cannot be read", {error}});
             return;
         }
-        if (m_Screen == EScreen::Menu)
-            m_Messages.push_back(message);
     }
     if (m_Screen != EScreen::Menu)
         m_pWindow->Show(m_NoticeBuffer, {});
@@ -440,14 +449,19 @@ void CPreview::OnWorkerEnded(const CWorkerEvent& event)
 
 void CPreview::AskForFrame(CClock::time_point now)
 {
-    if (m_Idle || !m_Ready || m_FramePending || m_CheckResult == CContentCheck::EResult::Running ||
-        !m_Worker.IsRunning())
+    if (!CanAskForFrame() || (m_pWindow && now < m_NextFrame))
         return;
-    if (m_pWindow && now < m_NextFrame)
-        return;
-    if (!m_Worker.SendFrame(m_Messages))
+    std::vector<CHostMessage> messages;
+    if (m_pWindow)
+        m_pWindow->TakeMessages(messages);
+    for (const CHostMessage& message : messages) {
+        if (message.m_Message == WM_CLOSE) {
+            m_Result = EPreviewResult::Done;
+            return;
+        }
+    }
+    if (!m_Worker.SendFrame(messages))
         return; // its end comes as an event
-    m_Messages.clear();
     m_FramePending = true;
     m_AskedAt = now;
     m_NextFrame = std::max(now, m_NextFrame) + kFramePeriod;

@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
 namespace {
 
@@ -231,6 +232,88 @@ TEST(Preview, ShowsEachChangeWithoutRestartingAndComesBackAfterABrokenLayout)
     const int status = preview.Stop();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << DescribeWaitStatus(status);
     EXPECT_EQ(PrivateFolders(), std::vector<std::string>{});
+}
+
+// A loose layout of one or two full-screen pages; the first page's button opens the
+// second.
+std::string PagesLayout(bool second)
+{
+    const std::string page = "\t\tField=CFormFrameControl\n"
+                             "\t\t{\n"
+                             "\t\t\tControl Name=NAME\n"
+                             "\t\t\tFull Screen=1\n"
+                             "\t\t\tChild Controls=Array\n"
+                             "\t\t\t{\n"
+                             "\t\t\t\tItem Count=1\n"
+                             "\t\t\t\tChild Control=CONTROL\n"
+                             "\t\t\t\t{\n"
+                             "\t\t\t\t\tPosition Method=Position Center\n"
+                             "\t\t\t\t\tControl Position=512,384\n"
+                             "PROPERTIES"
+                             "\t\t\t\t}\n"
+                             "\t\t\t}\n"
+                             "\t\t}\n";
+    const auto make = [&](const std::string& name, const std::string& control, const std::string& properties) {
+        std::string text = page;
+        text.replace(text.find("NAME"), 4, name);
+        text.replace(text.find("CONTROL"), 7, control);
+        text.replace(text.find("PROPERTIES"), 10, properties);
+        return text;
+    };
+    std::string layout = std::string("CForm\n{\n\tFields=Array\n\t{\n\t\tItem Count=") + (second ? "2" : "1") + "\n";
+    layout += make("First", "CFormButtonControl",
+                   "\t\t\t\t\tButton Text=Next\n\t\t\t\t\tWidth=200\n"
+                   "\t\t\t\t\tAction=CFormActionSwitchPage\n\t\t\t\t\t{\n"
+                   "\t\t\t\t\t\tPage To Switch To=Second\n\t\t\t\t\t}\n");
+    if (second)
+        layout += make("Second", "CFormStaticControl", "\t\t\t\t\tText=The second page\n");
+    return layout + "\t}\n}\n";
+}
+
+// The live window under Xvfb: a restarted session shows the page the last one showed
+// while its form has it, through a broken layout too; the window shows the report of
+// a broken layout; closing the window ends the preview.
+TEST(PreviewWindow, KeepsThePageAcrossRestartsAndShowsTheReport)
+{
+    if (!ZM_WINDOW_TEST_READY)
+        GTEST_SKIP() << "zm-preview was built without SDL2 or the X11 headers are missing";
+    if (!HasProgram("xvfb-run") || !HasProgram("xdotool") || !HasProgram("import"))
+        GTEST_SKIP() << "xvfb-run, xdotool or ImageMagick is missing (scripts/common.sh installs them)";
+    CTestInstall install;
+    install.AddSampleData();
+    const std::string layout = install.WriteFile("game/Molvix/ZMPurchasingLayout.guiform.txt", PagesLayout(true));
+    install.WriteFile("steps/two-pages.txt", PagesLayout(true));
+    install.WriteFile("steps/one-page.txt", PagesLayout(false));
+    const std::string broken = std::regex_replace(PagesLayout(true), std::regex("CFormStaticControl"),
+                                                  "CFormStaticKontrol");
+    install.WriteFile("steps/broken.txt", broken);
+    const std::string output = install.Host() + "/preview.txt";
+    const std::string picture = ZmPicturePath("host/preview-window-broken-layout");
+    fs::create_directories(fs::path(picture).parent_path());
+    fs::remove(picture);
+    const CProcessRun run = install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash",
+                                         ZM_PREVIEW_WINDOW_SCRIPT, ZM_X11_CLOSE_PATH, layout,
+                                         fs::path(install.Host()).parent_path() / "steps", output, picture,
+                                         ZM_PREVIEW_PATH, install.Game(), "--menu", "purchase"});
+    EXPECT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors << ZmReadFile(output);
+    const std::vector<std::string> shown = LinesStartingWith(ZmReadFile(output), "Shown:");
+    ASSERT_EQ(shown.size(), 4u) << ZmReadFile(output);
+    EXPECT_EQ(shown[0], "Shown: purchase menu, page \"First\"");
+    EXPECT_THAT(shown[1], ::testing::StartsWith("Shown: purchase menu, page \"Second\", "));
+    EXPECT_THAT(shown[1], ::testing::EndsWith(" s after the change"));
+    EXPECT_THAT(shown[2], ::testing::StartsWith("Shown: purchase menu, page \"Second\", ")) << "kept through the error";
+    EXPECT_THAT(shown[3], ::testing::StartsWith("Shown: purchase menu, page \"First\", ")) << "the page is gone";
+    EXPECT_THAT(ZmReadFile(output), HasSubstr("Content error: Invalid class type\n"));
+
+    // The notice: its dark ground, the heading in red at its top left.
+    const CPicture notice = ReadPng(picture);
+    ASSERT_EQ(notice.m_Width, 1024) << picture;
+    EXPECT_EQ(notice.At(2, 2), 0x1C1C24u);
+    int red = 0;
+    for (int32_t y = 20; y < 45; ++y)
+        for (int32_t x = 20; x < 300; ++x)
+            red += notice.At(x, y) == 0xFF7A70u ? 1 : 0;
+    EXPECT_GT(red, 200) << "the heading \"Invalid class type\"";
 }
 
 // A copy of zm-preview beside a zm-pack that answers its check as the case says.
