@@ -89,7 +89,10 @@ bool CFolderMirror::CopyFile(const std::string& relative, const CStamp& stamp)
     // A copy the session replaced, or made read-only, is removed before it is written.
     fs::remove(to, failed);
     if (!fs::copy_file(from, to, failed)) {
-        std::fprintf(stderr, "zm-preview: cannot copy %s: %s\n", from.c_str(), failed.message().c_str());
+        // A file gone since it was listed (a tool's temporary file renamed) is no
+        // fault: its removal is a change of its own.
+        if (failed != std::errc::no_such_file_or_directory)
+            std::fprintf(stderr, "zm-preview: cannot copy %s: %s\n", from.c_str(), failed.message().c_str());
         m_Copied.erase(relative);
         return false;
     }
