@@ -197,6 +197,9 @@ EPreviewResult CPreview::Run()
     }
     m_Worker.Stop();
     m_Check.Stop();
+    // Stopped by a signal: a watch ends so; a single picture was not made.
+    if (!m_Result && IsHeadless() && !m_Options.m_Watch)
+        return EPreviewResult::Failed;
     return m_Result.value_or(EPreviewResult::Done);
 }
 

@@ -32,7 +32,7 @@ struct CPreviewOptions
 // What a run ended with, as zm-preview's exit status.
 enum class EPreviewResult
 {
-    Done = 0,         // the window was closed, or the PNG file written
+    Done = 0,         // the window was closed, the PNG file written, or a watch stopped
     ContentError = 2, // headless without --watch: the menu could not be drawn
     Failed = 3,       // the preview could not run (no temporary folder, watch, window or PNG file)
 };
