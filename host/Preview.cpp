@@ -58,6 +58,21 @@ void CatchStopSignals()
     ::signal(SIGPIPE, SIG_IGN);
 }
 
+// The private folder's path while it exists, for its removal at exit: the X library
+// ends the process with exit() when the display goes away under the window.
+std::string& PrivateFolderAtExit()
+{
+    static std::string path;
+    return path;
+}
+
+void RemovePrivateFolderAtExit()
+{
+    std::error_code failed;
+    if (!PrivateFolderAtExit().empty())
+        fs::remove_all(PrivateFolderAtExit(), failed);
+}
+
 // A folder of the preview's own below $TMPDIR (or /tmp), removed with its contents.
 class CPrivateFolder
 {
@@ -65,9 +80,8 @@ public:
     CPrivateFolder() = default;
     ~CPrivateFolder()
     {
-        std::error_code failed;
-        if (!m_Path.empty())
-            fs::remove_all(m_Path, failed);
+        RemovePrivateFolderAtExit();
+        PrivateFolderAtExit().clear();
     }
     CPrivateFolder(const CPrivateFolder&) = delete;
     CPrivateFolder& operator=(const CPrivateFolder&) = delete;
@@ -81,6 +95,8 @@ public:
             return false;
         }
         m_Path = pattern;
+        PrivateFolderAtExit() = m_Path;
+        std::atexit(&RemovePrivateFolderAtExit);
         return true;
     }
     const std::string& Path() const { return m_Path; }

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -314,6 +315,30 @@ TEST(PreviewWindow, KeepsThePageAcrossRestartsAndShowsTheReport)
         for (int32_t x = 20; x < 300; ++x)
             red += notice.At(x, y) == 0xFF7A70u ? 1 : 0;
     EXPECT_GT(red, 200) << "the heading \"Invalid class type\"";
+}
+
+// The display going away ends the preview through the X library's exit(); its private
+// folder goes all the same.
+TEST(PreviewWindow, LeavesNoPrivateFolderWhenTheDisplayGoes)
+{
+    if (!ZM_WINDOW_TEST_READY)
+        GTEST_SKIP() << "zm-preview was built without SDL2 or the X11 headers are missing";
+    if (!HasProgram("xvfb-run"))
+        GTEST_SKIP() << "xvfb-run is missing (scripts/common.sh installs it)";
+    CTestInstall install;
+    install.AddSampleData();
+    const std::string output = install.Host() + "/preview.txt";
+    // The preview runs on when the script ends, and xvfb-run ends the display then.
+    const std::string script = "SDL_RENDER_DRIVER=software \"$0\" \"$1\" --menu purchase > \"$2\" 2>&1 &\n"
+                               "for _ in $(seq 300); do grep -q '^Shown:' \"$2\" && exit 0; sleep 0.1; done\n"
+                               "exit 1\n";
+    const CProcessRun run = install.Run({"/usr/bin/env", "xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", "bash", "-c",
+                                         script, ZM_PREVIEW_PATH, install.Game(), output});
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors << ZmReadFile(output);
+    const auto deadline = CClock::now() + kLongestWait;
+    while (!PrivateFolders().empty() && CClock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(PrivateFolders(), std::vector<std::string>{}) << ZmReadFile(output);
 }
 
 // A copy of zm-preview beside a zm-pack that answers its check as the case says.
