@@ -7,7 +7,7 @@
 #       copies into a new game folder
 #   lib/cmake/ZelmorantMolvix/  find_package(ZelmorantMolvix): ZelmorantMolvix::ZelmorantMolvix
 #   lib/pkgconfig/ZelmorantMolvix.pc
-#   bin/zm-sign, bin/zm-pack
+#   bin/zm-sign, bin/zm-pack, bin/zm-preview
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,7 +19,7 @@ install(TARGETS ZelmorantMolvix EXPORT ZelmorantMolvixTargets
   INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(TARGETS ZelmorantMolvixInternet LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
 install(FILES ${CMAKE_SOURCE_DIR}/interface/ZelmorantMolvix.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
-install(TARGETS zm-sign zm-pack RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS zm-sign zm-pack zm-preview RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 install(EXPORT ZelmorantMolvixTargets NAMESPACE ZelmorantMolvix:: DESTINATION ${ZM_INSTALL_CMAKEDIR})
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/ZelmorantMolvixConfig.cmake.in

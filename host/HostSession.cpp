@@ -1,6 +1,7 @@
 #include "host/HostSession.h"
 
 #include "host/HostBuffer.h"
+#include "host/HostOptions.h"
 #include "host/HostWindow.h"
 #include "host/PngFile.h"
 #include "host/WindowsMessages.h"
@@ -11,8 +12,6 @@
 #include <memory>
 
 namespace {
-
-const char* MenuName(uint16_t menuType) { return menuType == ZM_MENU_TYPE_REFERRAL ? "referral" : "purchase"; }
 
 const char* ModeName(uint16_t mode)
 {

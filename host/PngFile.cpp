@@ -36,7 +36,7 @@ bool IsCutShort(const std::string& file)
 
 } // namespace
 
-bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error)
+bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error, bool fast)
 {
     const size_t width = size_t(buffer.Width());
     std::vector<uint32_t> rgb(width * size_t(buffer.Height()));
@@ -58,6 +58,8 @@ bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::str
     image.width = png_uint_32(buffer.Width());
     image.height = png_uint_32(buffer.Height());
     image.format = PNG_FORMAT_RGB;
+    if (fast)
+        image.flags |= PNG_IMAGE_FLAG_FAST;
     const bool written = png_image_write_to_file(&image, path.c_str(), 0, bytes.data(), 0, nullptr) != 0;
     if (!written)
         *error = image.message[0] ? image.message : "cannot write the file";

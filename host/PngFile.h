@@ -10,8 +10,9 @@
 class CHostBuffer;
 
 // Writes the whole buffer as an RGB PNG file, making the folders on the way; false
-// with the reason in `error` when it cannot be written.
-bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error);
+// with the reason in `error` when it cannot be written. A fast file is written in
+// about a third of the time and is a little larger.
+bool WriteBufferPng(const std::string& path, const CHostBuffer& buffer, std::string* error, bool fast = false);
 
 // A PNG file starts with its signature and its header chunk, which gives the width and
 // height: this many bytes.

@@ -26,6 +26,7 @@
 // failed, 3 when the library would not enter a menu session, 4 when the window could
 // not be opened or a picture not written.
 
+#include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
 #include "host/LibraryExports.h"
@@ -85,65 +86,6 @@ struct COptions
     std::string m_ScriptPath;
     CSessionOptions m_Session;
 };
-
-// The largest menu side the host makes a buffer for.
-constexpr int32_t kMaxMenuSide = 16384;
-
-bool ParseInt(const char* text, int32_t* value)
-{
-    char* end = nullptr;
-    const long long parsed = std::strtoll(text, &end, 10);
-    if (end == text || *end != 0 || parsed < INT32_MIN || parsed > INT32_MAX)
-        return false;
-    *value = int32_t(parsed);
-    return true;
-}
-
-bool ParseFloat(const char* text, float* value)
-{
-    char* end = nullptr;
-    *value = std::strtof(text, &end);
-    return end != text && *end == 0;
-}
-
-bool ParseIntIn(const char* text, int32_t low, int32_t high, int32_t* value)
-{
-    int32_t parsed = 0;
-    if (!ParseInt(text, &parsed) || parsed < low || parsed > high)
-        return false;
-    *value = parsed;
-    return true;
-}
-
-bool ParseMenu(const char* text, uint16_t* menuType)
-{
-    if (std::strcmp(text, "purchase") == 0)
-        *menuType = ZM_MENU_TYPE_PURCHASING;
-    else if (std::strcmp(text, "referral") == 0)
-        *menuType = ZM_MENU_TYPE_REFERRAL;
-    else
-        return false;
-    return true;
-}
-
-// "WxH", each side from 1 to kMaxMenuSide.
-bool ParseSize(const char* text, int32_t* width, int32_t* height)
-{
-    const char* x = std::strchr(text, 'x');
-    if (!x)
-        return false;
-    const std::string first(text, x);
-    return ParseIntIn(first.c_str(), 1, kMaxMenuSide, width) && ParseIntIn(x + 1, 1, kMaxMenuSide, height);
-}
-
-bool ParseMode(const char* text, uint16_t* mode)
-{
-    int32_t parsed = 0;
-    if (!ParseIntIn(text, ZM_BUFFER_MODE_8_BIT_PALETTIZED, ZM_BUFFER_MODE_32_BIT, &parsed))
-        return false;
-    *mode = uint16_t(parsed);
-    return true;
-}
 
 // Frame numbers separated by commas.
 bool ParseFrameList(const char* text, std::vector<int32_t>* frames)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -52,6 +53,12 @@ CPicture ReadPng(const std::string& path)
     for (size_t i = 0; i + 2 < bytes.size(); i += 3)
         picture.m_Pixels.push_back((uint32_t(bytes[i]) << 16) | (uint32_t(bytes[i + 1]) << 8) | bytes[i + 2]);
     return picture;
+}
+
+bool HasProgram(const char* name)
+{
+    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
 }
 
 std::vector<std::string> Lines(const std::string& text)

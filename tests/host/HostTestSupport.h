@@ -44,6 +44,9 @@ struct CPicture
 };
 CPicture ReadPng(const std::string& path);
 
+// Whether the shell finds a program of that name.
+bool HasProgram(const char* name);
+
 // The lines of a text.
 std::vector<std::string> Lines(const std::string& text);
 // Whether `wanted` occur in `lines` in this order, other lines between them allowed.

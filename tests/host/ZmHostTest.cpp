@@ -237,12 +237,6 @@ INSTANTIATE_TEST_SUITE_P(
                          "cannot read the script /nonexistent/script.txt"}),
     [](const ::testing::TestParamInfo<CCommandLineCase>& info) { return std::string(info.param.m_Name); });
 
-bool HasProgram(const char* name)
-{
-    const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0;
-}
-
 // Real X input under Xvfb: a pointer move and a click, typed text and a key, then the
 // window closed as a window manager closes it. With a slow session start all of it is
 // queued before the first frame, the click together with the window's focus event; the

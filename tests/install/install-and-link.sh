@@ -5,6 +5,7 @@
 #   install-and-link.sh BUILD SOURCE MODE [FLAGS]
 #
 # MODE find-package: a C game (consumer/) built with find_package(ZelmorantMolvix),
+#                    and the installed zm-preview run headless on its game folder,
 #      pkg-config:   the same game built with the flags of `pkg-config ZelmorantMolvix`
 #                    and the run path $ORIGIN, and run from its game folder,
 #      example:      the example host examples/sdl2-host built with find_package,
@@ -55,13 +56,14 @@ real="$(readlink -f "$lib/libZelmorantMolvix.so.1")"
 [ "$(readlink -f "$lib/libZelmorantMolvix.so")" = "$real" ] || fail "libZelmorantMolvix.so does not lead to $real"
 soname="$(readelf -d "$real" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')"
 [ "$soname" = "libZelmorantMolvix.so.1" ] || fail "the soname is '$soname'"
-for file in lib/libZelmorantMolvixInternet.so include/ZelmorantMolvix.h bin/zm-sign bin/zm-pack \
+for file in lib/libZelmorantMolvixInternet.so include/ZelmorantMolvix.h bin/zm-sign bin/zm-pack bin/zm-preview \
             lib/cmake/ZelmorantMolvix/ZelmorantMolvixConfig.cmake \
             lib/cmake/ZelmorantMolvix/ZelmorantMolvixConfigVersion.cmake lib/pkgconfig/ZelmorantMolvix.pc \
             share/ZelmorantMolvix/Molvix.dat; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
-[ -x "$prefix/bin/zm-pack" ] && [ -x "$prefix/bin/zm-sign" ] || fail "the tools are not programs"
+[ -x "$prefix/bin/zm-pack" ] && [ -x "$prefix/bin/zm-sign" ] && [ -x "$prefix/bin/zm-preview" ] ||
+  fail "the tools are not programs"
 
 # A game folder, made by the installed tools from the studio's key: the library, its
 # module, the starter product data and the game's archives, each set signed. Loose
@@ -100,6 +102,18 @@ run_game() {
     fail "the game loads '$loaded', not $folder/libZelmorantMolvix.so.1"
 }
 
+# The installed previewer draws the game folder's purchase menu without a window (the
+# installed zm-pack beside it is its checker) and leaves the game folder as it was.
+run_preview() {
+  local before
+  before="$(cd "$folder" && find . -type f -printf '%p %s %T@\n' | sort)"
+  "$prefix/bin/zm-preview" "$folder" --menu purchase --png "$work/preview.png" --frames 2 > "$work/preview.txt" 2>&1 ||
+    { cat "$work/preview.txt"; fail "zm-preview failed"; }
+  grep -qx "Written: $work/preview.png" "$work/preview.txt" && [ -s "$work/preview.png" ] ||
+    fail "zm-preview wrote no picture"
+  [ "$(cd "$folder" && find . -type f -printf '%p %s %T@\n' | sort)" = "$before" ] || fail "zm-preview changed the game folder"
+}
+
 configure() { # SOURCE_FOLDER BUILD_FOLDER
   cmake -S "$1" -B "$2" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_C_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" > "$work/configure.log" 2>&1 ||
@@ -112,6 +126,7 @@ case "$mode" in
     # The build tree's run path names the install's lib/; the game folder comes first.
     configure "$here/consumer" "$work/consumer"
     run_game "$work/consumer/zm-minimal-host" "$folder"
+    run_preview
     ;;
   pkg-config)
     export PKG_CONFIG_PATH="$lib/pkgconfig"
