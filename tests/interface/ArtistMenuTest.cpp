@@ -9,6 +9,7 @@
 #include "tests/interface/InterfaceTestSupport.h"
 #include "tests/support/PngWriter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -135,9 +136,17 @@ protected:
             }
             std::istringstream lines(block.m_Text);
             for (std::string line; std::getline(lines, line);) {
-                // The preview's look at the menu is the session of the tests below.
+                // The preview's look at the menu, without a window: one picture, after the
+                // check of the game folder found no error.
                 if (line.compare(0, 11, "zm-preview ") == 0) {
                     previewed = true;
+                    const std::string picture = ZmPicturePath("content/artist-menu-preview");
+                    fs::create_directories(fs::path(picture).parent_path());
+                    const CProcessRun run =
+                        m_Install.Run({"/bin/sh", "-c", line + " --png '" + picture + "' --frames 3"});
+                    ASSERT_EQ(run.m_Status, 0) << line << "\n" << run.m_Errors << run.m_Output;
+                    EXPECT_THAT(run.m_Output, ::testing::HasSubstr("Written: " + picture));
+                    EXPECT_GT(fs::file_size(picture), 0u);
                     continue;
                 }
                 const CProcessRun run = m_Install.Run({"/bin/sh", "-c", line});
