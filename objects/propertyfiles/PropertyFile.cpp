@@ -20,6 +20,7 @@ void CPropertyFile::Begin(uint32_t openFlags, bool plain)
     m_ReferencesFinished = false;
     m_Nesting = 0;
     m_ReadFailed = false;
+    m_ProblemNoted = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
 }

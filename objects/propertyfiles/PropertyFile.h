@@ -74,6 +74,11 @@ public:
     // A failure no reader of this file may pass over; cleared by Open and Attach.
     void FailRead() { m_ReadFailed = true; }
     bool HasReadFailed() const { return m_ReadFailed; }
+    // A read that kept less than the file holds (a text cut to its limit) or reported
+    // a problem with it: what was read must never be written back over the file.
+    // Cleared by Open and Attach.
+    void NoteProblem() { m_ProblemNoted = true; }
+    bool HasNotedProblem() const { return m_ProblemNoted; }
 
     // Binary values.
     void WriteUInt32(uint32_t value);
@@ -108,6 +113,7 @@ private:
     EPropertySource m_Source = EPropertySource::Own;
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
+    bool m_ProblemNoted = false;
     CStr m_Line;
     // Pairs for the blocks open at once, as deep as authored files nest; deeper
     // blocks keep their own.

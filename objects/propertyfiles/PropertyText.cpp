@@ -11,6 +11,7 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/MemoryFile.h"
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <algorithm>
@@ -56,6 +57,45 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     object.WritePropertyBlock(text, true);
     return true;
 }
+
+// The files of this process whose reads noted a problem (a text cut to its limit):
+// each holds more than the object read from it, so none of them is written again.
+// Names are disk paths, compared ignoring case and the kind of separator.
+class CFilesReadWithProblems
+{
+public:
+    // Never destroyed: objects may still be saved by other static objects at exit.
+    static CFilesReadWithProblems& GetInstance()
+    {
+        static CFilesReadWithProblems* files = new CFilesReadWithProblems;
+        return *files;
+    }
+
+    void Add(const char* name, uint32_t openFlags)
+    {
+        const CStr path = DiskPathOf(name, openFlags);
+        if (!Holds(path))
+            m_Paths.Add(path);
+    }
+    bool Holds(const char* name, uint32_t openFlags) const { return Holds(DiskPathOf(name, openFlags)); }
+
+private:
+    static CStr DiskPathOf(const char* name, uint32_t openFlags)
+    {
+        CStr path = CFileSystem::GetDiskPath(name, openFlags);
+        path.ReplaceChar('\\', '/');
+        return path;
+    }
+    bool Holds(const CStr& path) const
+    {
+        for (const CStr& known : m_Paths)
+            if (known.CompareNoCase(path) == 0)
+                return true;
+        return false;
+    }
+
+    CGrowArray<CStr> m_Paths;
+};
 
 // Writes the text unless the file already holds it (looked at when compare is set).
 bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
@@ -193,7 +233,8 @@ void CObject::WritePropertyBlock(CPropertyFile& file, bool withBraces) const
 
 bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 {
-    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
+    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags) ||
+        CFilesReadWithProblems::GetInstance().Holds(name, openFlags))
         return false;
     CPropertyFile text;
     return WriteSavedText(*this, text) && SaveText(text, name, openFlags, true);
@@ -322,7 +363,10 @@ bool CObject::LoadFromFile(const char* name, uint32_t openFlags)
         return false;
     }
     CCurrentFileNameScope current(name);
-    return ReadFromPropertyFile(file);
+    const bool read = ReadFromPropertyFile(file);
+    if (file.HasNotedProblem())
+        CFilesReadWithProblems::GetInstance().Add(name, openFlags);
+    return read;
 }
 
 CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot)
@@ -359,6 +403,12 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
         object = nullptr;
         if (outSlot)
             *outSlot = nullptr;
+    }
+    // A read that cut a text or reported a problem leaves the file as it is, now and
+    // later.
+    if (file.HasNotedProblem()) {
+        CFilesReadWithProblems::GetInstance().Add(name, openFlags);
+        resave = false;
     }
     // The text just read is the file's, unless it was stored compressed: it is
     // compared with the writer's text without opening the file again.

@@ -38,7 +38,9 @@ CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot = nul
 // Opens the named file and reads one object from it; with re-save, a file whose text
 // differs from what the writer makes of the object is saved again (compared with the
 // bytes just read, without opening the file again). With a required class, an object
-// of another class is deleted before any re-save and the result is null.
+// of another class is deleted before any re-save and the result is null. A file whose
+// read noted a problem (a text cut to its limit) is never saved again by this process:
+// neither here nor by a later SaveToFile of any object.
 CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot = nullptr,
                             EPropertySource source = EPropertySource::Own,
                             const CClassDescriptor* requiredClass = nullptr);
