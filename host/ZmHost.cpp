@@ -5,7 +5,7 @@
 // loads the library it applies what the library staged in "Update/" at the last run
 // (StagedUpdate.h), one line per staged set; when a staged set had to be thrown away,
 // the session's first frame says that the last update failed. It links nothing of the
-// engine but the manifest and signature code.
+// engine but the manifest and signature code and the guarded walk.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
 //           [--built-with-debug] [--lib-version N]

@@ -367,6 +367,7 @@ void GuardUpdateFolders()
     PlatformGuardFolder(GetSharedInstallFolder().GetText());
     // Relative: the current folder is the library's.
     PlatformGuardFolder(kUpdateFolder);
+    PlatformGuardFolder(kBackupFolder);
 }
 
 bool IsUpdateStagedInThisProcess() { return ProcessState().m_StagedInThisProcess; }

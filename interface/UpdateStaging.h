@@ -138,7 +138,7 @@ bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& st
 bool AttachUntrustedArchive(CZipArchive& archive, const char* path, CStr* reason = nullptr);
 const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath);
 
-// The shared install folder and "Update/" become guarded folders (see
+// The shared install folder, "Update/" and "Backup/" become guarded folders (see
 // GuardedFolders.h): nothing below them is written through a symbolic link. Every
 // path that writes there calls this first.
 void GuardUpdateFolders();

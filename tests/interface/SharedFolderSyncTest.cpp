@@ -111,6 +111,7 @@ std::string LinkPlaceName(ELinkPlace place)
     case ELinkPlace::SharedProductFolder: return "SharedProductFolder";
     case ELinkPlace::SharedInstallFolder: return "SharedInstallFolder";
     case ELinkPlace::UpdateFolder: return "UpdateFolder";
+    case ELinkPlace::BackupFolder: return "BackupFolder";
     }
     return "";
 }
@@ -120,9 +121,9 @@ class HostileLinks : public ::testing::TestWithParam<ELinkPlace>
 };
 
 // One referral frame of a game whose product is signed release 4, with a neighbour's
-// link in the shared install folder or in place of the game's "Update/" (and there, a
-// newer signed release in the shared folder): the update check writes nothing through
-// the link, says so, and the session goes on.
+// link in the shared install folder or in place of the game's "Update/" or "Backup/"
+// (and there, a newer signed release in the shared folder): the update check writes
+// nothing through the link, says so, and the session goes on.
 TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
 {
     CTestInstall install;
@@ -131,7 +132,7 @@ TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
     WriteUpdateKey(key, install.Game());
     const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
     SignSet(key, install.Game(), "Molvix", 4, product);
-    if (GetParam() == ELinkPlace::UpdateFolder) {
+    if (GetParam() == ELinkPlace::UpdateFolder || GetParam() == ELinkPlace::BackupFolder) {
         const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
         install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library 5");
         install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", 5));
@@ -155,7 +156,8 @@ TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileLinks,
                          ::testing::Values(ELinkPlace::SharedArchive, ELinkPlace::SharedProductFolder,
-                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder),
+                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder,
+                                           ELinkPlace::BackupFolder),
                          [](const ::testing::TestParamInfo<ELinkPlace>& info) { return LinkPlaceName(info.param); });
 
 struct CRefusedSetCase

@@ -189,7 +189,7 @@ class LinkedSharedFolder : public ::testing::TestWithParam<CLinkCase>
 };
 
 // A neighbour's link stops every write below the shared install folder and the game's
-// "Update/", says so once, and leaves what it points at as it was.
+// "Update/" and "Backup/", says so once, and leaves what it points at as it was.
 TEST_P(LinkedSharedFolder, NothingIsWrittenThroughALink)
 {
     const CLinkCase& c = GetParam();
@@ -220,7 +220,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CLinkCase{"InPlaceOfTheSharedArchive", ELinkPlace::SharedArchive, 0, 4},
                       CLinkCase{"InPlaceOfTheSharedProductFolder", ELinkPlace::SharedProductFolder, 0, 0},
                       CLinkCase{"InPlaceOfTheSharedInstallFolder", ELinkPlace::SharedInstallFolder, 0, 0},
-                      CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5}),
+                      CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5},
+                      // The backup comes before a staged set becomes one: nothing is staged.
+                      CLinkCase{"InPlaceOfTheBackupFolder", ELinkPlace::BackupFolder, 5, 5}),
     [](const ::testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedFolderSync, WithoutTheKeyNothingIsStagedOrPublishedAndItSaysSoOnce)
@@ -280,6 +282,53 @@ TEST(SharedFolderSync, ATamperedSharedSetIsCheckedOnceAndReportedOnce)
         EXPECT_FALSE(SyncWithSharedInstallFolder());
     EXPECT_EQ(CountDebugLinesWith("is not the one its manifest signs"), 1);
 }
+
+struct CStagedLinkCase
+{
+    const char* m_Name;
+    bool m_LinkedFolder; // "Update/" itself is the link; else its archive is
+    const char* m_Log;   // the applier's line, after the game folder
+};
+
+class StagedSetBehindALink : public ::testing::TestWithParam<CStagedLinkCase>
+{
+};
+
+// A staged set that a link leads to (all of "Update/" moved out and linked back, or the
+// staged archive a link to a copy of itself): the next start takes nothing through the
+// link and removes nothing it points at; the game keeps its installed files.
+TEST_P(StagedSetBehindALink, IsNeitherTakenNorRemovedThroughIt)
+{
+    const CStagedLinkCase& c = GetParam();
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    ASSERT_TRUE(SyncWithSharedInstallFolder());
+    CTestTempFolder outside;
+    if (c.m_LinkedFolder) {
+        fs::rename(folders.Game("Update"), outside.Path() + "/staged");
+        fs::create_directory_symlink(outside.Path() + "/staged", folders.Game("Update"));
+    } else {
+        fs::rename(folders.Game("Update/Molvix.dat"), outside.Path() + "/Molvix.dat");
+        fs::create_symlink(outside.Path() + "/Molvix.dat", folders.Game("Update/Molvix.dat"));
+    }
+    const auto before = FolderContents(outside.Path());
+    const auto installed = folders.Snapshot();
+
+    std::vector<std::string> log;
+    EXPECT_EQ(ApplyStagedSets(folders.Game(), log), c.m_LinkedFolder);
+    EXPECT_EQ(log, CNames{std::string("Update not applied: ") + (c.m_LinkedFolder ? folders.Game() + "/" : "") + c.m_Log});
+    EXPECT_EQ(FolderContents(outside.Path()), before);
+    EXPECT_EQ(folders.Snapshot(), installed);
+    EXPECT_FALSE(fs::is_symlink(folders.Game("Molvix.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StagedSetBehindALink,
+    ::testing::Values(CStagedLinkCase{"TheUpdateFolder", true, "Update is a symbolic link; nothing is taken from it"},
+                      CStagedLinkCase{"TheStagedArchive", false, "Molvix: not as recorded: Molvix.dat"}),
+    [](const ::testing::TestParamInfo<CStagedLinkCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedFolderSync, AStagedSetIsAppliedByTheNextStart)
 {
