@@ -86,8 +86,11 @@ int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdate
 // manifest's signed version, the installed archive's version record and the highest
 // version ever installed, which the application's registry key keeps (see
 // RegistryKeys.h) and which this raises to the installed one. Found once per process,
-// and again after ForgetStagingFloors.
-int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes]);
+// and again after ForgetStagingFloors. origin (optional) receives where the floor came
+// from, with its number, for the refusal's line: "the installed manifest's version
+// 4", "the installed archive's recorded version 4" or "version 7, the highest
+// installed before (the registry's HighestMolvixVersion)".
+int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes], CStr* origin = nullptr);
 // After the process installed a set itself.
 void ForgetStagingFloors();
 

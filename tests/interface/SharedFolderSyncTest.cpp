@@ -166,6 +166,8 @@ struct CRefusedSetCase
     bool m_InstalledSigned; // the sample product as signed release 4, or without a manifest
     int32_t m_Shared;       // the signed shared release
     int32_t m_Archived;     // the version its archive records
+    int32_t m_Highest;      // the highest version installed before, as the registry keeps it; 0: none
+    bool m_FolderArchive;   // a folder stands in place of the shared archive once it is signed
     const char* m_Reason;
 };
 
@@ -188,8 +190,15 @@ TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
         SignSet(key, install.Game(), "Molvix", 4, product);
     const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
     install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library");
-    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
+    const std::string archive =
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
     SignSet(key, shared, "Molvix", c.m_Shared, product);
+    if (c.m_FolderArchive) {
+        fs::remove(archive);
+        fs::create_directory(archive);
+    }
+    if (c.m_Highest)
+        SetMachineDword("SOFTWARE\\ZelmorantMolvix\\1001", "HighestMolvixVersion", uint32_t(c.m_Highest));
 
     const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
                                               "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
@@ -206,10 +215,17 @@ TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedSharedSet,
-    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1,
-                                      "is version 1, not above the installed version 4"},
-                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4,
-                                      "is signed as version 5, but its archive's version record says 4"}),
+    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1, 0, false,
+                                      "is version 1, not above the installed archive's recorded version 4"},
+                      CRefusedSetCase{"AReleaseBelowTheInstalledManifest", true, 3, 3, 0, false,
+                                      "is version 3, not above the installed manifest's version 4"},
+                      CRefusedSetCase{"AReleaseBelowOneInstalledBefore", true, 6, 6, 7, false,
+                                      "is version 6, not above version 7, the highest installed before (the "
+                                      "registry's HighestMolvixVersion)"},
+                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4, 0, false,
+                                      "is signed as version 5, but its archive's version record says 4"},
+                      CRefusedSetCase{"AFolderInPlaceOfTheArchive", true, 5, 5, 0, true,
+                                      "has something that is not a file in place of Molvix.dat"}),
     [](const ::testing::TestParamInfo<CRefusedSetCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)

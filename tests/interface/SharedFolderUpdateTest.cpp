@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CSyncCase{"ANewerSharedProductIsStagedAndTheInstallBackedUp", 5, 4, 1, 1, true, true, ESigning::Valid, -1, true,
                   kStagedProduct, kBackupAll, 5, 1, ""},
         CSyncCase{"AnOlderSharedProductIsReplacedByTheInstalledOne", 3, 4, 1, 1, true, true, ESigning::Valid, -1, false,
-                  kNothing, kNothing, 4, 1, "is version 3, not above the installed version 4"},
+                  kNothing, kNothing, 4, 1, "is version 3, not above the installed manifest's version 4"},
         CSyncCase{"ANewerSharedChannelAloneIsStaged", 4, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedChannel,
                   kBackupAll, 4, 2, ""},
         CSyncCase{"BothNewerAreStagedTogether", 5, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedBoth,
@@ -138,6 +138,7 @@ struct CFloorCase
     int32_t m_Shared;
     bool m_Staged;
     int32_t m_HighestAfter;
+    const char* m_Origin; // where the refusal's line says the floor came from
 };
 
 class StagingFloor : public ::testing::TestWithParam<CFloorCase>
@@ -160,7 +161,8 @@ TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
 
     EXPECT_EQ(SyncWithSharedInstallFolder(), c.m_Staged);
     EXPECT_EQ(folders.FilesIn("Update"), c.m_Staged ? kStagedProduct : kNothing);
-    EXPECT_EQ(CountDebugLinesWith("is version " + std::to_string(c.m_Shared) + ", not above the installed version"),
+    EXPECT_EQ(CountDebugLinesWith("is version " + std::to_string(c.m_Shared) + ", not above " + c.m_Origin +
+                                  "; nothing of it is used."),
               c.m_Staged ? 0 : 1);
     bool found = false;
     EXPECT_EQ(int32_t(ReadRegistryDword(key.GetText(), "HighestMolvixVersion", &found)), c.m_HighestAfter);
@@ -169,11 +171,15 @@ TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StagingFloor,
-    ::testing::Values(CFloorCase{"WithoutAManifestTheArchivesRecordCounts", false, 4, 4, 0, 1, false, 4},
-                      CFloorCase{"AnArchiveRecordAboveTheSignedVersionCounts", true, 2, 4, 0, 3, false, 4},
-                      CFloorCase{"TheRegistryRemembersAnInstallThatIsGone", true, 2, 2, 4, 3, false, 4},
-                      CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4},
-                      CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6}),
+    ::testing::Values(CFloorCase{"WithoutAManifestTheArchivesRecordCounts", false, 4, 4, 0, 1, false, 4,
+                                 "the installed archive's recorded version 4"},
+                      CFloorCase{"AnArchiveRecordAboveTheSignedVersionCounts", true, 2, 4, 0, 3, false, 4,
+                                 "the installed archive's recorded version 4"},
+                      CFloorCase{"TheSignedVersionCounts", true, 4, 4, 0, 3, false, 4, "the installed manifest's version 4"},
+                      CFloorCase{"TheRegistryRemembersAnInstallThatIsGone", true, 2, 2, 4, 3, false, 4,
+                                 "version 4, the highest installed before (the registry's HighestMolvixVersion)"},
+                      CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4, ""},
+                      CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6, ""}),
     [](const ::testing::TestParamInfo<CFloorCase>& info) { return std::string(info.param.m_Name); });
 
 struct CLinkCase
