@@ -8,7 +8,7 @@
 // engine but the manifest and signature code and the guarded walk.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
-//           [--built-with-debug] [--lib-version N]
+//           [--program-files FOLDER] [--built-with-debug] [--lib-version N]
 //           [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...
 //           [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]
 //            [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]
@@ -20,6 +20,10 @@
 // frames of --png-frames are written as <menu>-frame-NNNN.png into --png-dir
 // (host-frames by default). Each frame's messages, update rectangles and drawing time
 // are printed, in a live window only with --verbose.
+//
+// --program-files names the folder that holds the shared install folder ZelmorantMolvix/
+// when the registry's ProgramFilesDir names none (the library's fallback is the
+// machine's /opt); the host hands it to the library as ZELMORANTMOLVIX_PROGRAM_FILES_DIR.
 //
 // Exit status: 0 when the library initialised (and a session asked for ran), 1 for a
 // bad command line, script or a library that does not load, 2 when initialisation
@@ -40,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +69,7 @@ struct CValueRequest
 struct COptions
 {
     std::string m_Install;
+    std::string m_ProgramFiles;
     // The local order server's port; -1 when none is started.
     int32_t m_OrderServerPort = -1;
     int32_t m_ApplicationId = 0;
@@ -109,6 +115,19 @@ bool ParseIntIn(const char* text, int32_t low, int32_t high, int32_t* value)
     if (!ParseInt(text, &parsed) || parsed < low || parsed > high)
         return false;
     *value = parsed;
+    return true;
+}
+
+// A folder, made absolute: the library reads it from another current folder.
+bool ParseFolder(const char* text, std::string* folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(text, error);
+    if (!*text || error)
+        return false;
+    *folder = absolute.lexically_normal().string();
+    while (folder->size() > 1 && folder->back() == '/')
+        folder->pop_back();
     return true;
 }
 
@@ -183,7 +202,7 @@ CValueRequest MakeRequest(EValueKind kind, const char* text)
 void PrintUsage()
 {
     std::fprintf(stderr, "usage: zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]\n"
-                         "               [--built-with-debug] [--lib-version N]\n"
+                         "               [--program-files FOLDER] [--built-with-debug] [--lib-version N]\n"
                          "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n"
                          "               [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]\n"
                          "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]\n"
@@ -214,6 +233,8 @@ bool ParseOptions(int argc, char** argv, COptions* options)
         bool ok = true;
         if (std::strcmp(option, "--install") == 0)
             options->m_Install = value;
+        else if (std::strcmp(option, "--program-files") == 0)
+            ok = ParseFolder(value, &options->m_ProgramFiles);
         else if (std::strcmp(option, "--id") == 0)
             ok = options->m_HasId = ParseInt(value, &options->m_ApplicationId);
         else if (std::strcmp(option, "--name") == 0) {
@@ -337,6 +358,8 @@ int main(int argc, char** argv)
     for (const std::string& line : updates)
         std::printf("%s\n", line.c_str());
 
+    if (!options.m_ProgramFiles.empty())
+        setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", options.m_ProgramFiles.c_str(), 1);
     const std::string path = options.m_Install + "/" + kLibraryName;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {

@@ -1,3 +1,5 @@
+#include "platform/RegistryStore.h"
+
 #include "tests/interface/InterfaceTestSupport.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/FifoReleaser.h"
@@ -227,6 +229,59 @@ INSTANTIATE_TEST_SUITE_P(
                       CRefusedSetCase{"AFolderInPlaceOfTheArchive", true, 5, 5, 0, true,
                                       "has something that is not a file in place of Molvix.dat"}),
     [](const ::testing::TestParamInfo<CRefusedSetCase>& info) { return std::string(info.param.m_Name); });
+
+// The names directly in a folder, sorted.
+std::set<std::string> NamesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class GivenSharedFolder : public ::testing::TestWithParam<bool>
+{
+};
+
+// A referral session of a signed release with an empty shared install folder publishes
+// its set there: into the folder it is given, by the registry or by the sample host's
+// option where the registry names none, and nowhere beside it; the machine's own
+// folder is neither used nor named.
+TEST_P(GivenSharedFolder, IsTheOnlyOneASessionWrites)
+{
+    const bool byTheHost = GetParam();
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    SignSet(key, install.Game(), "Molvix", 4, {"libZelmorantMolvix.so", "Molvix.dat"});
+    const fs::path root = fs::path(install.ProgramFiles()).parent_path();
+    const std::set<std::string> before = NamesIn(root);
+    std::vector<std::string> host = {ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
+                                     "Bubble Harbour", "--channel", "3", "--menu", "referral", "--frames", "3"};
+    if (byTheHost) {
+        ASSERT_TRUE(CRegistryStore::DeleteValue(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                                "ProgramFilesDir"));
+        host.insert(host.begin() + 1, {"--program-files", install.ProgramFiles()});
+    }
+
+    const CProcessRun run = install.Run(host);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("Session still running after 3 frames.\n"), std::string::npos) << run.m_Output;
+    EXPECT_TRUE(fs::exists(install.ProgramFiles() + "/ZelmorantMolvix/Molvix/Molvix.manifest"));
+    EXPECT_EQ(NamesIn(install.ProgramFiles()), std::set<std::string>{"ZelmorantMolvix"});
+    std::set<std::string> after = NamesIn(root);
+    for (const char* output : {"stdout.txt", "stderr.txt", "debug.txt"})
+        after.erase(output);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(run.m_DebugOutput.find("the registry names no ProgramFilesDir"), std::string::npos) << run.m_DebugOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GivenSharedFolder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ByTheSampleHost" : "ByTheRegistry");
+                         });
 
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
 {
