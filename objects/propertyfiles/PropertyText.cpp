@@ -58,9 +58,10 @@ bool WriteSavedText(const CObject& object, CPropertyFile& text)
     return true;
 }
 
-// The files of this process whose reads noted a problem (a text cut to its limit):
-// each holds more than the object read from it, so none of them is written again.
-// Names are disk paths, compared ignoring case and the kind of separator.
+// The files of this process whose last read noted a problem (a text cut to its limit):
+// each holds more than the object read from it, so none of them is written again
+// until a read of it notes none. Names are disk paths, compared ignoring case and the
+// kind of separator.
 class CFilesReadWithProblems
 {
 public:
@@ -71,13 +72,17 @@ public:
         return *files;
     }
 
-    void Add(const char* name, uint32_t openFlags)
+    // After a read of the file: whether it noted a problem.
+    void Note(const char* name, uint32_t openFlags, bool problem)
     {
         const CStr path = DiskPathOf(name, openFlags);
-        if (!Holds(path))
+        const int32_t index = IndexOf(path);
+        if (problem && index < 0)
             m_Paths.Add(path);
+        else if (!problem && index >= 0)
+            m_Paths.RemoveAt(uint32_t(index));
     }
-    bool Holds(const char* name, uint32_t openFlags) const { return Holds(DiskPathOf(name, openFlags)); }
+    bool Holds(const char* name, uint32_t openFlags) const { return IndexOf(DiskPathOf(name, openFlags)) >= 0; }
 
 private:
     static CStr DiskPathOf(const char* name, uint32_t openFlags)
@@ -86,12 +91,12 @@ private:
         path.ReplaceChar('\\', '/');
         return path;
     }
-    bool Holds(const CStr& path) const
+    int32_t IndexOf(const CStr& path) const
     {
-        for (const CStr& known : m_Paths)
-            if (known.CompareNoCase(path) == 0)
-                return true;
-        return false;
+        for (uint32_t i = 0; i < m_Paths.GetCount(); ++i)
+            if (m_Paths[i].CompareNoCase(path) == 0)
+                return int32_t(i);
+        return -1;
     }
 
     CGrowArray<CStr> m_Paths;
@@ -364,8 +369,7 @@ bool CObject::LoadFromFile(const char* name, uint32_t openFlags)
     }
     CCurrentFileNameScope current(name);
     const bool read = ReadFromPropertyFile(file);
-    if (file.HasNotedProblem())
-        CFilesReadWithProblems::GetInstance().Add(name, openFlags);
+    CFilesReadWithProblems::GetInstance().Note(name, openFlags, file.HasNotedProblem());
     return read;
 }
 
@@ -406,10 +410,9 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     }
     // A read that cut a text or reported a problem leaves the file as it is, now and
     // later.
-    if (file.HasNotedProblem()) {
-        CFilesReadWithProblems::GetInstance().Add(name, openFlags);
+    CFilesReadWithProblems::GetInstance().Note(name, openFlags, file.HasNotedProblem());
+    if (file.HasNotedProblem())
         resave = false;
-    }
     // The text just read is the file's, unless it was stored compressed: it is
     // compared with the writer's text without opening the file again.
     CPropertyFile text;

@@ -150,6 +150,13 @@ TEST_F(PropertyFileSave, AFileWhoseReadCutATextIsNeverWrittenAgain)
         shouted.replace(shouted.size() - 4, 4, ".TXT");
         EXPECT_FALSE(other.SaveToFile(shouted.c_str(), 0));
         EXPECT_EQ(Contents(path), text);
+
+        // Once the studio shortens the text, the file is the library's to rewrite again.
+        Store(path, "CTestItem\r\n{\r\nUnknown=1\r\nLabel=short\r\n}\r\n");
+        CObject* shortened = LoadObjectFromFile(path.c_str(), 0, true);
+        ASSERT_NE(shortened, nullptr);
+        EXPECT_EQ(Contents(path), WriteText(*shortened));
+        delete shortened;
     }
 
     // A file whose texts all fit is still re-saved in the writer's form.
