@@ -43,14 +43,15 @@ public:
     {
         const std::string folder = game.string();
         const std::string update = folder + "/Update";
+        EGuardedStop stop = EGuardedStop::None;
         size_t stopLength = 0;
-        m_Fd = OpenFolderWithoutLinks(update.c_str(), folder.size(), &m_Stop, &stopLength);
-        m_Missing = m_Fd < 0 && m_Stop == EGuardedStop::Failed && errno == ENOENT;
-        if (m_Stop == EGuardedStop::Link)
+        m_Fd = OpenFolderWithoutLinks(update.c_str(), folder.size(), &stop, &stopLength);
+        const bool missing = m_Fd < 0 && stop == EGuardedStop::Failed && errno == ENOENT;
+        if (stop == EGuardedStop::Link)
             m_Problem = update + " is a symbolic link; nothing is taken from it";
-        else if (m_Stop == EGuardedStop::NotAFolder)
+        else if (stop == EGuardedStop::NotAFolder)
             m_Problem = update + " is not a folder";
-        else if (m_Fd < 0 && !m_Missing)
+        else if (m_Fd < 0 && !missing)
             m_Problem = update + " cannot be opened";
     }
     ~CUpdateFolder()
@@ -70,7 +71,10 @@ public:
         return m_Fd >= 0 && fstatat(m_Fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     // A regular file of the folder, never one a link there points at; -1 otherwise.
-    int OpenFile(const std::string& name) const { return m_Fd < 0 ? -1 : OpenRegularFileIn(m_Fd, name.c_str(), O_NOFOLLOW); }
+    int OpenFile(const std::string& name) const
+    {
+        return m_Fd < 0 ? -1 : OpenRegularFileIn(m_Fd, name.c_str(), O_NOFOLLOW);
+    }
     void Remove(const std::string& name) const
     {
         if (m_Fd >= 0)
@@ -79,8 +83,6 @@ public:
 
 private:
     int m_Fd = -1;
-    EGuardedStop m_Stop = EGuardedStop::None;
-    bool m_Missing = false;
     std::string m_Problem;
 };
 
@@ -186,7 +188,10 @@ bool CopyInto(const CUpdateFolder& update, const std::string& name, const fs::pa
     if (!ReadOpenFile(update.OpenFile(name), contents, kMaxUpdateManifestBytes))
         return false;
     const fs::path temp = target.string() + ".applying";
-    bool ok = bool(std::ofstream(temp, std::ios::binary | std::ios::trunc).write(contents.data(), std::streamsize(contents.size())));
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    bool ok = bool(out.write(contents.data(), std::streamsize(contents.size())));
+    out.close();
+    ok = ok && !out.fail();
     std::error_code error;
     ok = ok && Sync(temp);
     if (ok)

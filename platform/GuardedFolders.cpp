@@ -14,13 +14,13 @@ namespace {
 
 // A process guards a few folders; a test program may name many over its life.
 constexpr uint32_t kMaxGuardedFolders = 32;
-constexpr uint32_t kMaxReportedLinks = 64;
+constexpr uint32_t kMaxReportedPaths = 64;
 
 struct CGuardState
 {
     std::mutex m_Mutex;
     CGrowArray<CStr> m_Folders;
-    CGrowArray<CStr> m_ReportedLinks;
+    CGrowArray<CStr> m_ReportedPaths;
 };
 
 // Never destroyed: files are still written by other static objects at exit.
@@ -98,7 +98,7 @@ void ReportGuardedPath(const CStr& path, const char* what)
     {
         CGuardState& state = State();
         std::lock_guard<std::mutex> lock(state.m_Mutex);
-        if (!AddNew(state.m_ReportedLinks, path, kMaxReportedLinks, false))
+        if (!AddNew(state.m_ReportedPaths, path, kMaxReportedPaths, false))
             return;
     }
     CStr line;
@@ -123,7 +123,7 @@ void PlatformForgetGuardedFolders()
     CGuardState& state = State();
     std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_Folders.FreeStorage();
-    state.m_ReportedLinks.FreeStorage();
+    state.m_ReportedPaths.FreeStorage();
 }
 
 void ReportGuardedLink(const CStr& link)

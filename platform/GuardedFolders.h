@@ -15,7 +15,7 @@
 
 // Guards the folder and what is below it.
 void PlatformGuardFolder(const char* folder);
-// Forgets the guarded folders and the links reported (tests).
+// Forgets the guarded folders and the paths reported (tests).
 void PlatformForgetGuardedFolders();
 
 enum class EGuardedWalk
