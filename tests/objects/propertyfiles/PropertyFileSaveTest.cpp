@@ -159,6 +159,16 @@ TEST_F(PropertyFileSave, AFileWhoseReadCutATextIsNeverWrittenAgain)
         delete shortened;
     }
 
+    // A line read up to a zero byte in it holds more than was read.
+    const std::string zero = PathOf("zero.txt");
+    const std::string zeroText = std::string("CTestItem\r\n{\r\nUnknown=1\r\nLabel=kept\0lost\r\n}\r\n", 45);
+    Store(zero, zeroText);
+    CObject* cut = LoadObjectFromFile(zero.c_str(), 0, true);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_STREQ(static_cast<CTestItem*>(cut)->m_Label.GetText(), "kept");
+    delete cut;
+    EXPECT_EQ(Contents(zero), zeroText);
+
     // A file whose texts all fit is still re-saved in the writer's form.
     const std::string fits = PathOf("fits.txt");
     Store(fits, "CTestItem\r\n{\r\nUnknown=1\r\nLabel=" + std::string(CStringProperty::kMaxTextLength, 'z') + "\r\n}\r\n");
