@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,18 @@ struct CTemporaryFolder
             std::filesystem::remove_all(m_Path, error);
     }
 };
+
+// A registry folder whose machine hive names the program-files folder, so that the
+// sessions' shared install folder is that folder's, never the machine's /opt one.
+inline void WriteRegistryNamingProgramFiles(const std::filesystem::path& registry,
+                                            const std::filesystem::path& programFiles)
+{
+    std::error_code error;
+    std::filesystem::create_directories(registry, error);
+    std::ofstream hive(registry / "LocalMachine.reg");
+    hive << "ZelmorantMolvix registry 1\n[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n\"ProgramFilesDir\"=\""
+         << programFiles.string() << "\"\n";
+}
 
 // The library at that path loaded with dlopen, its exports found and, with the registry
 // folder given to it, initialised as "Bubble Harbour" of channel 7.
@@ -91,6 +104,7 @@ inline CLibrary* LoadSampleLibrary(const char* program)
     fs::create_directories(game, error);
     for (const char* name : {"libZelmorantMolvix.so", "Molvix.dat", "Application.dat"})
         fs::copy_file(source / name, game / name, error);
+    WriteRegistryNamingProgramFiles(fs::path(folder) / "registry", fs::path(folder) / "ProgramFiles");
     OpenLibrary(game / "libZelmorantMolvix.so", fs::path(folder) / "registry", program, library);
     return library;
 }

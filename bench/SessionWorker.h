@@ -222,10 +222,7 @@ public:
         std::error_code error;
         for (const char* part : {"game", "ProgramFiles"})
             fs::copy(install / part, copy / part, fs::copy_options::recursive, error);
-        fs::create_directories(copy / "registry", error);
-        std::ofstream hive(copy / "registry" / "LocalMachine.reg");
-        hive << "ZelmorantMolvix registry 1\n[SOFTWARE\\Microsoft\\Windows\\CurrentVersion]\n\"ProgramFilesDir\"=\""
-             << (copy / "ProgramFiles").string() << "\"\n";
+        WriteRegistryNamingProgramFiles(copy / "registry", copy / "ProgramFiles");
         return copy;
     }
 

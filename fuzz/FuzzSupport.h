@@ -51,7 +51,8 @@ inline void EndInputsAtFatalReports() { SetMessageBoxSink(&EndTheInput, nullptr)
 inline bool LaunchNothing(const char* const*, void*) { return true; }
 
 // What every target that runs forms or sessions sets first: fatal reports end the
-// input, no program or web page is started, and the registry lives in the folder.
+// input, no program or web page is started, and the registry lives in the folder, as
+// does the shared install folder when the registry names none.
 inline void KeepTheProcessInside(const CProcessFolder& folder)
 {
     EndInputsAtFatalReports();
@@ -59,6 +60,7 @@ inline void KeepTheProcessInside(const CProcessFolder& folder)
     const fs::path registry = folder / "registry";
     fs::create_directories(registry);
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+    setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", (folder / "ProgramFiles").c_str(), 1);
 }
 
 // The sample install the build makes: ZM_FUZZ_SAMPLE_INSTALL, else "sample-install"

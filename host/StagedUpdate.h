@@ -3,8 +3,11 @@
 // How a game applies the update that the library staged in its install folder, at its
 // next start and before it loads the library: each staged set of "Update/" (layout
 // in interface/UpdateStaging.h) is checked against its record and its signed manifest,
-// then its files are renamed into place, the manifest last. Standard C++ only, with
-// the library's manifest and signature code; a game's launcher can do the same.
+// then its files are renamed into place, the manifest last. "Update/" is walked as the
+// library writes it (platform/GuardedWalk.h): a link in its place, or in a staged
+// file's, is never followed, and nothing is taken or removed through one. Standard
+// C++ and POSIX only, with the library's manifest, signature and walk code; a game's
+// launcher can do the same.
 
 #include <string>
 #include <vector>

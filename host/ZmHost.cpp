@@ -5,10 +5,11 @@
 // shuts the library down. Before it loads the library it applies what the library
 // staged in "Update/" at the last run (StagedUpdate.h), one line per staged set; when
 // a staged set had to be thrown away, the session's first frame says that the last
-// update failed. It links nothing of the engine but the manifest and signature code.
+// update failed. It links nothing of the engine but the manifest and signature code and
+// the guarded walk.
 //
 //   zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]
-//           [--built-with-debug] [--lib-version N]
+//           [--program-files FOLDER] [--built-with-debug] [--lib-version N]
 //           [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...
 //           [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]
 //            [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]
@@ -20,6 +21,10 @@
 // frames of --png-frames are written as <menu>-frame-NNNN.png into --png-dir
 // (host-frames by default). Each frame's messages, update rectangles and drawing time
 // are printed, in a live window only with --verbose.
+//
+// --program-files names the folder that holds the shared install folder ZelmorantMolvix/
+// when the registry's ProgramFilesDir names none (the library's fallback is the
+// machine's /opt); the host hands it to the library as ZELMORANTMOLVIX_PROGRAM_FILES_DIR.
 //
 // Exit status: 0 when the library initialised (and a session asked for ran), 1 for a
 // bad command line, script or a library that does not load, 2 when initialisation
@@ -42,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -68,6 +74,7 @@ struct CValueRequest
 struct COptions
 {
     std::string m_Install;
+    std::string m_ProgramFiles;
     // The local order server's port; -1 when none is started.
     int32_t m_OrderServerPort = -1;
     int32_t m_ApplicationId = 0;
@@ -88,6 +95,19 @@ struct COptions
 };
 
 // Frame numbers separated by commas.
+// A folder, made absolute: the library reads it from another current folder.
+bool ParseFolder(const char* text, std::string* folder)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(text, error);
+    if (!*text || error)
+        return false;
+    *folder = absolute.lexically_normal().string();
+    while (folder->size() > 1 && folder->back() == '/')
+        folder->pop_back();
+    return true;
+}
+
 bool ParseFrameList(const char* text, std::vector<int32_t>* frames)
 {
     frames->clear();
@@ -128,7 +148,7 @@ CValueRequest MakeRequest(EValueKind kind, const char* text)
 void PrintUsage()
 {
     std::fprintf(stderr, "usage: zm-host --install FOLDER --id ID --name NAME [--channel ID] [--price PRICE]\n"
-                         "               [--built-with-debug] [--lib-version N]\n"
+                         "               [--program-files FOLDER] [--built-with-debug] [--lib-version N]\n"
                          "               [--string NAME[=DEFAULT]] [--int NAME[=DEFAULT]] [--float NAME[=DEFAULT]] ...\n"
                          "               [--menu purchase|referral [--size WxH] [--mode 0..4] [--script FILE]\n"
                          "                [--frames N] [--png-frames N,N,...] [--png-dir FOLDER] [--window [--verbose]]]\n"
@@ -159,6 +179,8 @@ bool ParseOptions(int argc, char** argv, COptions* options)
         bool ok = true;
         if (std::strcmp(option, "--install") == 0)
             options->m_Install = value;
+        else if (std::strcmp(option, "--program-files") == 0)
+            ok = ParseFolder(value, &options->m_ProgramFiles);
         else if (std::strcmp(option, "--id") == 0)
             ok = options->m_HasId = ParseInt(value, &options->m_ApplicationId);
         else if (std::strcmp(option, "--name") == 0) {
@@ -288,6 +310,8 @@ int main(int argc, char** argv)
             name = other;
             break;
         }
+    if (!options.m_ProgramFiles.empty())
+        setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", options.m_ProgramFiles.c_str(), 1);
     const std::string path = options.m_Install + "/" + name;
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {

@@ -1,5 +1,7 @@
 #include "interface/InstallFolders.h"
 
+#include "platform/MessageBox.h"
+#include "platform/ProcessPaths.h"
 #include "platform/RegistryStore.h"
 
 namespace {
@@ -8,7 +10,22 @@ constexpr char kProgramFilesKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersio
 constexpr char kProgramFilesValue[] = "ProgramFilesDir";
 // The value is read into a buffer of this many bytes, terminator included.
 constexpr unsigned kProgramFilesBytes = 260;
-constexpr char kDefaultProgramFiles[] = "/opt";
+constexpr char kSharedFolderName[] = "/ZelmorantMolvix";
+
+// Said the first time the process falls back to the machine's own folder: every game
+// of the machine shares it, and the sessions of this one will read, create and fill it.
+void ReportDefaultSharedFolder(const CStr& folder)
+{
+    static bool s_Reported = false;
+    if (s_Reported)
+        return;
+    s_Reported = true;
+    CStr line;
+    line.Format("ZelmorantMolvix: the registry names no ProgramFilesDir, so the shared install folder is the "
+                "machine's %s; sessions read it and create and fill it.\n",
+                folder.GetText());
+    PlatformDebugOutput(line.GetText());
+}
 
 } // namespace
 
@@ -18,10 +35,13 @@ CStr GetSharedInstallFolder()
     if (!CRegistryStore::ReadString(ERegistryHive::LocalMachine, kProgramFilesKey, kProgramFilesValue, &folder) ||
         folder.GetLength() + 1 > kProgramFilesBytes)
         folder.Empty();
+    bool isDefault = false;
     if (folder.IsEmpty())
-        folder = kDefaultProgramFiles;
+        PlatformGetProgramFilesFolder(&folder, &isDefault);
     folder.ReplaceChar('\\', '/');
-    folder += "/ZelmorantMolvix";
+    folder += kSharedFolderName;
+    if (isDefault)
+        ReportDefaultSharedFolder(folder);
     return folder;
 }
 

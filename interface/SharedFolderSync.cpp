@@ -12,6 +12,7 @@
 #include "runtime/files/MemoryFile.h"
 #include "runtime/files/Stream.h"
 #include "runtime/files/ZipArchive.h"
+#include "runtime/os/FileServices.h"
 
 #include <cstdlib>
 #include <memory>
@@ -55,6 +56,19 @@ void ReportSetProblem(const char* dataSet, const CStr& folder, const char* what)
     CStr text;
     text.Format("the %s set in %s %s; nothing of it is used.", dataSet, folder.GetText(), what);
     ReportUpdateProblem(text);
+}
+
+// A set's file that a search finds but that does not open as a file: a folder, a FIFO
+// or a device stands in its place. Said once; true when so.
+bool IsNonFileInPlace(const char* dataSet, const CStr& folder, const CStr& name)
+{
+    const CStr path = PathIn(folder, name);
+    if (CFileSystem::FileExists(path.GetText(), FILE_ABSOLUTE) || !FileExists(path.GetText()))
+        return false;
+    CStr what;
+    what.Format("has something that is not a file in place of %s", name.GetText());
+    ReportSetProblem(dataSet, folder, what.GetText());
+    return true;
 }
 
 // The shared copy of a set: its signed manifest when that is valid and lists exactly
@@ -123,6 +137,7 @@ bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManife
     const CStr update(kUpdateFolder);
     bool ok = true;
     bool asSigned = true;
+    bool readable = true;
     for (uint32_t i = 0; i < files.m_Count && ok; ++i) {
         const CUpdateManifestFile* expected = shared.m_Signed.m_Manifest.Find(files.m_Names[i].GetText());
         const ECopyResult result =
@@ -130,6 +145,7 @@ bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManife
                             expected, &record, files.m_Names[i].GetText());
         ok = result == ECopyResult::Copied;
         asSigned = result != ECopyResult::NotAsSigned;
+        readable = result != ECopyResult::Failed || !IsNonFileInPlace(dataSet, shared.m_Folder, files.m_Names[i]);
     }
     // The staged copy is the one checked: it is what was signed.
     const bool consistent = !ok || RecordsTheSignedVersion(dataSet, shared.m_Signed, update, shared.m_Folder);
@@ -138,7 +154,7 @@ bool StageSharedSet(const char* dataSet, const CSharedSet& shared, CUpdateManife
     RemoveStagedSet(dataSet);
     if (!asSigned)
         ReportSetProblem(dataSet, shared.m_Folder, "has a file that is not the one its manifest signs");
-    if (!asSigned || !consistent)
+    if (!asSigned || !consistent || !readable)
         RememberRejectedManifest(shared.m_Signed);
     return false;
 }
@@ -188,15 +204,18 @@ EPublishResult PublishInstalledSet(const char* dataSet, const CStr& folder, cons
     return EPublishResult::Failed;
 }
 
-// A valid shared set above the floor that has not been found wanting before. One
-// below it says so.
-bool IsWorthStaging(const char* dataSet, const CSharedSet& shared, int32_t floor)
+// A valid shared set above the data set's floor that has not been found wanting
+// before. One below it says so, and where the floor came from.
+bool IsWorthStaging(const char* dataSet, const CSharedSet& shared, const uint8_t* key)
 {
+    // The floor is found first: finding it raises the registry's highest version.
+    CStr origin;
+    const int32_t floor = GetStagingFloor(dataSet, key, &origin);
     if (!shared.m_Valid || WasManifestRejected(shared.m_Signed))
         return false;
     if (shared.GetVersion() < floor) {
         CStr what;
-        what.Format("is version %d, not above the installed version %d", shared.GetVersion(), floor);
+        what.Format("is version %d, not above %s", shared.GetVersion(), origin.GetText());
         ReportSetProblem(dataSet, shared.m_Folder, what.GetText());
     }
     return shared.GetVersion() > floor;
@@ -312,7 +331,7 @@ bool SyncWithSharedInstallFolder()
     const int32_t installedProduct = GetInstalledSignedVersion(kProductDataSet, key);
     CUpdateManifest productRecord;
     bool productStaged = false;
-    if (IsWorthStaging(kProductDataSet, product, GetStagingFloor(kProductDataSet, key))) {
+    if (IsWorthStaging(kProductDataSet, product, key)) {
         if (!StageSharedSet(kProductDataSet, product, productRecord))
             return false;
         productStaged = true;
@@ -326,7 +345,7 @@ bool SyncWithSharedInstallFolder()
     const int32_t installedChannel = GetInstalledSignedVersion(kChannelDataSet, key);
     CUpdateManifest channelRecord;
     bool channelStaged = false;
-    if (IsWorthStaging(kChannelDataSet, channel, GetStagingFloor(kChannelDataSet, key)))
+    if (IsWorthStaging(kChannelDataSet, channel, key))
         channelStaged = StageSharedSet(kChannelDataSet, channel, channelRecord);
     else if (channel.GetVersion() < installedChannel)
         PublishInstalledSet(kChannelDataSet, channel.m_Folder, key);
@@ -351,8 +370,10 @@ void CopyChannelArchiveFromSharedFolder()
     if (CFileSystem::FileExists(archive.GetText(), FILE_ABSOLUTE))
         return;
     const CStr folder = GetSharedChannelFolder(CApiState::GetInstance().m_ChannelID);
-    if (!CFileSystem::FileExists(PathIn(folder, archive).GetText(), FILE_ABSOLUTE))
+    if (!CFileSystem::FileExists(PathIn(folder, archive).GetText(), FILE_ABSOLUTE)) {
+        IsNonFileInPlace(kChannelDataSet, folder, archive);
         return;
+    }
     uint8_t key[kUpdatePublicKeyBytes];
     if (!LoadUpdateKey(key))
         return;

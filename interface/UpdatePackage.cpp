@@ -90,10 +90,10 @@ bool ExtractNestedPackage(CZipArchive& package, const char* dataSet, const uint8
         ReportPackageProblem(dataSet, "has a manifest that does not list exactly its nested package");
         return false;
     }
-    const int32_t installed = GetStagingFloor(dataSet, key);
-    if (manifest.m_Version <= installed) {
+    CStr origin;
+    if (manifest.m_Version <= GetStagingFloor(dataSet, key, &origin)) {
         CStr what;
-        what.Format("is version %d, not above the installed version %d", manifest.m_Version, installed);
+        what.Format("is version %d, not above %s", manifest.m_Version, origin.GetText());
         ReportPackageProblem(dataSet, what.GetText());
         return false;
     }

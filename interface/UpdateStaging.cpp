@@ -26,6 +26,7 @@ struct CStagingFloor
 {
     CStr m_DataSet;
     int32_t m_Floor = 0;
+    CStr m_Origin;
 };
 
 struct CUpdateProcessState
@@ -196,12 +197,16 @@ int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdate
                : 0;
 }
 
-int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes])
+int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes], CStr* origin)
 {
     CUpdateProcessState& state = ProcessState();
-    for (const CStagingFloor& known : state.m_Floors)
-        if (CompareUpdateNames(known.m_DataSet.GetText(), dataSet) == 0)
+    for (const CStagingFloor& known : state.m_Floors) {
+        if (CompareUpdateNames(known.m_DataSet.GetText(), dataSet) == 0) {
+            if (origin)
+                *origin = known.m_Origin;
             return known.m_Floor;
+        }
+    }
     const int32_t signedVersion = GetInstalledSignedVersion(dataSet, key);
     const int32_t archived = ReadArchivedVersion(CStr(), dataSet);
     const int32_t installed = signedVersion > archived ? signedVersion : archived;
@@ -215,7 +220,20 @@ int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyB
     CStagingFloor floor;
     floor.m_DataSet = dataSet;
     floor.m_Floor = found && highest > installed ? highest : installed;
+    // The installed files name the floor when they reach it; the registry only when it
+    // remembers more than they hold.
+    if (floor.m_Floor > installed)
+        floor.m_Origin.Format("version %d, the highest installed before (the registry's %s)", floor.m_Floor,
+                              valueName.GetText());
+    else if (signedVersion == floor.m_Floor && signedVersion > 0)
+        floor.m_Origin.Format("the installed manifest's version %d", floor.m_Floor);
+    else if (archived == floor.m_Floor && archived > 0)
+        floor.m_Origin.Format("the installed archive's recorded version %d", floor.m_Floor);
+    else
+        floor.m_Origin.Format("version %d, with nothing installed", floor.m_Floor);
     state.m_Floors.Add(floor);
+    if (origin)
+        *origin = floor.m_Origin;
     return floor.m_Floor;
 }
 
@@ -367,6 +385,7 @@ void GuardUpdateFolders()
     PlatformGuardFolder(GetSharedInstallFolder().GetText());
     // Relative: the current folder is the library's.
     PlatformGuardFolder(kUpdateFolder);
+    PlatformGuardFolder(kBackupFolder);
 }
 
 bool IsUpdateStagedInThisProcess() { return ProcessState().m_StagedInThisProcess; }

@@ -86,8 +86,11 @@ int32_t GetInstalledSignedVersion(const char* dataSet, const uint8_t key[kUpdate
 // manifest's signed version, the installed archive's version record and the highest
 // version ever installed, which the application's registry key keeps (see
 // RegistryKeys.h) and which this raises to the installed one. Found once per process,
-// and again after ForgetStagingFloors.
-int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes]);
+// and again after ForgetStagingFloors. origin (optional) receives where the floor came
+// from, with its number, for the refusal's line: "the installed manifest's version
+// 4", "the installed archive's recorded version 4" or "version 7, the highest
+// installed before (the registry's HighestMolvixVersion)".
+int32_t GetStagingFloor(const char* dataSet, const uint8_t key[kUpdatePublicKeyBytes], CStr* origin = nullptr);
 // After the process installed a set itself.
 void ForgetStagingFloors();
 
@@ -138,7 +141,7 @@ bool CommitStagedSet(const CSignedManifest& authority, const CUpdateManifest& st
 bool AttachUntrustedArchive(CZipArchive& archive, const char* path, CStr* reason = nullptr);
 const CArchiveMountNode* MountUntrustedArchive(const char* path, const char* mountPath);
 
-// The shared install folder and "Update/" become guarded folders (see
+// The shared install folder, "Update/" and "Backup/" become guarded folders (see
 // GuardedFolders.h): nothing below them is written through a symbolic link. Every
 // path that writes there calls this first.
 void GuardUpdateFolders();

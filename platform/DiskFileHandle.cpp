@@ -101,8 +101,11 @@ bool BeginReplacement(const CStr& target, CFileReplacement& replacement)
         if (guarded.IsLinkInPlace())
             return false;
         if (fstatat(guarded.GetDescriptor(), guarded.GetName(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            !KeptPermissions(st, permissions))
+            !KeptPermissions(st, permissions)) {
+            if (!S_ISREG(st.st_mode))
+                ReportGuardedNotAFile(guarded.GetPath());
             return false;
+        }
         RemoveLeftoverTemporariesOnceIn(guarded.GetDescriptor(), DiskFolderOf(guarded.GetPath()));
         return replacement.BeginIn(guarded.GetDescriptor(), target, permissions);
     case EGuardedWalk::Unguarded:
@@ -135,14 +138,18 @@ int OpenExistingFile(const CStr& path, int flags, struct stat& st)
         switch (guarded.Open(path)) {
         case EGuardedWalk::Refused:
             return -1;
-        case EGuardedWalk::Opened:
+        case EGuardedWalk::Opened: {
             if (guarded.IsLinkInPlace()) {
                 errno = ELOOP;
                 return -1;
             }
-            return NoteRegularFileOpen(
-                path.GetText(), OpenRegularFileAt(guarded.GetDescriptor(), guarded.GetName(), flags | O_NOFOLLOW, 0, &st),
-                st);
+            const int fd = OpenRegularFileAt(guarded.GetDescriptor(), guarded.GetName(), flags | O_NOFOLLOW, 0, &st);
+            if (fd < 0 && errno == EINVAL) {
+                ReportGuardedNotAFile(guarded.GetPath());
+                errno = EINVAL;
+            }
+            return NoteRegularFileOpen(path.GetText(), fd, st);
+        }
         case EGuardedWalk::Unguarded:
             break;
         }

@@ -11,16 +11,26 @@
 
 namespace {
 
+// How a change treats the entry's own name.
+enum class EEntryName
+{
+    Kept,     // the change never follows it (making, removing)
+    Followed, // the change would reach what a link there points at (modes, times)
+};
+
 // Changes the entry at the resolved path: below a guarded folder in the folder reached
-// without a link, elsewhere by the path. Both changes answer 0 on success.
+// without a link, with a link in the entry's place refused when the change would follow
+// it; elsewhere by the path. Both changes answer 0 on success.
 template <class ChangeAt, class Change>
-bool ChangeEntry(const CStr& resolved, ChangeAt changeAt, Change change)
+bool ChangeEntry(const CStr& resolved, EEntryName name, ChangeAt changeAt, Change change)
 {
     CGuardedParent guarded;
     switch (guarded.Open(resolved)) {
     case EGuardedWalk::Refused:
         return false;
     case EGuardedWalk::Opened:
+        if (name == EEntryName::Followed && guarded.IsLinkInPlace())
+            return false;
         return changeAt(guarded.GetDescriptor(), guarded.GetName()) == 0;
     case EGuardedWalk::Unguarded:
         break;
@@ -98,7 +108,7 @@ bool PlatformCreateFolder(const char* path)
     if (normalized.IsEmpty() || ResolveDiskPath(normalized, resolved))
         return false;
     if (!ChangeEntry(
-            resolved, [](int folderFd, const char* name) { return mkdirat(folderFd, name, 0777); },
+            resolved, EEntryName::Kept, [](int folderFd, const char* name) { return mkdirat(folderFd, name, 0777); },
             [](const char* folder) { return mkdir(folder, 0777); }))
         return false;
     ForgetListingOfFolderOf(resolved);
@@ -114,7 +124,8 @@ bool PlatformRemoveFile(const char* path)
     // Removing a name never follows it, so below a guarded folder only the folders on
     // the way must not be links.
     if (!ChangeEntry(
-            resolved, [](int folderFd, const char* name) { return unlinkat(folderFd, name, 0); }, unlink))
+            resolved, EEntryName::Kept, [](int folderFd, const char* name) { return unlinkat(folderFd, name, 0); },
+            unlink))
         return false;
     ForgetListingOfFolderOf(resolved);
     return true;
@@ -126,8 +137,12 @@ bool PlatformSetReadOnly(const char* path, bool readOnly)
     struct stat st;
     if (!StatResolvedDiskPath(path, resolved, st))
         return false;
-    const mode_t mode = readOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR);
-    return chmod(resolved.GetText(), mode & 07777) == 0;
+    const mode_t mode = (readOnly ? (st.st_mode & ~mode_t(S_IWUSR | S_IWGRP | S_IWOTH)) : (st.st_mode | S_IWUSR)) & 07777;
+    // Without following: a link swapped in after the check makes the change fail.
+    return ChangeEntry(
+        resolved, EEntryName::Followed,
+        [mode](int folderFd, const char* name) { return fchmodat(folderFd, name, mode, AT_SYMLINK_NOFOLLOW); },
+        [mode](const char* file) { return chmod(file, mode); });
 }
 
 bool PlatformSetFileTimes(const char* path, const uint64_t* accessTime, const uint64_t* writeTime)
@@ -144,5 +159,8 @@ bool PlatformSetFileTimes(const char* path, const uint64_t* accessTime, const ui
         times[0] = TimespecFromFileTime(*accessTime);
     if (writeTime)
         times[1] = TimespecFromFileTime(*writeTime);
-    return utimensat(AT_FDCWD, resolved.GetText(), times, 0) == 0;
+    return ChangeEntry(
+        resolved, EEntryName::Followed,
+        [&times](int folderFd, const char* name) { return utimensat(folderFd, name, times, AT_SYMLINK_NOFOLLOW); },
+        [&times](const char* file) { return utimensat(AT_FDCWD, file, times, 0); });
 }

@@ -1,10 +1,9 @@
 #include "platform/GuardedFolders.h"
 
+#include "platform/GuardedWalk.h"
 #include "platform/MessageBox.h"
 #include "runtime/strings/GrowArray.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,13 +14,13 @@ namespace {
 
 // A process guards a few folders; a test program may name many over its life.
 constexpr uint32_t kMaxGuardedFolders = 32;
-constexpr uint32_t kMaxReportedLinks = 64;
+constexpr uint32_t kMaxReportedPaths = 64;
 
 struct CGuardState
 {
     std::mutex m_Mutex;
     CGrowArray<CStr> m_Folders;
-    CGrowArray<CStr> m_ReportedLinks;
+    CGrowArray<CStr> m_ReportedPaths;
 };
 
 // Never destroyed: files are still written by other static objects at exit.
@@ -93,10 +92,18 @@ bool AddNew(CGrowArray<CStr>& list, const CStr& text, uint32_t limit, bool ignor
     return true;
 }
 
-bool IsLinkAt(int folderFd, const char* name)
+// One line for the path the first time it stops a write.
+void ReportGuardedPath(const CStr& path, const char* what)
 {
-    struct stat st;
-    return fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    {
+        CGuardState& state = State();
+        std::lock_guard<std::mutex> lock(state.m_Mutex);
+        if (!AddNew(state.m_ReportedPaths, path, kMaxReportedPaths, false))
+            return;
+    }
+    CStr line;
+    line.Format("ZelmorantMolvix: %s %s\n", path.GetText(), what);
+    PlatformDebugOutput(line.GetText());
 }
 
 } // namespace
@@ -116,22 +123,17 @@ void PlatformForgetGuardedFolders()
     CGuardState& state = State();
     std::lock_guard<std::mutex> lock(state.m_Mutex);
     state.m_Folders.FreeStorage();
-    state.m_ReportedLinks.FreeStorage();
+    state.m_ReportedPaths.FreeStorage();
 }
 
 void ReportGuardedLink(const CStr& link)
 {
-    {
-        CGuardState& state = State();
-        std::lock_guard<std::mutex> lock(state.m_Mutex);
-        if (!AddNew(state.m_ReportedLinks, link, kMaxReportedLinks, false))
-            return;
-    }
-    CStr line;
-    line.Format("ZelmorantMolvix: %s is a symbolic link in a shared or staging folder; nothing is written through "
-                "it.\n",
-                link.GetText());
-    PlatformDebugOutput(line.GetText());
+    ReportGuardedPath(link, "is a symbolic link in a shared or staging folder; nothing is written through it.");
+}
+
+void ReportGuardedNotAFile(const CStr& path)
+{
+    ReportGuardedPath(path, "in a shared or staging folder is not a regular file; nothing takes its place.");
 }
 
 EGuardedWalk CGuardedParent::Open(const CStr& path)
@@ -146,30 +148,23 @@ EGuardedWalk CGuardedParent::Open(const CStr& path)
     // The folders above the guarded one are the machine's own; its name and everything
     // below it are looked at one by one.
     const int above = absolute.FindChar('/', guarded - 1, false);
-    int fd = open(above > 0 ? absolute.Mid(0, unsigned(above)).GetText() : "/", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    const int last = absolute.FindChar('/', absolute.GetLength() - 1, false);
+    const CStr folder = last > 0 ? absolute.Mid(0, unsigned(last)) : CStr("/");
+    EGuardedStop stop;
+    size_t stopLength;
+    const int fd = OpenFolderWithoutLinks(folder.GetText(), above > 0 ? size_t(above) : 0, &stop, &stopLength);
+    if (fd < 0) {
+        const int error = errno;
+        if (stop == EGuardedStop::Link)
+            ReportGuardedLink(folder.Mid(0, unsigned(stopLength)));
+        else if (stop == EGuardedStop::NotAFolder)
+            ReportGuardedPath(folder.Mid(0, unsigned(stopLength)),
+                              "in a shared or staging folder is not a folder; nothing is written below it.");
+        errno = error;
         return EGuardedWalk::Refused;
-    unsigned start = unsigned(above) + 1;
-    for (;;) {
-        const int slash = absolute.FindChar('/', start);
-        if (slash < 0)
-            break;
-        const CStr name = absolute.Mid(start, unsigned(slash) - start);
-        const int next = openat(fd, name.GetText(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) {
-            const int error = errno;
-            if (IsLinkAt(fd, name.GetText()))
-                ReportGuardedLink(absolute.Mid(0, unsigned(slash)));
-            close(fd);
-            errno = error;
-            return EGuardedWalk::Refused;
-        }
-        close(fd);
-        fd = next;
-        start = unsigned(slash) + 1;
     }
     m_Fd = fd;
-    m_Name = absolute.Mid(start);
+    m_Name = absolute.Mid(unsigned(last) + 1);
     m_Path = absolute;
     return EGuardedWalk::Opened;
 }
@@ -185,7 +180,7 @@ void CGuardedParent::Close()
 
 bool CGuardedParent::IsLinkInPlace() const
 {
-    if (m_Fd < 0 || !IsLinkAt(m_Fd, m_Name.GetText()))
+    if (m_Fd < 0 || !IsLinkInFolder(m_Fd, m_Name.GetText()))
         return false;
     ReportGuardedLink(m_Path);
     return true;

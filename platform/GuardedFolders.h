@@ -3,17 +3,19 @@
 #include "runtime/strings/Str.h"
 
 // Folders that others write to as well (the shared install folder of all the
-// publisher's games) or whose files the game takes up at its next start ("Update/").
-// Below a guarded folder nothing is written, created or removed through a symbolic
-// link: the folder above it is opened as the system resolves it, and from there every
-// component, the guarded folder's own name included, is opened with O_NOFOLLOW. A link
-// on the way is refused, and said once per link and process in the debugger output.
+// publisher's games) or whose files the game takes up at its next start or restores
+// ("Update/", "Backup/"). Below a guarded folder nothing is written, created or
+// removed through a symbolic link, and no mode or time is set through one: the folder
+// above it is opened as the system resolves it, and from there every component, the
+// guarded folder's own name included, is opened with O_NOFOLLOW (GuardedWalk.h). A
+// link on the way, or anything but a folder where a folder belongs, is refused, and
+// said once per path and process in the debugger output.
 // Reading may still go through links. Paths compare ignoring case, after '.' and '..'
 // are folded away; a relative one is taken from the current folder.
 
 // Guards the folder and what is below it.
 void PlatformGuardFolder(const char* folder);
-// Forgets the guarded folders and the links reported (tests).
+// Forgets the guarded folders and the paths reported (tests).
 void PlatformForgetGuardedFolders();
 
 enum class EGuardedWalk
@@ -51,5 +53,8 @@ private:
     CStr m_Path;
 };
 
-// One debugger-output line for a link that stopped a write, the first time it does.
+// One debugger-output line for a link that stopped a write, the first time it does; the
+// same for something else than a regular file where a file is written. A walk that
+// meets anything but a folder on the way says so itself.
 void ReportGuardedLink(const CStr& link);
+void ReportGuardedNotAFile(const CStr& path);

@@ -20,12 +20,14 @@
 // Transport: certificates and host names are always verified (the flags that
 // relax this in WinINet are ignored); only http and https are used, also for
 // redirects; a connection (name resolution and TLS included) must be made
-// within ZELMORANTMOLVIX_HTTP_CONNECT_TIMEOUT seconds (default 30), and a
+// within ZELMORANTMOLVIX_HTTP_CONNECT_TIMEOUT seconds (default 30); a
 // transfer that moves no byte for ZELMORANTMOLVIX_HTTP_STALL_TIMEOUT seconds
-// (default 30; time the reader leaves the buffer full does not count) fails
-// with ERROR_INTERNET_TIMEOUT. ZELMORANTMOLVIX_HTTP_CA_FILE names a PEM file of
-// trusted authorities that replaces the system's. All three are read when a
-// session is opened.
+// (default 30), and one that has not ended ZELMORANTMOLVIX_HTTP_REPLY_TIMEOUT
+// seconds after it began (default 300, however steadily its bytes come), fails
+// with ERROR_INTERNET_TIMEOUT; for both, time the reader leaves the buffer full
+// does not count. ZELMORANTMOLVIX_HTTP_CA_FILE names a PEM file of trusted
+// authorities that replaces the system's. All four are read when a session is
+// opened; a time-out outside 1 to 3600 seconds keeps its default.
 
 #include <cstdint>
 

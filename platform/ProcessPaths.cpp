@@ -88,6 +88,13 @@ bool PlatformGetLibraryPath(CStr* path)
 
 void PlatformSetLibraryPath(const char* path) { LibraryPathAtLoad().Assign(path); }
 
+void PlatformGetProgramFilesFolder(CStr* folder, bool* isDefault)
+{
+    const char* named = std::getenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR");
+    *isDefault = !named || named[0] != '/';
+    *folder = *isDefault ? "/opt" : named;
+}
+
 bool PlatformGetExecutablePath(CStr* path)
 {
     CStr found;

@@ -14,6 +14,11 @@ bool PlatformGetLibraryPath(CStr* path);
 void PlatformSetLibraryPath(const char* path);
 bool PlatformGetExecutablePath(CStr* path);
 
+// The machine's program-files folder, for where the registry names none: the absolute
+// folder that ZELMORANTMOLVIX_PROGRAM_FILES_DIR names, else "/opt" (isDefault then
+// true). A relative or empty value is not taken.
+void PlatformGetProgramFilesFolder(CStr* folder, bool* isDefault);
+
 bool PlatformGetCurrentFolder(CStr* path);
 bool PlatformSetCurrentFolder(const char* path);
 

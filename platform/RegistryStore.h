@@ -4,7 +4,7 @@
 // written against. Locale-free numbers (CLocale.h); stores: the registry hives (here),
 // INI files (IniFile.h), regular and lock files (RegularFile.h, LockFile.h, their lines
 // in StoreText.h), crash-safe replacement (FileReplacement.h), guarded folders
-// (GuardedFolders.h); the disk: handles (DiskFileHandle.h), attributes, times, syncs,
+// (GuardedFolders.h, their walk in plain types in GuardedWalk.h); the disk: handles (DiskFileHandle.h), attributes, times, syncs,
 // searches and the name cache (DiskFileInfo.h, FileTimes.h, DiskSync.h, FileSearch.h,
 // FolderListingCache.h), file identities and watches (FileIdentity.h, WatchedFiles.h);
 // the process: paths, shell, clock, mutex, window state, probes, shared libraries

@@ -46,6 +46,25 @@ zm_install_clang_runtime() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "$package"
 }
 
+# The sessions of the tests, the fuzz targets and the main job name their shared
+# install folder (the registry's ProgramFilesDir); one that names none would read and
+# fill the machine's /opt/ZelmorantMolvix. The guard points that fallback at a fresh
+# folder that must stay absent (ZELMORANTMOLVIX_PROGRAM_FILES_DIR), and the check fails
+# the command when something made it.
+zm_guard_unnamed_shared_folder() {
+  ZM_UNNAMED_ROOT="$(mktemp -d "${TMPDIR:-/tmp}/zm-unnamed.XXXXXX")"
+  trap 'rm -rf "$ZM_UNNAMED_ROOT"' EXIT
+  export ZELMORANTMOLVIX_PROGRAM_FILES_DIR="$ZM_UNNAMED_ROOT/ProgramFiles"
+}
+
+zm_check_unnamed_shared_folder() {
+  if [ -e "$ZELMORANTMOLVIX_PROGRAM_FILES_DIR" ]; then
+    echo "A session named no shared install folder and wrote $ZELMORANTMOLVIX_PROGRAM_FILES_DIR, which stands" \
+         "for the machine's /opt: set the registry's ProgramFilesDir for it." >&2
+    exit 1
+  fi
+}
+
 # zm_build <build dir> [cmake options...]
 zm_build() {
   local dir="$1"; shift

@@ -16,6 +16,7 @@
 # its HTTP module, the sample tools and install, and zm-host.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 zm_install_missing
+zm_guard_unnamed_shared_folder
 zm_build "$ZM_ROOT/build" -DCMAKE_BUILD_TYPE=Release -DZM_BUILD_TESTS=OFF -DZM_BUILD_BENCH=OFF
 
 # The sessions run on a fresh copy of the sample install: a session copies the channel
@@ -67,4 +68,5 @@ if [ -f "$ZM_ROOT/sample/archives/Molvix/Resources/ZMReferralLayout.guiform.txt"
 else
   echo "No referral session: the sample data has no referral layout \"ZMReferralLayout\" yet."
 fi
+zm_check_unnamed_shared_folder
 exit "$status"

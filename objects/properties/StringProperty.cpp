@@ -111,10 +111,13 @@ void CStringProperty::CopyValue(void* target, const void* source, const CPropert
 
 void CStringProperty::ValueToString(const void* target, CStr& out) const { out = GetText(target); }
 
-unsigned CStringProperty::KeptLength(uint64_t length) const
+unsigned CStringProperty::KeptLength(uint64_t length, CPropertyFile* file) const
 {
     if (length <= kMaxTextLength)
         return unsigned(length);
+    // The file holds more than the object now does: it must never be saved over it.
+    if (file)
+        file->NoteProblem();
     CStr line;
     line.Format("ZelmorantMolvix: the text of \"%s\" in %s is %llu characters long; it is cut to %u.\n", GetName(),
                 g_CurrentFileName.GetText(), static_cast<unsigned long long>(length), unsigned(kMaxTextLength));
@@ -128,7 +131,7 @@ bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
     if (!file || !IsBlockWord(text)) {
         // The reader's text lies in a block it reuses for the next line: the member
         // takes a copy of the text.
-        const unsigned kept = KeptLength(text.GetLength());
+        const unsigned kept = KeptLength(text.GetLength(), file);
         if (text.IsWide())
             member = kept < text.GetLength() ? text.Mid(0, kept) : text;
         else
@@ -154,7 +157,7 @@ bool CStringProperty::ReadValue(void* target, const CStr& text, CPropertyFile* f
             joined.Append(line, std::min(lineLength, kMaxTextLength - joined.GetLength()));
         }
     }
-    KeptLength(length);
+    KeptLength(length, file);
     member = joined.ToStr();
     UpdateTranslation(target);
     return true;
@@ -198,7 +201,7 @@ bool CStringProperty::ReadBinary(void* target, CPropertyFile& file) const
     CStr text;
     if (!file.ReadSizedText(text, file.GetBytesLeft()))
         return false;
-    const unsigned kept = KeptLength(text.GetLength());
+    const unsigned kept = KeptLength(text.GetLength(), &file);
     Text(target) = kept < text.GetLength() ? text.Mid(0, kept) : text;
     UpdateTranslation(target);
     return true;

@@ -55,7 +55,8 @@ public:
     // Whether a text needs the block form to survive a write and a read.
     static bool NeedsBlock(const CStr& text);
 
-    // Texts read from files are cut to this many characters, with one debug line. A
+    // Texts read from files are cut to this many characters, with one debug line, and
+    // the file they came from is never written back (PropertyText.h). A
     // page of 1024 x 768 holds some 16,000 characters of small print and menu texts are
     // far shorter (a catalogue's long description runs to a few thousand), so eight
     // pages of room cut no real text. A text this long lays out and wraps in about 2 ms
@@ -66,8 +67,9 @@ public:
 private:
     CStr& Text(void* target) const;
     void UpdateTranslation(void* target) const;
-    // How much of a text of that length read from a file is kept; a cut is reported.
-    unsigned KeptLength(uint64_t length) const;
+    // How much of a text of that length read from the file is kept; a cut is reported
+    // and noted on the file.
+    unsigned KeptLength(uint64_t length, CPropertyFile* file) const;
 
     TMemberRef<CStr> m_Member;
     TMemberRef<CStringPair> m_Pair;

@@ -22,6 +22,7 @@ void CPropertyFile::Begin(uint32_t openFlags, bool plain)
     m_ReadFailed = false;
     m_PropertyLineStart = -1;
     m_EndReported = false;
+    m_ProblemNoted = false;
     if (m_pReferences)
         m_pReferences->Open(this, openFlags, plain);
 }
@@ -84,6 +85,13 @@ const char* CPropertyFile::DirectLine(const char* line, const char* end, const c
     return next;
 }
 
+void CPropertyFile::NoteZeroCut(const char* text, unsigned length, const char* end)
+{
+    // The rest of a line after a zero byte is not read: the file holds more than that.
+    if (text + length < end && text[length] == 0)
+        NoteProblem();
+}
+
 bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
 {
     // A file in memory is read where it lies.
@@ -95,6 +103,7 @@ bool CPropertyFile::ReadLineText(const char** text, unsigned* length)
             return false;
         }
         Seek(position + int32_t(DirectLine(data, end, text, length) - data));
+        NoteZeroCut(*text, *length, end);
         return true;
     }
     // Lines are read as 8-bit text.
@@ -116,6 +125,7 @@ bool CPropertyFile::ReadTextLine(const char** text, unsigned* length)
             while (p < end && (*p == '\t' || *p == ' '))
                 ++p;
             const char* next = DirectLine(lineStart, end, text, length);
+            NoteZeroCut(*text, *length, end);
             if (p < end && *p != '\r' && *p != '\n' && *p != 0) {
                 *length -= unsigned(p - lineStart);
                 *text = p;

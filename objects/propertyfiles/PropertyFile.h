@@ -89,6 +89,12 @@ public:
     // A failure no reader of this file may pass over; cleared by Open and Attach.
     void FailRead() { m_ReadFailed = true; }
     bool HasReadFailed() const { return m_ReadFailed; }
+    // A read that kept less than the file holds (a text cut to its limit, a line cut at
+    // a zero byte) or reported a problem with it: what was read must never be written
+    // back over the file.
+    // Cleared by Open and Attach.
+    void NoteProblem() { m_ProblemNoted = true; }
+    bool HasNotedProblem() const { return m_ProblemNoted; }
 
     // Binary values.
     void WriteUInt32(uint32_t value);
@@ -117,12 +123,15 @@ private:
     const char* FindDirectText(int32_t* position, const char** end);
     // The line at line in memory as text and length; returns where the next begins.
     static const char* DirectLine(const char* line, const char* end, const char** text, unsigned* length);
+    // Notes a problem when the line in memory ended at a zero byte before its end.
+    void NoteZeroCut(const char* text, unsigned length, const char* end);
     CObjectReferenceTable* m_pReferences;
     bool m_Plain = true;
     bool m_ReferencesFinished = false;
     EPropertySource m_Source = EPropertySource::Own;
     uint32_t m_Nesting = 0;
     bool m_ReadFailed = false;
+    bool m_ProblemNoted = false;
     CStr m_Line;
     int32_t m_TextLineStart = 0;
     unsigned m_TextLineIndent = 0;

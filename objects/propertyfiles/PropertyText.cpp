@@ -12,6 +12,7 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/MemoryFile.h"
 #include "runtime/os/FatalError.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <algorithm>
@@ -65,6 +66,50 @@ bool SavesWhereRead(const CPropertyFile& file, const char* name)
 {
     return file.IsArchiveEntry() || !CFileSystem::AreArchivesMounted() || !CFileSystem::ArchiveFileExists(name, 0);
 }
+
+// The files of this process whose last read noted a problem (a text cut to its limit):
+// each holds more than the object read from it, so none of them is written again
+// until a read of it notes none. Names are disk paths, compared ignoring case and the
+// kind of separator.
+class CFilesReadWithProblems
+{
+public:
+    // Never destroyed: objects may still be saved by other static objects at exit.
+    static CFilesReadWithProblems& GetInstance()
+    {
+        static CFilesReadWithProblems* files = new CFilesReadWithProblems;
+        return *files;
+    }
+
+    // After a read of the file: whether it noted a problem.
+    void Note(const char* name, uint32_t openFlags, bool problem)
+    {
+        const CStr path = DiskPathOf(name, openFlags);
+        const int32_t index = IndexOf(path);
+        if (problem && index < 0)
+            m_Paths.Add(path);
+        else if (!problem && index >= 0)
+            m_Paths.RemoveAt(uint32_t(index));
+    }
+    bool Holds(const char* name, uint32_t openFlags) const { return IndexOf(DiskPathOf(name, openFlags)) >= 0; }
+
+private:
+    static CStr DiskPathOf(const char* name, uint32_t openFlags)
+    {
+        CStr path = CFileSystem::GetDiskPath(name, openFlags);
+        path.ReplaceChar('\\', '/');
+        return path;
+    }
+    int32_t IndexOf(const CStr& path) const
+    {
+        for (uint32_t i = 0; i < m_Paths.GetCount(); ++i)
+            if (m_Paths[i].CompareNoCase(path) == 0)
+                return int32_t(i);
+        return -1;
+    }
+
+    CGrowArray<CStr> m_Paths;
+};
 
 // Writes the text unless the file already holds it (looked at when compare is set).
 bool SaveText(CPropertyFile& text, const char* name, uint32_t openFlags, bool compare)
@@ -317,7 +362,8 @@ void CObject::WritePropertyBlock(CPropertyFile& file, bool withBraces) const
 
 bool CObject::SaveToFile(const char* name, uint32_t openFlags) const
 {
-    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags))
+    if (!name || !name[0] || !CFileSystem::CanWrite(name, openFlags) ||
+        CFilesReadWithProblems::GetInstance().Holds(name, openFlags))
         return false;
     CPropertyFile text;
     return WriteSavedText(*this, text) && SaveText(text, name, openFlags, true);
@@ -489,7 +535,9 @@ bool CObject::LoadFromFile(const char* name, uint32_t openFlags)
         return false;
     }
     CCurrentFileNameScope current(name);
-    return ReadFromPropertyFile(file);
+    const bool read = ReadFromPropertyFile(file);
+    CFilesReadWithProblems::GetInstance().Note(name, openFlags, file.HasNotedProblem());
+    return read;
 }
 
 CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot)
@@ -539,9 +587,14 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
         if (outSlot)
             *outSlot = nullptr;
     }
+    // A read that cut a text or reported a problem leaves the file as it is, now and
+    // later.
+    CFilesReadWithProblems::GetInstance().Note(name, openFlags, file.HasNotedProblem());
+    if (file.HasNotedProblem())
+        resave = false;
     // The text just read is the file's, unless it was stored compressed: it is
-    // compared with the writer's text without opening the file again.
-    // A check reads a game's files and writes none of them.
+    // compared with the writer's text without opening the file again. A check reads a
+    // game's files and writes none of them.
     CPropertyFile text;
     if (object && resave && !check && WriteSavedText(*object, text)) {
         const bool compressed = (openFlags & FILE_COMPRESSED) != 0;

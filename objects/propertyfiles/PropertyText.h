@@ -40,7 +40,9 @@ CObject* ReadObjectFromPropertyFile(CPropertyFile& file, CObject** outSlot = nul
 // bytes just read, without opening the file again), where it may be written. A loose
 // file read in place of an archive's entry of that name is never saved again. With a
 // required class, an object of another class is deleted before any re-save and the
-// result is null.
+// result is null. A file whose read noted a problem (a text cut to its limit) is not
+// saved again, neither here nor by a later SaveToFile of any object, until a read of it
+// (here or by LoadFromFile) notes none.
 CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, CObject** outSlot = nullptr,
                             EPropertySource source = EPropertySource::Own,
                             const CClassDescriptor* requiredClass = nullptr);

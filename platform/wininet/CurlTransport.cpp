@@ -197,6 +197,9 @@ struct CCurlTransport::CEasy {
     std::chrono::steady_clock::time_point m_LastActivity{};
     bool m_Connected = false;
     bool m_Paused = false;
+    // The deadline of the whole transfer, moved on by the time it spends paused.
+    std::chrono::steady_clock::time_point m_Deadline{};
+    std::chrono::steady_clock::time_point m_PausedAt{};
     curl_off_t m_DownloadSeen = 0;
     curl_off_t m_UploadSeen = 0;
 
@@ -258,6 +261,23 @@ struct CCurlTransport::CEasy {
             MarkActivity();
         }
         return m_Connected && !m_Paused && std::chrono::steady_clock::now() - m_LastActivity > m_StallTimeout;
+    }
+
+    // A reply that keeps coming, however slowly, still ends at the deadline.
+    bool PastDeadline() const { return !m_Paused && std::chrono::steady_clock::now() > m_Deadline; }
+
+    void Pause()
+    {
+        m_Paused = true;
+        m_PausedAt = std::chrono::steady_clock::now();
+    }
+
+    void Resume()
+    {
+        if (m_Paused)
+            m_Deadline += std::chrono::steady_clock::now() - m_PausedAt;
+        m_Paused = false;
+        MarkActivity();
     }
 
     void OnRequestReady(const char* primaryIp)
@@ -406,7 +426,7 @@ size_t OnCurlWrite(char* data, size_t size, size_t count, void* user)
     try {
         if (easy.Sink().OnBody(easy.m_Id, data, total))
             return total;
-        easy.m_Paused = true;
+        easy.Pause();
         return CURL_WRITEFUNC_PAUSE;
     } catch (...) {
         easy.m_Error = ERROR_NOT_ENOUGH_MEMORY;
@@ -417,7 +437,7 @@ size_t OnCurlWrite(char* data, size_t size, size_t count, void* user)
 int OnCurlProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
 {
     auto& easy = *static_cast<CEasy*>(user);
-    if (!easy.Stalled(downloaded, uploaded))
+    if (!easy.Stalled(downloaded, uploaded) && !easy.PastDeadline())
         return 0;
     easy.m_Error = ERROR_INTERNET_TIMEOUT;
     return 1;
@@ -482,6 +502,7 @@ bool Configure(CEasy& easy, const CTransferRequest& request)
         set(CURLOPT_CAINFO, request.m_CaFile.c_str());
     set(CURLOPT_CONNECTTIMEOUT, request.m_ConnectTimeoutSeconds);
     easy.m_StallTimeout = std::chrono::seconds(request.m_StallTimeoutSeconds);
+    easy.m_Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(request.m_ReplyTimeoutSeconds);
     set(CURLOPT_NOPROGRESS, 0L);
     set(CURLOPT_XFERINFOFUNCTION, &OnCurlProgress);
     set(CURLOPT_XFERINFODATA, static_cast<void*>(&easy));
@@ -603,8 +624,7 @@ void CCurlTransport::Resume(uint64_t id)
     auto found = m_Transfers.find(id);
     if (found == m_Transfers.end())
         return;
-    found->second->m_Paused = false;
-    found->second->MarkActivity();
+    found->second->Resume();
     curl_easy_pause(found->second->m_pEasy, CURLPAUSE_CONT);
 }
 

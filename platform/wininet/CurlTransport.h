@@ -45,6 +45,7 @@ struct CTransferRequest {
     std::string m_ProxyBypass;
     long m_ConnectTimeoutSeconds = 30;
     long m_StallTimeoutSeconds = 30;
+    long m_ReplyTimeoutSeconds = 300; // the whole transfer, time paused by the reader aside
     std::string m_CaFile; // empty: the system's authorities
 };
 

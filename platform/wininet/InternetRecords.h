@@ -22,6 +22,9 @@ inline constexpr size_t kResumeBelow = kBodyBufferLimit / 2;
 inline constexpr size_t kCompactAfter = 64 * 1024;
 inline constexpr long kDefaultConnectTimeoutSeconds = 30;
 inline constexpr long kDefaultStallTimeoutSeconds = 30;
+// Long enough for a reply or a download of tens of megabytes over a slow line; a
+// reply that drips for ever fails after it.
+inline constexpr long kDefaultReplyTimeoutSeconds = 300;
 
 // A handle is its id shifted past the low four bits, so that no valid handle is
 // a small number; a value with any of them set is no handle.
@@ -102,6 +105,7 @@ struct CInternetService::CHandle {
     std::string m_ProxyBypass;
     long m_ConnectTimeoutSeconds = kDefaultConnectTimeoutSeconds;
     long m_StallTimeoutSeconds = kDefaultStallTimeoutSeconds;
+    long m_ReplyTimeoutSeconds = kDefaultReplyTimeoutSeconds;
     std::string m_CaFile;
 
     // Connection.

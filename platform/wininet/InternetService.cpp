@@ -149,6 +149,7 @@ void CInternetService::FillRequestLocked(const CHandle& session, CTransferReques
     request.m_ProxyBypass = session.m_ProxyBypass;
     request.m_ConnectTimeoutSeconds = session.m_ConnectTimeoutSeconds;
     request.m_StallTimeoutSeconds = session.m_StallTimeoutSeconds;
+    request.m_ReplyTimeoutSeconds = session.m_ReplyTimeoutSeconds;
     request.m_CaFile = session.m_CaFile;
 }
 
@@ -223,6 +224,8 @@ HINTERNET CInternetService::OpenSession(const char* agent, uint32_t accessType, 
         SecondsFromEnvironment("ZELMORANTMOLVIX_HTTP_CONNECT_TIMEOUT", kDefaultConnectTimeoutSeconds);
     session->m_StallTimeoutSeconds =
         SecondsFromEnvironment("ZELMORANTMOLVIX_HTTP_STALL_TIMEOUT", kDefaultStallTimeoutSeconds);
+    session->m_ReplyTimeoutSeconds =
+        SecondsFromEnvironment("ZELMORANTMOLVIX_HTTP_REPLY_TIMEOUT", kDefaultReplyTimeoutSeconds);
     if (const char* caFile = std::getenv("ZELMORANTMOLVIX_HTTP_CA_FILE"))
         session->m_CaFile = caFile;
 

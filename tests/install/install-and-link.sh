@@ -81,17 +81,22 @@ done
 mkdir -p "$folder/Molvix"
 cp "$here/ZMPurchasingLayout.guiform.txt" "$folder/Molvix/"
 
-# Runs the game from a folder of its own with its own registry; its output is kept.
-# LD_LIBRARY_PATH, when given, is where the game finds the library.
+# Runs the game from a folder of its own with its own registry and shared install
+# folder (never the machine's); its output is kept. LD_LIBRARY_PATH, when given, is
+# where the game finds the library.
 run_game() {
   local game="$1" path="${2:-}" output="$work/game-output.txt"
   mkdir -p "$work/cwd" "$work/registry"
   if ! (cd "$work/cwd" && LD_LIBRARY_PATH="$path" ZELMORANTMOLVIX_REGISTRY_DIR="$work/registry" \
+        ZELMORANTMOLVIX_PROGRAM_FILES_DIR="$work/ProgramFiles" \
         ZELMORANTMOLVIX_DEBUG_OUTPUT="$work/debug.txt" "$game" "$folder/libZelmorantMolvixInternet.so") > "$output"; then
     cat "$output"; [ -f "$work/debug.txt" ] && cat "$work/debug.txt"
     fail "the game failed"
   fi
   cat "$output"
+  if grep -q "the registry names no ProgramFilesDir" "$work/debug.txt" 2>/dev/null; then
+    fail "the game's session used the machine's shared install folder"
+  fi
   # The version line and the file name tell the same version.
   local version
   version="$(sed -n 's/^version=Zelmorant Molvix DLL Version \([0-9]*\)\.\([0-9]*\) Build \([0-9]*\)$/\1.\2.\3/p' "$output")"

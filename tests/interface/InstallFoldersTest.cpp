@@ -4,6 +4,7 @@
 #include "platform/RegistryStore.h"
 #include "runtime/strings/Str.h"
 #include "tests/support/SinkRecorder.h"
+#include "tests/support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,11 @@ struct CFolderCase
 {
     const char* m_Name;
     const char* m_ProgramFiles; // null: no value at all
-    const char* m_Expected;
+    const char* m_Expected;     // null: the machine's, below the program-files folder a test stands in for it
 };
+
+// Where the shared install folder falls back to in a test: never the machine's own.
+std::string MachinesSharedFolder() { return ZmUnnamedProgramFilesFolder() + "/ZelmorantMolvix"; }
 
 class SharedInstallFolder : public ::testing::TestWithParam<CFolderCase>
 {
@@ -31,7 +35,7 @@ TEST_P(SharedInstallFolder, ComesFromTheMachinesProgramFilesSetting)
         ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::LocalMachine, kProgramFilesKey, "ProgramFilesDir",
                                                 c.m_ProgramFiles));
     }
-    EXPECT_STREQ(GetSharedInstallFolder().GetText(), c.m_Expected);
+    EXPECT_EQ(std::string(GetSharedInstallFolder().GetText()), c.m_Expected ? c.m_Expected : MachinesSharedFolder());
 }
 
 const std::string kLongFolder = "/" + std::string(258, 'x');
@@ -40,19 +44,34 @@ const std::string kLongestFolder = "/" + std::string(259, 'x');
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SharedInstallFolder,
-    ::testing::Values(CFolderCase{"Absent", nullptr, "/opt/ZelmorantMolvix"},
-                      CFolderCase{"Empty", "", "/opt/ZelmorantMolvix"},
+    ::testing::Values(CFolderCase{"Absent", nullptr, nullptr},
+                      CFolderCase{"Empty", "", nullptr},
                       CFolderCase{"LinuxFolder", "/srv/games", "/srv/games/ZelmorantMolvix"},
                       CFolderCase{"BackslashesReadAsSlashes", "\\srv\\games", "/srv/games/ZelmorantMolvix"},
                       // 259 characters and the terminator fill the 260 bytes the value is read into.
                       CFolderCase{"JustFits", kLongFolder.c_str(), kLongFolderShared.c_str()},
-                      CFolderCase{"TooLongToRead", kLongestFolder.c_str(), "/opt/ZelmorantMolvix"}),
+                      CFolderCase{"TooLongToRead", kLongestFolder.c_str(), nullptr}),
     [](const ::testing::TestParamInfo<CFolderCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedInstallFolder, TheUsersProgramFilesSettingDoesNotCount)
 {
     ASSERT_TRUE(CRegistryStore::WriteString(ERegistryHive::CurrentUser, kProgramFilesKey, "ProgramFilesDir", "/home"));
-    EXPECT_STREQ(GetSharedInstallFolder().GetText(), "/opt/ZelmorantMolvix");
+    EXPECT_EQ(std::string(GetSharedInstallFolder().GetText()), MachinesSharedFolder());
+}
+
+// With no folder named anywhere (no registry value, and no absolute program-files
+// folder in the environment), the shared install folder is the machine's /opt one,
+// and the first time says so.
+TEST(SharedInstallFolder, WithNoFolderNamedItIsTheMachinesOwnAndSaidOnce)
+{
+    ZmExpectDebugOutput("ZelmorantMolvix: the registry names no ProgramFilesDir, so the shared install folder is the "
+                        "machine's /opt/ZelmorantMolvix; sessions read it and create and fill it.\n");
+    for (const char* value : {static_cast<const char*>(nullptr), "", "relative/folder"}) {
+        const CTestEnvironmentVariable programFiles("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", value);
+        EXPECT_STREQ(GetSharedInstallFolder().GetText(), "/opt/ZelmorantMolvix");
+    }
+    const CTestEnvironmentVariable programFiles("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", "/srv/games");
+    EXPECT_STREQ(GetSharedInstallFolder().GetText(), "/srv/games/ZelmorantMolvix");
 }
 
 TEST(SharedInstallFolder, ProductAndChannelFoldersLieBelowIt)

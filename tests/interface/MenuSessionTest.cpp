@@ -821,6 +821,32 @@ INSTANTIATE_TEST_SUITE_P(
                       CSharedUpdateCase{"ATamperedSetIsNotStaged", false, true, ENotice::None}),
     [](const ::testing::TestParamInfo<CSharedUpdateCase>& info) { return std::string(info.param.m_Name); });
 
+// A studio's loose catalogue record whose long description is longer than a text may
+// be (the sample's StarfishSolitaire.gameinfo.txt, its description 200,000 characters)
+// is read with its text cut, said once, and left on disk byte for byte by the session
+// that read it, the list and "Browse All" included.
+TEST_F(MenuSession, AReferralSessionLeavesALooseRecordWhoseTextIsCutAsItWas)
+{
+    const std::string name = "Molvix/Resources/StarfishSolitaire.gameinfo.txt";
+    std::string record = ZmReadFile(std::string(ZM_SAMPLE_INSTALL) + "/game/" + name);
+    const std::string key = "Application Description Long=";
+    const size_t at = record.find(key);
+    ASSERT_NE(at, std::string::npos) << record;
+    const size_t end = record.find("\r\n", at);
+    record.replace(at + key.size(), end - at - key.size(), std::string(200000, 'w'));
+    const std::string path = m_Install.WriteFile("game/" + name, record);
+
+    const CProcessRun run = Run(Concat({{"enter", "1", "1024", "768", "buffer", "1024", "768", "4096"},
+                                        {"frame", "4", "0"}, PressAt(160, 726), {"frame", "4", "1"}, ReleaseAt(160, 726),
+                                        {"frame", "4", "1", "frame", "4", "1", "complete"}}));
+    ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_NE(run.m_DebugOutput.find("the text of \"Application Description Long\" in "), std::string::npos)
+        << run.m_DebugOutput;
+    EXPECT_NE(run.m_DebugOutput.find(" is 200000 characters long; it is cut to 131072.\n"), std::string::npos)
+        << run.m_DebugOutput;
+    EXPECT_EQ(ZmReadFile(path), record);
+}
+
 // A game whose last update could not be applied says so at the first frame: the
 // referral session opens on the sample layout's failure notice in place of the front
 // page and goes on. zm-host writes the frame to test-pictures/session/update/.

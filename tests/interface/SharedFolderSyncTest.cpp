@@ -1,3 +1,5 @@
+#include "platform/RegistryStore.h"
+
 #include "tests/interface/InterfaceTestSupport.h"
 #include "tests/interface/UpdateTestSupport.h"
 #include "tests/support/FifoReleaser.h"
@@ -111,6 +113,7 @@ std::string LinkPlaceName(ELinkPlace place)
     case ELinkPlace::SharedProductFolder: return "SharedProductFolder";
     case ELinkPlace::SharedInstallFolder: return "SharedInstallFolder";
     case ELinkPlace::UpdateFolder: return "UpdateFolder";
+    case ELinkPlace::BackupFolder: return "BackupFolder";
     }
     return "";
 }
@@ -120,9 +123,9 @@ class HostileLinks : public ::testing::TestWithParam<ELinkPlace>
 };
 
 // One referral frame of a game whose product is signed release 4, with a neighbour's
-// link in the shared install folder or in place of the game's "Update/" (and there, a
-// newer signed release in the shared folder): the update check writes nothing through
-// the link, says so, and the session goes on.
+// link in the shared install folder or in place of the game's "Update/" or "Backup/"
+// (and there, a newer signed release in the shared folder): the update check writes
+// nothing through the link, says so, and the session goes on.
 TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
 {
     CTestInstall install;
@@ -131,7 +134,7 @@ TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
     WriteUpdateKey(key, install.Game());
     const std::vector<std::string> product = {"libZelmorantMolvix.so", "Molvix.dat"};
     SignSet(key, install.Game(), "Molvix", 4, product);
-    if (GetParam() == ELinkPlace::UpdateFolder) {
+    if (GetParam() == ELinkPlace::UpdateFolder || GetParam() == ELinkPlace::BackupFolder) {
         const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
         install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library 5");
         install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", 5));
@@ -155,7 +158,8 @@ TEST_P(HostileLinks, AReferralFrameLeavesWhatTheLinkPointsAtAlone)
 
 INSTANTIATE_TEST_SUITE_P(Table, HostileLinks,
                          ::testing::Values(ELinkPlace::SharedArchive, ELinkPlace::SharedProductFolder,
-                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder),
+                                           ELinkPlace::SharedInstallFolder, ELinkPlace::UpdateFolder,
+                                           ELinkPlace::BackupFolder),
                          [](const ::testing::TestParamInfo<ELinkPlace>& info) { return LinkPlaceName(info.param); });
 
 struct CRefusedSetCase
@@ -164,6 +168,8 @@ struct CRefusedSetCase
     bool m_InstalledSigned; // the sample product as signed release 4, or without a manifest
     int32_t m_Shared;       // the signed shared release
     int32_t m_Archived;     // the version its archive records
+    int32_t m_Highest;      // the highest version installed before, as the registry keeps it; 0: none
+    bool m_FolderArchive;   // a folder stands in place of the shared archive once it is signed
     const char* m_Reason;
 };
 
@@ -186,8 +192,15 @@ TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
         SignSet(key, install.Game(), "Molvix", 4, product);
     const std::string shared = install.ProgramFiles() + "/ZelmorantMolvix/Molvix";
     install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/libZelmorantMolvix.so", "library");
-    install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
+    const std::string archive =
+        install.WriteFile("ProgramFiles/ZelmorantMolvix/Molvix/Molvix.dat", ArchiveOf("Molvix", c.m_Archived));
     SignSet(key, shared, "Molvix", c.m_Shared, product);
+    if (c.m_FolderArchive) {
+        fs::remove(archive);
+        fs::create_directory(archive);
+    }
+    if (c.m_Highest)
+        SetMachineDword("SOFTWARE\\ZelmorantMolvix\\1001", "HighestMolvixVersion", uint32_t(c.m_Highest));
 
     const CProcessRun run = install.RunProbe({"init", "1001", "Bubble Harbour", "3", "9.95", "0", "6", "enter", "1", "1024",
                                               "768", "buffer", "1024", "768", "4096", "frame-checked", "4", "0", "0",
@@ -204,11 +217,71 @@ TEST_P(RefusedSharedSet, AReferralFrameStagesNothingAndSaysWhy)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, RefusedSharedSet,
-    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1,
-                                      "is version 1, not above the installed version 4"},
-                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4,
-                                      "is signed as version 5, but its archive's version record says 4"}),
+    ::testing::Values(CRefusedSetCase{"AnOlderReleaseWhileTheInstalledManifestIsGone", false, 1, 1, 0, false,
+                                      "is version 1, not above the installed archive's recorded version 4"},
+                      CRefusedSetCase{"AReleaseBelowTheInstalledManifest", true, 3, 3, 0, false,
+                                      "is version 3, not above the installed manifest's version 4"},
+                      CRefusedSetCase{"AReleaseBelowOneInstalledBefore", true, 6, 6, 7, false,
+                                      "is version 6, not above version 7, the highest installed before (the "
+                                      "registry's HighestMolvixVersion)"},
+                      CRefusedSetCase{"AReleaseItsArchiveContradicts", true, 5, 4, 0, false,
+                                      "is signed as version 5, but its archive's version record says 4"},
+                      CRefusedSetCase{"AFolderInPlaceOfTheArchive", true, 5, 5, 0, true,
+                                      "has something that is not a file in place of Molvix.dat"}),
     [](const ::testing::TestParamInfo<CRefusedSetCase>& info) { return std::string(info.param.m_Name); });
+
+// The names directly in a folder, sorted.
+std::set<std::string> NamesIn(const fs::path& folder)
+{
+    std::set<std::string> names;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class GivenSharedFolder : public ::testing::TestWithParam<bool>
+{
+};
+
+// A referral session of a signed release with an empty shared install folder publishes
+// its set there: into the folder it is given, by the registry or by the sample host's
+// option where the registry names none, and nowhere beside it; the machine's own
+// folder is neither used nor named.
+TEST_P(GivenSharedFolder, IsTheOnlyOneASessionWrites)
+{
+    const bool byTheHost = GetParam();
+    CTestInstall install;
+    install.AddSampleData();
+    const CTestSigningKey key;
+    WriteUpdateKey(key, install.Game());
+    SignSet(key, install.Game(), "Molvix", 4, {"libZelmorantMolvix.so", "Molvix.dat"});
+    const fs::path root = fs::path(install.ProgramFiles()).parent_path();
+    const std::set<std::string> before = NamesIn(root);
+    std::vector<std::string> host = {ZM_HOST_PATH, "--install", install.Game(), "--id", "1001", "--name",
+                                     "Bubble Harbour", "--channel", "3", "--menu", "referral", "--frames", "3"};
+    if (byTheHost) {
+        ASSERT_TRUE(CRegistryStore::DeleteValue(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                                                "ProgramFilesDir"));
+        host.insert(host.begin() + 1, {"--program-files", install.ProgramFiles()});
+    }
+
+    const CProcessRun run = install.Run(host);
+    ASSERT_EQ(run.m_Status, 0) << run.m_Output << run.m_Errors;
+    EXPECT_NE(run.m_Output.find("Session still running after 3 frames.\n"), std::string::npos) << run.m_Output;
+    EXPECT_TRUE(fs::exists(install.ProgramFiles() + "/ZelmorantMolvix/Molvix/Molvix.manifest"));
+    EXPECT_EQ(NamesIn(install.ProgramFiles()), std::set<std::string>{"ZelmorantMolvix"});
+    std::set<std::string> after = NamesIn(root);
+    for (const char* output : {"stdout.txt", "stderr.txt", "debug.txt"})
+        after.erase(output);
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(run.m_DebugOutput.find("the registry names no ProgramFilesDir"), std::string::npos) << run.m_DebugOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GivenSharedFolder, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "ByTheSampleHost" : "ByTheRegistry");
+                         });
 
 TEST(ChannelArchiveCopy, RemovesTheLeftoversOfCopiesThatWereCutShort)
 {

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CSyncCase{"ANewerSharedProductIsStagedAndTheInstallBackedUp", 5, 4, 1, 1, true, true, ESigning::Valid, -1, true,
                   kStagedProduct, kBackupAll, 5, 1, ""},
         CSyncCase{"AnOlderSharedProductIsReplacedByTheInstalledOne", 3, 4, 1, 1, true, true, ESigning::Valid, -1, false,
-                  kNothing, kNothing, 4, 1, "is version 3, not above the installed version 4"},
+                  kNothing, kNothing, 4, 1, "is version 3, not above the installed manifest's version 4"},
         CSyncCase{"ANewerSharedChannelAloneIsStaged", 4, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedChannel,
                   kBackupAll, 4, 2, ""},
         CSyncCase{"BothNewerAreStagedTogether", 5, 4, 2, 1, true, true, ESigning::Valid, -1, true, kStagedBoth,
@@ -138,6 +138,7 @@ struct CFloorCase
     int32_t m_Shared;
     bool m_Staged;
     int32_t m_HighestAfter;
+    const char* m_Origin; // where the refusal's line says the floor came from
 };
 
 class StagingFloor : public ::testing::TestWithParam<CFloorCase>
@@ -160,7 +161,8 @@ TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
 
     EXPECT_EQ(SyncWithSharedInstallFolder(), c.m_Staged);
     EXPECT_EQ(folders.FilesIn("Update"), c.m_Staged ? kStagedProduct : kNothing);
-    EXPECT_EQ(CountDebugLinesWith("is version " + std::to_string(c.m_Shared) + ", not above the installed version"),
+    EXPECT_EQ(CountDebugLinesWith("is version " + std::to_string(c.m_Shared) + ", not above " + c.m_Origin +
+                                  "; nothing of it is used."),
               c.m_Staged ? 0 : 1);
     bool found = false;
     EXPECT_EQ(int32_t(ReadRegistryDword(key.GetText(), "HighestMolvixVersion", &found)), c.m_HighestAfter);
@@ -169,11 +171,15 @@ TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, StagingFloor,
-    ::testing::Values(CFloorCase{"WithoutAManifestTheArchivesRecordCounts", false, 4, 4, 0, 1, false, 4},
-                      CFloorCase{"AnArchiveRecordAboveTheSignedVersionCounts", true, 2, 4, 0, 3, false, 4},
-                      CFloorCase{"TheRegistryRemembersAnInstallThatIsGone", true, 2, 2, 4, 3, false, 4},
-                      CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4},
-                      CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6}),
+    ::testing::Values(CFloorCase{"WithoutAManifestTheArchivesRecordCounts", false, 4, 4, 0, 1, false, 4,
+                                 "the installed archive's recorded version 4"},
+                      CFloorCase{"AnArchiveRecordAboveTheSignedVersionCounts", true, 2, 4, 0, 3, false, 4,
+                                 "the installed archive's recorded version 4"},
+                      CFloorCase{"TheSignedVersionCounts", true, 4, 4, 0, 3, false, 4, "the installed manifest's version 4"},
+                      CFloorCase{"TheRegistryRemembersAnInstallThatIsGone", true, 2, 2, 4, 3, false, 4,
+                                 "version 4, the highest installed before (the registry's HighestMolvixVersion)"},
+                      CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4, ""},
+                      CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6, ""}),
     [](const ::testing::TestParamInfo<CFloorCase>& info) { return std::string(info.param.m_Name); });
 
 struct CLinkCase
@@ -189,7 +195,7 @@ class LinkedSharedFolder : public ::testing::TestWithParam<CLinkCase>
 };
 
 // A neighbour's link stops every write below the shared install folder and the game's
-// "Update/", says so once, and leaves what it points at as it was.
+// "Update/" and "Backup/", says so once, and leaves what it points at as it was.
 TEST_P(LinkedSharedFolder, NothingIsWrittenThroughALink)
 {
     const CLinkCase& c = GetParam();
@@ -220,7 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CLinkCase{"InPlaceOfTheSharedArchive", ELinkPlace::SharedArchive, 0, 4},
                       CLinkCase{"InPlaceOfTheSharedProductFolder", ELinkPlace::SharedProductFolder, 0, 0},
                       CLinkCase{"InPlaceOfTheSharedInstallFolder", ELinkPlace::SharedInstallFolder, 0, 0},
-                      CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5}),
+                      CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5},
+                      // The backup comes before a staged set becomes one: nothing is staged.
+                      CLinkCase{"InPlaceOfTheBackupFolder", ELinkPlace::BackupFolder, 5, 5}),
     [](const ::testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedFolderSync, WithoutTheKeyNothingIsStagedOrPublishedAndItSaysSoOnce)
@@ -280,6 +288,53 @@ TEST(SharedFolderSync, ATamperedSharedSetIsCheckedOnceAndReportedOnce)
         EXPECT_FALSE(SyncWithSharedInstallFolder());
     EXPECT_EQ(CountDebugLinesWith("is not the one its manifest signs"), 1);
 }
+
+struct CStagedLinkCase
+{
+    const char* m_Name;
+    bool m_LinkedFolder; // "Update/" itself is the link; else its archive is
+    const char* m_Log;   // the applier's line, after the game folder
+};
+
+class StagedSetBehindALink : public ::testing::TestWithParam<CStagedLinkCase>
+{
+};
+
+// A staged set that a link leads to (all of "Update/" moved out and linked back, or the
+// staged archive a link to a copy of itself): the next start takes nothing through the
+// link and removes nothing it points at; the game keeps its installed files.
+TEST_P(StagedSetBehindALink, IsNeitherTakenNorRemovedThroughIt)
+{
+    const CStagedLinkCase& c = GetParam();
+    CUpdateFolders folders;
+    folders.WriteSet(folders.Game(), "Molvix", 4);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    ASSERT_TRUE(SyncWithSharedInstallFolder());
+    CTestTempFolder outside;
+    if (c.m_LinkedFolder) {
+        fs::rename(folders.Game("Update"), outside.Path() + "/staged");
+        fs::create_directory_symlink(outside.Path() + "/staged", folders.Game("Update"));
+    } else {
+        fs::rename(folders.Game("Update/Molvix.dat"), outside.Path() + "/Molvix.dat");
+        fs::create_symlink(outside.Path() + "/Molvix.dat", folders.Game("Update/Molvix.dat"));
+    }
+    const auto before = FolderContents(outside.Path());
+    const auto installed = folders.Snapshot();
+
+    std::vector<std::string> log;
+    EXPECT_EQ(ApplyStagedSets(folders.Game(), log), c.m_LinkedFolder);
+    EXPECT_EQ(log, CNames{std::string("Update not applied: ") + (c.m_LinkedFolder ? folders.Game() + "/" : "") + c.m_Log});
+    EXPECT_EQ(FolderContents(outside.Path()), before);
+    EXPECT_EQ(folders.Snapshot(), installed);
+    EXPECT_FALSE(fs::is_symlink(folders.Game("Molvix.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StagedSetBehindALink,
+    ::testing::Values(CStagedLinkCase{"TheUpdateFolder", true, "Update is a symbolic link; nothing is taken from it"},
+                      CStagedLinkCase{"TheStagedArchive", false, "Molvix: not as recorded: Molvix.dat"}),
+    [](const ::testing::TestParamInfo<CStagedLinkCase>& info) { return std::string(info.param.m_Name); });
 
 TEST(SharedFolderSync, AStagedSetIsAppliedByTheNextStart)
 {

@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(CRefusedCase{"Unsigned", Unsigned, "has no readable manifest"},
                       CRefusedCase{"SignedWithAnotherKey", OfAnotherKey, "is not signed with the update key"},
                       CRefusedCase{"ATamperedNestedPackage", TamperedNested, "is not the one its manifest signs"},
-                      CRefusedCase{"NotNewerThanTheInstall", NotNewer, "not above the installed version 1"},
+                      CRefusedCase{"NotNewerThanTheInstall", NotNewer, "not above the installed manifest's version 1"},
                       CRefusedCase{"SignedForAnotherDataSet", SignedForAnotherSet, "signed for the data set Application"},
                       CRefusedCase{"ASignedSetThatIsNoArchive", DamagedButSigned, ""},
                       CRefusedCase{"AMemberThatDoesNotRead", UnreadableMember, ""},
@@ -295,7 +295,7 @@ TEST_F(UpdatePackage, WithoutTheInstalledManifestTheArchivesRecordIsTheFloor)
     const auto installed = m_Folders.Snapshot();
     EXPECT_EQ(ProcessUpdatePackage(), EUpdatePackageResult::Failed);
     ExpectNothingStagedAndInstallUntouched(installed);
-    EXPECT_EQ(CountDebugLinesWith("is version 3, not above the installed version 4"), 1);
+    EXPECT_EQ(CountDebugLinesWith("is version 3, not above the installed archive's recorded version 4"), 1);
 }
 
 TEST_F(UpdatePackage, APackageThatIsNoArchiveIsRemoved)

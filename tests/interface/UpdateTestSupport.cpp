@@ -102,6 +102,9 @@ std::string PlantLink(ELinkPlace place, const std::string& programFiles, const s
     case ELinkPlace::UpdateFolder:
         link = game + "/Update";
         break;
+    case ELinkPlace::BackupFolder:
+        link = game + "/Backup";
+        break;
     }
     std::error_code error;
     fs::remove_all(link, error);

@@ -74,13 +74,14 @@ int CountDebugLinesWith(const std::string& text);
 std::map<std::string, std::string> FolderContents(const std::string& folder);
 
 // Where a link stands in a hostile install: a neighbour's link in place of a shared file
-// or folder, or of the game's own "Update/".
+// or folder, or of the game's own "Update/" or "Backup/".
 enum class ELinkPlace
 {
     SharedArchive,       // the shared product folder's Molvix.dat
     SharedProductFolder, // the shared product folder
     SharedInstallFolder, // the shared install folder itself
     UpdateFolder,        // the game's Update/
+    BackupFolder,        // the game's Backup/
 };
 
 // A neighbour's outside folder: a file of a user's, and a leftover temporary no sweep

@@ -87,7 +87,36 @@ enum class EWrite
     ReadWrite,
     CreateFolder,
     Remove,
+    SetReadOnly,
+    SetFileTimes,
 };
+
+bool Write(EWrite write, const std::string& path)
+{
+    const uint64_t time = 132000000000000000ull;
+    switch (write) {
+    case EWrite::CreateWrite: return CreateWrite(path, "new");
+    case EWrite::ReadWrite: return OpenReadWrite(path);
+    case EWrite::CreateFolder: return PlatformCreateFolder(path.c_str());
+    case EWrite::Remove: return PlatformRemoveFile(path.c_str());
+    case EWrite::SetReadOnly: return PlatformSetReadOnly(path.c_str(), true);
+    case EWrite::SetFileTimes: return PlatformSetFileTimes(path.c_str(), &time, &time);
+    }
+    return false;
+}
+
+// What a folder holds as stat tells it, links not followed: modes and times too.
+std::map<std::string, std::string> Status(const std::string& folder)
+{
+    std::map<std::string, std::string> status;
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+         it.increment(error))
+        status[fs::relative(it->path(), folder).string()] =
+            std::to_string(int(fs::symlink_status(it->path()).permissions())) + " " +
+            std::to_string(fs::last_write_time(it->path(), error).time_since_epoch().count());
+    return status;
+}
 
 struct CLinkCase
 {
@@ -114,17 +143,12 @@ TEST_P(LinkInAGuardedFolder, IsNeverWrittenThroughAndSaidOnce)
     else
         fs::create_directory_symlink(Outside(), link);
     const auto before = Contents(Outside());
+    const auto statusBefore = Status(Outside());
     const std::string path = m_Dir.Path(std::string("base/") + c.m_Path);
 
-    bool done = false;
-    switch (c.m_Write) {
-    case EWrite::CreateWrite: done = CreateWrite(path, "new"); break;
-    case EWrite::ReadWrite: done = OpenReadWrite(path); break;
-    case EWrite::CreateFolder: done = PlatformCreateFolder(path.c_str()); break;
-    case EWrite::Remove: done = PlatformRemoveFile(path.c_str()); break;
-    }
-    EXPECT_EQ(done, c.m_Done);
+    EXPECT_EQ(Write(c.m_Write, path), c.m_Done);
     EXPECT_EQ(Contents(Outside()), before);
+    EXPECT_EQ(Status(Outside()), statusBefore);
     EXPECT_EQ(LinesAbout(link), c.m_Done ? 0 : 1);
     if (c.m_Done)
         return;
@@ -147,9 +171,57 @@ INSTANTIATE_TEST_SUITE_P(
         CLinkCase{"FolderInALinkedFolder", "Shared/Molvix", "Shared/Molvix/New", EWrite::CreateFolder, false},
         CLinkCase{"RemovalInALinkedFolder", "Shared/Molvix", "Shared/Molvix/file.txt", EWrite::Remove, false},
         CLinkCase{"FileOpenedInALinkedFolder", "Shared/Molvix", "Shared/Molvix/file.txt", EWrite::ReadWrite, false},
+        CLinkCase{"ModeSetThroughALink", "Shared/Molvix.dat", "Shared/Molvix.dat", EWrite::SetReadOnly, false},
+        CLinkCase{"TimesSetThroughALink", "Shared/Molvix.dat", "Shared/Molvix.dat", EWrite::SetFileTimes, false},
+        CLinkCase{"ModeSetInALinkedFolder", "Shared/Molvix", "Shared/Molvix/file.txt", EWrite::SetReadOnly, false},
+        CLinkCase{"TimesSetInALinkedFolder", "Shared/Molvix", "Shared/Molvix/file.txt", EWrite::SetFileTimes, false},
         CLinkCase{"TheGuardedFolderItselfALink", "Shared", "Shared/file.txt", EWrite::CreateWrite, false},
         CLinkCase{"AFolderMadeInTheLinkedGuardedFolder", "Shared", "Shared/New", EWrite::CreateFolder, false}),
     [](const ::testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.m_Name); });
+
+struct CStandInCase
+{
+    const char* m_Name;
+    const char* m_Folder; // made below the guarded folder's folder
+    const char* m_File;   // written there in place of a folder
+    const char* m_Path;   // what is written
+    const char* m_Said;   // the path the line names, and how it ends
+    const char* m_Why;
+};
+
+class StandInInAGuardedFolder : public GuardedFolder, public ::testing::WithParamInterface<CStandInCase>
+{
+};
+
+// A folder where a file is written, or a file where a folder belongs (the guarded
+// folder itself a file, as "Update" can be): the write is refused and said once.
+TEST_P(StandInInAGuardedFolder, IsRefusedAndSaidOnce)
+{
+    const CStandInCase& c = GetParam();
+    fs::create_directories(m_Dir.Path(std::string("base/") + c.m_Folder));
+    if (*c.m_File)
+        WriteFile(m_Dir.Path(std::string("base/") + c.m_File), "a file");
+    const auto before = Contents(m_Dir.Path("base"));
+    const std::string path = m_Dir.Path(std::string("base/") + c.m_Path);
+    const std::string line = "ZelmorantMolvix: " + m_Dir.Path(std::string("base/") + c.m_Said) + " " + c.m_Why + "\n";
+    for (EWrite write : {EWrite::CreateWrite, EWrite::ReadWrite, EWrite::CreateFolder}) {
+        SCOPED_TRACE(int(write));
+        EXPECT_FALSE(Write(write, path));
+    }
+    EXPECT_EQ(Contents(m_Dir.Path("base")), before);
+    EXPECT_EQ(ZmDebugOutput(), std::vector<std::string>{line});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StandInInAGuardedFolder,
+    ::testing::Values(
+        CStandInCase{"AFolderInAFilesPlace", "Shared/Molvix.dat", "", "Shared/Molvix.dat", "Shared/Molvix.dat",
+                     "in a shared or staging folder is not a regular file; nothing takes its place."},
+        CStandInCase{"AFileInAFoldersPlace", "Shared", "Shared/Molvix", "Shared/Molvix/Molvix.dat", "Shared/Molvix",
+                     "in a shared or staging folder is not a folder; nothing is written below it."},
+        CStandInCase{"TheGuardedFolderAFile", "", "Shared", "Shared/Molvix.dat", "Shared",
+                     "in a shared or staging folder is not a folder; nothing is written below it."}),
+    [](const ::testing::TestParamInfo<CStandInCase>& info) { return std::string(info.param.m_Name); });
 
 TEST_F(GuardedFolder, WritesWithoutLinksGoOnAndSweepTheirFolder)
 {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct CRecorder
     int m_Breaks = 0;
     std::vector<std::vector<std::string>> m_Launches;
     std::string m_RegistryFolder;
+    std::string m_UnnamedProgramFiles;
     unsigned m_TestNumber = 0;
 };
 
@@ -138,8 +140,10 @@ void ResetForTest()
         r.m_Breaks = 0;
         r.m_Launches.clear();
         r.m_RegistryFolder = ZmNewTestPath("registry");
+        r.m_UnnamedProgramFiles = ZmNewTestPath("unnamed-program-files");
     }
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", Recorder().m_RegistryFolder.c_str(), 1);
+    setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", Recorder().m_UnnamedProgramFiles.c_str(), 1);
     SetMessageBoxSink(RecordMessageBox, nullptr);
     SetDebugOutputSink(RecordDebugOutput, nullptr);
     SetDebugBreakSink(RecordDebugBreak, nullptr);
@@ -150,7 +154,17 @@ void ResetForTest()
 class CSinkListener : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override { ResetForTest(); }
-    void OnTestEnd(const ::testing::TestInfo&) override { ZmVerifyExpectations(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        ZmVerifyExpectations();
+        const std::string& unnamed = Recorder().m_UnnamedProgramFiles;
+        std::error_code error;
+        if (std::filesystem::exists(unnamed, error)) {
+            ADD_FAILURE() << "a session of the test named no shared install folder and wrote the machine's: "
+                          << unnamed << " (set the registry's ProgramFilesDir)";
+            std::filesystem::remove_all(unnamed, error);
+        }
+    }
 };
 
 } // namespace
@@ -214,6 +228,8 @@ void ZmSetLaunchResult(bool started)
 }
 
 std::string ZmRegistryFolder() { return Recorder().m_RegistryFolder; }
+
+std::string ZmUnnamedProgramFilesFolder() { return Recorder().m_UnnamedProgramFiles; }
 
 std::string ZmMessageBoxPattern(const char* title, const char* text)
 {

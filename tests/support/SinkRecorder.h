@@ -12,6 +12,12 @@
 // registry folder (ZELMORANTMOLVIX_REGISTRY_DIR) replaced by a fresh, not yet created
 // one before each test.
 //
+// A test's sessions name their shared install folder (the registry's ProgramFilesDir);
+// the machine's own (/opt/ZelmorantMolvix) is never touched. The program-files folder
+// for a session that names none (ZELMORANTMOLVIX_PROGRAM_FILES_DIR) is a fresh path of
+// the test root that must stay absent: a test whose sessions, in its process or in
+// the programs it runs, create it fails.
+//
 // In a death test's child an unexpected or different message box ends the child at
 // once with kUnexpectedMessageExitCode, so the death test fails.
 
@@ -45,6 +51,8 @@ void ZmSetLaunchResult(bool started);
 
 // The registry folder of the running test.
 std::string ZmRegistryFolder();
+// The program-files folder that stands for the machine's in the running test.
+std::string ZmUnnamedProgramFilesFolder();
 
 // A regular expression for what the message-box sinks write to standard error:
 // "[title]", a line break, the text, a line break.

@@ -201,4 +201,19 @@ TEST_F(SendingPageReplies, EveryAnswerOfAHostileServerEndsOnThePageItLeadsTo)
     }
 }
 
+// A reply that drips a byte every 0.5 s never stalls and would take minutes to end:
+// the whole-reply deadline fails the post, and the page that offers to try again
+// follows as for any failed post.
+TEST_F(SendingPageReplies, AReplyThatDripsForEverFailsAtTheDeadline)
+{
+    const CTestEnvironmentVariable deadline("ZELMORANTMOLVIX_HTTP_REPLY_TIMEOUT", "2");
+    const std::string slowThanks = Reply("Close Purchase Window", std::string(400, 'T'));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SendOrder("drip?first=0&every=500&text=" + Escaped(slowThanks)),
+              (std::vector<std::string>{"SendingPage", "PostFailed"}));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+    EXPECT_TRUE(CWebTransfer::GetInstance().Poll()) << "no transfer is left running";
+    EXPECT_EQ(std::vector<std::string>(ZmDebugOutput()), std::vector<std::string>{kInsecureWarning});
+}
+
 } // namespace

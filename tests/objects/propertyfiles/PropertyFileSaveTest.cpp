@@ -1,5 +1,7 @@
 #include "objects/propertyfiles/PropertyText.h"
 
+#include "objects/properties/StringProperty.h"
+
 #include "tests/objects/ObjectFixtures.h"
 #include "runtime/os/FileServices.h"
 #include "tests/support/SinkRecorder.h"
@@ -98,6 +100,82 @@ TEST_F(PropertyFileSave, AFailedReadClearsTheSlotAndWritesNothing)
     EXPECT_EQ(LoadObjectFromFile(path.c_str(), 0, true, &slot), nullptr);
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(Contents(path), broken);
+}
+
+// A file with a text longer than the longest kept, not in the writer's form either
+// (an unknown key, no indentation): the read cuts the text and says so, and nothing
+// that read ever writes the file again, neither the re-save nor a later save of any
+// object to that name.
+TEST_F(PropertyFileSave, AFileWhoseReadCutATextIsNeverWrittenAgain)
+{
+    const std::string longText(CStringProperty::kMaxTextLength + 10, 'x');
+    const std::string block = std::string(CStringProperty::kMaxTextLength, 'y') + "\r\nmore";
+    const struct
+    {
+        const char* m_Name;
+        std::string m_Label; // the value written after "Label="
+        uint64_t m_Read;     // the length the debug line names
+        bool m_WithResave;   // LoadObjectFromFile with re-save, else LoadFromFile
+    } cases[] = {
+        {"a long line, re-saved", longText, longText.size(), true},
+        {"a long block, re-saved", "multi-line\r\n{\r\n" + block + "\r\n}", block.size() - 1, true},
+        {"a long line, loaded into an object", longText, longText.size(), false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        const std::string path = PathOf(("long" + std::to_string(index++) + ".txt").c_str());
+        const std::string text = "CTestItem\r\n{\r\nUnknown=1\r\nValue=3\r\nLabel=" + c.m_Label + "\r\n}\r\n";
+        Store(path, text);
+        ZmExpectDebugOutput(("ZelmorantMolvix: the text of \"Label\" in " + path + " is " + std::to_string(c.m_Read) +
+                             " characters long; it is cut to 131072.\n")
+                                .c_str());
+        if (c.m_WithResave) {
+            CObject* object = LoadObjectFromFile(path.c_str(), 0, true);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(static_cast<CTestItem*>(object)->m_Value, 3);
+            delete object;
+        } else {
+            CTestItem item;
+            EXPECT_TRUE(item.LoadFromFile(path.c_str(), 0));
+            EXPECT_EQ(item.m_Label.GetLength(), CStringProperty::kMaxTextLength);
+        }
+        ZmVerifyExpectations();
+        EXPECT_EQ(Contents(path), text);
+
+        // The name spelled another way is the same file.
+        CTestItem other;
+        EXPECT_FALSE(other.SaveToFile(path.c_str(), 0));
+        std::string shouted = path;
+        shouted.replace(shouted.size() - 4, 4, ".TXT");
+        EXPECT_FALSE(other.SaveToFile(shouted.c_str(), 0));
+        EXPECT_EQ(Contents(path), text);
+
+        // Once the studio shortens the text, the file is the library's to rewrite again.
+        Store(path, "CTestItem\r\n{\r\nUnknown=1\r\nLabel=short\r\n}\r\n");
+        CObject* shortened = LoadObjectFromFile(path.c_str(), 0, true);
+        ASSERT_NE(shortened, nullptr);
+        EXPECT_EQ(Contents(path), WriteText(*shortened));
+        delete shortened;
+    }
+
+    // A line read up to a zero byte in it holds more than was read.
+    const std::string zero = PathOf("zero.txt");
+    const std::string zeroText = std::string("CTestItem\r\n{\r\nUnknown=1\r\nLabel=kept\0lost\r\n}\r\n", 45);
+    Store(zero, zeroText);
+    CObject* cut = LoadObjectFromFile(zero.c_str(), 0, true);
+    ASSERT_NE(cut, nullptr);
+    EXPECT_STREQ(static_cast<CTestItem*>(cut)->m_Label.GetText(), "kept");
+    delete cut;
+    EXPECT_EQ(Contents(zero), zeroText);
+
+    // A file whose texts all fit is still re-saved in the writer's form.
+    const std::string fits = PathOf("fits.txt");
+    Store(fits, "CTestItem\r\n{\r\nUnknown=1\r\nLabel=" + std::string(CStringProperty::kMaxTextLength, 'z') + "\r\n}\r\n");
+    CObject* object = LoadObjectFromFile(fits.c_str(), 0, true);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(Contents(fits), WriteText(*object));
+    delete object;
 }
 
 TEST_F(PropertyFileSave, LoadFromFileFillsAnExistingObject)

@@ -396,6 +396,52 @@ INSTANTIATE_TEST_SUITE_P(Stalls, StalledServer,
                          ::testing::Values(CStallCase{"/stall-headers", false, 0},
                                            CStallCase{"/stall?n=100000&after=3000", true, 3000}));
 
+struct CDeadlineCase {
+    const char* name;
+    const char* path;
+    int readerDelayMs; // before the first read
+    size_t bytes;      // the whole body
+    bool whole;        // the body arrives whole, else the transfer times out
+};
+
+void PrintTo(const CDeadlineCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ReplyDeadline : public ::testing::TestWithParam<CDeadlineCase> {};
+
+// A reply whose bytes keep coming, too slowly to ever end, fails at the deadline of the
+// whole transfer although it never stalls; a reader that leaves the module's buffer
+// full for longer than the deadline loses nothing, as that time does not count.
+TEST_P(ReplyDeadline, EndsAReplyThatDripsButNotOneTheReaderHoldsUp)
+{
+    const CDeadlineCase& c = GetParam();
+    CScopedEnvironment environment({{"ZELMORANTMOLVIX_HTTP_REPLY_TIMEOUT", "2"}});
+    const auto started = std::chrono::steady_clock::now();
+    CAsyncClient client;
+    INTERNET_ASYNC_RESULT completion{};
+    HINTERNET request = client.OpenUrl(CTestServer::Get().Url(c.path), kUrlFlags, completion);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(completion.dwError, 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.readerDelayMs));
+    const CReadOutcome outcome = client.ReadAll(request);
+    EXPECT_EQ(outcome.ended, c.whole);
+    EXPECT_EQ(outcome.error, c.whole ? 0u : ERROR_INTERNET_TIMEOUT);
+    if (c.whole)
+        EXPECT_EQ(outcome.body.size(), c.bytes);
+    else
+        EXPECT_LT(outcome.body.size(), c.bytes);
+    EXPECT_TRUE(outcome.body == Pattern(0, outcome.body.size()));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deadlines, ReplyDeadline,
+    ::testing::Values(CDeadlineCase{"ADrip", "/drip?n=1000&every=100", 0, 1000, false},
+                      CDeadlineCase{"AReaderThatWaits", "/bytes?n=4194304", 3000, 4194304, true}),
+    [](const ::testing::TestParamInfo<CDeadlineCase>& info) { return std::string(info.param.name); });
+
 TEST(InternetTransfer, UnansweredConnectTimesOut)
 {
     // A listener whose queue is full leaves the next connection unanswered.

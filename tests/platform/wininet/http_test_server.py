@@ -18,6 +18,7 @@ Routes (query arguments in brackets):
   /stall [n, after]          announces n bytes, sends "after" of them, waits
   /trickle [n, first, delay, chunked]
                              sends "first" bytes, waits delay ms, sends the rest
+  /drip [n, every]           announces n bytes of the pattern, sends one every "every" ms
   /drop [n, send]            announces n bytes, sends "send" of them, drops the connection
   /drop-chunked [send]       one chunk of "send" bytes, then drops the connection
 """
@@ -128,6 +129,17 @@ class Handler(RoutingHandler):
         self.wfile.write(pattern(0, self.number("send", 5000)))
         self.drop()
 
+    def drip_route(self):
+        n = self.number("n", 1000)
+        self.start_body(n, False)
+        try:
+            for offset in range(n):
+                self.wfile.write(pattern(offset, 1))
+                self.wfile.flush()
+                time.sleep(self.number("every", 100) / 1000.0)
+        except OSError:
+            self.close_connection = True
+
     def drop_chunked_route(self):
         self.send_response(200)
         self.send_header("Transfer-Encoding", "chunked")
@@ -148,6 +160,7 @@ Handler.ROUTES = {
     "/stall-headers": Handler.stall_headers_route,
     "/stall": Handler.stall_route,
     "/trickle": Handler.trickle_route,
+    "/drip": Handler.drip_route,
     "/drop": Handler.drop_route,
     "/drop-chunked": Handler.drop_chunked_route,
 }
