@@ -5,6 +5,7 @@
 #include "forms/FormHostWindow.h"
 #include "forms/GuiFormsLibrary.h"
 #include "graphics/text/Font.h"
+#include "host/GameFolder.h"
 #include "interface/InterfaceLibraries.h"
 #include "interface/ZelmorantMolvix.h"
 #include "objects/classes/ClassDescriptor.h"
@@ -71,7 +72,6 @@ constexpr int kQuietLimitMilliseconds = 30000;
 constexpr int32_t kCheckApplicationId = 1;
 constexpr int32_t kCheckChannel = 1;
 constexpr int32_t kLibVersion = 6;
-constexpr char kLibraryFile[] = "libZelmorantMolvix.so";
 // The library's HTTP module is not copied: a check reaches no server.
 constexpr char kInternetModule[] = "libZelmorantMolvixInternet.so";
 constexpr char kPurchaseLayout[] = "ZMPurchasingLayout";
@@ -337,7 +337,7 @@ bool CCheckWorker::Start()
     SetMessageBoxSink(WorkerMessageBox, nullptr);
     SetDebugOutputSink(WorkerDebugOutput, nullptr);
     SetLaunchSink(RefuseLaunch, nullptr);
-    PlatformSetLibraryPath((m_Copy / kLibraryFile).c_str());
+    PlatformSetLibraryPath(GameLibraryPath(m_Copy.string()).c_str());
     const uint16_t code =
         zmdll_Initialize(kCheckApplicationId, "Content Check", kCheckChannel, 19.95f, 0, kLibVersion);
     if (code != ZM_ERROR_CODE_NONE) {
@@ -1022,8 +1022,11 @@ bool IsGameFolder(const std::string& folder)
     std::error_code failed;
     for (fs::directory_iterator it(folder, failed), end; !failed && it != end; it.increment(failed)) {
         const std::string name = it->path().filename().string();
-        if (EqualNoCase(name, "Molvix.dat") || EqualNoCase(name, "Molvix.zip") || name == kLibraryFile)
+        if (EqualNoCase(name, "Molvix.dat") || EqualNoCase(name, "Molvix.zip"))
             return true;
+        for (const char* library : kGameLibraryNames)
+            if (name == library)
+                return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "host/ContentCheck.h"
 #include "host/FolderMirror.h"
 #include "host/FolderWatch.h"
+#include "host/GameFolder.h"
 #include "host/HostBuffer.h"
 #include "host/HostOptions.h"
 #include "host/HostWindow.h"
@@ -30,7 +31,6 @@ namespace {
 
 using CClock = std::chrono::steady_clock;
 
-constexpr char kLibraryName[] = "libZelmorantMolvix.so";
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 // A worker that starts no session, or draws no frame, for this long is taken as hung.
 constexpr auto kLongestAnswer = std::chrono::seconds(60);
@@ -280,7 +280,7 @@ void CPreview::Reload(const CFolderMirror::CPlan& plan, std::optional<CClock::ti
         m_CheckResult = CContentCheck::EResult::Running;
 
     CWorkerSpec spec;
-    spec.m_LibraryPath = m_Private.Path() + "/game/" + kLibraryName;
+    spec.m_LibraryPath = GameLibraryPath(m_Private.Path() + "/game");
     spec.m_Session = m_Options.m_Session;
     spec.m_Form = m_Form;
     spec.m_Page = m_Page;

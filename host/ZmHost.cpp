@@ -31,6 +31,7 @@
 // failed, 3 when the library would not enter a menu session, 4 when the window could
 // not be opened or a picture not written.
 
+#include "host/GameFolder.h"
 #include "host/HostOptions.h"
 #include "host/HostSession.h"
 #include "host/HostWindow.h"
@@ -52,10 +53,6 @@
 #include <vector>
 
 namespace {
-
-// The library's names in a game folder: the one a game that loads it by name uses, and
-// its soname, the one a game linked against it loads (zm-pack new-game's folders).
-const char* const kLibraryNames[] = {"libZelmorantMolvix.so", "libZelmorantMolvix.so.1"};
 
 enum class EValueKind
 {
@@ -304,22 +301,16 @@ int main(int argc, char** argv)
     for (const std::string& line : updates)
         std::printf("%s\n", line.c_str());
 
-    std::string name = kLibraryNames[0];
-    for (const char* other : kLibraryNames)
-        if (access((options.m_Install + "/" + other).c_str(), F_OK) == 0) {
-            name = other;
-            break;
-        }
     if (!options.m_ProgramFiles.empty())
         setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", options.m_ProgramFiles.c_str(), 1);
-    const std::string path = options.m_Install + "/" + name;
+    const std::string path = GameLibraryPath(options.m_Install);
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         std::fprintf(stderr, "zm-host: %s\n", dlerror());
         return 1;
     }
     CExports exports;
-    if (!ResolveExports(library, name, &exports))
+    if (!ResolveExports(library, std::filesystem::path(path).filename().string(), &exports))
         return 1;
 
     std::printf("Library: %s\n", path.c_str());

@@ -1,0 +1,11 @@
+#include "host/GameFolder.h"
+
+#include <unistd.h>
+
+std::string GameLibraryPath(const std::string& folder)
+{
+    for (const char* name : kGameLibraryNames)
+        if (access((folder + "/" + name).c_str(), F_OK) == 0)
+            return folder + "/" + name;
+    return folder + "/" + kGameLibraryNames[0];
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+// What the tools know of a game folder: the names the library stands under in it.
+
+#include <string>
+
+// The one a game that loads the library by name uses, then its soname, the one a game
+// linked against it loads (zm-pack new-game's folders hold that one).
+inline constexpr const char* kGameLibraryNames[] = {"libZelmorantMolvix.so", "libZelmorantMolvix.so.1"};
+
+// The library file of the folder: the first of its names the folder holds, else the
+// first name.
+std::string GameLibraryPath(const std::string& folder);
