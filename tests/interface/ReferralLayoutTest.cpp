@@ -98,8 +98,9 @@ TEST_F(ReferralLayout, TheFrontPageTheGameListAndTheGamePageAreDrawn)
     EXPECT_EQ(CurrentPage(), "Game List");
     auto* list = Find<CFormReferralApplicationListControl>("Application List");
     ASSERT_NE(list->GetWindow(), nullptr);
-    // Starfish Solitaire is a loose file of the game folder, not in the archive.
-    EXPECT_EQ(list->GetWindow()->GetRowCount(), 11u);
+    // Every game the archive's list names, Starfish Solitaire's record included (the
+    // game folder's loose copy stands in for it in a session).
+    EXPECT_EQ(list->GetWindow()->GetRowCount(), 12u);
     Picture("game-list");
 
     // The menu takes no wheel message (the message table has none), so the list
