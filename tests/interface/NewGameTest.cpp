@@ -78,6 +78,11 @@ TEST_F(NewGame, MakesASignedFolderThatRunsAsItIs)
         EXPECT_EQ(verified.m_Status, 0) << dataSet << ": " << verified.m_Errors;
     }
 
+    // What its sessions load checks clean.
+    const CProcessRun checked = m_Install.Run({ZM_PACK_PATH, "check", game});
+    EXPECT_EQ(checked.m_Status, 0) << checked.m_Errors;
+    EXPECT_EQ(checked.m_Output, "") << "the check's problems";
+
     // The sample host takes the folder's library under its soname.
     const CProcessRun session = m_Install.Run(Concat(
         {{ZM_HOST_PATH, "--install", game}, kIdentity, {"--string", "Game Title", "--menu", "purchase", "--frames", "3"}}));
