@@ -106,7 +106,11 @@ public:
     // when the block is of another version, damaged or cut short. A plane larger
     // than 4 MiB ends the process with the cache's fatal report.
     bool ReadCacheFile(CFileBuf& file);
-    // One cache block of this frame; false when the file took fewer bytes.
+    // Whether a cache block of this frame can be read back: no plane larger than the
+    // reader takes (a larger one would read as a damaged cache).
+    bool FitsCacheFile() const;
+    // One cache block of this frame; false when the file took fewer bytes, or nothing
+    // written when the frame does not fit a cache block.
     bool WriteCacheFile(CFileBuf& file) const;
     // The 36 bytes of the block's header.
     void FillCacheHeader(uint8_t header[36]) const;

@@ -159,8 +159,22 @@ void CFrame::FillCacheHeader(uint8_t header[36]) const
         PutLittle32(header + 16 + 4 * i, sizes[i]);
 }
 
+bool CFrame::FitsCacheFile() const
+{
+    uint8_t header[kFrameCacheHeaderSize];
+    FillCacheHeader(header);
+    for (int i = 0; i < 5; ++i)
+        if (GetLittle32(header + 16 + 4 * i) > kMaxFrameCachePlane)
+            return false;
+    return true;
+}
+
 bool CFrame::WriteCacheFile(CFileBuf& file) const
 {
+    // Such a cache would end the next load with the damaged cache's report: the frame
+    // is made from its master each time instead.
+    if (!FitsCacheFile())
+        return false;
     uint8_t header[kFrameCacheHeaderSize];
     FillCacheHeader(header);
     bool ok = file.Write(header, int32_t(kFrameCacheHeaderSize)) == int32_t(kFrameCacheHeaderSize);

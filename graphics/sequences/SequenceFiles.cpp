@@ -342,6 +342,11 @@ bool CSequence::ReadMasterBodyAtDepth(CFileBuf& file, int32_t depth)
 
 bool CSequence::WriteCache(const char* path) const
 {
+    // A frame the cache cannot hold would end the next load with the damaged cache's
+    // report: the animation is made from its master each time instead.
+    for (uint32_t i = 0; i < m_FrameCount; ++i)
+        if (const CFrame* frame = GetFrame(int32_t(i)); frame && !frame->FitsCacheFile())
+            return false;
     CPropertyFile file;
     // Rebuilt from the master when missing or short, so not synced.
     if (!file.Open(path, kWriteFlags | FILE_DERIVED, true))

@@ -229,6 +229,21 @@ TEST_F(FrameCache, APlaneOver4MiBIsFatal)
         "Fatal Error loading a frame", "The *.frm file is corrupt, change the FRAME_FILE_VERSION number.");
 }
 
+// A cache whose plane the reader would take for damage is never written: the frame is
+// made from its master at every load, and the second load does not end the process.
+TEST_F(FrameCache, AFrameTooLargeForTheCacheIsMadeFromItsMasterEachTime)
+{
+    SetDisplayDepth(16);
+    SaveMaster("Large", 1500, 1500, 0, 0);
+    for (int load = 0; load < 2; ++load) {
+        std::unique_ptr<CFrame> frame = Load("Large");
+        ASSERT_NE(frame, nullptr) << "load " << load;
+        EXPECT_EQ(frame->GetWidth(), 1500);
+        EXPECT_FALSE(frame->FitsCacheFile());
+        EXPECT_FALSE(Exists("Cache/Resources/-Large.frm16")) << "load " << load;
+    }
+}
+
 TEST_F(FrameCache, LoadWritesTheCacheWithTheMastersTime)
 {
     SetDisplayDepth(16);
