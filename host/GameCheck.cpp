@@ -25,6 +25,7 @@
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "runtime/files/ZipArchive.h"
+#include "runtime/os/ModuleFolder.h"
 #include "runtime/strings/Str.h"
 #include "windows/SkinThemeLibrary.h"
 
@@ -345,6 +346,10 @@ bool CCheckWorker::Start()
                     std::string("the library does not start on this folder: ") + zmdll_GetLastErrorInformation());
         return false;
     }
+    // The library works in its own folder during an exported call (the archives it
+    // mounted at start are named from it); the check's own calls into the engine come
+    // between them.
+    SetCurrentFolderToModuleFolder();
     CContentCheck::SetActive(this);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/ProcessPaths.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
+#include "runtime/os/ModuleFolder.h"
 
 #include <unistd.h>
 
@@ -148,6 +149,9 @@ bool CWorker::Start()
     }
     if (CFormHostWindow* host = CFormHostWindow::GetInstance())
         m_pLayout = host->GetCurrentForm();
+    // The library works in its own folder during an exported call (the archives it
+    // mounted at start are named from it); this call into the engine comes between them.
+    SetCurrentFolderToModuleFolder();
     GoToStartPage();
     return true;
 }

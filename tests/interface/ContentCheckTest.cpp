@@ -4,6 +4,7 @@
 // check never ends itself early, never writes the game folder, and the sample checks
 // clean. zm-pack archive runs the same check on what it packs unless told not to.
 #include "tests/interface/InterfaceTestSupport.h"
+#include "tests/graphics/text/SessionFonts.h"
 #include "tests/support/PngWriter.h"
 
 #include <gtest/gtest.h>
@@ -400,6 +401,21 @@ TEST_F(ContentCheck, ReportsDamagedPicturesFontsSkinsAndArchives)
     EXPECT_TRUE(Reports(ProblemLines(cut.m_Output), application, 0, "error", "this archive cannot be read"))
         << Listed(ProblemLines(cut.m_Output));
     EXPECT_EQ(cut.m_Status, 2);
+}
+
+// The check's own reads of the game's archives come between the library's calls,
+// from another current folder: a face of the game's own archive is read all the same.
+TEST_F(ContentCheck, ReadsAFontOfTheGamesOwnArchive)
+{
+    std::string font = ReadText(std::string(kSampleResources) + "Fonts/Plain Heading.FONT.TXT");
+    const size_t family = font.find("Font Family=");
+    ASSERT_NE(family, std::string::npos);
+    font.replace(family, font.find('\n', family) - family, "Font Family=Game Face.ttf");
+    PackApplication({{"Resources/Fonts/Plain Heading.FONT.TXT", font},
+                     {"Resources/Fonts/Game Face.ttf", ReadText(std::string(kDejaVuFolder) + "DejaVuSans.ttf")}});
+    const CProcessRun run = Check();
+    EXPECT_EQ(run.m_Status, 0) << run.m_Errors;
+    EXPECT_TRUE(ProblemLines(run.m_Output).empty()) << Listed(ProblemLines(run.m_Output));
 }
 
 // The referral menu shows a game the list names without a record, or a record's missing
