@@ -35,7 +35,6 @@ ACCENT_PRESSED = (222, 98, 28)
 ROW_BUTTON = (255, 164, 64)     # the buttons of the game list's white rows
 ROW_BUTTON_HOVER = (255, 186, 104)
 ROW_BUTTON_PRESSED = (232, 136, 40)
-FIELD = (18, 23, 50)            # behind the edit boxes
 GOLD = (255, 201, 64)
 WHITE = (255, 255, 255)
 
@@ -272,8 +271,7 @@ def game_picture(number, sky, ground, motif, shape):
 
     def pixel(x, y):
         hill = 104 + 12 * math.sin(2 * math.pi * (x + number * 7) / 140.0)
-        c = sky if y < 70 else mix(sky, tuple(v * 0.85 for v in sky), 1.0)
-        c = mix(c, ground, cover(hill - y))
+        c = mix(sky, ground, cover(hill - y))
         for i in range(4):
             cx = 30 + i * 47
             cy = 62 + 10 * math.sin(i * 1.7 + number)
@@ -309,9 +307,6 @@ def main():
     pill("Pictures/Buy Button", 440, 112, ACCENT, 8)
     pill("Pictures/Buy Button Hover", 440, 112, ACCENT_HOVER, 8)
     pill("Pictures/Buy Button Pressed", 440, 112, ACCENT_PRESSED, 8)
-    # The field behind an edit box: a darker inset with a light line along its foot.
-    picture("Pictures/Field", 64, 16,
-            lambda x, y: tuple(FIELD if y < 15 else mix(FIELD, WHITE, 0.22)) + (255,))
     background("Purchase_Background", NIGHT, NIGHT_SPOT, NIGHT_SPOT2,
                [(880, 120, 260, 0), (120, 700, 220, 0), (960, 640, 120, 1), (300, 60, 70, 1), (60, 300, 40, 1)])
     background("Referral_Background", SEA, SEA_SPOT, SEA_SPOT2,
