@@ -25,7 +25,6 @@ SEA = (13, 33, 46)              # the referral menu's ground
 SEA_SPOT = (18, 45, 60)
 SEA_SPOT2 = (23, 55, 72)
 PANEL = (35, 43, 84)            # panels and windows
-HEADER = (29, 36, 72)           # the header band
 SECONDARY = (62, 74, 134)       # secondary buttons
 SECONDARY_HOVER = (80, 95, 166)
 SECONDARY_PRESSED = (45, 55, 104)
@@ -296,7 +295,6 @@ def main():
     shape_pieces("Skins/Plain", "Window", 14, (0.16, 0.06), 7)
     shape_pieces("Skins/Plain", "Button", 8, (0.22, 0.08), 3)
     flat("Skins/Plain/Background", PANEL)
-    flat("Skins/Plain/Header", HEADER)
     flat("Skins/Plain/Button", SECONDARY, 64, 32)
     flat("Skins/Plain/Button Hover", SECONDARY_HOVER, 64, 32)
     flat("Skins/Plain/Button Pressed", SECONDARY_PRESSED, 64, 32)

@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "unknown class \"CFormImageButonControl\""},
         CLayoutCase{"MissingPicture",
                     [](CLines& l) {
-                        return ReplaceLine(l, "Default Image Name=Skins/Plain/Button",
+                        return ReplaceLine(l, "Default Image Name=Pictures/Buy Button",
                                            "Default Image Name=Pictures/Bakc");
                     },
                     "error", "\"Pictures/Bakc\" is not in the \"Frames\" list"},
@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "\"Position Centre\" is not one of the choices of \"Position Method\""},
         CLayoutCase{"PropertyNameTypo",
                     [](CLines& l) {
-                        return ReplaceLine(l, "Default Image Name=Skins/Plain/Button",
-                                           "Default Imag Name=Skins/Plain/Button");
+                        return ReplaceLine(l, "Default Image Name=Pictures/Buy Button",
+                                           "Default Imag Name=Pictures/Buy Button");
                     },
                     "warning", "unknown property \"Default Imag Name\""},
         CLayoutCase{"ClosingBraceRemoved",
@@ -258,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "no form \"NoSuchForm\": loading it ends the session"},
         CLayoutCase{"StrayOpeningBrace",
                     [](CLines& l) {
-                        const size_t at = FindLine(l, "Default Image Name=Skins/Plain/Button");
+                        const size_t at = FindLine(l, "Default Image Name=Pictures/Buy Button");
                         l.insert(l.begin() + long(at) + 1, "\t\t\t\t\t{");
                         return at + 2;
                     },
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One case of each warning.
         CLayoutCase{"PropertyGivenTwice",
                     [](CLines& l) {
-                        const size_t at = FindLine(l, "Default Image Name=Skins/Plain/Button");
+                        const size_t at = FindLine(l, "Default Image Name=Pictures/Buy Button");
                         l.insert(l.begin() + long(at) + 1, l[at]);
                         return at + 2;
                     },
