@@ -38,6 +38,15 @@ GOLD = (255, 201, 64)
 WHITE = (255, 255, 255)
 
 
+def on_16_bits(colour):
+    """The colour moved to the nearest one that 5-6-5 pixels hold exactly: a flat area of
+    it dithers to itself, the same in every pixel format."""
+    def channel(v, bits):
+        n = int(round(v * ((1 << bits) - 1) / 255.0))
+        return (n << (8 - bits)) | (n >> (2 * bits - 8))
+    return (channel(colour[0], 5), channel(colour[1], 6), channel(colour[2], 5))
+
+
 def write_png(name, width, height, pixels):
     """pixels: a list of rows, each a list of (r, g, b, a) tuples."""
     raw = bytearray()
@@ -146,6 +155,7 @@ def shape_pieces(folder, prefix, r, rim, shadow):
 
 
 def flat(name, colour, width=64, height=64):
+    colour = on_16_bits(colour)
     picture(name, width, height, lambda x, y: tuple(colour) + (255,))
 
 
@@ -191,6 +201,7 @@ def caption_plate(name, width, height):
 
 def background(name, ground, spot, spot2, rings):
     width, height = 1024, 768
+    ground, spot, spot2 = on_16_bits(ground), on_16_bits(spot), on_16_bits(spot2)
 
     def pixel(x, y):
         c = ground

@@ -373,7 +373,7 @@ TEST_F(ContentCheck, ReportsDamagedPicturesFontsSkinsAndArchives)
     fs::resize_file(master, 20);
 
     // A font whose TrueType file is not one, and a skin whose texture is missing.
-    std::string font = ReadText(std::string(kSampleResources) + "Fonts/Plain Heading.FONT.TXT");
+    std::string font = ReadText(std::string(kSampleResources) + "Fonts/Plain Text.FONT.TXT");
     font.replace(font.find("!default.ttf"), 12, "Broken.ttf");
     std::string skin = ReadText(std::string(kSampleResources) + "Plain.JWindowSkin");
     skin.replace(skin.find("Background Texture=Skins/Plain/Background"), 41, "Background Texture=Skins/Plain/Backgrond");
