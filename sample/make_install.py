@@ -24,7 +24,9 @@ pictures, all listed in the first subset of Main.applicationlist.txt ("All Games
 Each archive is made by `zm-pack archive` (--pack) from one folder of archives/, gathered
 first into a staging folder: property files get CR LF line ends, as the engine writes
 them; pictures are stored as they are; every file keeps its source's modification time.
-With --pictures, the pictures the build drew (PICTURES/Molvix) join the product archive.
+With --pictures, the pictures the build packed (PICTURES/Molvix) join the product archive;
+--font names the default face and each --font-file ENTRY=FILE another TrueType file,
+both copied in below Resources/ (the sample keeps no font file of its own).
 """
 
 import argparse
@@ -151,8 +153,10 @@ def main():
     parser.add_argument("--stamp", required=True)
     parser.add_argument("--pack", required=True, help="the content tool zm-pack")
     parser.add_argument("--sign", help="the signing tool zm-sign")
-    parser.add_argument("--pictures", help="the folder of the pictures the build drew")
+    parser.add_argument("--pictures", help="the folder of the pictures the build packed")
     parser.add_argument("--font", help="a TrueType font that becomes the menus' default font")
+    parser.add_argument("--font-file", action="append", default=[],
+                        help="ENTRY=FILE: a TrueType file copied in as Resources/ENTRY")
     parser.add_argument("--games", type=int, default=SAMPLE_GAMES, help="the number of games of the catalogue")
     args = parser.parse_args()
 
@@ -169,9 +173,14 @@ def main():
         shutil.copy2(library, game)
     archives = os.path.join(args.source, "archives")
     pictures = [os.path.join(args.pictures, "Molvix")] if args.pictures else []
-    # The fonts' family "!default.ttf" is a TrueType file of the build machine: no font
-    # file is kept with the sample data.
+    # The fonts' families "!default.ttf" and the others are TrueType files of the build
+    # machine: no font file is kept with the sample data.
     extra = {"Resources/Fonts/!default.ttf": args.font} if args.font and os.path.isfile(args.font) else {}
+    for given in args.font_file:
+        entry, _, path = given.partition("=")
+        if not entry or not os.path.isfile(path):
+            parser.error("--font-file takes ENTRY=FILE of an existing file, not %r" % given)
+        extra["Resources/" + entry] = path
     if args.games > SAMPLE_GAMES:
         extra.update(catalogue_entries(os.path.join(archives, "Molvix", "Resources"), args.games))
     make_archive(args.pack, [os.path.join(archives, "Molvix")] + pictures, os.path.join(game, "Molvix.dat"), extra)

@@ -10,7 +10,7 @@ ZM_PACKAGES=(
   cmake ninja-build g++ clang pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-open-sans
   python3 openssl curl zip unzip locales strace iproute2
   libsdl2-dev libpixman-1-dev
   imagemagick

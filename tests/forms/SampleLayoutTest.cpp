@@ -146,8 +146,12 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
     auto* title = host->FindControlOfClass<CFormStaticControl>("Title");
     ASSERT_TRUE(title && title->GetWindow());
-    EXPECT_STREQ(title->GetCurrentText().GetText(), "Buy Bubble Harbour today\\nand keep every level you unlocked");
-    EXPECT_NE(std::string(title->GetWindow()->GetCaption()).find('\n'), std::string::npos);
+    // The title is one line, centred; the line below it is a text of its own.
+    EXPECT_STREQ(title->GetCurrentText().GetText(), "Buy Bubble Harbour today");
+    EXPECT_EQ(std::string(title->GetWindow()->GetCaption()).find('\n'), std::string::npos);
+    auto* subtitle = host->FindControlOfClass<CFormStaticControl>("Subtitle");
+    ASSERT_TRUE(subtitle && subtitle->GetWindow());
+    EXPECT_STREQ(subtitle->GetCurrentText().GetText(), "and keep every level you unlocked");
 
     auto* cover = host->FindControlOfClass<CFormPictureControl>("Cover");
     ASSERT_TRUE(cover && cover->GetScaledCopy());
@@ -168,16 +172,18 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     EXPECT_EQ(bar->GetWindow()->GetTheme(), FindSkinTheme("Plain Panel"));
 
     // The panel with "Theme To Use" and everything in it take that skin; its sibling
-    // keeps the host's.
+    // keeps the host's, and a text with a skin of its own takes that one.
     auto* details = host->FindControlOfClass<CFormFrameControl>("DetailsPanel");
     auto* order = host->FindControlOfClass<CFormFrameControl>("OrderPanel");
     auto* detailsText = host->FindControlOfClass<CFormStaticControl>("DetailsText");
-    ASSERT_TRUE(details && order && detailsText);
-    EXPECT_EQ(details->GetWindow()->GetTheme(), Classic());
-    EXPECT_EQ(detailsText->GetWindow()->GetTheme(), Classic());
-    EXPECT_EQ(cover->GetWindow()->GetTheme(), Classic());
-    EXPECT_EQ(order->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
-    EXPECT_EQ(title->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+    auto* nameLabel = host->FindControlOfClass<CFormStaticControl>("NameLabel");
+    ASSERT_TRUE(details && order && detailsText && nameLabel);
+    EXPECT_EQ(order->GetWindow()->GetTheme(), FindSkinTheme("Plain Form"));
+    EXPECT_EQ(nameLabel->GetWindow()->GetTheme(), FindSkinTheme("Plain Form"));
+    EXPECT_EQ(details->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+    EXPECT_EQ(detailsText->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+    EXPECT_EQ(cover->GetWindow()->GetTheme(), FindSkinTheme("Plain"));
+    EXPECT_EQ(title->GetWindow()->GetTheme(), FindSkinTheme("Plain Title"));
 }
 
 TEST_F(SampleLayout, AnUnknownThemeToUseTakesTheFirstSkinAndSaysSo)

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "unknown class \"CFormImageButonControl\""},
         CLayoutCase{"MissingPicture",
                     [](CLines& l) {
-                        return ReplaceLine(l, "Default Image Name=Skins/Plain/Button",
+                        return ReplaceLine(l, "Default Image Name=Pictures/Buy Button",
                                            "Default Image Name=Pictures/Bakc");
                     },
                     "error", "\"Pictures/Bakc\" is not in the \"Frames\" list"},
@@ -213,8 +213,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "\"Position Centre\" is not one of the choices of \"Position Method\""},
         CLayoutCase{"PropertyNameTypo",
                     [](CLines& l) {
-                        return ReplaceLine(l, "Default Image Name=Skins/Plain/Button",
-                                           "Default Imag Name=Skins/Plain/Button");
+                        return ReplaceLine(l, "Default Image Name=Pictures/Buy Button",
+                                           "Default Imag Name=Pictures/Buy Button");
                     },
                     "warning", "unknown property \"Default Imag Name\""},
         CLayoutCase{"ClosingBraceRemoved",
@@ -259,7 +259,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "error", "no form \"NoSuchForm\": loading it ends the session"},
         CLayoutCase{"StrayOpeningBrace",
                     [](CLines& l) {
-                        const size_t at = FindLine(l, "Default Image Name=Skins/Plain/Button");
+                        const size_t at = FindLine(l, "Default Image Name=Pictures/Buy Button");
                         l.insert(l.begin() + long(at) + 1, "\t\t\t\t\t{");
                         return at + 2;
                     },
@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
         // One case of each warning.
         CLayoutCase{"PropertyGivenTwice",
                     [](CLines& l) {
-                        const size_t at = FindLine(l, "Default Image Name=Skins/Plain/Button");
+                        const size_t at = FindLine(l, "Default Image Name=Pictures/Buy Button");
                         l.insert(l.begin() + long(at) + 1, l[at]);
                         return at + 2;
                     },
@@ -374,7 +374,7 @@ TEST_F(ContentCheck, ReportsDamagedPicturesFontsSkinsAndArchives)
     fs::resize_file(master, 20);
 
     // A font whose TrueType file is not one, and a skin whose texture is missing.
-    std::string font = ReadText(std::string(kSampleResources) + "Fonts/Plain Heading.FONT.TXT");
+    std::string font = ReadText(std::string(kSampleResources) + "Fonts/Plain Text.FONT.TXT");
     font.replace(font.find("!default.ttf"), 12, "Broken.ttf");
     std::string skin = ReadText(std::string(kSampleResources) + "Plain.JWindowSkin");
     skin.replace(skin.find("Background Texture=Skins/Plain/Background"), 41, "Background Texture=Skins/Plain/Backgrond");

@@ -187,7 +187,7 @@ TEST_P(LooseFiles, WinOverTheArchives)
     }
 }
 
-// The font of the skin's window headings ("Order form"), red and larger.
+// The font of the skin's window headings ("Your order", "Order form"), red and larger.
 const char kHeadingFontLf[] = "CFont\n{\n\tFont Family=!default.ttf\n\tGenerated Color=255,0,0,255\n\tPoint Size=20\n}\n";
 const char kHeadingFontCrLf[] =
     "CFont\r\n{\r\n\tFont Family=!default.ttf\r\n\tGenerated Color=255,0,0,255\r\n\tPoint Size=20\r\n}\r\n";
@@ -206,21 +206,21 @@ INSTANTIATE_TEST_SUITE_P(
     Table, LooseFiles,
     ::testing::Values(
         CLooseCase{"Form", 0, "Resources/ZMPurchasingLayout.guiform.txt", EMake::EditedSample,
-                   "Molvix/Resources/ZMPurchasingLayout.guiform.txt", "Text=Only ", "Text=Loose ", {430, 215, 600, 250}},
+                   "Molvix/Resources/ZMPurchasingLayout.guiform.txt", "Text=Only ", "Text=Loose ", {370, 200, 660, 260}},
         CLooseCase{"Skin", 0, "Resources/Plain.JWindowSkin", EMake::EditedSample, "Molvix/Resources/Plain.JWindowSkin",
                    "General Font=Fonts/Plain Text", "General Font=Fonts/Plain Heading", {380, 120, 960, 740}},
         CLooseCase{"FontLf", 0, "Resources/Fonts/Plain Heading.FONT.TXT", EMake::Text, kHeadingFontLf, "", "",
-                   {690, 285, 840, 315}},
+                   {200, 280, 830, 320}},
         CLooseCase{"FontCrLf", 0, "Resources/Fonts/Plain Heading.FONT.TXT", EMake::Text, kHeadingFontCrLf, "", "",
-                   {690, 285, 840, 315}},
-        CLooseCase{"Picture", 0, "Pictures/Logo", EMake::Picture, "", "", "", {10, 10, 90, 90}},
+                   {200, 280, 830, 320}},
+        CLooseCase{"Picture", 0, "Pictures/Logo", EMake::Picture, "", "", "", {30, 10, 110, 90}},
         CLooseCase{"Animation", 0, "MousePointer", EMake::Animation, "", "", "", {0, 0, 48, 48}},
         CLooseCase{"GameRecord", 1, "Resources/GardenGems.gameinfo.txt", EMake::EditedSample,
                    "Molvix/Resources/GardenGems.gameinfo.txt", "Game Display Name=Garden Gems",
-                   "Game Display Name=Loose Gems", {680, 105, 820, 140}},
+                   "Game Display Name=Loose Gems", {684, 105, 984, 145}},
         CLooseCase{"GameList", 1, "Resources/Main.applicationlist.txt", EMake::EditedSample,
                    "Molvix/Resources/Main.applicationlist.txt", "Featured ApplicationID=1002",
-                   "Featured ApplicationID=1001", {50, 100, 470, 420}},
+                   "Featured ApplicationID=1001", {30, 100, 450, 420}},
         CLooseCase{"ManagerRecord", 0, "Resources/ZMManagerData.managerinfo.txt", EMake::EditedSample,
                    "Molvix/Resources/ZMManagerData.managerinfo.txt", "Phone Sales Number=555-0100",
                    "Phone Sales Number=555-0199", {420, 370, 610, 400}, kPhoneLayout},

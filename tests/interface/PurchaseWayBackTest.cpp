@@ -204,7 +204,7 @@ protected:
         }
         // A point of the middle button ("Try again", or the thank-you page's "Back to
         // the Game"), where the page has one.
-        commands.insert(commands.end(), {"rgb", "4", "430", "390"});
+        commands.insert(commands.end(), {"rgb", "4", "430", "400"});
         for (const CWayBack& way : c.m_Ways)
             AddWayBack(commands, way);
         commands.push_back("shutdown");

@@ -77,8 +77,9 @@ uint32_t Rgba(int r, int g, int b, int a) { return CColor(r, g, b, a).GetValue()
 
 using SkinDrawing = CSampleSkinTest;
 
-// The window border of Plain (its corners 12 x 12 with their hot spots on the window's
-// corners; the top and left edges 1 x 1, the bottom edge 1 x 2 above its hot spot, the
+// The window border of Plain (its corners 14 wide, the top ones 14 high and the bottom
+// ones 21, 14 above their hot spots on the window's corners and 7 of shadow below; the
+// top and left edges 1 x 1, the bottom edge 1 x 8 from one pixel above its hot spot, the
 // right edge 1 x 1 left of it) with the overlap changed.
 void CopyFrame(const CAlphaSkinBorder& from, CAlphaSkinBorder& to)
 {
@@ -103,11 +104,11 @@ TEST_F(SkinDrawing, AlphaFrameEdgesRunBetweenTheCornersOrUnderThemWithOverlap)
         int32_t m_Amount;
         CIntRect m_Top, m_Bottom, m_Left, m_Right;
     } cases[] = {
-        {"corner to corner", false, 0, {11, 0, 188, 1}, {11, 98, 188, 100}, {0, 11, 1, 88}, {198, 11, 200, 88}},
-        {"corner to corner, top reaching 3 under", false, 3, {8, 0, 191, 1}, {11, 98, 188, 100}, {0, 11, 1, 88},
-         {198, 11, 200, 88}},
-        {"overlap", true, 0, {0, 0, 200, 1}, {0, 98, 200, 100}, {0, 0, 1, 100}, {198, 0, 200, 100}},
-        {"overlap, top reaching 3 beyond", true, 3, {-3, 0, 203, 1}, {0, 98, 200, 100}, {0, 0, 1, 100},
+        {"corner to corner", false, 0, {13, 0, 186, 1}, {13, 99, 186, 107}, {0, 13, 1, 86}, {198, 13, 200, 86}},
+        {"corner to corner, top reaching 3 under", false, 3, {10, 0, 189, 1}, {13, 99, 186, 107}, {0, 13, 1, 86},
+         {198, 13, 200, 86}},
+        {"overlap", true, 0, {0, 0, 200, 1}, {0, 99, 200, 107}, {0, 0, 1, 100}, {198, 0, 200, 100}},
+        {"overlap, top reaching 3 beyond", true, 3, {-3, 0, 203, 1}, {0, 99, 200, 107}, {0, 0, 1, 100},
          {198, 0, 200, 100}},
     };
     for (const auto& c : cases) {
@@ -118,21 +119,21 @@ TEST_F(SkinDrawing, AlphaFrameEdgesRunBetweenTheCornersOrUnderThemWithOverlap)
         border.m_TopOverlapAmount = c.m_Amount;
         CCallFrame frame;
         CJWindowAlphaTheme::DrawBorderFrame(nullptr, &frame, {0, 0, 200, 100}, &border, false);
-        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Top")), std::vector<CIntRect>{c.m_Top});
-        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Bottom")), std::vector<CIntRect>{c.m_Bottom});
-        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Left")), std::vector<CIntRect>{c.m_Left});
-        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Right")), std::vector<CIntRect>{c.m_Right});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Window Edge Top")), std::vector<CIntRect>{c.m_Top});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Window Edge Bottom")), std::vector<CIntRect>{c.m_Bottom});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Window Edge Left")), std::vector<CIntRect>{c.m_Left});
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Window Edge Right")), std::vector<CIntRect>{c.m_Right});
         for (const CCallFrame::CDraw& draw : frame.m_Draws) {
-            if (draw.m_pSource == Frame("Skins/Plain/Edge Top")) {
+            if (draw.m_pSource == Frame("Skins/Plain/Window Edge Top")) {
                 EXPECT_EQ(draw.m_pBlitType, &GetFrameTilingBlitType());
             }
         }
         // The corners last, with their hot spots on the window's corners.
         ASSERT_EQ(frame.m_Draws.size(), 8u);
-        EXPECT_EQ(frame.m_Draws[4].m_Destination, (CIntRect{0, 0, 12, 12}));
-        EXPECT_EQ(frame.m_Draws[5].m_Destination, (CIntRect{188, 0, 200, 12}));
-        EXPECT_EQ(frame.m_Draws[6].m_Destination, (CIntRect{0, 88, 12, 100}));
-        EXPECT_EQ(frame.m_Draws[7].m_Destination, (CIntRect{188, 88, 200, 100}));
+        EXPECT_EQ(frame.m_Draws[4].m_Destination, (CIntRect{0, 0, 14, 14}));
+        EXPECT_EQ(frame.m_Draws[5].m_Destination, (CIntRect{186, 0, 200, 14}));
+        EXPECT_EQ(frame.m_Draws[6].m_Destination, (CIntRect{0, 86, 14, 107}));
+        EXPECT_EQ(frame.m_Draws[7].m_Destination, (CIntRect{186, 86, 200, 107}));
         EXPECT_EQ(frame.m_Draws[7].m_pBlitType, &GetNormalBlitType());
     }
 }
@@ -150,7 +151,7 @@ TEST_F(SkinDrawing, AnOverlapAmountAtTheEndsOfItsRangeSaturates)
         std::vector<CIntRect> m_Top;
     } cases[] = {
         {INT32_MIN, {}},
-        {INT32_MAX, {{INT32_MIN + 11 + 1, 0, INT32_MAX, 1}}},
+        {INT32_MAX, {{INT32_MIN + 13 + 1, 0, INT32_MAX, 1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.m_Amount);
@@ -159,7 +160,7 @@ TEST_F(SkinDrawing, AnOverlapAmountAtTheEndsOfItsRangeSaturates)
         border.m_TopOverlapAmount = c.m_Amount;
         CCallFrame frame;
         CJWindowAlphaTheme::DrawBorderFrame(nullptr, &frame, {0, 0, 200, 100}, &border, false);
-        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Edge Top")), c.m_Top);
+        EXPECT_EQ(frame.DrawsOf(Frame("Skins/Plain/Window Edge Top")), c.m_Top);
     }
 }
 

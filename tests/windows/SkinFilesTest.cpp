@@ -79,7 +79,8 @@ TEST_F(SampleSkinFiles, PlainTakesItsPicturesAndFontsFromTheLibraries)
     EXPECT_EQ(options.GetGeneralFont(), GetFontLibrary().GetItem(GetFontLibrary().FindItem(CStr("Fonts/Plain Text"))));
     EXPECT_EQ(options.GetHeadingFont(),
               GetFontLibrary().GetItem(GetFontLibrary().FindItem(CStr("Fonts/Plain Heading"))));
-    EXPECT_EQ(options.GetStaticTextFont(), options.GetGeneralFont()) << "unset: the general font";
+    EXPECT_EQ(options.GetStaticTextFont(),
+              GetFontLibrary().GetItem(GetFontLibrary().FindItem(CStr("Fonts/Plain Body"))));
 
     // Masks are two-layer run-length frames without fill runs; textures tile.
     EXPECT_EQ(Frame("Skins/Plain/Window Mask TL")->GetFlags() & (kFrameFormatMask | kFrameEncodingMask),
@@ -88,7 +89,7 @@ TEST_F(SampleSkinFiles, PlainTakesItsPicturesAndFontsFromTheLibraries)
     EXPECT_TRUE(CSkinTextureCheck::IsTileable(*Frame("Skins/Plain/Button")));
     CIntRect bounds;
     Frame("Skins/Plain/Window Mask BR")->GetBounds(bounds);
-    EXPECT_EQ(bounds, (CIntRect{-12, -12, 0, 0})) << "the hot spot on the window's corner";
+    EXPECT_EQ(bounds, (CIntRect{-14, -14, 0, 0})) << "the hot spot on the window's corner";
 }
 
 TEST_F(SampleSkinFiles, DrawnMasksAreNotSavedAtShutDown)

@@ -2,9 +2,10 @@
 
 // The skins of the sample install for the skin tests: a data root over the product
 // archive the build made (build/sample-install/game/Molvix.dat, with the pictures the
-// build drew and the sample skin and font files), the DejaVu fonts the sample fonts
-// name, and the "Frames", "Fonts" and "Skin Themes" libraries opened on "Resources"
-// as a menu session opens them. The window textures come from the frames library.
+// build packed, the sample skin and font files and the faces besides the default one),
+// the DejaVu fonts standing in for the default face, and the "Frames", "Fonts" and
+// "Skin Themes" libraries opened on "Resources" as a menu session opens them. The
+// window textures come from the frames library.
 
 #include "objects/libraries/FrameLibrary.h"
 #include "tests/graphics/text/FontFixtures.h"
@@ -24,6 +25,8 @@ protected:
         CFontDataTest::SetUp();
         ASSERT_TRUE(zmtest::MountSampleArchive())
             << "the sample install is made by the build: " << zmtest::SampleArchivePath();
+        // The archive's faces join the list, as a session lists them.
+        ListSessionFonts();
         OpenLibraries();
         m_FontBefore = g_DefaultWindowFont;
     }
