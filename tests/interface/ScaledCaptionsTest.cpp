@@ -15,7 +15,6 @@
 #include "forms/FrameControl.h"
 #include "forms/GuiFormsLibrary.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/images/RawPixels.h"
 #include "interface/MenuSessionHostWindow.h"
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
@@ -24,16 +23,14 @@
 #include "windows/ScreenWindow.h"
 #include "windows/ThemeWindow.h"
 
+#include "tests/support/PixelDifference.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/windows/SkinFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,45 +60,6 @@ float SessionScale(const CSize& size)
 }
 
 std::string SizeName(const CSize& size) { return std::to_string(size.m_Width) + "x" + std::to_string(size.m_Height); }
-
-// Whether two 5-6-5 pixels differ by more than a faint edge of a resampled picture
-// does (a sixteenth of the range in some channel).
-bool Differs(uint16_t a, uint16_t b)
-{
-    const auto step = [](int32_t x, int32_t y, int32_t shift, int32_t mask) {
-        return std::abs(((x >> shift) & mask) - ((y >> shift) & mask)) * 16 > mask;
-    };
-    return step(a, b, 11, 31) || step(a, b, 5, 63) || step(a, b, 0, 31);
-}
-
-// The bounding box of the pixels that differ, in the frames' coordinates less (dx, dy);
-// empty when none does.
-CIntRect DifferingPixels(const CFrame& a, const CFrame& b, int32_t dx, int32_t dy)
-{
-    CIntRect box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (int32_t y = 0; y < a.GetHeight(); ++y) {
-        const uint8_t* rowA = RawRow(a, y);
-        const uint8_t* rowB = RawRow(b, y);
-        for (int32_t x = 0; x < a.GetWidth(); ++x) {
-            uint16_t pixelA = 0, pixelB = 0;
-            std::memcpy(&pixelA, rowA + 2 * x, 2);
-            std::memcpy(&pixelB, rowB + 2 * x, 2);
-            if (Differs(pixelA, pixelB)) {
-                box.left = std::min(box.left, x - dx);
-                box.top = std::min(box.top, y - dy);
-                box.right = std::max(box.right, x - dx + 1);
-                box.bottom = std::max(box.bottom, y - dy + 1);
-            }
-        }
-    }
-    return box.left > box.right ? CIntRect{} : box;
-}
-
-bool Contains(const CIntRect& outer, const CIntRect& inner)
-{
-    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
-           inner.bottom <= outer.bottom;
-}
 
 std::string Text(const CIntRect& r)
 {
@@ -227,9 +185,9 @@ protected:
         DrawAlone(window, window.GetCaption(), withText);
         DrawAlone(window, " ", blank);
         DrawAlone(window, "", none);
-        caption.m_Text = DifferingPixels(withText, blank, kRoom, kRoom);
+        caption.m_Text = ZmDifferingPixels(withText, blank, kRoom, kRoom);
         caption.m_Box = {0, -kRoom, window.GetWidth(), window.GetClientTop()};
-        const CIntRect bar = DifferingPixels(blank, none, kRoom, kRoom);
+        const CIntRect bar = ZmDifferingPixels(blank, none, kRoom, kRoom);
         if (!bar.IsEmpty()) {
             caption.m_Box = bar;
             caption.m_Kind = EBox::TitleBar;
@@ -239,7 +197,7 @@ protected:
             border->m_TopCenterDecal = 0;
             DrawAlone(window, "", withoutPlate);
             border->m_TopCenterDecal = decal;
-            const CIntRect plate = DifferingPixels(none, withoutPlate, kRoom, kRoom);
+            const CIntRect plate = ZmDifferingPixels(none, withoutPlate, kRoom, kRoom);
             if (!plate.IsEmpty()) {
                 caption.m_Box = plate;
                 caption.m_Kind = EBox::Plate;
@@ -343,7 +301,7 @@ TEST_F(ScaledCaptions, EveryCaptionStaysInItsBoxAndTheBoxScalesWithTheMenu)
     for (const auto& [key, caption] : design) {
         SCOPED_TRACE("1024x768 " + key);
         EXPECT_FALSE(caption.m_Text.IsEmpty()) << "the caption is drawn";
-        EXPECT_TRUE(Contains(caption.m_Box, caption.m_Text))
+        EXPECT_TRUE(ZmContains(caption.m_Box, caption.m_Text))
             << "text " << Text(caption.m_Text) << " in box " << Text(caption.m_Box);
         anyPlate |= caption.m_Kind == EBox::Plate;
     }
@@ -357,7 +315,7 @@ TEST_F(ScaledCaptions, EveryCaptionStaysInItsBoxAndTheBoxScalesWithTheMenu)
             SCOPED_TRACE(SizeName(size) + " " + key);
             const CCaption& reference = design.at(key);
             EXPECT_FALSE(caption.m_Text.IsEmpty());
-            EXPECT_TRUE(Contains(caption.m_Box, caption.m_Text))
+            EXPECT_TRUE(ZmContains(caption.m_Box, caption.m_Text))
                 << "text " << Text(caption.m_Text) << " in box " << Text(caption.m_Box);
             ASSERT_EQ(caption.m_Kind, reference.m_Kind);
             if (caption.m_Kind == EBox::Window)
