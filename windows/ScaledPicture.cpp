@@ -8,6 +8,15 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// The largest copy made, as large as form pictures may be: four 1024 x 768 menus a
+// side at the scale. A larger picture is drawn at its own size.
+constexpr double kLargestWidth = 4.0 * 1024.0;
+constexpr double kLargestHeight = 4.0 * 768.0;
+
+} // namespace
+
 int32_t ScaleMenuDistance(int32_t distance, float scale)
 {
     if (scale == 1.0f)
@@ -34,8 +43,10 @@ CScaledPicture::CScaledPicture(CFrame* source, float scale) : m_pSource(source)
         m_Bounds.right = m_Bounds.left + 1;
     if (m_Bounds.bottom <= m_Bounds.top)
         m_Bounds.bottom = m_Bounds.top + 1;
-    m_Scaled = m_Bounds.GetWidth() != own.GetWidth() || m_Bounds.GetHeight() != own.GetHeight() ||
-               m_Bounds.left != own.left || m_Bounds.top != own.top;
+    const bool withinBound = double(m_Bounds.GetWidth()) <= kLargestWidth * double(scale) &&
+                             double(m_Bounds.GetHeight()) <= kLargestHeight * double(scale);
+    m_Scaled = withinBound && (m_Bounds.GetWidth() != own.GetWidth() || m_Bounds.GetHeight() != own.GetHeight() ||
+                               m_Bounds.left != own.left || m_Bounds.top != own.top);
     if (!m_Scaled)
         m_Bounds = own;
 }

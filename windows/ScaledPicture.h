@@ -13,7 +13,8 @@ class CFrameInterface;
 int32_t ScaleMenuDistance(int32_t distance, float scale);
 
 // A picture drawn at the menu's scale (skin pictures, the pointer): the frame itself at
-// scale 1, else a stretched copy whose size and hot spot are scaled alike. The copy
+// scale 1, else a stretched copy whose size and hot spot are scaled alike (a copy
+// larger than four menus a side is not made: the frame is drawn as it is). The copy
 // comes from the cache of stretched copies without being held, so it is fetched for
 // each drawing and drawn at once.
 class CScaledPicture
