@@ -3,6 +3,7 @@
 #include "forms/FormClass.h"
 #include "graphics/text/Font.h"
 #include "objects/classes/ClassRegistry.h"
+#include "windows/IntPoint.h"
 #include "windows/StaticText.h"
 
 #include <algorithm>
@@ -48,6 +49,19 @@ void CFormStaticControl::ReplaceText(const CStr& name, const CStr& value)
     CFormControl::ReplaceText(name, value);
 }
 
+int32_t CFormStaticControl::RoomInContainer() const
+{
+    const CJWindow* container = m_pWindow->GetParent();
+    CFont* font = m_pWindow->GetFont();
+    if (!container || !font || container->GetHeight() <= 0)
+        return -1;
+    const int64_t y = Scaled(m_ControlPosition.m_Second);
+    const int64_t height = container->GetHeight();
+    const int64_t room = m_PositionMethod == kPositionCenter ? 2 * std::min(y, height - y) : height - y;
+    const int64_t oneLine = int64_t(font->GetLineHeight()) + 2 * int64_t(m_pWindow->GetBevelThickness()) + 2;
+    return SaturateToInt32(std::max(room, oneLine));
+}
+
 void CFormStaticControl::Layout()
 {
     if (!m_pWindow)
@@ -55,6 +69,9 @@ void CFormStaticControl::Layout()
     const int32_t wrapWidth = ScaledWidth(m_WrapWidth);
     CStr text(m_CurrentText);
     DecodeTextEscapes(text);
+    const int32_t room = RoomInContainer();
+    if (m_pWindow->GetMaximumHeight() != room)
+        m_pWindow->SetMaximumHeight(room);
     m_pWindow->SetWidth(0);
     m_pWindow->SetCaption(text.GetText());
     CFont* font = m_pWindow->GetFont();
@@ -66,7 +83,8 @@ void CFormStaticControl::Layout()
         m_pWindow->SetCaption(font->WrapToString(text, width).GetText());
         const int32_t linesHeight = m_pWindow->GetHeight();
         m_pWindow->SetWidth(wrapWidth);
-        m_pWindow->SetHeight(std::max(layoutHeight, linesHeight));
+        // The lines the window keeps to its room are all it draws.
+        m_pWindow->SetHeight(m_pWindow->IsCaptionCut() ? linesHeight : std::max(layoutHeight, linesHeight));
     }
     PlaceWindow(m_pWindow);
 }

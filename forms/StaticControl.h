@@ -24,7 +24,9 @@ public:
     // tokens are applied before pages are shown.
     void ReplaceText(const CStr& name, const CStr& value) override;
     // The escapes decoded; the natural width, or word-wrapped at the scaled wrap width
-    // when wider; placed by the position method.
+    // when wider; placed by the position method. The text keeps to its container: the
+    // lines that would reach past its bottom are left out, the last one shown ending
+    // in "...".
     void Layout() override;
 
     void SetText(const CStr& text);
@@ -37,6 +39,11 @@ public:
     uint8_t m_UseFingerCursor;
 
 private:
+    // The height the window may take in its container, from where it is placed down to
+    // the container's bottom (a centred window as far up as down), at least one line;
+    // -1 for no bound.
+    int32_t RoomInContainer() const;
+
     CStr m_CurrentText;
     CJStaticText* m_pWindow = nullptr;
 };

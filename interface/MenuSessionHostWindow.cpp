@@ -8,8 +8,10 @@
 #include "graphics/text/Font.h"
 #include "objects/libraries/FontLibrary.h"
 #include "objects/libraries/SequenceLibrary.h"
+#include "windows/MouseState.h"
 #include "windows/ScreenWindow.h"
 #include "windows/ScrollBar.h"
+#include "windows/SkinThemeLibrary.h"
 
 namespace {
 
@@ -97,8 +99,7 @@ void CollectMenuSessionTokens(CGrowArray<CStr>& names, CGrowArray<CStr>& values)
     add("<%BuildVersionNumber%>", Decimal(ZM_GetDLLVersionAsInt()));
 }
 
-CMenuSessionHostWindow::CMenuSessionHostWindow(CJWindow* themeWindow, uint16_t menuType, float scale)
-    : CFormHostWindow(themeWindow, RootWidth(RootRect()), RootHeight(RootRect()), scale)
+void ScaleMenuSessionResources(float scale)
 {
     CResourceLibrary<CFont>& fonts = GetFontLibrary();
     const uint32_t fontCount = fonts.GetCount();
@@ -106,7 +107,20 @@ CMenuSessionHostWindow::CMenuSessionHostWindow(CJWindow* themeWindow, uint16_t m
         if (CFont* font = fonts.GetItem(int32_t(i)))
             font->ScalePointSize(scale);
     }
+    CResourceLibrary<CSkinTheme>& skins = GetSkinThemeLibrary();
+    const uint32_t skinCount = skins.GetCount();
+    for (uint32_t i = 0; i < skinCount; ++i) {
+        if (CSkinTheme* skin = skins.GetItem(int32_t(i)))
+            skin->SetScale(scale);
+    }
+    CMouseState::GetInstance().SetCursorScale(scale);
     SetScrollBarScale(scale * kScrollBarScaleFactor);
+}
+
+CMenuSessionHostWindow::CMenuSessionHostWindow(CJWindow* themeWindow, uint16_t menuType, float scale)
+    : CFormHostWindow(themeWindow, RootWidth(RootRect()), RootHeight(RootRect()), scale)
+{
+    ScaleMenuSessionResources(scale);
 
     CSequenceLibrary& sequences = GetSequenceLibrary();
     for (const CCursorShape& shape : kCursorShapes)

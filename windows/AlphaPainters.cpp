@@ -16,6 +16,10 @@ namespace {
 // A wrap width no caption reaches: the widest line of the caption's own lines.
 constexpr uint32_t kNoWrap = 9999999;
 constexpr int32_t kCaptionLineSpacing = 2;
+// A heading stands at the skin's offset plus this, and may reach this far above its
+// window (both at the menu's scale, as the heading font is).
+constexpr int32_t kHeadingOffsetBase = 5;
+constexpr int32_t kHeadingReachAbove = 100;
 
 void DrawPicture(CFrameInterface* frame, CFrame* picture, int32_t x, int32_t y)
 {
@@ -151,12 +155,14 @@ void CAlphaFramePainter::Draw(CFrameInterface* frame)
         return;
     CRetainedDraw retained(frame, window.GetRetainedDrawing(CJWindow::kRetainedContent));
     AddFontToKey(retained.Key(), font);
-    retained.Key() << window.GetCaptionString() << window.GetWidth() << options.m_HeadingOffset;
+    retained.Key() << window.GetCaptionString() << window.GetWidth() << options.m_HeadingOffset
+                   << options.GetScale();
     if (retained.Replay())
         return;
     CWidenedClip clip(frame);
-    clip.ExtendUpward(100);
-    font->DrawLine(frame, window.GetWidth() / 2, options.m_HeadingOffset + 5, window.GetCaptionString(), 1);
+    clip.ExtendUpward(options.Scaled(kHeadingReachAbove));
+    font->DrawLine(frame, window.GetWidth() / 2, options.Scaled(options.m_HeadingOffset + kHeadingOffsetBase),
+                   window.GetCaptionString(), 1);
 }
 
 CFont* CAlphaFramePainter::GetTitleFont() { return m_pTheme->GetOptions().GetHeadingFont(); }

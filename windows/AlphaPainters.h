@@ -40,7 +40,7 @@ public:
     CAlphaFramePainter(CJFramedWindow* window, CJWindowAlphaTheme* theme);
 
     // The window border over the window, then the heading, which may stand up to 100
-    // pixels above the window.
+    // pixels (at the skin's scale) above the window.
     void Draw(CFrameInterface* frame) override;
     // The skin's heading font.
     CFont* GetTitleFont() override;

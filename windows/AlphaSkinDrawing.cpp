@@ -15,14 +15,6 @@
 
 namespace {
 
-CIntRect BoundsOf(const CFrame* picture)
-{
-    CIntRect bounds;
-    if (picture)
-        picture->GetBounds(bounds);
-    return bounds;
-}
-
 // The texture tiled over the rect with its phase at the local origin, or the colour.
 void CoverRect(CFrameInterface* frame, const CIntRect& rect, CFrame* texture, const CColor& color)
 {
@@ -38,30 +30,38 @@ void CoverRect(CFrameInterface* frame, const CIntRect& rect, CFrame* texture, co
 }
 
 // Edges of the frame: the whole picture repeated over the rect.
-void TileRect(CFrameInterface* frame, const CIntRect& rect, CFrame* picture)
+void TileRect(CFrameInterface* frame, const CIntRect& rect, const CScaledPicture& picture)
 {
-    if (!picture || rect.IsEmpty())
+    if (!picture.IsSet() || rect.IsEmpty())
+        return;
+    CFrame* drawn = picture.GetDrawn();
+    if (!drawn)
         return;
     CIntRect source = rect;
     CIntRect destination = rect;
-    frame->Draw(picture, source, destination, &GetFrameTilingBlitType());
+    frame->Draw(drawn, source, destination, &GetFrameTilingBlitType());
 }
 
 // The mask takes the texture's pixels under it when its hot spot lies at (x, y), so it
-// continues the tiled background. The mask keeps them: it is the library's frame, and
-// nothing marks it modified, so it is never saved.
-void RetextureMask(CFrame& mask, CFrame& texture, int32_t x, int32_t y)
+// continues the tiled background, and is drawn there. The mask keeps them: it is the
+// library's frame (or the cache's copy of it), and nothing marks it modified, so it is
+// never saved.
+void DrawRetexturedMask(CFrameInterface* frame, const CScaledPicture& picture, CFrame& texture, int32_t x, int32_t y)
 {
-    const CIntRect bounds = BoundsOf(&mask);
+    CFrame* mask = picture.GetDrawn();
+    if (!mask)
+        return;
+    const CIntRect& bounds = picture.GetBounds();
     CIntRect source{x + bounds.left, y + bounds.top, x + bounds.right, y + bounds.bottom};
     source.Offset(-texture.GetOriginX(), -texture.GetOriginY());
-    mask.BlitClipped(&texture, source, CIntRect{0, 0, mask.GetWidth(), mask.GetHeight()}, &GetTiledFillBlitType());
+    mask->BlitClipped(&texture, source, CIntRect{0, 0, mask->GetWidth(), mask->GetHeight()}, &GetTiledFillBlitType());
+    frame->DrawFrameAt(mask, x + bounds.left - mask->GetOriginX(), y + bounds.top - mask->GetOriginY(),
+                       &GetNormalBlitType());
 }
 
-void DrawPictureAt(CFrameInterface* frame, CFrame* picture, int32_t x, int32_t y)
+void DrawPictureAt(CFrameInterface* frame, const CScaledPicture& picture, int32_t x, int32_t y)
 {
-    if (picture)
-        frame->DrawFrameAt(picture, x, y, &GetNormalBlitType());
+    picture.DrawAt(frame, x, y, &GetNormalBlitType());
 }
 
 const CAlphaSkinBorder* AsAlphaBorder(const CSkinBorder* border)
@@ -82,48 +82,47 @@ void DrawMaskedBackground(CFrameInterface* frame, const CIntRect& rect, const CA
 {
     struct CCorner
     {
-        CFrame* m_pMask;
+        CScaledPicture m_Mask;
         int32_t m_X;
         int32_t m_Y;
     };
     const CCorner corners[] = {
-        {CSkinBorder::GetPicture(border.m_TopLeftAlpha), rect.left, rect.top},
-        {CSkinBorder::GetPicture(border.m_TopRightAlpha), rect.right, rect.top},
-        {CSkinBorder::GetPicture(border.m_BottomLeftAlpha), rect.left, rect.bottom},
-        {CSkinBorder::GetPicture(border.m_BottomRightAlpha), rect.right, rect.bottom},
+        {border.GetScaledPicture(border.m_TopLeftAlpha), rect.left, rect.top},
+        {border.GetScaledPicture(border.m_TopRightAlpha), rect.right, rect.top},
+        {border.GetScaledPicture(border.m_BottomLeftAlpha), rect.left, rect.bottom},
+        {border.GetScaledPicture(border.m_BottomRightAlpha), rect.right, rect.bottom},
     };
-    for (const CCorner& corner : corners) {
-        if (!corner.m_pMask)
-            continue;
-        RetextureMask(*corner.m_pMask, texture, corner.m_X, corner.m_Y);
-        DrawPictureAt(frame, corner.m_pMask, corner.m_X, corner.m_Y);
-    }
-    CFrame* topLeft = corners[0].m_pMask;
-    CFrame* topRight = corners[1].m_pMask;
-    CFrame* bottomLeft = corners[2].m_pMask;
-    CFrame* bottomRight = corners[3].m_pMask;
+    for (const CCorner& corner : corners)
+        if (corner.m_Mask.IsSet())
+            DrawRetexturedMask(frame, corner.m_Mask, texture, corner.m_X, corner.m_Y);
+    const CScaledPicture& topLeft = corners[0].m_Mask;
+    const CScaledPicture& topRight = corners[1].m_Mask;
+    const CScaledPicture& bottomLeft = corners[2].m_Mask;
+    const CScaledPicture& bottomRight = corners[3].m_Mask;
     int32_t top = rect.top;
-    if (topLeft)
-        top = std::max(top, rect.top + BoundsOf(topLeft).bottom);
-    if (topRight)
-        top = std::max(top, rect.top + BoundsOf(topRight).bottom);
+    if (topLeft.IsSet())
+        top = std::max(top, rect.top + topLeft.GetBounds().bottom);
+    if (topRight.IsSet())
+        top = std::max(top, rect.top + topRight.GetBounds().bottom);
     int32_t bottom = rect.bottom;
-    if (bottomLeft)
-        bottom = std::min(bottom, rect.bottom + BoundsOf(bottomLeft).top);
-    if (bottomRight)
-        bottom = std::min(bottom, rect.bottom + BoundsOf(bottomRight).top);
+    if (bottomLeft.IsSet())
+        bottom = std::min(bottom, rect.bottom + bottomLeft.GetBounds().top);
+    if (bottomRight.IsSet())
+        bottom = std::min(bottom, rect.bottom + bottomRight.GetBounds().top);
 
     const CColor& color = border.m_BackgroundColor;
-    CoverRect(frame, {rect.left - border.m_LeftSideOffset, top, rect.right + border.m_RightSideOffset, bottom},
+    const int32_t leftReach = border.Scaled(border.m_LeftSideOffset);
+    const int32_t topReach = border.Scaled(border.m_TopSideOffset);
+    const int32_t rightReach = border.Scaled(border.m_RightSideOffset);
+    const int32_t bottomReach = border.Scaled(border.m_BottomSideOffset);
+    CoverRect(frame, {rect.left - leftReach, top, rect.right + rightReach, bottom}, &texture, color);
+    CoverRect(frame,
+              {topLeft.IsSet() ? rect.left + topLeft.GetBounds().right : rect.left, rect.top - topReach,
+               topRight.IsSet() ? rect.right + topRight.GetBounds().left : rect.right, top},
               &texture, color);
     CoverRect(frame,
-              {topLeft ? rect.left + BoundsOf(topLeft).right : rect.left, rect.top - border.m_TopSideOffset,
-               topRight ? rect.right + BoundsOf(topRight).left : rect.right, top},
-              &texture, color);
-    CoverRect(frame,
-              {bottomLeft ? rect.left + BoundsOf(bottomLeft).right : rect.left, bottom,
-               bottomRight ? rect.right + BoundsOf(bottomRight).left : rect.right,
-               rect.bottom + border.m_BottomSideOffset},
+              {bottomLeft.IsSet() ? rect.left + bottomLeft.GetBounds().right : rect.left, bottom,
+               bottomRight.IsSet() ? rect.right + bottomRight.GetBounds().left : rect.right, rect.bottom + bottomReach},
               &texture, color);
 }
 
@@ -151,26 +150,28 @@ void DrawClassicRings(CFrameInterface* frame, const CIntRect& r, const CClassicS
 
 void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinBorder& border, bool specialCorner)
 {
-    CFrame* topLeft = CSkinBorder::GetPicture(border.m_TopLeftHighlight);
-    if (!topLeft)
+    const CScaledPicture topLeft = border.GetScaledPicture(border.m_TopLeftHighlight);
+    if (!topLeft.IsSet())
         return;
-    CFrame* topRight = CSkinBorder::GetPicture(border.m_TopRightHighlight);
-    if (specialCorner)
-        if (CFrame* special = CSkinBorder::GetPicture(border.m_SpecialTopRightHighlight))
+    CScaledPicture topRight = border.GetScaledPicture(border.m_TopRightHighlight);
+    if (specialCorner) {
+        const CScaledPicture special = border.GetScaledPicture(border.m_SpecialTopRightHighlight);
+        if (special.IsSet())
             topRight = special;
-    CFrame* bottomLeft = CSkinBorder::GetPicture(border.m_BottomLeftHighlight);
-    CFrame* bottomRight = CSkinBorder::GetPicture(border.m_BottomRightHighlight);
-    CFrame* topEdge = CSkinBorder::GetPicture(border.m_TopCenterHighlight);
-    CFrame* bottomEdge = CSkinBorder::GetPicture(border.m_BottomCenterHighlight);
-    CFrame* leftEdge = CSkinBorder::GetPicture(border.m_CenterLeftHighlight);
-    CFrame* rightEdge = CSkinBorder::GetPicture(border.m_CenterRightHighlight);
+    }
+    const CScaledPicture bottomLeft = border.GetScaledPicture(border.m_BottomLeftHighlight);
+    const CScaledPicture bottomRight = border.GetScaledPicture(border.m_BottomRightHighlight);
+    const CScaledPicture topEdge = border.GetScaledPicture(border.m_TopCenterHighlight);
+    const CScaledPicture bottomEdge = border.GetScaledPicture(border.m_BottomCenterHighlight);
+    const CScaledPicture leftEdge = border.GetScaledPicture(border.m_CenterLeftHighlight);
+    const CScaledPicture rightEdge = border.GetScaledPicture(border.m_CenterRightHighlight);
 
     const bool overlap = border.m_OverlapCorners != 0;
-    const int32_t a = border.m_TopOverlapAmount;
-    const CIntRect tl = BoundsOf(topLeft), tr = BoundsOf(topRight), bl = BoundsOf(bottomLeft),
-                   br = BoundsOf(bottomRight);
-    const CIntRect te = BoundsOf(topEdge), be = BoundsOf(bottomEdge), le = BoundsOf(leftEdge),
-                   re = BoundsOf(rightEdge);
+    const int32_t a = border.Scaled(border.m_TopOverlapAmount);
+    const CIntRect &tl = topLeft.GetBounds(), &tr = topRight.GetBounds(), &bl = bottomLeft.GetBounds(),
+                   &br = bottomRight.GetBounds();
+    const CIntRect &te = topEdge.GetBounds(), &be = bottomEdge.GetBounds(), &le = leftEdge.GetBounds(),
+                   &re = rightEdge.GetBounds();
     // Without overlap an edge starts one pixel inside the corner before it. The overlap
     // amount is the skin's own number, so the top edge's ends are summed in 64 bits.
     TileRect(frame,
@@ -197,17 +198,17 @@ void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinB
 
     const int32_t middleX = r.left + r.GetWidth() / 2;
     const int32_t middleY = r.top + r.GetHeight() / 2;
-    DrawPictureAt(frame, CSkinBorder::GetPicture(border.m_TopCenterDecal), middleX, r.top);
-    DrawPictureAt(frame, CSkinBorder::GetPicture(border.m_BottomCenterDecal), middleX, r.bottom);
-    DrawPictureAt(frame, CSkinBorder::GetPicture(border.m_LeftCenterDecal), r.left, middleY);
-    DrawPictureAt(frame, CSkinBorder::GetPicture(border.m_RightCenterDecal), r.right, middleY);
+    DrawPictureAt(frame, border.GetScaledPicture(border.m_TopCenterDecal), middleX, r.top);
+    DrawPictureAt(frame, border.GetScaledPicture(border.m_BottomCenterDecal), middleX, r.bottom);
+    DrawPictureAt(frame, border.GetScaledPicture(border.m_LeftCenterDecal), r.left, middleY);
+    DrawPictureAt(frame, border.GetScaledPicture(border.m_RightCenterDecal), r.right, middleY);
 }
 
 // What either part of a bordered background depends on besides the proxy: the border
 // with its pictures, the rectangle and the parent's area that the clip widens to.
 void AddBorderToKey(CDrawKey& key, const CJWindow* window, const CIntRect& rect, const CSkinBorder* border)
 {
-    key << border << rect << GetWindowLibrariesSetCount() << window;
+    key << border << border->GetScale() << rect << GetWindowLibrariesSetCount() << window;
     if (window)
         window->AddParentAreaToKey(key);
 }
@@ -243,7 +244,7 @@ void CJWindowAlphaTheme::DrawBorderBackground(CJWindow* window, CFrameInterface*
         return;
     CFrame* texture = border->GetBackgroundTexture();
     if (const CClassicSkinBorder* classic = AsClassicBorder(border)) {
-        const int32_t margin = classic->m_TextureMargin;
+        const int32_t margin = classic->Scaled(classic->m_TextureMargin);
         CoverRect(frame, {rect.left + margin, rect.top + margin, rect.right - margin, rect.bottom - margin}, texture,
                   border->m_BackgroundColor);
         return;

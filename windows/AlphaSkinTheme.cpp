@@ -77,6 +77,15 @@ CFont* CAlphaSkinData::GetHeadingFont() const
     return font ? font : GetGeneralFont();
 }
 
+void CAlphaSkinData::SetScale(float scale)
+{
+    m_Scale = scale;
+    for (CSkinBorder* border : {m_pWindowBorder.Get(), m_pListBoxBorder.Get(), m_pButtonBorder.Get(),
+                                m_pPressedButtonBorder.Get(), m_pHoverButtonBorder.Get()})
+        if (border)
+            border->SetScale(scale);
+}
+
 CClassDescriptor* CAlphaSkinData::GetStaticDescriptor()
 {
     return DescribeClass<CAlphaSkinData, CObject>("CAlphaSkinData", 1.0f);
@@ -107,8 +116,14 @@ void CJWindowAlphaTheme::ApplyTo(CJWindow* window, CJWindow*)
     window->SetBackgroundColor(options.m_BackgroundColor);
     const CColor& select = options.m_SelectColor;
     window->SetSelectRGB(select.m_Red, select.m_Green, select.m_Blue);
-    window->SetSpacing(options.m_SpaceBetweenControls);
-    window->SetMargin(options.m_Margin);
+    window->SetSpacing(options.Scaled(options.m_SpaceBetweenControls));
+    window->SetMargin(options.Scaled(options.m_Margin));
+}
+
+void CJWindowAlphaTheme::SetScale(float scale)
+{
+    if (m_pOptions)
+        m_pOptions->SetScale(scale);
 }
 
 CFrame* CJWindowAlphaTheme::GetBackgroundTexture(CJWindow*)

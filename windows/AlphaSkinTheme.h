@@ -26,6 +26,11 @@ public:
     CFont* GetStaticTextFont() const;
     CFont* GetHeadingFont() const;
 
+    // The menu's scale for the skin's distances and its borders' pictures.
+    void SetScale(float scale);
+    float GetScale() const { return m_Scale; }
+    int32_t Scaled(int32_t distance) const { return ScaleMenuDistance(distance, m_Scale); }
+
     int32_t m_GeneralFont = 0;
     CColor m_ShortcutKeyHighlightColor;
     CColor m_BackgroundColor;
@@ -42,6 +47,9 @@ public:
     CObjectPtr<CSkinBorder> m_pHoverButtonBorder;
     int32_t m_SpaceAroundText = 0;
     uint8_t m_ApplyButtonTextOffsetWhenPressed = 0;
+
+private:
+    float m_Scale = 1.0f;
 };
 
 // The textured theme of a skin file: every window of the theme takes the skin's
@@ -57,6 +65,7 @@ public:
 
     // The parent is not used.
     void ApplyTo(CJWindow* window, CJWindow* parent) override;
+    void SetScale(float scale) override;
     // The window border's background texture, whatever the window.
     CFrame* GetBackgroundTexture(CJWindow* window) override;
     CButtonPainter* CreateButtonPainter(CJButton* button) override;

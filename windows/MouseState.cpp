@@ -4,6 +4,7 @@
 #include "graphics/sequences/Sequence.h"
 #include "platform/WindowState.h"
 #include "runtime/os/EngineWindow.h"
+#include "windows/ScaledPicture.h"
 
 #include <cmath>
 
@@ -86,7 +87,7 @@ void CMouseState::DrawCursor(CFrameInterface* frame)
     if (!(position >= 0.0f) || position >= float(FrameCountOf(m_pCursorSequence)))
         return;
     if (CFrame* cursor = m_pCursorSequence->GetFrame(int32_t(position)))
-        frame->DrawFrameAt(cursor, m_X, m_Y, m_pCursorSequence->GetBlitType());
+        CScaledPicture(cursor, m_CursorScale).DrawAt(frame, m_X, m_Y, m_pCursorSequence->GetBlitType());
 }
 
 bool CMouseState::SetEnginePointerActive(bool active)
@@ -120,6 +121,7 @@ void CMouseState::Reset()
 {
     m_pCursorSequence = nullptr;
     m_AnimationPosition = 0.0f;
+    m_CursorScale = 1.0f;
     m_Outside = false;
     m_EnginePointerActive = false;
     m_X = 0;

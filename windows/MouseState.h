@@ -67,8 +67,11 @@ public:
     void SetAnimationPosition(float position) { m_AnimationPosition = position; }
     void AdvanceCursor(float seconds);
     // The current cursor frame with its hot spot at the pointer, while the engine
-    // pointer is active.
+    // pointer is active, at the cursor scale.
     void DrawCursor(CFrameInterface* frame);
+    // The menu's scale, at which the pointer is drawn; 1 at load.
+    void SetCursorScale(float scale) { m_CursorScale = scale; }
+    float GetCursorScale() const { return m_CursorScale; }
 
     void MarkOutside() { m_Outside = true; }
     void MarkInside() { m_Outside = false; }
@@ -91,6 +94,7 @@ private:
 
     CSequence* m_pCursorSequence = nullptr;
     float m_AnimationPosition = 0.0f;
+    float m_CursorScale = 1.0f;
     bool m_Outside = false;
     bool m_EnginePointerActive = false;
     int32_t m_X = 0;

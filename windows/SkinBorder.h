@@ -4,6 +4,7 @@
 #include "objects/classes/ClassDescriptor.h"
 #include "objects/classes/Object.h"
 #include "objects/properties/ChoiceProperty.h"
+#include "windows/ScaledPicture.h"
 
 #include <cstdint>
 
@@ -23,10 +24,21 @@ public:
     // The "Frames" item at a picture index, or null when the index is 0 (unset), lies
     // outside the library or its frame does not load.
     static CFrame* GetPicture(int32_t index);
+    // The picture at an index at the border's scale. The background texture is a
+    // pattern and keeps its size.
+    CScaledPicture GetScaledPicture(int32_t index) const { return CScaledPicture(GetPicture(index), m_Scale); }
     CFrame* GetBackgroundTexture() const { return GetPicture(m_BackgroundTexture); }
+
+    // The menu's scale, at which pictures and distances are drawn; 1 until set.
+    void SetScale(float scale) { m_Scale = scale; }
+    float GetScale() const { return m_Scale; }
+    int32_t Scaled(int32_t distance) const { return ScaleMenuDistance(distance, m_Scale); }
 
     int32_t m_BackgroundTexture = 0;
     CColor m_BackgroundColor;
+
+private:
+    float m_Scale = 1.0f;
 };
 
 // A two-pixel bevel in four colours around a textured or filled background.

@@ -13,6 +13,8 @@ void CSkinTheme::DeclareProperties(CPropertyDeclarer<CSkinTheme>&) {}
 
 CFrame* CSkinTheme::GetBackgroundTexture(CJWindow*) { return nullptr; }
 
+void CSkinTheme::SetScale(float) {}
+
 CClassDescriptor* CSkinTheme::GetStaticDescriptor()
 {
     return DescribeClass<CSkinTheme, CObject, EClassKind::Abstract>("CSkinTheme", 1.0f);

@@ -32,6 +32,10 @@ public:
     virtual CButtonPainter* CreateButtonPainter(CJButton* button) = 0;
     virtual CTextPainter* CreateTextPainter(CJStaticText* text) = 0;
     virtual CFramePainter* CreateFramePainter(CJFramedWindow* window) = 0;
+    // The menu's scale, for what the theme draws in pixels of its own (the fonts are
+    // scaled with the font library). Nothing for a theme whose every size comes from
+    // its fonts.
+    virtual void SetScale(float scale);
 };
 
 // The theme of bevels and the global window textures, without properties. Its one

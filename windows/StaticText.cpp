@@ -98,6 +98,8 @@ void CJStaticText::Layout()
     if (!m_AutoSize || !m_pFont)
         return;
     const int32_t inset = 2 * m_BevelThickness + 2;
+    m_CaptionCut = false;
+    m_CutCaption.Empty();
     if (m_WrapWidth != -1) {
         const CTextLayoutParams params = WrappedLayout();
         const int32_t height = m_pFont->GetLayoutHeight(m_Caption, params);
@@ -106,7 +108,14 @@ void CJStaticText::Layout()
     } else if (m_Caption.IsNotEmpty() && m_Caption.FindChar('\n') >= 0) {
         m_MultiLine = true;
         const int32_t spacing = (m_pFont->GetAscent() / 5) * 2;
-        SetSize(int32_t(m_pFont->GetWidestLine(m_Caption)) + inset, m_pFont->GetLinesHeight(m_Caption, spacing) + inset);
+        const uint32_t widest = m_pFont->GetWidestLine(m_Caption);
+        if (m_MaximumHeight != -1) {
+            m_CutCaption = m_pFont->CutLinesToHeight(m_Caption, m_MaximumHeight - inset, spacing, widest);
+            m_CaptionCut = m_CutCaption.GetLength() != m_Caption.GetLength() || m_CutCaption != m_Caption;
+            if (!m_CaptionCut)
+                m_CutCaption.Empty();
+        }
+        SetSize(int32_t(widest) + inset, m_pFont->GetLinesHeight(GetShownCaption(), spacing) + inset);
     } else {
         m_MultiLine = false;
         const uint32_t textWidth =
@@ -166,6 +175,9 @@ void CJStaticText::DrawText(CFrameInterface* frame)
     // A label's text is laid out the same every frame until it or its look changes.
     CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
     AddCaptionToKey(retained.Key());
+    retained.Key() << m_CaptionCut;
+    if (m_CaptionCut)
+        retained.Key() << m_CutCaption;
     const CTextLayoutParams layout = WrappedLayout();
     retained.Key() << m_WrapWidth << m_MultiLine << m_Alignment << m_ContentWidth << layout.m_Width
                    << layout.m_LineSpacing << layout.m_FirstJustification << layout.m_FirstLeftIndent
@@ -186,7 +198,7 @@ void CJStaticText::DrawText(CFrameInterface* frame)
     else if (m_Alignment == 2)
         x = m_ContentWidth - bevel - 1;
     if (m_MultiLine)
-        m_pFont->DrawLines(frame, x, bevel + 1, m_Caption, bevel, m_Alignment);
+        m_pFont->DrawLines(frame, x, bevel + 1, GetShownCaption(), bevel, m_Alignment);
     else
         DrawCaption(frame, x, bevel + 1, m_Alignment);
 }

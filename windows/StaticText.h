@@ -37,7 +37,8 @@ public:
     void SetAutoSize(bool on);
     // -1: no word wrap.
     void SetWrapWidth(int32_t width);
-    // -1: none.
+    // -1: none. Lines split at line feeds that do not fit in it are left out, the last
+    // line shown ending in "...".
     void SetMaximumHeight(int32_t height);
     void SetIndents(int32_t firstLeft, int32_t firstRight, int32_t otherJustification, int32_t otherLeft,
                     int32_t otherRight);
@@ -51,6 +52,10 @@ public:
     bool IsAutoSize() const { return m_AutoSize; }
     int32_t GetWrapWidth() const { return m_WrapWidth; }
     int32_t GetMaximumHeight() const { return m_MaximumHeight; }
+    // Whether lines of the caption are left out for the maximum height, and what is
+    // drawn: the caption, or the lines that fit.
+    bool IsCaptionCut() const { return m_CaptionCut; }
+    const CStr& GetShownCaption() const { return m_CaptionCut ? m_CutCaption : m_Caption; }
     CTextPainter* GetPainter() const { return m_pPainter; }
 
 private:
@@ -67,6 +72,10 @@ private:
     // The text as last given, '&' markers included: the caption is set again only
     // when the text changes.
     CStr m_GivenText;
+    // The lines of a multi-line caption that fit in the maximum height, while some do
+    // not (m_CaptionCut).
+    CStr m_CutCaption;
+    bool m_CaptionCut = false;
     bool m_TipOverCaption = false;
     bool m_MultiLine = false;
     bool m_AutoSize = true;

@@ -12,8 +12,6 @@ namespace {
 
 constexpr const char* kBlendBlackBias = "Blend Black Bias";
 constexpr const char* kTransparentMask = "Transparent Mask";
-// A fill threshold no run can pass (runs stop at 63): literals only.
-constexpr uint32_t kNoFillsThreshold = 64;
 
 int32_t BlitTypeIndex(const char* name) { return CBlitTypeRegistry::GetInstance().Find(name); }
 
@@ -91,7 +89,7 @@ bool CStandAloneFrame::Load(const char* folder, const char* name, CLoadFilter* f
         list.AddById(kFilterCenterHotSpot);
     else
         list.RemoveById(kFilterCenterHotSpot);
-    const CRleFillThresholdScope threshold(encode && HasOption(kOptionRleAllCopy) ? kNoFillsThreshold
+    const CRleFillThresholdScope threshold(encode && HasOption(kOptionRleAllCopy) ? kRleNoFillsThreshold
                                                                                   : GetRleFillThreshold());
     return CFrame::Load(folder, name, &list, useCacheRoot, openFlags);
 }

@@ -38,7 +38,9 @@ private:
 };
 
 // The fill threshold T, 8 at start: a run becomes a fill packet only when it is longer
-// than T. With 64 no fill packet arises, as no run is counted beyond 63. Returns n.
+// than T. With kRleNoFillsThreshold no fill packet arises, as no run is counted beyond
+// 63. Returns n.
+constexpr uint32_t kRleNoFillsThreshold = 64;
 uint32_t SetRleFillThreshold(uint32_t n);
 uint32_t GetRleFillThreshold();
 

@@ -141,6 +141,11 @@ public:
     // The widest of the '\n'-separated lines; 0 for an empty text.
     uint32_t GetWidestLine(const CStr& text);
     uint32_t GetWidestLineSz(const char* text);
+    // The first of the '\n'-separated lines that fit in the height, drawn with that
+    // spacing (at least one line); when lines are left out, the last one kept is cut
+    // short at a word (or a character) so that it and "..." stay within the width. A
+    // text whose lines all fit comes back whole.
+    CStr CutLinesToHeight(const CStr& text, int32_t height, int32_t lineSpacing, uint32_t width);
 
     // The number of characters from the start that fit on one line of that width (the
     // running sum stays below it); narrow text by words, falling back to characters

@@ -520,6 +520,35 @@ uint32_t CFont::GetWidestLineSz(const char* text)
     return WidestLine(*this, CTextSpan::Narrow(text, TerminatedLength(text, -1)));
 }
 
+CStr CFont::CutLinesToHeight(const CStr& text, int32_t height, int32_t lineSpacing, uint32_t width)
+{
+    static constexpr char kEllipsis[] = "...";
+    const CTextSpan span = CTextSpan::Of(text);
+    const int64_t step = int64_t(GetLineHeight()) + lineSpacing;
+    const int64_t fitting = step > 0 ? (int64_t(height) + lineSpacing) / step : INT64_MAX;
+    const int64_t kept = std::clamp<int64_t>(fitting, 1, UINT32_MAX);
+    // The start and end of the last line kept.
+    uint32_t start = 0;
+    uint32_t end = span.FindLineBreak(0);
+    for (int64_t line = 1; line < kept && end < span.m_Length; ++line) {
+        start = end + 1;
+        end = span.FindLineBreak(start);
+    }
+    // No line is left out (a final '\n' starts none).
+    if (end + 1 >= span.m_Length)
+        return text;
+    CStr cut;
+    span.Sub(0, start).AppendTo(cut);
+    const uint32_t ellipsis = GetTextWidthNarrow(kEllipsis);
+    CTextScan scan(span);
+    uint32_t count = width > ellipsis ? FitSpan(*this, scan, start, end, width - ellipsis, true).m_Count : 0;
+    while (count > 0 && span.At(start + count - 1) == kSpace)
+        --count;
+    span.Sub(start, count).AppendTo(cut);
+    cut += kEllipsis;
+    return cut;
+}
+
 uint32_t CFont::FitWordsToWidth(const CStr& text, uint32_t width, CStr* output, bool breakInsideWords)
 {
     const CTextSpan span = CTextSpan::Of(text);

@@ -68,6 +68,52 @@ TEST_F(PageControls, AShortTextKeepsItsWidthAndALongOneWrapsAtTheWrapWidth)
     EXPECT_EQ(moved->GetWindow()->GetRect().top, 20);
 }
 
+// A text keeps to its page of 600 x 400: lines that would reach past its bottom are
+// left out (a centred text keeps as far up as down), the last one shown ending in
+// "..."; a text that fits is laid out as it always was.
+TEST_F(PageControls, ATextKeepsToItsPageLeavingOutTheLinesBeyondIt)
+{
+    std::string words;
+    for (int i = 0; i < 200; ++i)
+        words += "word ";
+    const struct
+    {
+        const char* m_Name;
+        const char* m_Placement;
+        int32_t m_Top;
+        int32_t m_Bottom;
+    } cases[] = {
+        {"NearTheBottom", "Control Position=10,340\r\n", 340, 400},
+        {"Centred", "Position Method=Position Center\r\nControl Position=300,40\r\n", 0, 80},
+    };
+    std::vector<std::string> fields;
+    for (const auto& c : cases)
+        fields.push_back(StaticField(c.m_Name, words, 300, c.m_Placement));
+    fields.push_back(StaticField("Fits", "One\\nTwo\\nThree", 300, "Control Position=10,10\r\n"));
+    PutLooseForm("Texts", FormOf({PageWith("P", fields)}));
+    ASSERT_TRUE(m_pHost->LoadForm("Texts", ""));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        CJStaticText* window = m_pHost->FindControlOfClass<CFormStaticControl>(c.m_Name)->GetWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->IsCaptionCut());
+        EXPECT_GE(window->GetRect().top, c.m_Top);
+        EXPECT_LE(window->GetRect().bottom, c.m_Bottom);
+        EXPECT_GT(window->GetHeight(), 2 * m_Input.Font().GetLineHeight()) << "the lines that fit are shown";
+        const std::string shown = window->GetShownCaption().GetText();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+        EXPECT_EQ(window->GetWidth(), 300) << "at its wrap width";
+    }
+    CJStaticText* fits = m_pHost->FindControlOfClass<CFormStaticControl>("Fits")->GetWindow();
+    auto* alone = new CJStaticText(m_pHost, "One\nTwo\nThree");
+    alone->SetBevelUnits(2);
+    alone->SetCaption("One\nTwo\nThree");
+    EXPECT_FALSE(fits->IsCaptionCut());
+    EXPECT_EQ(fits->GetHeight(), alone->GetHeight());
+    delete alone;
+}
+
 TEST_F(PageControls, ASetTextSurvivesThePageAndRestoreBringsBackTheTextAfterTokens)
 {
     PutLooseForm("Texts", FormOf({PageWith("A", {StaticField("Title", "Hello <%Name%>", 400)}), PageWith("B", {})}));

@@ -140,7 +140,7 @@ TEST_F(SampleLayout, ThePagesAreDrawnThroughTheFormHostInBothSkins)
     }
 }
 
-TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwnSkin)
+TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesNoAnimationAndAPanelOfItsOwnSkin)
 {
     CFormHostWindow* host = NewHost("Plain");
     ASSERT_TRUE(host->LoadForm("ZMPurchasingLayout", "OrderPage"));
@@ -157,9 +157,11 @@ TEST_F(SampleLayout, TheOrderPageShowsTokensPicturesAnAnimationAndAPanelOfItsOwn
     ASSERT_TRUE(cover && cover->GetScaledCopy());
     EXPECT_EQ(cover->GetWindow()->GetWidth(), 180);
     EXPECT_EQ(cover->GetWindow()->GetHeight(), 135);
-    auto* spinner = host->FindControlOfClass<CFormPictureSequenceControl>("Spinner");
-    ASSERT_TRUE(spinner && spinner->GetWindow() && spinner->GetScaledSequence());
-    EXPECT_EQ(spinner->GetScaledSequence()->GetFrameCount(), 8u);
+    // A spinner turns only while an order is on its way, on the sending page.
+    auto* spinner = host->FindControlOfClass<CFormPictureSequenceControl>("SendingSpinner");
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->GetWindow(), nullptr);
+    EXPECT_EQ(host->FindControlOfClass<CFormPictureSequenceControl>("Spinner"), nullptr);
     // The header's logo comes from the embedded form, at its own size.
     CForm* header = GetGuiFormsLibrary().GetItem(GetGuiFormsLibrary().FindOrDie("PurchaseHeader"));
     auto* logo = static_cast<CFormPictureControl*>(header->FindControl(CStr("Logo")));

@@ -240,11 +240,10 @@ TEST_F(MenuSession, AnUnchangedFrameReportsNothingAndAChangeOnlyItsCells)
     EXPECT_EQ(rects[0], "allrects=1 inside=1 0,0,1280,720") << "the first frame is full";
     EXPECT_EQ(rects[1], "allrects=0 inside=1") << "the second frame draws what the first did";
     EXPECT_EQ(rects[2], "allrects=0 inside=1");
-    // The arrow is 20 x 26 pixels with its hot spot at (1, 1): at (600, 300) it covers
-    // 599..619 x 299..325, in cells of the menu that start at x = 160. Below y = 320 its
-    // pixels left of x = 608 are the faint edge of its tip, which leaves the flat
-    // background's pixels as they were, so only the cells from 608 on change there.
-    EXPECT_EQ(rects[3], "allrects=2 inside=1 599,299,619,320 608,320,619,325");
+    // The arrow is 20 x 26 pixels with its hot spot at (1, 1), drawn at the menu's scale
+    // of 0.9375: 19 x 24 with its hot spot still at (1, 1). At (600, 300) it covers
+    // 599..618 x 299..323, in cells of the menu that start at x = 160.
+    EXPECT_EQ(rects[3], "allrects=2 inside=1 599,299,618,320 599,320,618,323");
 }
 
 // ---------------------------------------------------------------------------

@@ -2,7 +2,8 @@
 // library reports: the sample scripts played by the probe with a clock that moves
 // 1/60 s a frame, so that every run sees the same frames, once drawn full every frame
 // and twice drawn minimal (into one buffer, and into two used in turn); each frame's
-// presented picture and each drawn buffer must equal the full frame byte for byte.
+// presented picture and each drawn buffer must equal the full frame byte for byte. An
+// order page left alone reports nothing at all.
 #include "tests/interface/InterfaceTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -138,5 +139,31 @@ std::vector<CPresentCase> Cases()
 }
 
 INSTANTIATE_TEST_SUITE_P(SampleScripts, PresentedFrames, ::testing::ValuesIn(Cases()), CaseName);
+
+// The order page with nobody at it: the pointer comes in over it on the first frame
+// and rests there for three seconds of minimal frames. Nothing on the page moves while
+// no order is on its way, so after the first frames no frame reports a rectangle.
+TEST(IdleOrderPage, ReportsNoRectangleAfterItsFirstFrames)
+{
+    CTestInstall install;
+    install.AddSampleData();
+    const std::string script = install.WriteFile("idle.txt", "1 WM_MOUSEMOVE 0 0x01900200\n");
+    constexpr int kFrames = 180;
+    for (const CPresentCase size : {CPresentCase{"", kFrames, 0, 4, 800, 600}, CPresentCase{"", kFrames, 0, 4, 1024, 768},
+                                    CPresentCase{"", kFrames, 0, 2, 1920, 1080}}) {
+        const std::string width = std::to_string(size.m_Width), height = std::to_string(size.m_Height);
+        SCOPED_TRACE(width + "x" + height);
+        const CProcessRun run = install.RunProbe(
+            Concat({kSessionInit,
+                    {"clock-step", kFrameNanoseconds, "enter", "0", width, height, "play", script,
+                     std::to_string(kFrames), std::to_string(size.m_Mode), width, height, "1", "1", "shutdown"}}));
+        ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+        const std::vector<CFrameHashes> frames = PlayedFrames(run.m_Output, kFrames);
+        ASSERT_EQ(frames.size(), size_t(kFrames)) << run.m_Output;
+        EXPECT_EQ(frames[0].m_Rects, 1) << "the first frame is drawn whole";
+        for (size_t i = 2; i < frames.size(); ++i)
+            EXPECT_EQ(frames[i].m_Rects, 0) << "frame " << i + 1;
+    }
+}
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "windows/MouseState.h"
 
+#include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/sequences/Sequence.h"
 #include "platform/WindowState.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -168,6 +170,43 @@ TEST_F(MouseState, TheCursorFrameOfTheAnimationIsDrawnAtThePointerWhileTheEngine
     m_Mouse.DrawCursor(&screen);
     EXPECT_EQ(pixel(5, 2), 0x2222) << "frame 1 of position 1.75, its hot spot at the pointer";
     EXPECT_EQ(pixel(4, 2), 0);
+}
+
+TEST_F(MouseState, AtTheMenusScaleThePointerIsDrawnLargerAroundItsHotSpot)
+{
+    // A 4 x 3 arrow whose hot spot is its pixel (1, 1).
+    CSequence& cursor = MakeSequence(1, 10.0f);
+    cursor.m_BlitTypeIndex = 0; // Normal
+    CFrame* arrow = cursor.GetFrame(0);
+    arrow->Create(4, 3, 16);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            std::memcpy(arrow->GetPixels() + (size_t(arrow->GetRowOffsets()[y]) + size_t(x)) * 2, "\x22\x22", 2);
+    arrow->SetOrigin(-1, -1);
+    const uint32_t depth = GetDisplayDepth();
+    SetDisplayDepth(16);
+    CFrame screen;
+    screen.Create(24, 24, 16);
+    std::memset(screen.GetPixels(), 0, size_t(screen.GetRowOffsets()[23] + 24) * 2);
+    m_Mouse.SetCursorSequence(&cursor, true, false);
+    m_Mouse.StorePosition(10, 10);
+    m_Mouse.ActivateEnginePointer();
+    m_Mouse.SetCursorScale(2.0f);
+    m_Mouse.DrawCursor(&screen);
+    SetDisplayDepth(depth);
+    CIntRect drawn{24, 24, 0, 0};
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 24; ++x) {
+            uint16_t value = 0;
+            std::memcpy(&value, screen.GetPixels() + (size_t(screen.GetRowOffsets()[y]) + size_t(x)) * 2, 2);
+            if (value == 0)
+                continue;
+            EXPECT_EQ(value, 0x2222) << x << "," << y;
+            drawn = {std::min(drawn.left, x), std::min(drawn.top, y), std::max(drawn.right, x + 1),
+                     std::max(drawn.bottom, y + 1)};
+        }
+    EXPECT_EQ(drawn, (CIntRect{8, 8, 16, 14})) << "8 x 6, the hot spot two pixels in from its top left";
+    EXPECT_EQ(arrow->GetWidth(), 4) << "the sequence keeps its own frame";
 }
 
 TEST_F(MouseState, NoSequenceIsSafeEverywhere)

@@ -18,8 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -135,6 +138,91 @@ TEST_F(SkinDrawing, AlphaFrameEdgesRunBetweenTheCornersOrUnderThemWithOverlap)
         EXPECT_EQ(frame.m_Draws[6].m_Destination, (CIntRect{0, 86, 14, 107}));
         EXPECT_EQ(frame.m_Draws[7].m_Destination, (CIntRect{186, 86, 200, 107}));
         EXPECT_EQ(frame.m_Draws[7].m_pBlitType, &GetNormalBlitType());
+    }
+}
+
+// At twice the menu's size a border is the same border twice as large: each picture it
+// draws is twice as large, and each picture and band lies where it lies at scale 1,
+// doubled, but for the one-pixel steps by which edges start inside the corners.
+TEST_F(SkinDrawing, AtTwiceTheScaleABorderDrawsItselfTwiceAsLarge)
+{
+    ASSERT_NE(Plain(), nullptr);
+    for (const char* name : {"window", "button"}) {
+        SCOPED_TRACE(name);
+        const CAlphaSkinData& options = Plain()->GetOptions();
+        CSkinBorder* border = std::string(name) == "window" ? options.m_pWindowBorder.Get() : options.m_pButtonBorder.Get();
+        ASSERT_NE(border, nullptr);
+        const auto drawsAt = [border](int32_t scale) {
+            border->SetScale(float(scale));
+            CCallFrame frame;
+            CJWindowAlphaTheme::DrawBorderedBackground(nullptr, &frame, {0, 0, 200 * scale, 100 * scale}, border, true,
+                                                       false);
+            border->SetScale(1.0f);
+            return frame.m_Draws;
+        };
+        const std::vector<CCallFrame::CDraw> design = drawsAt(1);
+        const std::vector<CCallFrame::CDraw> doubled = drawsAt(2);
+        ASSERT_FALSE(design.empty());
+        ASSERT_EQ(doubled.size(), design.size());
+        for (size_t i = 0; i < design.size(); ++i) {
+            SCOPED_TRACE(i);
+            const CIntRect& one = design[i].m_Destination;
+            const CIntRect& two = doubled[i].m_Destination;
+            EXPECT_EQ(doubled[i].m_pBlitType, design[i].m_pBlitType);
+            EXPECT_NEAR(two.left, 2 * one.left, 1);
+            EXPECT_NEAR(two.top, 2 * one.top, 1);
+            EXPECT_NEAR(two.right, 2 * one.right, 1);
+            EXPECT_NEAR(two.bottom, 2 * one.bottom, 1);
+            if (design[i].m_pBlitType == &GetNormalBlitType()) {
+                EXPECT_EQ(two.GetWidth(), 2 * one.GetWidth()) << "a picture drawn whole";
+                EXPECT_EQ(two.GetHeight(), 2 * one.GetHeight());
+            }
+        }
+    }
+}
+
+// A scaled corner mask still takes the texture under it, pixel for pixel, so the
+// corner continues the tiled background at every scale: every pixel that comes out the
+// same over black and over white (wholly covered) is the texture's pixel there.
+TEST_F(SkinDrawing, AScaledCornerMaskContinuesTheTexture)
+{
+    ASSERT_NE(Plain(), nullptr);
+    CSkinBorder* border = Plain()->GetOptions().m_pWindowBorder.Get();
+    ASSERT_TRUE(border && border->IsKindOf(CAlphaSkinBorder::GetStaticDescriptor()));
+    const int32_t topLeftMask = static_cast<CAlphaSkinBorder*>(border)->m_TopLeftAlpha;
+    CFrame* texture = border->GetBackgroundTexture();
+    ASSERT_TRUE(texture && texture->GetPixels());
+    const auto pixelOf = [](const CFrame& frame, int32_t x, int32_t y) {
+        uint16_t value = 0;
+        std::memcpy(&value, frame.GetPixels() + (size_t(frame.GetRowOffsets()[y]) + size_t(x)) * 2, 2);
+        return value;
+    };
+    const auto drawOver = [border](CFrame& target, int byte) {
+        target.Create(200, 100, 16);
+        std::memset(target.GetPixels(), byte, size_t(target.GetRowOffsets()[99] + 200) * 2);
+        CJWindowAlphaTheme::DrawBorderBackground(nullptr, &target, {0, 0, 200, 100}, border);
+    };
+    // Scaled first: the library's masks are not yet re-textured, so their copies are made
+    // from the masks as loaded.
+    for (const float scale : {2.0f, 1.5f, 1.0f}) {
+        SCOPED_TRACE(scale);
+        border->SetScale(scale);
+        const CIntRect mask = border->GetScaledPicture(topLeftMask).GetBounds();
+        CFrame overBlack, overWhite;
+        drawOver(overBlack, 0);
+        drawOver(overWhite, 0xff);
+        border->SetScale(1.0f);
+        ASSERT_FALSE(mask.IsEmpty());
+        int32_t covered = 0;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                const uint16_t pixel = pixelOf(overBlack, x, y);
+                if (pixel != pixelOf(overWhite, x, y))
+                    continue;
+                ASSERT_EQ(pixel, pixelOf(*texture, x % texture->GetWidth(), y % texture->GetHeight())) << x << "," << y;
+                covered += x >= mask.left && x < mask.right && y >= mask.top && y < mask.bottom;
+            }
+        EXPECT_GT(covered * 2, mask.GetWidth() * mask.GetHeight()) << "most of the top-left corner is covered";
     }
 }
 
@@ -372,6 +460,23 @@ TEST_F(Bevel, BlackSidesDrawOneOpaqueRingOnTheGivenSidesAndLaterStylesTheRightOn
 // Skinned drawing that may reach beyond its window (the background over the parent's
 // area, the heading up to 100 pixels above the window) stays inside the target frame
 // when the parent is larger than the target and the window sits on its top edge.
+// The skin's margin and spacing are pixels of the 1024 x 768 menu, so a window of the
+// skin takes them at the menu's scale.
+TEST_F(SkinDrawing, AWindowTakesTheSkinsMarginAndSpacingAtTheMenusScale)
+{
+    ASSERT_NE(Plain(), nullptr);
+    const CAlphaSkinData& options = Plain()->GetOptions();
+    for (const float scale : {1.0f, 0.78125f, 1.40625f, 1.875f}) {
+        SCOPED_TRACE(scale);
+        Plain()->SetScale(scale);
+        CJThemeWindow theme("Plain");
+        CJWindow window(&theme, nullptr);
+        Plain()->SetScale(1.0f);
+        EXPECT_EQ(window.GetMargin(), int32_t(std::nearbyint(float(options.m_Margin) * scale)));
+        EXPECT_EQ(window.GetSpacing(), int32_t(std::nearbyint(float(options.m_SpaceBetweenControls) * scale)));
+    }
+}
+
 TEST_F(SkinDrawing, DrawingBeyondTheWindowStaysInsideTheTarget)
 {
     ASSERT_NE(Plain(), nullptr);

@@ -60,6 +60,29 @@ TEST_F(StaticText, AWrappedLabelTakesTheSizeOfItsLayoutAndAMaximumHeightCutsIt)
     EXPECT_EQ(label->GetHeight(), 25) << "without auto-size the caption changes nothing";
 }
 
+// Lines 10 pixels high, 4 apart, inside a bevel of 4 (10 pixels of height in all): a
+// maximum height keeps the lines that fit, the last one ending in "...", and the label
+// takes their height; lines that all fit are drawn as they are.
+TEST_F(StaticText, AMaximumHeightKeepsTheLinesThatFitTheLastEndingInAnEllipsis)
+{
+    CJStaticText* label = Make("aaaaaa\nbbbbbb\ncccccc\ndddddd");
+    label->SetMaximumHeight(10 + 2 * 10 + 4);
+    EXPECT_TRUE(label->IsCaptionCut());
+    EXPECT_STREQ(label->GetShownCaption().GetText(), "aaaaaa\nbb...") << "the dots in place of the end that leaves room";
+    EXPECT_EQ(label->GetHeight(), 10 + 2 * 10 + 4);
+    EXPECT_EQ(label->GetWidth(), 6 * 6 + 10) << "as wide as the widest line, as before";
+    EXPECT_STREQ(label->GetCaption(), "aaaaaa\nbbbbbb\ncccccc\ndddddd") << "the caption stays whole";
+
+    label->SetMaximumHeight(10 + 4 * 10 + 3 * 4);
+    EXPECT_FALSE(label->IsCaptionCut());
+    EXPECT_STREQ(label->GetShownCaption().GetText(), "aaaaaa\nbbbbbb\ncccccc\ndddddd");
+    EXPECT_EQ(label->GetHeight(), 10 + 4 * 10 + 3 * 4);
+
+    label->SetMaximumHeight(3);
+    EXPECT_STREQ(label->GetShownCaption().GetText(), "aa...") << "at least one line";
+    EXPECT_EQ(label->GetHeight(), 3) << "the window still no taller than the maximum";
+}
+
 TEST_F(StaticText, ANewFontMeasuresTheLabelAfresh)
 {
     CJStaticText* label = Make("abcdef");

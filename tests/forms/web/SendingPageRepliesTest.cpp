@@ -4,10 +4,12 @@
 // form with the server's message, or the page that offers to try again.
 
 #include "forms/FormHostWindow.h"
+#include "forms/PictureSequenceControl.h"
 #include "forms/StaticControl.h"
 #include "forms/WebPostControl.h"
 #include "runtime/web/WebTransfer.h"
 #include "runtime/web/WinInetTransfer.h"
+#include "windows/SequenceWindow.h"
 
 #include "tests/forms/SampleFormSupport.h"
 #include "tests/forms/web/WebFormsTestSupport.h"
@@ -20,6 +22,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +202,54 @@ TEST_F(SendingPageReplies, EveryAnswerOfAHostileServerEndsOnThePageItLeadsTo)
         }
         EXPECT_EQ(notes, expected);
     }
+}
+
+// The animations of the page's controls that are shown, embedded forms left out.
+void CollectAnimations(const CFormControl* control, std::vector<const CJSequenceWindow*>& out)
+{
+    if (!control)
+        return;
+    if (control->IsKindOf(CFormPictureSequenceControl::GetStaticDescriptor()))
+        if (const CJSequenceWindow* window = static_cast<const CFormPictureSequenceControl*>(control)->GetWindow())
+            out.push_back(window);
+    for (uint32_t i = 0; i < control->GetChildCount(); ++i)
+        CollectAnimations(control->GetChild(i), out);
+}
+
+// A spinner says that an order is on its way: the sending page's turns through the
+// frames of a post whose reply comes slowly, and the order page, from which nothing
+// is sent, has none that turns.
+TEST_F(SendingPageReplies, ASpinnerTurnsOnlyWhileTheOrderIsOnItsWay)
+{
+    PutLooseForm("ZMPurchasingLayout", m_Layout);
+    ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "OrderPage"));
+    std::vector<const CJSequenceWindow*> animations;
+    CollectAnimations(m_pHost->GetCurrentPage(), animations);
+    EXPECT_TRUE(animations.empty()) << "the order page shows an animation";
+
+    std::string layout = m_Layout;
+    layout.replace(layout.find(kSampleOrderPath), sizeof kSampleOrderPath - 1,
+                   "Submit To Path=/drip?every=300&first=" + std::to_string(kThanks.size() - 4) +
+                       "&text=" + Escaped(kThanks));
+    PutLooseForm("ZMPurchasingLayout", layout);
+    m_pHost->GetFormString() = kOrderString;
+    ASSERT_TRUE(m_pHost->LoadForm("ZMPurchasingLayout", "SendingPage"));
+    CollectAnimations(m_pHost->GetCurrentPage(), animations);
+    ASSERT_FALSE(animations.empty()) << "the sending page shows a spinner";
+    std::vector<std::set<int32_t>> framesShown(animations.size());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int ticks = 0;
+    while (Page() == "SendingPage" && std::chrono::steady_clock::now() < deadline) {
+        for (size_t i = 0; i < animations.size(); ++i)
+            framesShown[i].insert(animations[i]->GetFrameIndex());
+        m_Input.Tick(100);
+        ++ticks;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(Page(), "ThankYou");
+    EXPECT_GT(ticks, 5) << "the reply took a while";
+    for (const std::set<int32_t>& shown : framesShown)
+        EXPECT_GT(shown.size(), 2u) << "the spinner turned while the order was on its way";
 }
 
 // A reply that drips a byte every 0.5 s never stalls and would take minutes to end:

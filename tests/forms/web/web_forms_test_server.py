@@ -32,9 +32,10 @@ Routes (query arguments in brackets):
   /loop                 redirects to itself
   /chunks [text]        the text as one chunk, then a chunk with a broken size line
   /reset [text]         the text without a length, then the connection is reset
-  /order [id, mode, message, reposts]
+  /order [id, mode, message, reposts, length]
       a CPurchaseRequestResponse: "AutoRepost Form" for the first "reposts" posts
-      with that id, then the mode; a message of "echo" is the posted body
+      with that id, then the mode; a message of "echo" is the posted body; with
+      length, the message repeated (a blank between) and cut to that many characters
   /posts [id]           how many posts /order saw for the id, and the last body
 """
 
@@ -211,6 +212,9 @@ class Handler(RoutingHandler):
         message = self.query.get("message", "Thank you")
         if message == "echo":
             message = self.body.decode("latin-1")
+        if "length" in self.query:
+            length = self.number("length", 0)
+            message = ((message + " ") * (length // (len(message) + 1) + 1))[:length]
         if count < self.number("reposts", 0):
             self.reply(200, reply_text("AutoRepost Form", "Please wait"))
         else:

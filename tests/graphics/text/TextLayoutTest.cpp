@@ -222,6 +222,34 @@ TEST(TextFit, WrappingBreaksAtWordsAndKeepsLineBreaks)
 // A word broken across many lines is looked at a few times per character, not once
 // more for every line it gives: measuring the whole rest of the word for each line
 // made laying it out quadratic in its length.
+// Lines 10 pixels high, 2 apart: n lines take 12n - 2 pixels. The lines that do not
+// fit are left out and the last one kept ends in "..." (6 pixels) within the width.
+TEST(TextFit, LinesBeyondAHeightAreLeftOutTheLastKeptEndingInAnEllipsis)
+{
+    CFixedMetricsFont font(SimpleWidths());
+    const struct
+    {
+        const char* m_Text;
+        int32_t m_Height;
+        uint32_t m_Width;
+        const char* m_Kept;
+    } cases[] = {
+        {"ab\ncd\nef", 34, 100, "ab\ncd\nef"},
+        {"ab\ncd\nef", 33, 100, "ab\ncd..."},
+        {"ab\ncd\nef", 33, 16, "ab\nc..."},
+        {"ab\ncd\nef", 33, 6, "ab\n..."},
+        {"ab\ncd\nef", 5, 100, "ab..."},
+        {"ab\ncd\n", 22, 100, "ab\ncd\n"},
+        {"ab\ncd\n\n", 22, 100, "ab\ncd..."},
+        {"one two three\nfour", 10, 60, "one two..."},
+        {"", 0, 100, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.m_Text) + " in " + std::to_string(c.m_Width) + " x " + std::to_string(c.m_Height));
+        EXPECT_STREQ(font.CutLinesToHeight(CStr(c.m_Text), c.m_Height, 2, c.m_Width).GetText(), c.m_Kept);
+    }
+}
+
 TEST(TextFit, ALongWordTakesAFewGlyphLookUpsPerCharacter)
 {
     const std::string word(10000, 'a');
