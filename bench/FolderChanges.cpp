@@ -13,18 +13,17 @@
 #include "platform/FolderWatches.h"
 
 #include <benchmark/benchmark.h>
+#if defined(ZM_BENCH_HAVE_LIBURING)
+#include <liburing.h>
+#endif
 
-#include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#if ZM_BENCH_HAVE_LIBURING
-#include <liburing.h>
-#endif
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -135,7 +134,7 @@ void BM_ReadNotifyAlone(benchmark::State& state)
 }
 BENCHMARK(BM_ReadNotifyAlone)->Apply(AsksPerFrame);
 
-#if ZM_BENCH_HAVE_LIBURING
+#if defined(ZM_BENCH_HAVE_LIBURING)
 void BM_Ring(benchmark::State& state)
 {
     CQuietWatches watches;
