@@ -347,6 +347,49 @@ uint32_t CFrameResampler::HorizontalPixel(const CContributorList& list, const fl
     return PackIndices(blueGreen[0], blueGreen[1], ExactIndices(largeRed, smallRed)[0]);
 }
 
+void CFrameResampler::VerticalFourPixels(const CContributorList& list, const int16_t* intermediate, size_t rowChannels,
+                                         uint32_t x, uint8_t* out)
+{
+    // Their twelve channels in three vectors, or six pairs.
+    V4f single[3] = {};
+    for (uint32_t k = 0; k < list.m_Count; ++k) {
+        const int16_t* channels =
+            intermediate + rowChannels * size_t(list.m_pContributors[k].m_SourceIndex) + 3 * size_t(x);
+        const float weight = list.m_pContributors[k].m_Weight;
+        for (int v = 0; v < 3; ++v)
+            single[v] = single[v] + LoadChannelsSingle(channels + 4 * v) * weight;
+    }
+    V4i certain[3];
+    if (CertainIndices(single[0], list.m_SingleError, certain[0]) &&
+        CertainIndices(single[1], list.m_SingleError, certain[1]) &&
+        CertainIndices(single[2], list.m_SingleError, certain[2])) {
+        const int32_t* index = reinterpret_cast<const int32_t*>(certain);
+        for (int p = 0; p < 4; ++p)
+            P16::Store(out + 2 * size_t(p), PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
+        return;
+    }
+    m_DoublePixels += 4;
+    const auto add = [&](uint32_t from, uint32_t to, V2d* sums) {
+        for (uint32_t k = from; k < to; ++k) {
+            const CContributor& contributor = list.m_pSplit[k];
+            const int16_t* channels = intermediate + rowChannels * size_t(contributor.m_SourceIndex) + 3 * size_t(x);
+            for (int v = 0; v < 6; ++v)
+                sums[v] = sums[v] + LoadChannels(channels + 2 * v) * double(contributor.m_Weight);
+        }
+    };
+    V2d large[6] = {}, small[6] = {};
+    add(0, list.m_LargeCount, large);
+    add(list.m_LargeCount, list.m_Count, small);
+    int32_t index[12];
+    for (int v = 0; v < 6; ++v) {
+        const V2i pair = ExactIndices(large[v], small[v]);
+        index[2 * v] = pair[0];
+        index[2 * v + 1] = pair[1];
+    }
+    for (int p = 0; p < 4; ++p)
+        P16::Store(out + 2 * size_t(p), PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
+}
+
 void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
 {
     if (!IsRaw16(destination) || !IsRaw16(source))
@@ -394,48 +437,9 @@ void CFrameResampler::Resample(CFrame& destination, const CFrame& source)
         const CContributorList& list = m_Vertical.GetList(y);
         uint8_t* out = RowOf(destination, int32_t(y));
         uint32_t x = 0;
-        // Four pixels at a time: their twelve channels in three vectors, or six pairs.
-        for (; list.m_pSplit && x + 4 <= width; x += 4) {
-            V4f single[3] = {};
-            for (uint32_t k = 0; k < list.m_Count; ++k) {
-                const int16_t* channels =
-                    intermediate + rowChannels * size_t(list.m_pContributors[k].m_SourceIndex) + 3 * size_t(x);
-                const float weight = list.m_pContributors[k].m_Weight;
-                for (int v = 0; v < 3; ++v)
-                    single[v] = single[v] + LoadChannelsSingle(channels + 4 * v) * weight;
-            }
-            V4i certain[3];
-            if (CertainIndices(single[0], list.m_SingleError, certain[0]) &&
-                CertainIndices(single[1], list.m_SingleError, certain[1]) &&
-                CertainIndices(single[2], list.m_SingleError, certain[2])) {
-                const int32_t* index = reinterpret_cast<const int32_t*>(certain);
-                for (int p = 0; p < 4; ++p)
-                    P16::Store(out + 2 * size_t(x + uint32_t(p)),
-                               PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
-                continue;
-            }
-            m_DoublePixels += 4;
-            const auto add = [&](uint32_t from, uint32_t to, V2d* sums) {
-                for (uint32_t k = from; k < to; ++k) {
-                    const CContributor& contributor = list.m_pSplit[k];
-                    const int16_t* channels =
-                        intermediate + rowChannels * size_t(contributor.m_SourceIndex) + 3 * size_t(x);
-                    for (int v = 0; v < 6; ++v)
-                        sums[v] = sums[v] + LoadChannels(channels + 2 * v) * double(contributor.m_Weight);
-                }
-            };
-            V2d large[6] = {}, small[6] = {};
-            add(0, list.m_LargeCount, large);
-            add(list.m_LargeCount, list.m_Count, small);
-            int32_t index[12];
-            for (int v = 0; v < 6; ++v) {
-                const V2i pair = ExactIndices(large[v], small[v]);
-                index[2 * v] = pair[0];
-                index[2 * v + 1] = pair[1];
-            }
-            for (int p = 0; p < 4; ++p)
-                P16::Store(out + 2 * size_t(x + uint32_t(p)), PackIndices(index[3 * p], index[3 * p + 1], index[3 * p + 2]));
-        }
+        // Four pixels at a time where the weights were split for exact sums.
+        for (; list.m_pSplit && x + 4 <= width; x += 4)
+            VerticalFourPixels(list, intermediate, rowChannels, x, out + 2 * size_t(x));
         if (!list.m_pSplit)
             m_ExtendedPixels += width;
         for (; x < width; ++x)

@@ -153,6 +153,10 @@ public:
 private:
     // One pixel of the horizontal pass from a source row's channels, four a pixel.
     uint32_t HorizontalPixel(const CContributorList& list, const float* row);
+    // Four pixels of the vertical pass, from column x of the intermediate rows (three
+    // channels a pixel, rowChannels a row), stored from out on.
+    void VerticalFourPixels(const CContributorList& list, const int16_t* intermediate, size_t rowChannels, uint32_t x,
+                            uint8_t* out);
 
     CAxisWeights m_Horizontal;
     CAxisWeights m_Vertical;

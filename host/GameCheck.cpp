@@ -16,7 +16,7 @@
 #include "objects/libraries/SequenceLibrary.h"
 #include "objects/propertyfiles/ContentCheck.h"
 #include "objects/propertyfiles/PropertyText.h"
-#include "platform/FolderListingCache.h"
+#include "platform/DiskNames.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessPaths.h"
 #include "platform/Shell.h"

@@ -13,7 +13,7 @@
 #include "objects/lists/ListInterface.h"
 #include "objects/properties/ChoiceProperty.h"
 #include "platform/DiskFileInfo.h"
-#include "platform/FolderListingCache.h"
+#include "platform/DiskNames.h"
 #include "runtime/files/BlockCompressor.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/LittleEndian.h"

@@ -1,8 +1,8 @@
 #include "platform/DiskFileHandle.h"
 
+#include "platform/DiskNames.h"
 #include "platform/DiskSync.h"
 #include "platform/FileReplacement.h"
-#include "platform/FolderListingCache.h"
 #include "platform/GuardedFolders.h"
 #include "platform/RegularFile.h"
 #include "runtime/strings/SmallBlockPool.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // Open disk files: buffered, with a position; reads and writes may alternate. Paths
-// resolve ignoring case (see FolderListingCache.h); only regular files open, and
+// resolve ignoring case (see DiskNames.h); only regular files open, and
 // opening never waits (a FIFO or device in place of a file is refused at once).
 //
 // A file created for writing is written to a temporary beside its target and takes

@@ -1,7 +1,7 @@
 #include "platform/DiskFileInfo.h"
 
+#include "platform/DiskNames.h"
 #include "platform/FileTimes.h"
-#include "platform/FolderListingCache.h"
 #include "platform/GuardedFolders.h"
 #include "runtime/strings/Str.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // What the disk knows of a file or folder, and the changes made to entries. Paths
-// resolve ignoring case (see FolderListingCache.h). Read-only is the owner's write
+// resolve ignoring case (see DiskNames.h). Read-only is the owner's write
 // bit, so it holds for every user, root included. Times are Windows file times (see
 // FileTimes.h).
 

@@ -1,6 +1,6 @@
 #include "platform/DiskSync.h"
 
-#include "platform/FolderListingCache.h"
+#include "platform/DiskNames.h"
 #include "runtime/strings/Str.h"
 
 #include <fcntl.h>

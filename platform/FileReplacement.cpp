@@ -1,5 +1,6 @@
 #include "platform/FileReplacement.h"
 
+#include "platform/DiskNames.h"
 #include "platform/DiskSync.h"
 #include "platform/FileIdentity.h"
 #include "platform/FolderListingCache.h"

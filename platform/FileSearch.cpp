@@ -1,7 +1,7 @@
 #include "platform/FileSearch.h"
 
+#include "platform/DiskNames.h"
 #include "platform/FileTimes.h"
-#include "platform/FolderListingCache.h"
 #include "runtime/strings/TextHelpers.h"
 
 #include <dirent.h>

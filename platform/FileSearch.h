@@ -19,7 +19,7 @@ struct CDiskFindEntry
 // one ("*." lists sub-folders and names without an extension). Like the system it
 // stands in for, a wildcard search of a folder other than "/" also finds its "." and
 // ".." entries. Results are sorted by name, ignoring case, so their order never
-// depends on the disk. The folder resolves ignoring case (see FolderListingCache.h).
+// depends on the disk. The folder resolves ignoring case (see DiskNames.h).
 // Only files and folders are found: FIFOs, devices and sockets are left out.
 class CDiskSearch
 {

@@ -16,8 +16,8 @@
 
 #include "platform/IniFile.h"
 
+#include "platform/DiskNames.h"
 #include "platform/FileReplacement.h"
-#include "platform/FolderListingCache.h"
 #include "platform/RegularFile.h"
 #include "platform/StoreText.h"
 #include "runtime/strings/Str.h"

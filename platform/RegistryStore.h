@@ -4,9 +4,11 @@
 // written against. Locale-free numbers (CLocale.h); stores: the registry hives (here),
 // INI files (IniFile.h), regular and lock files (RegularFile.h, LockFile.h, their lines
 // in StoreText.h), crash-safe replacement (FileReplacement.h), guarded folders
-// (GuardedFolders.h, their walk in plain types in GuardedWalk.h); the disk: handles (DiskFileHandle.h), attributes, times, syncs,
-// searches and the name cache (DiskFileInfo.h, FileTimes.h, DiskSync.h, FileSearch.h,
-// FolderListingCache.h), file identities and watches (FileIdentity.h, WatchedFiles.h);
+// (GuardedFolders.h, their walk in plain types in GuardedWalk.h); the disk: handles
+// (DiskFileHandle.h), attributes, times, syncs, searches (DiskFileInfo.h, FileTimes.h,
+// DiskSync.h, FileSearch.h), names (DiskNames.h) and the folder listings they are found
+// in (FolderListingCache.h; a listing in FolderListing.h, its watch in FolderWatches.h),
+// file identities and watches (FileIdentity.h, WatchedFiles.h);
 // the process: paths, shell, clock, mutex, window state, probes, shared libraries
 // (ProcessPaths.h, Shell.h, Clock.h, RecursiveMutex.h, WindowState.h, CpuId.h,
 // MemoryProbe.h, HeapTrim.h, SharedLibrary.h); sinks and the clipboard (MessageBox.h,

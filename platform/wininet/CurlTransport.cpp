@@ -17,7 +17,6 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <new>
 #include <string_view>
 
 using namespace InternetApi;
@@ -697,27 +696,4 @@ uint32_t CheckHttpUrl(const std::string& url, std::string& normalized)
     if (!parsed.Set(escaped.c_str(), 0) || !parsed.Get(CURLUPART_URL, normalized))
         return ERROR_INTERNET_INVALID_URL;
     return ERROR_SUCCESS;
-}
-
-std::string DecodePercentEscapes(const std::string& text)
-{
-    // libcurl takes an int length: a longer text goes in pieces, each cut before a '%'
-    // whose escape would run across the cut.
-    std::string decoded;
-    decoded.reserve(text.size());
-    for (size_t at = 0; at < text.size();) {
-        size_t end = text.size() - at > size_t(std::numeric_limits<int>::max())
-                         ? at + size_t(std::numeric_limits<int>::max())
-                         : text.size();
-        if (end < text.size())
-            end -= text[end - 2] == '%' ? 2 : text[end - 1] == '%' ? 1 : 0;
-        int length = 0;
-        char* piece = curl_easy_unescape(nullptr, text.data() + at, int(end - at), &length);
-        if (!piece)
-            throw std::bad_alloc();
-        decoded.append(piece, size_t(length));
-        curl_free(piece);
-        at = end;
-    }
-    return decoded;
 }

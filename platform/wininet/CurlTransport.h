@@ -108,7 +108,3 @@ private:
 // the normalised URL, ERROR_INTERNET_UNRECOGNIZED_SCHEME or
 // ERROR_INTERNET_INVALID_URL.
 uint32_t CheckHttpUrl(const std::string& url, std::string& normalized);
-
-// The text with each '%' that two hexadecimal digits follow turned into the byte they
-// give (libcurl's curl_easy_unescape); every other byte stays.
-std::string DecodePercentEscapes(const std::string& text);

@@ -1,7 +1,6 @@
 #include "platform/wininet/UrlEscaping.h"
 
 #include "platform/InternetApi.h"
-#include "platform/wininet/CurlTransport.h"
 
 #include <cstring>
 
@@ -11,9 +10,11 @@ namespace {
 
 bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
+unsigned HexValue(char c) { return c <= '9' ? unsigned(c - '0') : unsigned((c | 0x20) - 'a' + 10); }
+
 bool StartsEscape(const std::string& text, size_t at)
 {
-    return at + 2 < text.size() && IsHexDigit(text[at + 1]) && IsHexDigit(text[at + 2]);
+    return text[at] == '%' && at + 2 < text.size() && IsHexDigit(text[at + 1]) && IsHexDigit(text[at + 2]);
 }
 
 // Blanks, controls, bytes above 127 and the characters that URLs call unsafe.
@@ -22,6 +23,21 @@ bool StartsEscape(const std::string& text, size_t at)
 bool NeedsEscape(uint8_t c) { return !IsUrlCharacter(c) || std::strchr("\"<>\\^`{|}", c) != nullptr; }
 
 } // namespace
+
+std::string DecodePercentEscapes(const std::string& text)
+{
+    std::string decoded;
+    decoded.reserve(text.size());
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (StartsEscape(text, at)) {
+            decoded += static_cast<char>(HexValue(text[at + 1]) << 4 | HexValue(text[at + 2]));
+            at += 2;
+        } else {
+            decoded += text[at];
+        }
+    }
+    return decoded;
+}
 
 std::string CanonicalizeUrlText(const std::string& text, uint32_t flags)
 {

@@ -29,6 +29,10 @@ std::string EscapeUrlBytes(const std::string& text, Rule picks)
     return out;
 }
 
+// The text with each '%' that two hexadecimal digits follow turned into the byte they
+// give, as libcurl's curl_easy_unescape does; every other byte stays.
+std::string DecodePercentEscapes(const std::string& text);
+
 // Applies the ICU_ flags to a text: ICU_DECODE first turns %XX escapes into
 // bytes; then, unless ICU_NO_ENCODE is given, bytes that a URL cannot carry are
 // escaped as %XX with upper-case digits (only blanks with ICU_ENCODE_SPACES_ONLY).

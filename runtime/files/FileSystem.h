@@ -4,9 +4,10 @@
 // flags (FileBuf.h, OpenFlags.h), compressed blocks and CRC-32 (BlockCompressor.h),
 // searches, sinks, file lists and the disk walk (FileSearchSpec.h, ScanSink.h,
 // FileList.h, DiskWalk.h, ProgressReporter.h), zip archives read and written
-// (ZipFormat.h, ZipArchive.h, ZipEntryStream.h, ZipMemberWriter.h, StoredZipWriter.h),
-// the mount table (ArchiveMountTable.h), the virtual file system (here) and the check of
-// names from data (DataName.h).
+// (ZipFormat.h, ZipArchive.h with its directory read in ZipArchiveDirectory.cpp and its
+// writing in ZipArchiveWriting.cpp, ZipEntryStream.h, ZipMemberWriter.h,
+// StoredZipWriter.h), the mount table (ArchiveMountTable.h), the virtual file system
+// (here) and the check of names from data (DataName.h).
 
 #include "runtime/files/FileBuf.h"
 #include "runtime/strings/Str.h"

@@ -1,6 +1,6 @@
 #include "runtime/os/SettingsFiles.h"
 
-#include "platform/FolderListingCache.h"
+#include "platform/DiskNames.h"
 #include "platform/IniFile.h"
 #include "runtime/strings/Str.h"
 #include "runtime/strings/TextHelpers.h"

@@ -1,7 +1,9 @@
 #pragma once
 
 // runtime/web/: the web transfer service (here), CWinInetTransfer over the HTTP module
-// bound by name at run time (WinInetTransfer.h), and the status queue fed by the
+// bound by name at run time (WinInetTransfer.h: its binding and blocking requests in
+// WinInetTransfer.cpp, its asynchronous transfers in WinInetTransferAsync.cpp, what
+// both put into their calls in WinInetRequestParts.h), and the status queue fed by the
 // module's callback (WebStatusQueue.h).
 
 #include "runtime/strings/SmallBlockPool.h"

@@ -3,10 +3,9 @@
 #include "blit/BlendLightBlitType.h"
 #include "blit/NormalBlitType.h"
 #include "blit/PixelBlends.h"
-#include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/IntRect.h"
-#include "runtime/os/CpuInfo.h"
 #include "tests/blit/BlitTestSupport.h"
+#include "tests/blit/LightBlendRoutines.h"
 #include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/RleFixtures.h"
 #include "tests/support/PngWriter.h"
@@ -21,18 +20,7 @@ namespace {
 
 TEST(BlendAmplifyLightBlitType, RegistersItsEightRoutinesInOrder)
 {
-    const bool mmx = CCpuInfo::GetInstance().HasMmx();
-    const CBlitterEntry expected[] = {
-        {8, 0, 8, 0, &BlendLightBlit8To8},
-        {16, 0, 16, 0, mmx ? &BlendLightBlit16To16Mmx : &NormalBlit16To16},
-        {24, 0, 24, 0, &NormalBlit24To24},
-        {32, 0, 24, 0, &NormalBlit32To24},
-        {32, 0, 32, 0, &NormalBlit32To32},
-        {8, 2, 8, 0, &BlendLightBlitRle8To8},
-        {16, 4, 16, 0, mmx ? &AmplifyBlitRleAlpha16To16Mmx : &AmplifyBlitRleAlpha16To16},
-        {24, 4, 24, 0, &TransparentMaskBlitRleAlpha24To24},
-    };
-    ExpectRoutines(GetBlendAmplifyLightBlitType(), expected);
+    ExpectLightBlendRoutines(GetBlendAmplifyLightBlitType(), &AmplifyBlitRleAlpha16To16, &AmplifyBlitRleAlpha16To16Mmx);
 }
 
 TEST(BlendAmplifyLightBlitType, TablesEqualTheExtendedPrecisionBuildForEveryPair)

@@ -4,11 +4,10 @@
 #include "blit/OpacityTables.h"
 #include "blit/PixelBlends.h"
 #include "blit/SpanTables.h"
-#include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/ColorTable.h"
 #include "graphics/frames/IntRect.h"
-#include "runtime/os/CpuInfo.h"
 #include "tests/blit/BlitTestSupport.h"
+#include "tests/blit/LightBlendRoutines.h"
 #include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/PaletteFixtures.h"
 #include "tests/graphics/RleFixtures.h"
@@ -23,19 +22,8 @@ namespace {
 
 TEST(BlendLightBlitType, BothInstancesRegisterTheirEightRoutinesInOrder)
 {
-    const bool mmx = CCpuInfo::GetInstance().HasMmx();
-    const CBlitterEntry expected[] = {
-        {8, 0, 8, 0, &BlendLightBlit8To8},
-        {16, 0, 16, 0, mmx ? &BlendLightBlit16To16Mmx : &NormalBlit16To16},
-        {24, 0, 24, 0, &NormalBlit24To24},
-        {32, 0, 24, 0, &NormalBlit32To24},
-        {32, 0, 32, 0, &NormalBlit32To32},
-        {8, 2, 8, 0, &BlendLightBlitRle8To8},
-        {16, 4, 16, 0, mmx ? &NormalBlitRleAlpha16To16Mmx : &NormalBlitRleAlpha16To16},
-        {24, 4, 24, 0, &TransparentMaskBlitRleAlpha24To24},
-    };
-    ExpectRoutines(GetBlendBlackBiasBlitType(), expected);
-    ExpectRoutines(GetBlendTestLightBlitType(), expected);
+    ExpectLightBlendRoutines(GetBlendBlackBiasBlitType(), &NormalBlitRleAlpha16To16, &NormalBlitRleAlpha16To16Mmx);
+    ExpectLightBlendRoutines(GetBlendTestLightBlitType(), &NormalBlitRleAlpha16To16, &NormalBlitRleAlpha16To16Mmx);
 }
 
 TEST(BlendLightBlitType, SixteenBitFramesAtFullOpacityDrawAsNormal)

@@ -36,6 +36,19 @@ const CNames kBackupWithoutApplication = {"Channel.dat", "Channel.manifest",    
                                           "Molvix.dat",  "Molvix.manifest",     "Molvix.manifest.sig",
                                           kTestLibraryName};
 
+// Names each instance of a table after its case.
+template <typename Case> std::string CaseName(const ::testing::TestParamInfo<Case>& info) { return info.param.m_Name; }
+
+// The game's product at the installed version with its channel, and a signed shared
+// product at the shared version (none for 0).
+void WriteGameAndSharedProduct(CUpdateFolders& folders, int32_t installed, int32_t shared)
+{
+    folders.WriteSet(folders.Game(), "Molvix", installed);
+    folders.WriteSet(folders.Game(), "Channel", 1);
+    if (shared)
+        folders.WriteSet(folders.SharedProduct(), "Molvix", shared);
+}
+
 struct CSyncCase
 {
     const char* m_Name;
@@ -55,9 +68,7 @@ struct CSyncCase
     const char* m_DebugLine; // part of a debugger-output line the call must write; empty: none asked
 };
 
-class SharedFolderSync : public ::testing::TestWithParam<CSyncCase>
-{
-};
+using SharedFolderSync = ::testing::TestWithParam<CSyncCase>;
 
 TEST_P(SharedFolderSync, StagesOnlyNewerSignedSetsAndPublishesOlderOnes)
 {
@@ -124,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                   kNothing, kNothing, 4, 1, ""},
         CSyncCase{"ASignedVersionItsArchiveContradictsStagesNothing", 5, 4, 1, 1, true, true, ESigning::Valid, 4, false,
                   kNothing, kNothing, 5, 1, "is signed as version 5, but its archive's version record says 4"}),
-    [](const ::testing::TestParamInfo<CSyncCase>& info) { return std::string(info.param.m_Name); });
+    CaseName<CSyncCase>);
 
 // What the game has installed and remembers, and a signed shared product above some of
 // it.
@@ -141,9 +152,7 @@ struct CFloorCase
     const char* m_Origin; // where the refusal's line says the floor came from
 };
 
-class StagingFloor : public ::testing::TestWithParam<CFloorCase>
-{
-};
+using StagingFloor = ::testing::TestWithParam<CFloorCase>;
 
 TEST_P(StagingFloor, NoSetAtOrBelowTheHighestInstalledVersionIsStaged)
 {
@@ -180,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "version 4, the highest installed before (the registry's HighestMolvixVersion)"},
                       CFloorCase{"AboveAllThreeIsStaged", true, 4, 4, 4, 5, true, 4, ""},
                       CFloorCase{"TheRegistryRisesToTheInstalledVersion", true, 6, 6, 4, 7, true, 6, ""}),
-    [](const ::testing::TestParamInfo<CFloorCase>& info) { return std::string(info.param.m_Name); });
+    CaseName<CFloorCase>);
 
 struct CLinkCase
 {
@@ -190,9 +199,7 @@ struct CLinkCase
     int32_t m_SharedAfter; // the shared product's signed version after a second check
 };
 
-class LinkedSharedFolder : public ::testing::TestWithParam<CLinkCase>
-{
-};
+using LinkedSharedFolder = ::testing::TestWithParam<CLinkCase>;
 
 // A neighbour's link stops every write below the shared install folder and the game's
 // "Update/" and "Backup/", says so once, and leaves what it points at as it was.
@@ -202,10 +209,7 @@ TEST_P(LinkedSharedFolder, NothingIsWrittenThroughALink)
     CUpdateFolders folders;
     CTestTempFolder outside;
     WriteOutsideFolder(outside.Path());
-    folders.WriteSet(folders.Game(), "Molvix", 4);
-    folders.WriteSet(folders.Game(), "Channel", 1);
-    if (c.m_Shared)
-        folders.WriteSet(folders.SharedProduct(), "Molvix", c.m_Shared);
+    WriteGameAndSharedProduct(folders, 4, c.m_Shared);
     const std::string link = PlantLink(c.m_Place, folders.ProgramFiles(), folders.Game(), outside.Path());
     const auto before = FolderContents(outside.Path());
     const auto installed = folders.Snapshot();
@@ -229,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CLinkCase{"InPlaceOfTheUpdateFolder", ELinkPlace::UpdateFolder, 5, 5},
                       // The backup comes before a staged set becomes one: nothing is staged.
                       CLinkCase{"InPlaceOfTheBackupFolder", ELinkPlace::BackupFolder, 5, 5}),
-    [](const ::testing::TestParamInfo<CLinkCase>& info) { return std::string(info.param.m_Name); });
+    CaseName<CLinkCase>);
 
 TEST(SharedFolderSync, WithoutTheKeyNothingIsStagedOrPublishedAndItSaysSoOnce)
 {
@@ -269,9 +273,7 @@ TEST(SharedFolderSync, ASetStagedEarlierInTheProcessStaysAndADownloadIsLeftAlone
 TEST(SharedFolderSync, ArchiveNamesMatchIgnoringCase)
 {
     CUpdateFolders folders;
-    folders.WriteSet(folders.Game(), "Molvix", 4);
-    folders.WriteSet(folders.Game(), "Channel", 1);
-    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    WriteGameAndSharedProduct(folders, 4, 5);
     fs::rename(folders.Game("Molvix.dat"), folders.Game("MOLVIX.DAT"));
     fs::rename(folders.SharedProduct() + "/Molvix.dat", folders.SharedProduct() + "/molvix.Dat");
     EXPECT_TRUE(SyncWithSharedInstallFolder());
@@ -296,9 +298,7 @@ struct CStagedLinkCase
     const char* m_Log;   // the applier's line, after the game folder
 };
 
-class StagedSetBehindALink : public ::testing::TestWithParam<CStagedLinkCase>
-{
-};
+using StagedSetBehindALink = ::testing::TestWithParam<CStagedLinkCase>;
 
 // A staged set that a link leads to (all of "Update/" moved out and linked back, or the
 // staged archive a link to a copy of itself): the next start takes nothing through the
@@ -307,9 +307,7 @@ TEST_P(StagedSetBehindALink, IsNeitherTakenNorRemovedThroughIt)
 {
     const CStagedLinkCase& c = GetParam();
     CUpdateFolders folders;
-    folders.WriteSet(folders.Game(), "Molvix", 4);
-    folders.WriteSet(folders.Game(), "Channel", 1);
-    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    WriteGameAndSharedProduct(folders, 4, 5);
     ASSERT_TRUE(SyncWithSharedInstallFolder());
     CTestTempFolder outside;
     if (c.m_LinkedFolder) {
@@ -334,14 +332,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StagedSetBehindALink,
     ::testing::Values(CStagedLinkCase{"TheUpdateFolder", true, "Update is a symbolic link; nothing is taken from it"},
                       CStagedLinkCase{"TheStagedArchive", false, "Molvix: not as recorded: Molvix.dat"}),
-    [](const ::testing::TestParamInfo<CStagedLinkCase>& info) { return std::string(info.param.m_Name); });
+    CaseName<CStagedLinkCase>);
 
 TEST(SharedFolderSync, AStagedSetIsAppliedByTheNextStart)
 {
     CUpdateFolders folders;
-    folders.WriteSet(folders.Game(), "Molvix", 4);
-    folders.WriteSet(folders.Game(), "Channel", 1);
-    folders.WriteSet(folders.SharedProduct(), "Molvix", 5);
+    WriteGameAndSharedProduct(folders, 4, 5);
     ASSERT_TRUE(SyncWithSharedInstallFolder());
     std::vector<std::string> log;
     ApplyStagedSets(folders.Game(), log);
@@ -362,9 +358,7 @@ struct CChannelCopyCase
     bool m_Copied;
 };
 
-class SignedChannelCopy : public ::testing::TestWithParam<CChannelCopyCase>
-{
-};
+using SignedChannelCopy = ::testing::TestWithParam<CChannelCopyCase>;
 
 TEST_P(SignedChannelCopy, TakesOnlyASignedSharedCopy)
 {
@@ -385,9 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Table, SignedChannelCopy,
                                            CChannelCopyCase{"Unsigned", ESigning::Missing, false},
                                            CChannelCopyCase{"OfAnotherKey", ESigning::WrongKey, false},
                                            CChannelCopyCase{"Tampered", ESigning::Tampered, false}),
-                         [](const ::testing::TestParamInfo<CChannelCopyCase>& info) {
-                             return std::string(info.param.m_Name);
-                         });
+                         CaseName<CChannelCopyCase>);
 
 TEST(ReadArchiveVersion, ReadsTheRecordAndGivesZeroForAnythingElse)
 {

@@ -1,6 +1,6 @@
 #include "platform/FileSearch.h"
 
-#include "platform/FolderListingCache.h"
+#include "platform/DiskNames.h"
 #include "tests/runtime/files/FilesTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -23,19 +23,6 @@ void NumberedSource(CFrame& frame, int32_t width, int32_t height)
             P16::Store(frame.GetPixels() + 2 * (y * width + x), uint32_t(1 + x + 10 * y));
 }
 
-TEST(FrameDraw, ASourceHalfOutsideDrawsTheInsideHalfAndShrinksBothRectangles)
-{
-    CFrame source;
-    NumberedSource(source, 4, 2);
-    CCanvas canvas(6, 2, 16);
-    CIntRect sourceRect{0, 0, 4, 2}, destinationRect{4, 0, 8, 2};
-    ASSERT_TRUE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    EXPECT_EQ(sourceRect, (CIntRect{0, 0, 2, 2}));
-    EXPECT_EQ(destinationRect, (CIntRect{4, 0, 6, 2}));
-    EXPECT_EQ(canvas.Pixels(), (std::vector<uint32_t>{0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 11, 12}));
-    EXPECT_TRUE(canvas.CanariesIntact());
-}
-
 TEST(FrameDraw, DrawFrameAtPutsTheSourcesHotSpotOnThePoint)
 {
     CFrame source;
@@ -50,54 +37,63 @@ TEST(FrameDraw, DrawFrameAtPutsTheSourcesHotSpotOnThePoint)
     EXPECT_EQ(canvas.Get(96, 96), 0u);
 }
 
-// The routines read the whole source rectangle; one reaching past the source frame
-// would make them read outside its pixels.
-TEST(FrameDraw, TheSourceRectangleIsClippedToTheSourceToo)
+// A numbered source drawn between two rectangles onto a canvas of one fill: both
+// rectangles are cut to what lies inside the source, the destination and each other's
+// size.
+struct CClipCase
 {
-    CFrame source;
-    NumberedSource(source, 4, 4);
-    CCanvas canvas(20, 20, 16);
-    canvas.Fill(0x5555);
-    CIntRect sourceRect{-2, -2, 6, 6}, destinationRect{10, 10, 18, 18};
-    ASSERT_TRUE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    EXPECT_EQ(sourceRect, (CIntRect{0, 0, 4, 4}));
-    EXPECT_EQ(destinationRect, (CIntRect{12, 12, 16, 16}));
-    for (int32_t y = 0; y < 20; ++y) {
-        for (int32_t x = 0; x < 20; ++x) {
-            const bool inside = x >= 12 && x < 16 && y >= 12 && y < 16;
-            EXPECT_EQ(canvas.Get(x, y), inside ? uint32_t(1 + (x - 12) + 10 * (y - 12)) : 0x5555u) << x << "," << y;
+    const char* name;
+    int32_t sourceWidth, sourceHeight, canvasWidth, canvasHeight;
+    CIntRect sourceRect, destinationRect;
+    bool drawn;
+    CIntRect sourceAfter, destinationAfter; // when drawn
+};
+
+TEST(FrameDraw, RectanglesAreClippedToTheSourceTheDestinationAndEachOther)
+{
+    // The routines read the whole source rectangle; one reaching past the source frame
+    // would make them read outside its pixels.
+    const CClipCase cases[] = {
+        {"a source half outside", 4, 2, 6, 2, {0, 0, 4, 2}, {4, 0, 8, 2}, true, {0, 0, 2, 2}, {4, 0, 6, 2}},
+        {"a source rectangle past the source", 4, 4, 20, 20, {-2, -2, 6, 6}, {10, 10, 18, 18}, true, {0, 0, 4, 4},
+         {12, 12, 16, 16}},
+        {"rectangles of different sizes", 4, 4, 8, 8, {0, 0, 4, 4}, {0, 0, 2, 8}, true, {0, 0, 2, 4}, {0, 0, 2, 4}},
+        {"a destination outside the canvas", 2, 2, 4, 4, {0, 0, 2, 2}, {10, 10, 12, 12}, false, {}, {}},
+        {"a source rectangle outside the source", 2, 2, 4, 4, {5, 5, 7, 7}, {0, 0, 2, 2}, false, {}, {}},
+        {"empty rectangles", 2, 2, 4, 4, {0, 0, 0, 2}, {0, 0, 0, 2}, false, {}, {}},
+    };
+    for (const CClipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFrame source;
+        NumberedSource(source, c.sourceWidth, c.sourceHeight);
+        CCanvas canvas(c.canvasWidth, c.canvasHeight, 16);
+        canvas.Fill(0x5555);
+        CIntRect sourceRect = c.sourceRect, destinationRect = c.destinationRect;
+        ASSERT_EQ(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()), c.drawn);
+        if (c.drawn) {
+            EXPECT_EQ(sourceRect, c.sourceAfter);
+            EXPECT_EQ(destinationRect, c.destinationAfter);
         }
+        const CIntRect& drawn = c.destinationAfter;
+        for (int32_t y = 0; y < c.canvasHeight; ++y) {
+            for (int32_t x = 0; x < c.canvasWidth; ++x) {
+                const bool inside = c.drawn && x >= drawn.left && x < drawn.right && y >= drawn.top &&
+                                    y < drawn.bottom;
+                const int32_t sx = x - drawn.left + c.sourceAfter.left, sy = y - drawn.top + c.sourceAfter.top;
+                EXPECT_EQ(canvas.Get(x, y), inside ? uint32_t(1 + sx + 10 * sy) : 0x5555u) << x << "," << y;
+            }
+        }
+        EXPECT_TRUE(canvas.CanariesIntact());
     }
 }
 
-TEST(FrameDraw, RectanglesOfDifferentSizesAreCutToTheSizeTheyShare)
-{
-    CFrame source;
-    NumberedSource(source, 4, 4);
-    CCanvas canvas(8, 8, 16);
-    CIntRect sourceRect{0, 0, 4, 4}, destinationRect{0, 0, 2, 8};
-    ASSERT_TRUE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    EXPECT_EQ(sourceRect, (CIntRect{0, 0, 2, 4}));
-    EXPECT_EQ(destinationRect, (CIntRect{0, 0, 2, 4}));
-}
-
-TEST(FrameDraw, NothingIsDrawnWithoutPixelsOrWhenNothingIsLeft)
+TEST(FrameDraw, NothingIsDrawnIntoAFrameWithoutPixels)
 {
     CFrame source;
     NumberedSource(source, 2, 2);
     CFrame empty;
     CIntRect sourceRect{0, 0, 2, 2}, destinationRect{0, 0, 2, 2};
     EXPECT_FALSE(empty.Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    CCanvas canvas(4, 4, 16);
-    sourceRect = {0, 0, 2, 2};
-    destinationRect = {10, 10, 12, 12};
-    EXPECT_FALSE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    sourceRect = {5, 5, 7, 7};
-    destinationRect = {0, 0, 2, 2};
-    EXPECT_FALSE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
-    sourceRect = {0, 0, 0, 2};
-    destinationRect = {0, 0, 0, 2};
-    EXPECT_FALSE(canvas.Frame().Draw(&source, sourceRect, destinationRect, &GetNormalBlitType()));
 }
 
 TEST(FrameDraw, ARunLengthSourceWithoutAnOpaqueLayerStillDraws)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -21,6 +23,13 @@ protected:
         ASSERT_EQ(Registry().GetCount(), 0u) << "a library of another test is still registered";
     }
     static CResourceLibraryRegistry& Registry() { return CResourceLibraryRegistry::GetInstance(); }
+    // Loose records: each file (below the data root, without ".gameinfo.txt") with the
+    // name of the record it holds.
+    void PutRecords(std::initializer_list<std::pair<const char*, const char*>> records) const
+    {
+        for (const auto& [file, name] : records)
+            Put(std::string(file) + ".gameinfo.txt", RecordText(name));
+    }
 };
 
 TEST_F(ResourceLibraryRegistryTest, LibrariesRegisterOnceInTheirOrder)
@@ -68,11 +77,7 @@ TEST_F(ResourceLibraryRegistryTest, OpenAllOpensTheLibrariesRegisteredWithAFolde
 
 TEST_F(ResourceLibraryRegistryTest, ShutDownUnloadsTheLastRegisteredFirstAndSavesNothing)
 {
-    Put("A/One.gameinfo.txt", RecordText("A One"));
-    Put("A/Two.gameinfo.txt", RecordText("A Two"));
-    Put("B/One.gameinfo.txt", RecordText("B One"));
-    Put("B/Two.gameinfo.txt", RecordText("B Two"));
-    Put("C/One.gameinfo.txt", RecordText("C One"));
+    PutRecords({{"A/One", "A One"}, {"A/Two", "A Two"}, {"B/One", "B One"}, {"B/Two", "B Two"}, {"C/One", "C One"}});
     CRecordLibrary a("A", "A", kRecordFiles);
     CRecordLibrary b("B", "B", kRecordFiles);
     CRecordLibrary c("C", "C", kRecordFiles);
@@ -95,11 +100,11 @@ TEST_F(ResourceLibraryRegistryTest, ShutDownUnloadsTheLastRegisteredFirstAndSave
 
 TEST_F(ResourceLibraryRegistryTest, SavingAtShutDownWritesOnlyTheMarkedItemsThatChanged)
 {
-    Put("Resources/Changed.gameinfo.txt", RecordText("Changed"));
-    Put("Resources/Same.gameinfo.txt", RecordText("Same"));
-    Put("Resources/Gone.gameinfo.txt", RecordText("Gone"));
-    Put("Resources/Used.gameinfo.txt", RecordText("Used"));
-    Put("Pending/Item.gameinfo.txt", RecordText("Pending"));
+    PutRecords({{"Resources/Changed", "Changed"},
+                {"Resources/Same", "Same"},
+                {"Resources/Gone", "Gone"},
+                {"Resources/Used", "Used"},
+                {"Pending/Item", "Pending"}});
     CRecordLibrary library("Records", "Resources", kRecordFiles);
     CRecordLibrary pending("Pending", "Pending", kRecordFiles);
     Registry().OpenAll();

@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         CEscapeCase{"a%20b%41%e9+c", ICU_DECODE | ICU_NO_ENCODE, "a bA\xE9+c"},
         CEscapeCase{"a%20b%3C", ICU_DECODE, "a%20b%3C"},
         CEscapeCase{"%2", ICU_DECODE | ICU_NO_ENCODE, "%2"},
+        CEscapeCase{"%4a%4A%Ff%7e", ICU_DECODE | ICU_NO_ENCODE, "JJ\xFF~"},
         CEscapeCase{"%%41%4g%zz%", ICU_DECODE | ICU_NO_ENCODE, "%A%4g%zz%"},
         CEscapeCase{"%00a%0D%0A%25%41", ICU_DECODE | ICU_NO_ENCODE, std::string("\0a\r\n%A", 6)},
         CEscapeCase{"a b", ICU_NO_ENCODE, "a b"},

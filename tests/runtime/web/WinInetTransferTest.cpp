@@ -93,13 +93,14 @@ void DriveToEnd(CWinInetTransfer& service, CFakeInternet& fake, COutcome& outcom
     ADD_FAILURE() << "the transfer never ended";
 }
 
-COutcome RunGet(CScript script, const char* url = "http://files.example/game.zip")
+// Starts a transfer on the script, drives it to its end and reads what it left.
+template <typename Start> COutcome Run(CScript script, Start start)
 {
     CFakeInternet fake(std::move(script));
     CWinInetTransfer service(&CFakeInternet::Lookup, fake.Source());
     CTestOutputFile output;
     COutcome outcome;
-    EXPECT_TRUE(service.StartGet(url, output.File(), true, nullptr));
+    EXPECT_TRUE(start(service, output.File()));
     DriveToEnd(service, fake, outcome);
     outcome.succeeded = service.Succeeded();
     outcome.contentLength = service.GetContentLength();
@@ -109,21 +110,17 @@ COutcome RunGet(CScript script, const char* url = "http://files.example/game.zip
     return outcome;
 }
 
+COutcome RunGet(CScript script, const char* url = "http://files.example/game.zip")
+{
+    return Run(std::move(script),
+               [url](CWinInetTransfer& service, CFileBuf& output) { return service.StartGet(url, output, true, nullptr); });
+}
+
 COutcome RunPost(CScript script, bool secure = false)
 {
-    CFakeInternet fake(std::move(script));
-    CWinInetTransfer service(&CFakeInternet::Lookup, fake.Source());
-    CTestOutputFile output;
-    COutcome outcome;
-    EXPECT_TRUE(service.StartPost("orders.example", -1, secure, "/cgi-bin/order.pl", "a=1&b=2", output.File(),
-                                  nullptr));
-    DriveToEnd(service, fake, outcome);
-    outcome.succeeded = service.Succeeded();
-    outcome.contentLength = service.GetContentLength();
-    outcome.bytesReceived = service.GetBytesReceived();
-    outcome.body = output.Contents();
-    EXPECT_EQ(fake.OpenHandles(), 0) << "every handle is closed at the end";
-    return outcome;
+    return Run(std::move(script), [secure](CWinInetTransfer& service, CFileBuf& output) {
+        return service.StartPost("orders.example", -1, secure, "/cgi-bin/order.pl", "a=1&b=2", output, nullptr);
+    });
 }
 
 struct CSequenceCase
