@@ -203,6 +203,7 @@ void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
     if (!m_pCells)
         return;
     ForEachCellIn(rect, [this](int32_t index) {
+        KeepComposed(index);
         CCellState& cell = m_pCells[index];
         if (!m_pRecording) {
             if (cell.m_Physical != cell.m_Logical)
@@ -268,6 +269,7 @@ void CDirtyRectFrame::Materialize(int32_t index)
     CCellState& cell = m_pCells[index];
     if (cell.m_Physical == cell.m_Logical)
         return;
+    KeepComposed(index);
     if (CRetainedDrawing* source = cell.m_pSource)
         CopyCellSlot(index, source->m_pPixels + CellSlotBytes() * cell.m_Slot, true);
     else if (cell.m_Logical == m_BackgroundContent)
@@ -288,7 +290,7 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
     const size_t rowBytes = size_t(area.GetWidth()) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y, slot += stride) {
-        uint8_t* row = RowAt(y) + size_t(area.left) * bytes;
+        uint8_t* row = RowAt(y, bytes) + size_t(area.left) * bytes;
         if (intoFrame)
             std::memcpy(row, slot, rowBytes);
         else
@@ -446,7 +448,11 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
         return true;
     const int32_t index = row * m_RestoreGrid.GetColumns() + column;
-    const uint64_t content = m_pCells[index].m_Physical;
+    const CCellState& cell = m_pCells[index];
+    // Not written since it was copied out.
+    if (cell.m_ComposedInFrame)
+        return false;
+    const uint64_t content = cell.m_Physical;
     if (content != 0 && content == m_pComposedContent[index])
         return false;
     const CIntRect area = ExtentsRect(column, row, extents);
@@ -454,24 +460,36 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     const size_t offset = size_t(area.left) * bytes;
     const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        if (std::memcmp(RowAt(y) + offset, ComposedRowAt(y) + offset, rowBytes) != 0)
+        if (std::memcmp(RowAt(y, bytes) + offset, ComposedRowAt(y, bytes) + offset, rowBytes) != 0)
             return true;
     m_pComposedContent[index] = content;
     return false;
 }
 
-void CDirtyRectFrame::CopyToComposed(int32_t column, int32_t row, const CDirtyCell& extents)
+void CDirtyRectFrame::ShareComposed(int32_t column, int32_t row)
 {
     if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
         return;
-    const CIntRect area = ExtentsRect(column, row, extents);
+    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
+    CCellState& cell = m_pCells[index];
+    m_pComposedContent[index] = cell.m_Physical;
+    cell.m_ComposedInFrame = true;
+}
+
+void CDirtyRectFrame::KeepComposed(int32_t index)
+{
+    CCellState& cell = m_pCells[index];
+    if (!cell.m_ComposedInFrame)
+        return;
+    cell.m_ComposedInFrame = false;
+    // The whole cell: outside the extents it was copied out at, the composed copy held
+    // the same pixels already.
+    const CIntRect area = CellRect(index);
     const size_t bytes = size_t(GetBytesPerPixel());
     const size_t offset = size_t(area.left) * bytes;
-    const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
+    const size_t rowBytes = size_t(area.GetWidth()) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        std::memcpy(ComposedRowAt(y) + offset, RowAt(y) + offset, rowBytes);
-    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
-    m_pComposedContent[index] = m_pCells[index].m_Physical;
+        std::memcpy(ComposedRowAt(y, bytes) + offset, RowAt(y, bytes) + offset, rowBytes);
 }
 
 void CDirtyRectFrame::FindChanges()
@@ -491,7 +509,7 @@ void CDirtyRectFrame::FindChanges()
         if (!m_AllChanged && !CellChanged(column, row, extents))
             return;
         changes.MarkCell(column, row, extents);
-        CopyToComposed(column, row, extents);
+        ShareComposed(column, row);
     });
     m_ReportGrid.CopyFrom(m_pChanges[0]);
     for (int32_t i = 1; i < m_HistoryLength; ++i)
@@ -673,8 +691,11 @@ void CDirtyRectFrame::Clear()
     // Everything outside the drawn areas already shows the background, so a cell that
     // a run reaches holds the background all over once the run is restored.
     m_RestoreGrid.ForEachRun([&](const CIntRect& run) {
-        if (!m_DeferredRestore)
+        if (!m_DeferredRestore) {
+            if (m_pCells)
+                ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
             RestoreRect(run);
+        }
         if (!m_pCells)
             return;
         ForEachCellIn(run, [this](int32_t index) {
