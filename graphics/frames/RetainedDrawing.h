@@ -24,6 +24,12 @@ public:
     template <typename T>
     CDrawKey& operator<<(const T& value)
     {
+        // Keys are built from many small values every frame: those that fit go in here.
+        if (m_Complete && sizeof value <= m_Capacity - m_Size) {
+            std::memcpy(m_pBytes + m_Size, &value, sizeof value);
+            m_Size += sizeof value;
+            return *this;
+        }
         Append(&value, sizeof value);
         return *this;
     }
