@@ -219,12 +219,17 @@ void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
         Materialize(index);
         const uint32_t slot = under == 0 ? drawing.m_Cells.GetCount()
                                          : drawing.m_Cells.Add(CRetainedDrawing::CCell{index, CDirtyCell{}, under});
-        if (slot == drawing.m_Cells.GetCount())
-            m_RecordingSpoiled = true;
-        else
-            cell.m_Slot = slot;
-        cell.m_Physical = cell.m_Logical = m_RecordingContent;
         cell.m_pSource = nullptr;
+        if (slot == drawing.m_Cells.GetCount()) {
+            // A cell the drawing cannot keep (of unknown content, or no memory): the
+            // drawing is not kept, and the cell gets content of its own, so that
+            // nothing takes it for one of the drawing's slots.
+            m_RecordingSpoiled = true;
+            cell.m_Physical = cell.m_Logical = NewContentSerial();
+            return;
+        }
+        cell.m_Slot = slot;
+        cell.m_Physical = cell.m_Logical = m_RecordingContent;
     });
 }
 

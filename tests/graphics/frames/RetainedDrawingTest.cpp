@@ -126,4 +126,36 @@ TEST_F(RetainedDrawingFrames, AForgottenDrawingOrANewBackgroundDrawsAgain)
     EXPECT_TRUE(m_OutputRight);
 }
 
+// Before the first restore the back buffer's cells are of unknown content: a drawing
+// recorded over them is drawn (every operation of it), not kept; once the background is
+// restored under it, it is kept and stands in.
+TEST(RetainedDrawing, OverCellsOfUnknownContentIsDrawnAndNotKept)
+{
+    CDirtyRectFrame screen;
+    screen.SetChangeDetection(true);
+    screen.SetHistoryLength(1);
+    screen.SetDeferredRestore(true);
+    screen.Resize(64, 64, 32);
+    CRetainedDrawing drawing;
+    const auto draw = [&]() {
+        CRetainedDraw retained(&screen, &drawing);
+        retained.Key() << kBlue.GetValue();
+        if (retained.Replay())
+            return true;
+        screen.FillRect(kArea, kRed);
+        screen.FillRect(kArea, kBlue);
+        return false;
+    };
+    EXPECT_FALSE(draw());
+    EXPECT_FALSE(drawing.IsKept());
+    EXPECT_EQ(Pixel32(screen, 20, 15), (CBgra{255, 0, 0, 255})) << "drawn whole";
+    screen.Clear();
+    EXPECT_FALSE(draw());
+    EXPECT_TRUE(drawing.IsKept());
+    screen.Clear();
+    EXPECT_TRUE(draw());
+    screen.Settle();
+    EXPECT_EQ(Pixel32(screen, 20, 15), (CBgra{255, 0, 0, 255}));
+}
+
 } // namespace
