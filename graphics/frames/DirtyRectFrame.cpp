@@ -198,15 +198,18 @@ void CDirtyRectFrame::ForEachCellIn(const CIntRect& rect, Visit visit) const
             visit(row * columns + column);
 }
 
-void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
+void CDirtyRectFrame::PrepareArea(const CIntRect& rect, const CIntRect& overwritten)
 {
     if (!m_pCells)
         return;
-    ForEachCellIn(rect, [this](int32_t index) {
+    ForEachCellIn(rect, [this, &overwritten](int32_t index) {
         KeepComposed(index);
         CCellState& cell = m_pCells[index];
+        const CIntRect area = CellRect(index);
+        const bool whole = area.left >= overwritten.left && area.top >= overwritten.top &&
+                           area.right <= overwritten.right && area.bottom <= overwritten.bottom;
         if (!m_pRecording) {
-            if (cell.m_Physical != cell.m_Logical)
+            if (cell.m_Physical != cell.m_Logical && !whole)
                 Materialize(index);
             return;
         }
@@ -216,7 +219,8 @@ void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
         // own content (whatever the operation writes).
         CRetainedDrawing& drawing = *m_pRecording;
         const uint64_t under = cell.m_Logical;
-        Materialize(index);
+        if (!whole)
+            Materialize(index);
         const uint32_t slot = under == 0 ? drawing.m_Cells.GetCount()
                                          : drawing.m_Cells.Add(CRetainedDrawing::CCell{index, CDirtyCell{}, under});
         cell.m_pSource = nullptr;
@@ -770,21 +774,23 @@ void CDirtyRectFrame::DrawAntialiasedLine(float x0, float y0, float x1, float y1
 void CDirtyRectFrame::FillRect(const CIntRect& rect, const CColor& color)
 {
     const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
-    PrepareArea(area);
+    // A fill blends only a 16-bit colour that is not opaque.
+    const bool opaque = color.m_Alpha == 255 || GetBytesPerPixel() != 2;
+    PrepareArea(area, opaque ? area : CIntRect{0, 0, 0, 0});
     CFrame::FillRect(rect, color);
     TouchArea(area);
 }
 
 void CDirtyRectFrame::FillColor(const CColor& color)
 {
-    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height}, CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillColor(color);
     MarkWhole();
 }
 
 void CDirtyRectFrame::FillByte(uint8_t value)
 {
-    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height}, CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillByte(value);
     MarkWhole();
 }
@@ -800,7 +806,7 @@ void CDirtyRectFrame::ApplyColorTable(const CIntRect& rect, const CColorTable& t
 void CDirtyRectFrame::ClearRect(const CIntRect& rect)
 {
     const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
-    PrepareArea(area);
+    PrepareArea(area, area);
     CFrame::ClearRect(rect);
     TouchArea(area);
 }

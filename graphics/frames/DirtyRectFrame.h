@@ -132,8 +132,10 @@ private:
     void ForEachCellIn(const CIntRect& rect, Visit visit) const;
     // Before a drawing operation writes (or reads) the area: its cells get the pixels of
     // their logical content, and a retained drawing being recorded learns what lay
-    // under the cells it reaches first.
-    void PrepareArea(const CIntRect& rect);
+    // under the cells it reaches first. A cell that lies whole in `overwritten` (the
+    // part of the area the operation writes every pixel of without reading one) gets
+    // no pixels first.
+    void PrepareArea(const CIntRect& rect, const CIntRect& overwritten = CIntRect{0, 0, 0, 0});
     // After it: the cells hold new content, marked.
     void TouchArea(const CIntRect& rect);
     void Materialize(int32_t index);

@@ -49,8 +49,8 @@ CIntRect Moved(CIntRect rect, int32_t dx, int32_t dy)
 
 // Frame k of the scene, drawn as windows draw: a window at (40, 30) showing 150 x 100
 // of itself, with a bar sliding through its clip, a sprite, a line and single pixels;
-// and on the screen itself a translucent bar sliding down, a label drawn every frame
-// and a patch shown in frames 20 to 29 only.
+// and on the screen itself a translucent bar sliding down, a label and a translucent
+// shade drawn every frame and a patch shown in frames 20 to 29 only.
 void DrawScene(CFrameInterface& screen, int32_t k, CFrame& sprite, Rects* touched)
 {
     const CColor red(230, 40, 40, 255), white(255, 255, 255, 255), green(40, 220, 60, 128), blue(30, 60, 200, 255),
@@ -85,6 +85,10 @@ void DrawScene(CFrameInterface& screen, int32_t k, CFrame& sprite, Rects* touche
     const CIntRect label{8, 150, 60, 170};
     plain.FillRect(label, blue);
     Note(touched, label, kScreen);
+    // Whole cells under a translucent shade drawn over itself every frame.
+    const CIntRect shade{160, 128, 224, 192};
+    plain.FillRect(shade, CColor(200, 100, 0, 100));
+    Note(touched, shade, kScreen);
     if (k >= 20 && k < 30) {
         const CIntRect patch{100, 160, 130, 185};
         plain.FillRect(patch, yellow);
