@@ -16,7 +16,7 @@ endif()
 
 # The session benchmarks load the built library from a copy of the sample install, as
 # a game does.
-foreach(target bench_MenuSession bench_ReferralSession bench_ReferralCatalogue bench_FullFrames)
+foreach(target bench_MenuSession bench_ReferralSession bench_ReferralCatalogue bench_FullFrames bench_Initialize)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
