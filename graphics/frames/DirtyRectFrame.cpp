@@ -35,6 +35,18 @@ int32_t Smallest(int32_t a, int32_t b, int32_t c)
     return ab < c ? ab : c;
 }
 
+// The most drawings the pool keeps, whatever their size.
+constexpr uint32_t kMostPooled = 512;
+
+// FNV-1a over a drawing's key: the pool compares keys only when this matches.
+uint64_t HashKey(const uint8_t* bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
 // The process-wide update-rectangle list.
 CValueArray<CIntRect>& UpdateRectList()
 {
@@ -54,6 +66,7 @@ CDirtyRectFrame::CDirtyRectFrame()
 
 CDirtyRectFrame::~CDirtyRectFrame()
 {
+    FreePool();
     while (m_pRetained)
         Unlink(*m_pRetained);
     FreeCells();
@@ -150,6 +163,7 @@ void CDirtyRectFrame::ResizeCells()
     // Kept drawings name cells of the old size.
     for (CRetainedDrawing* drawing = m_pRetained; drawing; drawing = drawing->m_pNext)
         drawing->m_Kept = false;
+    FreePool();
     FreeCells();
     m_pRecording = nullptr;
     // Only a frame that compares keeps the last frame copied out.
@@ -333,16 +347,22 @@ void CDirtyRectFrame::Settle()
 
 // Retained drawings
 
-bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+bool CDirtyRectFrame::UnderIsAsKept(const CRetainedDrawing& drawing) const
 {
-    if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
-        key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0)
-        return false;
     for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
         if (cell.m_Index >= m_CellCount || m_pCells[cell.m_Index].m_Logical != cell.m_Under)
             return false;
     }
+    return true;
+}
+
+bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
+        key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0 ||
+        !UnderIsAsKept(drawing))
+        return false;
     const int32_t columns = m_RestoreGrid.GetColumns();
     for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
@@ -378,14 +398,9 @@ void CDirtyRectFrame::BeginRetained(CRetainedDrawing& drawing, const CDrawKey& k
     if (key.GetSize())
         std::memcpy(drawing.m_pKey, key.GetBytes(), key.GetSize());
     drawing.m_KeySize = key.GetSize();
-    if (!drawing.m_pFrame) {
-        drawing.m_pFrame = this;
-        drawing.m_pPrevious = nullptr;
-        drawing.m_pNext = m_pRetained;
-        if (m_pRetained)
-            m_pRetained->m_pPrevious = &drawing;
-        m_pRetained = &drawing;
-    }
+    drawing.m_KeyHash = HashKey(key.GetBytes(), key.GetSize());
+    if (!drawing.m_pFrame)
+        Link(drawing);
     m_pRecording = &drawing;
     m_RecordingContent = NewContentSerial();
     m_RecordingSpoiled = false;
@@ -426,6 +441,87 @@ void CDirtyRectFrame::Release(CRetainedDrawing& drawing)
         if (index < m_CellCount && m_pCells[index].m_pSource == &drawing)
             Materialize(index);
     }
+}
+
+void CDirtyRectFrame::Link(CRetainedDrawing& drawing)
+{
+    drawing.m_pFrame = this;
+    drawing.m_pPrevious = nullptr;
+    drawing.m_pNext = m_pRetained;
+    if (m_pRetained)
+        m_pRetained->m_pPrevious = &drawing;
+    m_pRetained = &drawing;
+}
+
+void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
+{
+    if (drawing.m_pFrame != this || !drawing.m_Kept || !m_pCells)
+        return;
+    // Its cells get their pixels before the drawing's content moves.
+    Release(drawing);
+    auto* pooled = new (std::nothrow) CRetainedDrawing;
+    if (!pooled)
+        return;
+    if (m_Pool.Add(pooled) == m_Pool.GetCount()) {
+        delete pooled;
+        return;
+    }
+    pooled->m_Pooled = true;
+    Link(*pooled);
+    pooled->SwapContent(drawing);
+    m_PoolBytes += CellSlotBytes() * pooled->m_Cells.GetCount();
+}
+
+void CDirtyRectFrame::TrimPool()
+{
+    // A page's drawings hold about one back buffer's pixels (some overlap): half as many
+    // again leaves room for the page left last while the next one takes its own back.
+    const size_t budget = size_t(m_Width) * size_t(m_Height) * size_t(GetBytesPerPixel()) * 3 / 2;
+    while (m_Pool.GetCount() > 0 && (m_PoolBytes > budget || m_Pool.GetCount() > kMostPooled))
+        delete TakePooled(0);
+}
+
+bool CDirtyRectFrame::ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !key.IsComplete() || m_Pool.GetCount() == 0)
+        return false;
+    const uint64_t hash = HashKey(key.GetBytes(), key.GetSize());
+    for (uint32_t i = m_Pool.GetCount(); i-- > 0;) {
+        CRetainedDrawing& pooled = *m_Pool[i];
+        if (pooled.m_KeyHash != hash || pooled.m_KeySize != key.GetSize() || !pooled.m_Kept ||
+            std::memcmp(pooled.m_pKey, key.GetBytes(), key.GetSize()) != 0 || !UnderIsAsKept(pooled))
+            continue;
+        // The drawing's own content goes with the pooled drawing, which is deleted.
+        if (drawing.m_pFrame) {
+            drawing.m_pFrame->Release(drawing);
+            if (drawing.m_pFrame != this)
+                drawing.m_pFrame->Unlink(drawing);
+        }
+        if (!drawing.m_pFrame)
+            Link(drawing);
+        // Counted out of the pool before the pooled drawing holds the other content.
+        TakePooled(i);
+        drawing.SwapContent(pooled);
+        delete &pooled;
+        return ReplayRetained(drawing, key);
+    }
+    return false;
+}
+
+CRetainedDrawing* CDirtyRectFrame::TakePooled(uint32_t index)
+{
+    CRetainedDrawing* pooled = m_Pool[index];
+    const size_t bytes = CellSlotBytes() * pooled->m_Cells.GetCount();
+    m_PoolBytes = bytes < m_PoolBytes ? m_PoolBytes - bytes : 0;
+    m_Pool.RemoveAt(index);
+    return pooled;
+}
+
+void CDirtyRectFrame::FreePool()
+{
+    while (m_Pool.GetCount() > 0)
+        delete TakePooled(m_Pool.GetCount() - 1);
+    m_PoolBytes = 0;
 }
 
 void CDirtyRectFrame::Unlink(CRetainedDrawing& drawing)
@@ -696,6 +792,7 @@ void CDirtyRectFrame::RestoreRect(const CIntRect& rect)
 
 void CDirtyRectFrame::Clear()
 {
+    TrimPool();
     Settle();
     // Everything outside the drawn areas already shows the background, so a cell that
     // a run reaches holds the background all over once the run is restored.

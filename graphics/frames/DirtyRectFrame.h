@@ -4,6 +4,7 @@
 #include "graphics/frames/DirtyRectGrid.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/RetainedDrawing.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/ValueArray.h"
 
 #include <cstdint>
@@ -150,6 +151,19 @@ private:
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
     void BeginRetained(CRetainedDrawing& drawing, const CDrawKey& key);
     void EndRetained(CRetainedDrawing& drawing);
+    // Each cell of the drawing holds what it was drawn over.
+    bool UnderIsAsKept(const CRetainedDrawing& drawing) const;
+    void Link(CRetainedDrawing& drawing);
+    // The pool of what kept drawings left when they went, oldest first: a drawing that
+    // goes while kept leaves its content to a pooled drawing, and a drawing whose key
+    // and cells match a pooled one takes it back and stands in. Trimmed at every
+    // restore to about one and a half back buffers' pixels.
+    void PoolRetained(CRetainedDrawing& drawing);
+    bool ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key);
+    void TrimPool();
+    // Out of the pool, the caller's to delete.
+    CRetainedDrawing* TakePooled(uint32_t index);
+    void FreePool();
     // No cell takes its pixels from the drawing any more, and it leaves the list.
     void Release(CRetainedDrawing& drawing);
     void Unlink(CRetainedDrawing& drawing);
@@ -230,6 +244,8 @@ private:
     // The recording cannot be kept (a cell of unknown content, no memory).
     bool m_RecordingSpoiled = false;
     CRetainedDrawing* m_pRetained = nullptr;
+    CGrowArray<CRetainedDrawing*> m_Pool;
+    size_t m_PoolBytes = 0;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
     struct COutputKey
