@@ -166,10 +166,14 @@ void CDirtyRectFrame::ResizeCells()
     FreePool();
     FreeCells();
     m_pRecording = nullptr;
-    // Only a frame that compares keeps the last frame copied out.
-    if (m_DetectChanges)
+    // Only a frame that compares keeps the last frame copied out. Its pages are written
+    // now (they come zeroed and untouched): the first write would be the first page
+    // switch's, which would wait for every one of them.
+    if (m_DetectChanges) {
         m_Composed.Create(m_Width, m_Height, GetBitDepth());
-    else
+        if (uint8_t* pixels = m_Composed.GetPixels())
+            std::memset(pixels, 0, size_t(m_Width) * size_t(m_Height) * size_t(m_Composed.GetBytesPerPixel()));
+    } else
         m_Composed.Create(0, 0, GetBitDepth());
     const int32_t count = m_RestoreGrid.GetColumns() * m_RestoreGrid.GetRows();
     if (count <= 0)
