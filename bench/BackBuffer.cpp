@@ -47,25 +47,6 @@ CDirtyRectFrame& Screen()
     return *s_pScreen;
 }
 
-// The host's buffer in one format: a frame laid over its own block, rows a whole
-// number of pixels long.
-struct CHostBuffer
-{
-    std::vector<uint8_t> m_Bytes;
-    CFrame m_Frame;
-    explicit CHostBuffer(int32_t depth) : m_Bytes(size_t(kPixels) * size_t(depth / 8))
-    {
-        m_Frame.m_Width = uint16_t(kWidth);
-        m_Frame.m_Height = uint16_t(kHeight);
-        m_Frame.SetPixelFormat(depth);
-        m_Frame.m_pPixels = m_Bytes.data();
-        m_Frame.UpdateGeometry(kWidth, true);
-    }
-    ~CHostBuffer() { m_Frame.m_pPixels = nullptr; }
-    CHostBuffer(const CHostBuffer&) = delete;
-    CHostBuffer& operator=(const CHostBuffer&) = delete;
-};
-
 // One buffer per format for all cases, so each case copies between the same two
 // addresses (a large copy's speed depends on how they fall on pages).
 CHostBuffer& Host(int32_t depth)
@@ -73,7 +54,7 @@ CHostBuffer& Host(int32_t depth)
     static CHostBuffer* s_pBuffers[5] = {};
     CHostBuffer*& buffer = s_pBuffers[depth / 8];
     if (!buffer)
-        buffer = new CHostBuffer(depth);
+        buffer = new CHostBuffer(kWidth, kHeight, depth);
     return *buffer;
 }
 
@@ -309,17 +290,7 @@ void BM_MarkRect_Again(benchmark::State& state) { MarkRects(state, false); }
 
 void BM_HostCopyTo8_Ours(benchmark::State& state)
 {
-    // The host's palette: a 6 x 6 x 6 cube and greys; its inverse map is what the
-    // session builds when the host sets a palette.
-    CColorTable palette;
-    palette.SetKind(CColorTable::kKindPalette);
-    for (int32_t i = 0; i < 256; ++i) {
-        if (i < 216)
-            palette.SetPaletteEntry(i, i / 36 * 51, i / 6 % 6 * 51, i % 6 * 51);
-        else
-            palette.SetPaletteEntry(i, (i - 216) * 6, (i - 216) * 6, (i - 216) * 6);
-    }
-    g_Rgb565InverseMap.BuildRgb565InverseMap(palette);
+    BuildCubeInverseMap();
     FullCopy(state, 8);
     g_Rgb565InverseMap.SetKind(CColorTable::kKindNone);
 }

@@ -38,14 +38,7 @@ CLibrary& Library()
         CLibrary* library = zmbench::LoadSampleLibrary("bench_MenuSession");
         if (!library->m_Initialised)
             return library;
-        // A cube of 6 levels per channel, then greys.
-        static unsigned char palette[768];
-        for (int i = 0; i < 256; ++i) {
-            palette[3 * i] = static_cast<unsigned char>(i < 216 ? i / 36 * 51 : (i - 216) * 6);
-            palette[3 * i + 1] = static_cast<unsigned char>(i < 216 ? i / 6 % 6 * 51 : (i - 216) * 6);
-            palette[3 * i + 2] = static_cast<unsigned char>(i < 216 ? i % 6 * 51 : (i - 216) * 6);
-        }
-        library->SetPalette(palette);
+        library->SetPalette(zmbench::CubePalette());
         return library;
     }();
     return *s_pLibrary;

@@ -4,17 +4,22 @@
 // process of its own (SessionWorker.h), whose frames are timed in the worker and
 // reported as manual time; every frame runs the update check, as a game that does not
 // skip it has it. Sessions are 32-bit; sizes are 1024 x 768 unless a name says 1080
-// (1920 x 1080).
+// (1920 x 1080). The cases with a Build take turns between this build and the one
+// ZM_BASE_BUILD names (BeforeAfter.h) and report wall_med, wall_min, cpu_med and
+// cpu_min in milliseconds.
 //
 //   OpenAllGames/N         the frame in which "Browse All Games" opens the game list,
 //                          again and again in one session after a first opening (back
 //                          to the front page between, not timed)
-//   OpenAllGamesFirst/N    the same, the first time in a new process, on an install
+//   OpenAllGamesFirst/N/Build
+//                          the same, the first time in a new process, on an install
 //                          whose picture caches are not written yet (a game's first
 //                          start)
-//   OpenAllGamesFirstOfLaterStart/N
+//   OpenAllGamesFirstOfLaterStart/N/Build
 //                          the same in a new process on an install whose caches an
 //                          earlier process wrote (every later start of the game)
+//   EnterSession/N/Build   entering the referral session in a new process on such an
+//                          install, with its first frame (enter_ms: the call alone)
 //   ListIdleFrame/N        a frame of the game list with nothing happening
 //   PeakMemory/N           a new process that opens the list, scrolls it five notches
 //                          and goes back: its peak resident memory (peak_MB)
@@ -22,10 +27,11 @@
 //                          opened in each) at the last K of twenty sizes, the last one
 //                          last, then ends: the C heap in use (heap_MB) and resident
 //                          memory (resident_MB) at the end
-//   PageSwitchFirst1080    the first page switch of a new process (the front page to
+//   PageSwitchFirst1080/Build
+//                          the first page switch of a new process (the front page to
 //                          the game list) at 1920 x 1080, on an install whose picture
 //                          caches are not written yet (a game's first start)
-//   PageSwitchFirstOfLaterStart1080
+//   PageSwitchFirstOfLaterStart1080/Build
 //                          the same on an install whose caches an earlier process at
 //                          1920 x 1080 wrote
 //   PageSwitchFirstOfSession1080
@@ -39,6 +45,7 @@
 //                          with the update check or told to skip it (Check 0), the
 //                          pointer where neither menu has a control; cpu_us is its
 //                          processor time
+#include "bench/BeforeAfter.h"
 #include "bench/SessionWorker.h"
 #include "interface/ZelmorantMolvix.h"
 
@@ -71,32 +78,30 @@ constexpr int32_t kNoControl[] = {4, 4};
 constexpr uint32_t kWheelTowardPlayer = 0xFF880000;
 
 // The installs the build made, or those of the folder ZM_CATALOGUE_INSTALLS names (a
-// copy kept from another build, to measure it in the same run's conditions).
-std::filesystem::path Catalogue(int64_t games)
+// copy kept from another build, to measure it in the same run's conditions); those of
+// the base build (BeforeAfter.h) for the cases that take turns.
+std::filesystem::path Catalogue(int64_t games, int64_t build = zmbench::kThisBuild)
 {
     const char* folder = std::getenv("ZM_CATALOGUE_INSTALLS");
-    const std::filesystem::path installs =
-        folder && *folder ? std::filesystem::path(folder) : std::filesystem::path(ZM_BINARY_DIR) / "catalogue-installs";
+    std::filesystem::path installs = std::filesystem::path(ZM_BINARY_DIR) / "catalogue-installs";
+    if (build == zmbench::kBaseBuild)
+        installs = zmbench::BuildFolder(build) / "catalogue-installs";
+    else if (folder && *folder)
+        installs = folder;
     return installs / std::to_string(games);
 }
 
 double Megabytes(int64_t bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0.0;
-    std::sort(values.begin(), values.end());
-    const size_t half = values.size() / 2;
-    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2.0;
-}
+using zmbench::Median;
 
 // A new worker with a session of that menu entered and its first frames drawn; null
 // (with the benchmark skipped) when it cannot start.
 std::unique_ptr<CSessionWorker> StartSession(benchmark::State& state, int64_t games, uint16_t menuType, int32_t width,
-                                             int32_t height, const std::filesystem::path& copy = {})
+                                             int32_t height, const std::filesystem::path& copy = {},
+                                             int64_t build = zmbench::kThisBuild)
 {
-    auto worker = std::make_unique<CSessionWorker>(Catalogue(games), kProgram, copy);
+    auto worker = std::make_unique<CSessionWorker>(Catalogue(games, build), kProgram, copy);
     if (!worker->IsReady() || !worker->Enter(menuType, width, height)) {
         state.SkipWithError("no session: build the catalogue installs first (target zm_catalogue_installs)");
         return nullptr;
@@ -160,15 +165,16 @@ void BM_OpenAllGames(benchmark::State& state)
 // "Browse All Games" in a new process each iteration, the first page switch it makes;
 // on a new copy of the install, or on one on which an earlier process at the same size
 // showed both pages.
-void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, int32_t height, bool laterStart = false)
+void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, int32_t height, bool laterStart,
+                        int64_t build)
 {
-    int64_t cpu = 0;
+    zmbench::CTimes times;
     for (auto _ : state) {
         zmbench::CTemporaryFolder copy;
         if (laterStart) {
-            copy.m_Path = CSessionWorker::CopyInstall(Catalogue(games), kProgram);
+            copy.m_Path = CSessionWorker::CopyInstall(Catalogue(games, build), kProgram);
             std::unique_ptr<CSessionWorker> earlier =
-                StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path);
+                StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path, build);
             if (!earlier)
                 return;
             Click(*earlier, kBrowseAll);
@@ -177,20 +183,49 @@ void FirstOpenOfTheList(benchmark::State& state, int64_t games, int32_t width, i
             earlier->Frames(2);
         }
         std::unique_ptr<CSessionWorker> worker =
-            StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path);
+            StartSession(state, games, ZM_MENU_TYPE_REFERRAL, width, height, copy.m_Path, build);
         if (!worker)
             return;
-        const CWorkerAnswer opened = Click(*worker, kBrowseAll);
-        state.SetIterationTime(double(opened.m_WallNs) * 1e-9);
-        cpu += opened.m_CpuNs;
+        times.Add(state, Click(*worker, kBrowseAll));
     }
-    ReportCpu(state, cpu, "cpu_ms", 1e6);
+    times.Report(state);
 }
 
-void BM_OpenAllGamesFirst(benchmark::State& state) { FirstOpenOfTheList(state, state.range(0), 1024, 768); }
+void BM_OpenAllGamesFirst(benchmark::State& state)
+{
+    FirstOpenOfTheList(state, state.range(0), 1024, 768, false, state.range(1));
+}
 void BM_OpenAllGamesFirstOfLaterStart(benchmark::State& state)
 {
-    FirstOpenOfTheList(state, state.range(0), 1024, 768, true);
+    FirstOpenOfTheList(state, state.range(0), 1024, 768, true, state.range(1));
+}
+
+// Entering the referral session in a new process, on an install an earlier process at
+// the same size ran a session on (a later start of the game): the call (enter_ms) and
+// with the session's first frame (the manual time).
+void BM_EnterSession(benchmark::State& state)
+{
+    const int64_t games = state.range(0);
+    const int64_t build = state.range(1);
+    zmbench::CTemporaryFolder copy;
+    copy.m_Path = CSessionWorker::CopyInstall(Catalogue(games, build), kProgram);
+    if (!StartSession(state, games, ZM_MENU_TYPE_REFERRAL, 1024, 768, copy.m_Path, build))
+        return;
+    zmbench::CTimes times;
+    std::vector<double> enters;
+    for (auto _ : state) {
+        CSessionWorker worker(Catalogue(games, build), kProgram, copy.m_Path);
+        const CWorkerAnswer entered = worker.TimedEnter(ZM_MENU_TYPE_REFERRAL, 1024, 768);
+        if (!worker.IsReady() || !entered.m_Ok) {
+            state.SkipWithError("no session: build the catalogue installs (of both builds) first");
+            return;
+        }
+        const CWorkerAnswer first = worker.Frame(ZM_DRAW_TYPE_FULL);
+        times.Add(state, entered.m_WallNs + first.m_WallNs, entered.m_CpuNs + first.m_CpuNs);
+        enters.push_back(double(entered.m_WallNs) * 1e-6);
+    }
+    times.Report(state);
+    state.counters["enter_ms"] = Median(enters);
 }
 
 void BM_ListIdleFrame(benchmark::State& state)
@@ -266,8 +301,11 @@ void BM_MemoryAfterSizes(benchmark::State& state)
     }
 }
 
-void BM_PageSwitchFirst1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080); }
-void BM_PageSwitchFirstOfLaterStart1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080, true); }
+void BM_PageSwitchFirst1080(benchmark::State& state) { FirstOpenOfTheList(state, 12, 1920, 1080, false, state.range(0)); }
+void BM_PageSwitchFirstOfLaterStart1080(benchmark::State& state)
+{
+    FirstOpenOfTheList(state, 12, 1920, 1080, true, state.range(0));
+}
 
 // The first switch of a session at 1920 x 1080 in a process whose earlier session at
 // 1024 x 768 loaded the menus' pictures and wrote their caches.
@@ -341,19 +379,37 @@ void BM_IdleFrame(benchmark::State& state)
 }
 
 BENCHMARK(BM_OpenAllGames)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAllGamesFirst)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OpenAllGamesFirstOfLaterStart)
-    ->Arg(12)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+// The cases that take turns between builds (BeforeAfter.h), the build last.
+const bool g_RegisteredInTurns = [] {
+    const struct
+    {
+        const char* m_Name;
+        void (*m_Function)(benchmark::State&);
+        bool m_Games;
+        int m_Iterations;
+    } cases[] = {{"BM_OpenAllGamesFirst", BM_OpenAllGamesFirst, true, 5},
+                 {"BM_OpenAllGamesFirstOfLaterStart", BM_OpenAllGamesFirstOfLaterStart, true, 5},
+                 {"BM_EnterSession", BM_EnterSession, true, 5},
+                 {"BM_PageSwitchFirst1080", BM_PageSwitchFirst1080, false, 5},
+                 {"BM_PageSwitchFirstOfLaterStart1080", BM_PageSwitchFirstOfLaterStart1080, false, 5}};
+    for (const auto& c : cases)
+        for (const int64_t games : {12, 1000, 10000}) {
+            if (!c.m_Games && games != 12)
+                continue;
+            for (const int64_t build : zmbench::Builds()) {
+                benchmark::internal::Benchmark* b = benchmark::RegisterBenchmark(c.m_Name, c.m_Function);
+                if (c.m_Games)
+                    b->ArgNames({"Games", "Build"})->Args({games, build});
+                else
+                    b->ArgName("Build")->Arg(build);
+                b->Iterations(c.m_Iterations)->UseManualTime()->Unit(benchmark::kMillisecond);
+            }
+        }
+    return true;
+}();
 BENCHMARK(BM_ListIdleFrame)->Arg(12)->Arg(1000)->Arg(10000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeakMemory)->Arg(12)->Arg(1000)->Arg(10000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryAfterSizes)->Arg(1)->Arg(20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageSwitchFirst1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PageSwitchFirstOfLaterStart1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchFirstOfSession1080)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PageSwitchLater1080)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IdleFrame)

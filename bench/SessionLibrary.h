@@ -27,6 +27,8 @@ struct CLibrary
     decltype(&zmdll_GetUpdateRect) GetUpdateRect = nullptr;
     decltype(&zmdll_HandleWindowsMessage) HandleWindowsMessage = nullptr;
     decltype(&zmdll_SetPalette) SetPalette = nullptr;
+    decltype(&zmdll_ShutDown) ShutDown = nullptr;
+    bool m_Loaded = false;
     bool m_Initialised = false;
 };
 
@@ -60,10 +62,16 @@ inline void WriteRegistryNamingProgramFiles(const std::filesystem::path& registr
          << programFiles.string() << "\"\n";
 }
 
+// Initialises the loaded library as "Bubble Harbour" of channel 7.
+inline void InitializeLibrary(CLibrary* library)
+{
+    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+}
+
 // The library at that path loaded with dlopen, its exports found and, with the registry
-// folder given to it, initialised as "Bubble Harbour" of channel 7.
+// folder given to it, initialised (unless told otherwise).
 inline void OpenLibrary(const std::filesystem::path& path, const std::filesystem::path& registry, const char* program,
-                        CLibrary* library)
+                        CLibrary* library, bool initialise = true)
 {
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -79,11 +87,27 @@ inline void OpenLibrary(const std::filesystem::path& path, const std::filesystem
     Resolve(handle, "zmdll_GetUpdateRect", library->GetUpdateRect);
     Resolve(handle, "zmdll_HandleWindowsMessage", library->HandleWindowsMessage);
     Resolve(handle, "zmdll_SetPalette", library->SetPalette);
+    Resolve(handle, "zmdll_ShutDown", library->ShutDown);
     if (!library->Initialize || !library->EnterMenuSession || !library->IsTheMenuSessionComplete ||
         !library->DrawNextFrameIntoBuffer || !library->GetNumberOfRectsToUpdate || !library->GetUpdateRect ||
-        !library->HandleWindowsMessage || !library->SetPalette)
+        !library->HandleWindowsMessage || !library->SetPalette || !library->ShutDown)
         return;
-    library->m_Initialised = library->Initialize(1001, "Bubble Harbour", 7, 19.95f, 0, 6) == ZM_ERROR_CODE_NONE;
+    library->m_Loaded = true;
+    if (initialise)
+        InitializeLibrary(library);
+}
+
+// 216 levels of a colour cube (6 a channel), then 40 greys, red, green, blue per entry:
+// the palette of the benchmarks' 8-bit buffers.
+inline const unsigned char* CubePalette()
+{
+    static unsigned char s_Palette[768];
+    for (int i = 0; i < 256; ++i) {
+        s_Palette[3 * i] = static_cast<unsigned char>(i < 216 ? i / 36 * 51 : (i - 216) * 6);
+        s_Palette[3 * i + 1] = static_cast<unsigned char>(i < 216 ? i / 6 % 6 * 51 : (i - 216) * 6);
+        s_Palette[3 * i + 2] = static_cast<unsigned char>(i < 216 ? i % 6 * 51 : (i - 216) * 6);
+    }
+    return s_Palette;
 }
 
 // The library over a new copy of the sample install's game folder (without its update

@@ -41,9 +41,11 @@ class CSessionWorker
 {
 public:
     // The worker over a new copy of the install, initialised as "Bubble Harbour" of
-    // channel 7; or, given a copy made by CopyInstall, over that copy, which it leaves
-    // (with the caches and settings its sessions wrote) for the next worker.
-    CSessionWorker(const std::filesystem::path& install, const char* program, const std::filesystem::path& copy = {})
+    // channel 7 (unless told to wait for Initialize); or, given a copy made by
+    // CopyInstall, over that copy, which it leaves (with the caches and settings its
+    // sessions wrote) for the next worker.
+    CSessionWorker(const std::filesystem::path& install, const char* program, const std::filesystem::path& copy = {},
+                   bool initialise = true)
     {
         int commands[2];
         int answers[2];
@@ -59,7 +61,7 @@ public:
         if (m_Pid == 0) {
             close(commands[1]);
             close(answers[0]);
-            Serve(install, program, copy, commands[0], answers[1]);
+            Serve(install, program, copy, initialise, commands[0], answers[1]);
             _exit(0);
         }
         close(commands[0]);
@@ -85,18 +87,27 @@ public:
     int32_t Width() const { return m_Width; }
     int32_t Height() const { return m_Height; }
 
-    bool Enter(uint16_t menuType, int32_t width, int32_t height)
+    bool Enter(uint16_t menuType, int32_t width, int32_t height) { return TimedEnter(menuType, width, height).m_Ok; }
+    // The same, the call timed.
+    CWorkerAnswer TimedEnter(uint16_t menuType, int32_t width, int32_t height)
     {
         m_Width = width;
         m_Height = height;
-        return Call(kEnter, {menuType, width, height}).m_Ok;
+        return Call(kEnter, {menuType, width, height});
     }
-    // One frame into a 32-bit buffer of the session's size; the update check runs, as
-    // a game that does not skip it has it, unless told otherwise.
-    CWorkerAnswer Frame(uint16_t drawType = ZM_DRAW_TYPE_MINIMAL, bool checkForUpdates = true)
+    // One frame into a buffer of the session's size in the buffer mode (32-bit unless
+    // told otherwise), rows a whole number of pixels long; the update check runs, as a
+    // game that does not skip it has it, unless told otherwise.
+    CWorkerAnswer Frame(uint16_t drawType = ZM_DRAW_TYPE_MINIMAL, bool checkForUpdates = true,
+                        uint16_t mode = ZM_BUFFER_MODE_32_BIT)
     {
-        return Call(kFrame, {drawType, checkForUpdates ? 1 : 0});
+        return Call(kFrame, {drawType, checkForUpdates ? 1 : 0, mode});
     }
+    // The game's palette for 8-bit buffers: CubePalette.
+    void SetCubePalette() { Call(kPalette, {}); }
+    // zmdll_Initialize as "Bubble Harbour" of channel 7, and zmdll_ShutDown, timed.
+    CWorkerAnswer Initialize() { return Call(kInitialize, {}); }
+    CWorkerAnswer ShutDown() { return Call(kShutDown, {}); }
     // The pointer moved to a point of the design, then the message there.
     void Message(uint32_t message, int32_t x, int32_t y, uint32_t wParam = 0)
     {
@@ -105,17 +116,17 @@ public:
     }
     // A press and a release in frames of their own, as the menu sees buttons; the
     // answer is the release's frame, in which the click acts.
-    CWorkerAnswer Click(int32_t x, int32_t y)
+    CWorkerAnswer Click(int32_t x, int32_t y, bool checkForUpdates = true)
     {
         Message(WM_LBUTTONDOWN, x, y, 1);
-        Frame();
+        Frame(ZM_DRAW_TYPE_MINIMAL, checkForUpdates);
         Message(WM_LBUTTONUP, x, y);
-        return Frame();
+        return Frame(ZM_DRAW_TYPE_MINIMAL, checkForUpdates);
     }
-    void Frames(int count)
+    void Frames(int count, bool checkForUpdates = true)
     {
         for (int i = 0; i < count; ++i)
-            Frame();
+            Frame(ZM_DRAW_TYPE_MINIMAL, checkForUpdates);
     }
     // The session's return button, then frames until it is complete.
     bool EndSession(int32_t returnX, int32_t returnY)
@@ -145,6 +156,9 @@ private:
         kPeakResident,
         kResident,
         kHeapInUse,
+        kPalette,
+        kInitialize,
+        kShutDown,
         kQuit,
     };
     struct CCommand
@@ -228,7 +242,7 @@ public:
 
 private:
     static void Serve(const std::filesystem::path& install, const char* program, const std::filesystem::path& given,
-                      int commands, int answers)
+                      bool initialise, int commands, int answers)
     {
         const std::filesystem::path copy = given.empty() ? CopyInstall(install, program) : given;
         CTemporaryFolder removal;
@@ -236,7 +250,7 @@ private:
             removal.m_Path = copy;
         CLibrary library;
         if (!copy.empty())
-            OpenLibrary(copy / "game" / "libZelmorantMolvix.so", copy / "registry", program, &library);
+            OpenLibrary(copy / "game" / "libZelmorantMolvix.so", copy / "registry", program, &library, initialise);
         std::vector<uint8_t> buffer;
         int32_t width = 0;
         static int s_Window;
@@ -245,25 +259,56 @@ private:
             const int32_t* a = command.m_Arguments;
             CWorkerAnswer answer;
             answer.m_Ok = library.m_Initialised;
+            // The call between the stamps is timed.
+            int64_t cpu = 0;
+            int64_t wall = 0;
+            const auto start = [&] {
+                cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+                wall = Nanoseconds(CLOCK_MONOTONIC);
+            };
+            const auto stop = [&] {
+                answer.m_WallNs = Nanoseconds(CLOCK_MONOTONIC) - wall;
+                answer.m_CpuNs = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+            };
             switch (command.m_Kind) {
             case kReady:
+                answer.m_Ok = initialise ? library.m_Initialised : library.m_Loaded;
                 break;
             case kEnter:
                 width = a[1];
                 buffer.assign(size_t(a[1]) * size_t(a[2]) * 4, 0);
+                start();
                 answer.m_Ok = answer.m_Ok &&
                               library.EnterMenuSession(uint16_t(a[0]), a[1], a[2]) == ZM_ERROR_CODE_NONE;
+                stop();
                 break;
-            case kFrame: {
-                const int64_t cpu = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
-                const int64_t wall = Nanoseconds(CLOCK_MONOTONIC);
-                library.DrawNextFrameIntoBuffer(buffer.data(), width * 4, ZM_BUFFER_MODE_32_BIT, uint16_t(a[0]),
-                                                a[1] == 0, false);
+            case kFrame:
+                start();
+                library.DrawNextFrameIntoBuffer(buffer.data(), width * BytesPerPixel(a[2]), uint16_t(a[2]),
+                                                uint16_t(a[0]), a[1] == 0, false);
                 answer.m_Value = library.GetNumberOfRectsToUpdate();
-                answer.m_WallNs = Nanoseconds(CLOCK_MONOTONIC) - wall;
-                answer.m_CpuNs = Nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+                stop();
                 break;
-            }
+            case kPalette:
+                if (library.m_Loaded)
+                    library.SetPalette(CubePalette());
+                break;
+            case kInitialize:
+                if (!library.m_Loaded)
+                    break;
+                start();
+                InitializeLibrary(&library);
+                stop();
+                answer.m_Ok = library.m_Initialised;
+                break;
+            case kShutDown:
+                if (!library.m_Initialised)
+                    break;
+                start();
+                library.ShutDown();
+                stop();
+                library.m_Initialised = false;
+                break;
             case kMessage: {
                 const uint32_t lParam = ZM_POINT_LPARAM(a[1], a[2]);
                 library.HandleWindowsMessage(&s_Window, WM_MOUSEMOVE, 0, lParam);

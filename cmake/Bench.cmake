@@ -16,7 +16,8 @@ endif()
 
 # The session benchmarks load the built library from a copy of the sample install, as
 # a game does.
-foreach(target bench_MenuSession bench_ReferralSession bench_ReferralCatalogue)
+foreach(target bench_MenuSession bench_ReferralSession bench_ReferralCatalogue bench_FullFrames bench_Initialize
+               bench_ListScreen)
   if(TARGET ${target})
     target_compile_definitions(${target} PRIVATE ZM_BINARY_DIR="${CMAKE_BINARY_DIR}")
     target_link_libraries(${target} PRIVATE ${CMAKE_DL_LIBS})
@@ -29,8 +30,9 @@ if(TARGET bench_ReferralCatalogue)
 endif()
 
 # The drawing and back-buffer benchmarks measure against SDL2 (and the drawing one
-# against pixman) where they are installed (found with pkg-config); without them they
-# measure this system and memcpy alone. Nothing else links them.
+# against pixman, the list screen one against cairo) where they are installed (found
+# with pkg-config); without them they measure this system and memcpy alone. Nothing
+# else links them.
 find_package(PkgConfig QUIET)
 if(PkgConfig_FOUND)
   pkg_check_modules(ZM_SDL2 QUIET IMPORTED_TARGET sdl2)
@@ -50,5 +52,10 @@ if(PkgConfig_FOUND)
   if(ZM_LIBURING_FOUND AND TARGET bench_FolderChanges)
     target_link_libraries(bench_FolderChanges PRIVATE PkgConfig::ZM_LIBURING)
     target_compile_definitions(bench_FolderChanges PRIVATE ZM_BENCH_HAVE_LIBURING=1)
+  endif()
+  pkg_check_modules(ZM_CAIRO QUIET IMPORTED_TARGET cairo cairo-ft)
+  if(ZM_CAIRO_FOUND AND TARGET bench_ListScreen)
+    target_link_libraries(bench_ListScreen PRIVATE PkgConfig::ZM_CAIRO)
+    target_compile_definitions(bench_ListScreen PRIVATE ZM_BENCH_HAVE_CAIRO=1 ZM_SAMPLE_FONT="${ZM_SAMPLE_FONT}")
   endif()
 endif()

@@ -38,7 +38,8 @@ constexpr char kFolderNotWritableText[] = "A test to see if we could write a fil
                                           "failed. Maybe the application is being run from a CD or some other read "
                                           "only media.";
 constexpr char kWriteTestFile[] = "TestDestinationReadibility.txt";
-constexpr uint32_t kWriteTestFlags = FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE;
+// The probe is removed at once, so it need not survive a power loss: not synced.
+constexpr uint32_t kWriteTestFlags = FILE_CREATE | FILE_WRITE | FILE_ABSOLUTE | FILE_DERIVED;
 
 constexpr char kDataRoot[] = "Molvix";
 constexpr char kApplicationArchive[] = "Application.dat";

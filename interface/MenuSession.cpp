@@ -7,6 +7,7 @@
 #include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/IntRect.h"
 #include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApiCallFrame.h"
 #include "interface/ApiState.h"
@@ -277,6 +278,35 @@ void CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t
     }
 }
 
+// A full draw leaves the game's menu area zero wherever the copy of the screen does not
+// write: the copy of everything marked writes the screen's whole area at the menu's
+// offset, every pixel of it whatever was there, so only the letterbox around it is
+// zeroed (all of it when the copy may write less). Only the menu's pixels: the rest of
+// a row may be the game's.
+void ClearForFullDraw(const CApiState& state, uint8_t* pixels, int32_t pitch, uint16_t bufferMode)
+{
+    const size_t bytes = size_t(BytesPerPixel(bufferMode));
+    const int32_t width = state.m_MenuWidth;
+    const int32_t height = state.m_MenuHeight;
+    const CDirtyRectFrame& screen = *state.m_pScreenFrame;
+    CIntRect copied{0, 0, 0, 0};
+    if (screen.GetPixels() && OutputBlitType(bufferMode).IsOpaque()) {
+        copied = CIntRect{state.m_XOffset, state.m_YOffset, state.m_XOffset + screen.GetWidth(),
+                          state.m_YOffset + screen.GetHeight()};
+        if (!IntersectRects(CIntRect{0, 0, width, height}, copied) || copied.IsEmpty())
+            copied = CIntRect{0, 0, 0, 0};
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* row = pixels + ptrdiff_t(y) * pitch;
+        if (y < copied.top || y >= copied.bottom) {
+            std::memset(row, 0, size_t(width) * bytes);
+            continue;
+        }
+        std::memset(row, 0, size_t(copied.left) * bytes);
+        std::memset(row + size_t(copied.right) * bytes, 0, size_t(width - copied.right) * bytes);
+    }
+}
+
 } // namespace
 
 uint16_t ZM_EnterMenuSession(uint16_t menuType, int32_t menuWidth, int32_t menuHeight)
@@ -396,10 +426,7 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
     auto* pixels = static_cast<uint8_t*>(buffer);
     if (!IsBadPointer(pixels)) {
         if (fullDraw) {
-            // Only the menu's pixels: the rest of a row may be the game's.
-            const size_t rowBytes = size_t(state.m_MenuWidth) * size_t(bytes);
-            for (int32_t y = 0; y < state.m_MenuHeight; ++y)
-                std::memset(pixels + ptrdiff_t(y) * pitchInBytes, 0, rowBytes);
+            ClearForFullDraw(state, pixels, pitchInBytes, bufferMode);
             state.m_pScreenFrame->MarkAllDirty();
         }
         state.m_pRootWindow->DrawTree();

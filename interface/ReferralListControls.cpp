@@ -7,6 +7,7 @@
 #include "forms/FormTheme.h"
 #include "forms/PictureControl.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/frames/ScaledFrame.h"
 #include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApplicationIndex.h"
@@ -140,12 +141,27 @@ void CReferralApplicationGrid::SetRect(const CIntRect& rect)
         m_pList->BindRowsInView();
 }
 
-void CReferralApplicationGrid::DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect)
+const CMolvixApplicationInformation* CReferralApplicationGrid::GameOfRow(int32_t row) const
 {
     if (row < 0 || uint32_t(row) >= m_RowIndices.GetCount())
-        return;
-    CResourceLibrary<CMolvixApplicationInformation>& library = GetGameInformationLibrary();
-    const CMolvixApplicationInformation* game = library.GetItem(m_RowIndices[uint32_t(row)]);
+        return nullptr;
+    return GetGameInformationLibrary().GetItem(m_RowIndices[uint32_t(row)]);
+}
+
+bool CReferralApplicationGrid::AddRowToKey(int32_t row, CDrawKey& key)
+{
+    const CMolvixApplicationInformation* game = GameOfRow(row);
+    key << game;
+    if (game)
+        key << game->m_GameDisplayName << game->m_ApplicationDescriptionShort;
+    AddFontToKey(key, GetFont());
+    key << m_Scale;
+    return true;
+}
+
+void CReferralApplicationGrid::DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect)
+{
+    const CMolvixApplicationInformation* game = GameOfRow(row);
     if (!game)
         return;
     const int32_t left = rowRect.left;

@@ -16,6 +16,7 @@ class CJHeader;
 CStr CutToTwoLines(const CStr& wrapped);
 
 class CFormReferralApplicationListControl;
+class CMolvixApplicationInformation;
 
 // The game list of the referral menu: one row per game of a subset of the application
 // list "Main", each with the game's picture, title and short description and two
@@ -29,9 +30,14 @@ public:
     // White, the picture's grey square with a black edge, the title and at most two
     // lines of the short description ("..." when cut).
     void DrawCell(int32_t row, int32_t column, CFrameInterface* frame, const CIntRect& rowRect) override;
+    // The row's game, its title and description, the font and the scale.
+    bool AddRowToKey(int32_t row, CDrawKey& key) override;
     // A moved or scrolled view lets the list control bind the row windows to the rows
     // now in view.
     void SetRect(const CIntRect& rect) override;
+
+    // The game shown in the row; null for none.
+    const CMolvixApplicationInformation* GameOfRow(int32_t row) const;
 
     // Positions in the "Game Information Files" library, one per row.
     CGrowArray<int32_t> m_RowIndices;

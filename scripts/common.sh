@@ -12,7 +12,7 @@ ZM_PACKAGES=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libfreetype-dev libcurl4-openssl-dev libssl-dev libsodium-dev ca-certificates
   fonts-dejavu-core fonts-open-sans
   python3 openssl curl zip unzip locales strace iproute2
-  libsdl2-dev libpixman-1-dev liburing-dev
+  libsdl2-dev libpixman-1-dev liburing-dev libcairo2-dev
   imagemagick
   xvfb xauth xdotool
 )

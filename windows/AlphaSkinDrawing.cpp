@@ -205,10 +205,11 @@ void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinB
 }
 
 // What either part of a bordered background depends on besides the proxy: the border
-// with its pictures, the rectangle and the parent's area that the clip widens to.
+// with its pictures, the rectangle and the parent's area that the clip widens to (not
+// which window draws it: a window made again at the same place draws the same).
 void AddBorderToKey(CDrawKey& key, const CJWindow* window, const CIntRect& rect, const CSkinBorder* border)
 {
-    key << border << border->GetScale() << rect << GetWindowLibrariesSetCount() << window;
+    key << border << border->GetScale() << rect << GetWindowLibrariesSetCount() << (window != nullptr);
     if (window)
         window->AddParentAreaToKey(key);
 }

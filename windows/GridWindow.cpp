@@ -1,6 +1,7 @@
 #include "windows/GridWindow.h"
 
 #include "graphics/frames/ProxyFrame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "runtime/messages/Callback.h"
 #include "windows/ChildWalk.h"
@@ -279,12 +280,49 @@ void CGridWindow::Draw(CFrameInterface* frame)
     if (m_pScrollBar)
         m_pScrollBar->ExcludeFromRect(rowArea, CIntPoint{SaturateToInt32(int64_t(m_ScreenRect.left) - GetScrollX()),
                                                          SaturateToInt32(int64_t(m_ScreenRect.top) - GetScrollY())});
+    const int64_t height = m_RowHeight;
+    const int64_t first = std::max<int64_t>(clip.top, 0) / height;
+    const int64_t last = std::min<int64_t>(std::max<int64_t>(clip.bottom, 0) / height, int64_t(m_RowCount) - 1);
+    {
+        // The rows come out the same frame after frame while what they show, the
+        // selection, the scroll and the columns stay (the frame's offset and clip join
+        // the key by themselves).
+        CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+        CDrawKey& key = retained.Key();
+        AddColorToKey(key, m_HighlightColor);
+        AddColorToKey(key, m_GridLineColor);
+        key << clip << rowArea << m_ContentWidth << m_ContentHeight << m_RowCount << m_RowHeight << m_Selection
+            << first << last;
+        const uint32_t columns = m_pHeader ? m_pHeader->GetColumnCount() : 0;
+        key << columns;
+        for (uint32_t j = 0; j < columns; ++j)
+            key << m_pHeader->GetColumnLeft(int32_t(j)) << m_pHeader->GetColumnWidth(int32_t(j));
+        bool named = true;
+        for (int64_t r = first; r <= last && named; ++r)
+            named = AddRowToKey(int32_t(r), key);
+        if (!named || !retained.Replay()) {
+            CWindowDispatchScope scope;
+            DrawRows(frame, clip, rowArea, first, last);
+            if (IsWindowGone(this))
+                return;
+        }
+    }
+    {
+        CWindowDispatchScope scope;
+        CJWindow::Draw(frame);
+        if (IsWindowGone(this))
+            return;
+    }
+    if (GetScrollY() != m_ScrollTarget)
+        SetScrollY(SmoothScrollStep(GetScrollY(), m_ScrollTarget, SaturateToInt32(m_RowHeight)));
+}
+
+void CGridWindow::DrawRows(CFrameInterface* frame, const CIntRect& clip, const CIntRect& rowArea, int64_t first,
+                           int64_t last)
+{
     const uint32_t columns = m_pHeader ? m_pHeader->GetColumnCount() : 0;
     if (m_RowCount) {
         const int64_t height = m_RowHeight;
-        const int64_t first = std::max<int64_t>(clip.top, 0) / height;
-        const int64_t last = std::min<int64_t>(std::max<int64_t>(clip.bottom, 0) / height, int64_t(m_RowCount) - 1);
-        CWindowDispatchScope scope;
         for (int64_t r = first; r <= last; ++r) {
             const CIntRect row{rowArea.left, SaturateToInt32(r * height), rowArea.right,
                                SaturateToInt32((r + 1) * height)};
@@ -310,14 +348,6 @@ void CGridWindow::Draw(CFrameInterface* frame)
         x += m_pHeader->GetColumnWidth(int32_t(j));
         frame->DrawLine(SaturateToInt32(x - 1), 0, SaturateToInt32(x - 1), m_ContentHeight - 1, m_GridLineColor);
     }
-    {
-        CWindowDispatchScope scope;
-        CJWindow::Draw(frame);
-        if (IsWindowGone(this))
-            return;
-    }
-    if (GetScrollY() != m_ScrollTarget)
-        SetScrollY(SmoothScrollStep(GetScrollY(), m_ScrollTarget, SaturateToInt32(m_RowHeight)));
 }
 
 // Input.

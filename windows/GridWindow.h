@@ -2,6 +2,7 @@
 
 #include "windows/JWindow.h"
 
+class CDrawKey;
 class CJHeader;
 class CJScrollBar;
 
@@ -24,6 +25,11 @@ public:
     // The frame is clipped to the cell.
     virtual void DrawCell(int32_t row, int32_t column, CFrameInterface* frame, const CIntRect& rowRect) = 0;
     virtual void DrawSelectedRow(int32_t row, CFrameInterface* frame, const CIntRect& rect);
+    // Everything DrawCell and DrawSelectedRow draw for the row depends on besides what
+    // the grid knows (the row's place and selection, the columns, the scroll, the
+    // colours), for the key of the rows' retained drawing; false when the row cannot be
+    // named that way, and the rows are drawn every frame.
+    virtual bool AddRowToKey(int32_t, CDrawKey&) { return false; }
     virtual void OnSelectionChanged(int32_t) {}
     virtual void OnRowActivated(int32_t) {}
     // A new vertical bar with the grid as its parent.
@@ -63,6 +69,8 @@ public:
     uint32_t GetVisibleRows() const;
 
 private:
+    // The rows from first to last and the grid lines.
+    void DrawRows(CFrameInterface* frame, const CIntRect& clip, const CIntRect& rowArea, int64_t first, int64_t last);
     void EnsureScrollBar();
     // The header's fill width: the grid's width without the bar, + 1.
     void FitHeader();

@@ -2,6 +2,7 @@
 
 #include "blit/TiledFillBlitType.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "windows/Bevel.h"
 #include "windows/ChildWalk.h"
@@ -393,6 +394,13 @@ const CStr& CJScrollBar::ButtonGlyph(bool first)
 
 void CJScrollBar::Draw(CFrameInterface* frame)
 {
+    // The bar looks the same frame after frame until its parts move or its look changes.
+    CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+    AddLookToKey(retained.Key());
+    retained.Key() << m_TrackRect << m_FirstButtonRect << m_SecondButtonRect << m_ThumbRect << m_PressedPart
+                   << (m_pTarget != m_pParent) << ButtonGlyph(true) << ButtonGlyph(false);
+    if (retained.Replay())
+        return;
     DrawTrack(frame, m_TrackRect, m_FocusColor, m_HighlightColor, 0);
     DrawFirstButton(frame, m_FirstButtonRect, ButtonGlyph(true), m_PressedPart != kPartFirstButton);
     DrawSecondButton(frame, m_SecondButtonRect, ButtonGlyph(false), m_PressedPart != kPartSecondButton);

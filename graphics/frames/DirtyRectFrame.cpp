@@ -35,6 +35,18 @@ int32_t Smallest(int32_t a, int32_t b, int32_t c)
     return ab < c ? ab : c;
 }
 
+// The most drawings the pool keeps, whatever their size.
+constexpr uint32_t kMostPooled = 512;
+
+// FNV-1a over a drawing's key: the pool compares keys only when this matches.
+uint64_t HashKey(const uint8_t* bytes, size_t size)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
 // The process-wide update-rectangle list.
 CValueArray<CIntRect>& UpdateRectList()
 {
@@ -54,6 +66,7 @@ CDirtyRectFrame::CDirtyRectFrame()
 
 CDirtyRectFrame::~CDirtyRectFrame()
 {
+    FreePool();
     while (m_pRetained)
         Unlink(*m_pRetained);
     FreeCells();
@@ -150,12 +163,17 @@ void CDirtyRectFrame::ResizeCells()
     // Kept drawings name cells of the old size.
     for (CRetainedDrawing* drawing = m_pRetained; drawing; drawing = drawing->m_pNext)
         drawing->m_Kept = false;
+    FreePool();
     FreeCells();
     m_pRecording = nullptr;
-    // Only a frame that compares keeps the last frame copied out.
-    if (m_DetectChanges)
+    // Only a frame that compares keeps the last frame copied out. Its pages are written
+    // now (they come zeroed and untouched): the first write would be the first page
+    // switch's, which would wait for every one of them.
+    if (m_DetectChanges) {
         m_Composed.Create(m_Width, m_Height, GetBitDepth());
-    else
+        if (uint8_t* pixels = m_Composed.GetPixels())
+            std::memset(pixels, 0, size_t(m_Width) * size_t(m_Height) * size_t(m_Composed.GetBytesPerPixel()));
+    } else
         m_Composed.Create(0, 0, GetBitDepth());
     const int32_t count = m_RestoreGrid.GetColumns() * m_RestoreGrid.GetRows();
     if (count <= 0)
@@ -198,14 +216,18 @@ void CDirtyRectFrame::ForEachCellIn(const CIntRect& rect, Visit visit) const
             visit(row * columns + column);
 }
 
-void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
+void CDirtyRectFrame::PrepareArea(const CIntRect& rect, const CIntRect& overwritten)
 {
     if (!m_pCells)
         return;
-    ForEachCellIn(rect, [this](int32_t index) {
+    ForEachCellIn(rect, [this, &overwritten](int32_t index) {
+        KeepComposed(index);
         CCellState& cell = m_pCells[index];
+        const CIntRect area = CellRect(index);
+        const bool whole = area.left >= overwritten.left && area.top >= overwritten.top &&
+                           area.right <= overwritten.right && area.bottom <= overwritten.bottom;
         if (!m_pRecording) {
-            if (cell.m_Physical != cell.m_Logical)
+            if (cell.m_Physical != cell.m_Logical && !whole)
                 Materialize(index);
             return;
         }
@@ -215,15 +237,21 @@ void CDirtyRectFrame::PrepareArea(const CIntRect& rect)
         // own content (whatever the operation writes).
         CRetainedDrawing& drawing = *m_pRecording;
         const uint64_t under = cell.m_Logical;
-        Materialize(index);
+        if (!whole)
+            Materialize(index);
         const uint32_t slot = under == 0 ? drawing.m_Cells.GetCount()
                                          : drawing.m_Cells.Add(CRetainedDrawing::CCell{index, CDirtyCell{}, under});
-        if (slot == drawing.m_Cells.GetCount())
-            m_RecordingSpoiled = true;
-        else
-            cell.m_Slot = slot;
-        cell.m_Physical = cell.m_Logical = m_RecordingContent;
         cell.m_pSource = nullptr;
+        if (slot == drawing.m_Cells.GetCount()) {
+            // A cell the drawing cannot keep (of unknown content, or no memory): the
+            // drawing is not kept, and the cell gets content of its own, so that
+            // nothing takes it for one of the drawing's slots.
+            m_RecordingSpoiled = true;
+            cell.m_Physical = cell.m_Logical = NewContentSerial();
+            return;
+        }
+        cell.m_Slot = slot;
+        cell.m_Physical = cell.m_Logical = m_RecordingContent;
     });
 }
 
@@ -268,6 +296,7 @@ void CDirtyRectFrame::Materialize(int32_t index)
     CCellState& cell = m_pCells[index];
     if (cell.m_Physical == cell.m_Logical)
         return;
+    KeepComposed(index);
     if (CRetainedDrawing* source = cell.m_pSource)
         CopyCellSlot(index, source->m_pPixels + CellSlotBytes() * cell.m_Slot, true);
     else if (cell.m_Logical == m_BackgroundContent)
@@ -288,7 +317,7 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
     const size_t rowBytes = size_t(area.GetWidth()) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y, slot += stride) {
-        uint8_t* row = RowAt(y) + size_t(area.left) * bytes;
+        uint8_t* row = RowAt(y, bytes) + size_t(area.left) * bytes;
         if (intoFrame)
             std::memcpy(row, slot, rowBytes);
         else
@@ -322,16 +351,22 @@ void CDirtyRectFrame::Settle()
 
 // Retained drawings
 
-bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+bool CDirtyRectFrame::UnderIsAsKept(const CRetainedDrawing& drawing) const
 {
-    if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
-        key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0)
-        return false;
     for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
         if (cell.m_Index >= m_CellCount || m_pCells[cell.m_Index].m_Logical != cell.m_Under)
             return false;
     }
+    return true;
+}
+
+bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !drawing.m_Kept || drawing.m_pFrame != this || !key.IsComplete() ||
+        key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0 ||
+        !UnderIsAsKept(drawing))
+        return false;
     const int32_t columns = m_RestoreGrid.GetColumns();
     for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
@@ -367,14 +402,9 @@ void CDirtyRectFrame::BeginRetained(CRetainedDrawing& drawing, const CDrawKey& k
     if (key.GetSize())
         std::memcpy(drawing.m_pKey, key.GetBytes(), key.GetSize());
     drawing.m_KeySize = key.GetSize();
-    if (!drawing.m_pFrame) {
-        drawing.m_pFrame = this;
-        drawing.m_pPrevious = nullptr;
-        drawing.m_pNext = m_pRetained;
-        if (m_pRetained)
-            m_pRetained->m_pPrevious = &drawing;
-        m_pRetained = &drawing;
-    }
+    drawing.m_KeyHash = HashKey(key.GetBytes(), key.GetSize());
+    if (!drawing.m_pFrame)
+        Link(drawing);
     m_pRecording = &drawing;
     m_RecordingContent = NewContentSerial();
     m_RecordingSpoiled = false;
@@ -417,6 +447,87 @@ void CDirtyRectFrame::Release(CRetainedDrawing& drawing)
     }
 }
 
+void CDirtyRectFrame::Link(CRetainedDrawing& drawing)
+{
+    drawing.m_pFrame = this;
+    drawing.m_pPrevious = nullptr;
+    drawing.m_pNext = m_pRetained;
+    if (m_pRetained)
+        m_pRetained->m_pPrevious = &drawing;
+    m_pRetained = &drawing;
+}
+
+void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
+{
+    if (drawing.m_pFrame != this || !drawing.m_Kept || !m_pCells)
+        return;
+    // Its cells get their pixels before the drawing's content moves.
+    Release(drawing);
+    auto* pooled = new (std::nothrow) CRetainedDrawing;
+    if (!pooled)
+        return;
+    if (m_Pool.Add(pooled) == m_Pool.GetCount()) {
+        delete pooled;
+        return;
+    }
+    pooled->m_Pooled = true;
+    Link(*pooled);
+    pooled->SwapContent(drawing);
+    m_PoolBytes += CellSlotBytes() * pooled->m_Cells.GetCount();
+}
+
+void CDirtyRectFrame::TrimPool()
+{
+    // A page's drawings hold about one back buffer's pixels (some overlap): half as many
+    // again leaves room for the page left last while the next one takes its own back.
+    const size_t budget = size_t(m_Width) * size_t(m_Height) * size_t(GetBytesPerPixel()) * 3 / 2;
+    while (m_Pool.GetCount() > 0 && (m_PoolBytes > budget || m_Pool.GetCount() > kMostPooled))
+        delete TakePooled(0);
+}
+
+bool CDirtyRectFrame::ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key)
+{
+    if (!m_pCells || m_pRecording || !key.IsComplete() || m_Pool.GetCount() == 0)
+        return false;
+    const uint64_t hash = HashKey(key.GetBytes(), key.GetSize());
+    for (uint32_t i = m_Pool.GetCount(); i-- > 0;) {
+        CRetainedDrawing& pooled = *m_Pool[i];
+        if (pooled.m_KeyHash != hash || pooled.m_KeySize != key.GetSize() || !pooled.m_Kept ||
+            std::memcmp(pooled.m_pKey, key.GetBytes(), key.GetSize()) != 0 || !UnderIsAsKept(pooled))
+            continue;
+        // The drawing's own content goes with the pooled drawing, which is deleted.
+        if (drawing.m_pFrame) {
+            drawing.m_pFrame->Release(drawing);
+            if (drawing.m_pFrame != this)
+                drawing.m_pFrame->Unlink(drawing);
+        }
+        if (!drawing.m_pFrame)
+            Link(drawing);
+        // Counted out of the pool before the pooled drawing holds the other content.
+        TakePooled(i);
+        drawing.SwapContent(pooled);
+        delete &pooled;
+        return ReplayRetained(drawing, key);
+    }
+    return false;
+}
+
+CRetainedDrawing* CDirtyRectFrame::TakePooled(uint32_t index)
+{
+    CRetainedDrawing* pooled = m_Pool[index];
+    const size_t bytes = CellSlotBytes() * pooled->m_Cells.GetCount();
+    m_PoolBytes = bytes < m_PoolBytes ? m_PoolBytes - bytes : 0;
+    m_Pool.RemoveAt(index);
+    return pooled;
+}
+
+void CDirtyRectFrame::FreePool()
+{
+    while (m_Pool.GetCount() > 0)
+        delete TakePooled(m_Pool.GetCount() - 1);
+    m_PoolBytes = 0;
+}
+
 void CDirtyRectFrame::Unlink(CRetainedDrawing& drawing)
 {
     if (drawing.m_pPrevious)
@@ -446,7 +557,11 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
         return true;
     const int32_t index = row * m_RestoreGrid.GetColumns() + column;
-    const uint64_t content = m_pCells[index].m_Physical;
+    const CCellState& cell = m_pCells[index];
+    // Not written since it was copied out.
+    if (cell.m_ComposedInFrame)
+        return false;
+    const uint64_t content = cell.m_Physical;
     if (content != 0 && content == m_pComposedContent[index])
         return false;
     const CIntRect area = ExtentsRect(column, row, extents);
@@ -454,24 +569,36 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     const size_t offset = size_t(area.left) * bytes;
     const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        if (std::memcmp(RowAt(y) + offset, ComposedRowAt(y) + offset, rowBytes) != 0)
+        if (std::memcmp(RowAt(y, bytes) + offset, ComposedRowAt(y, bytes) + offset, rowBytes) != 0)
             return true;
     m_pComposedContent[index] = content;
     return false;
 }
 
-void CDirtyRectFrame::CopyToComposed(int32_t column, int32_t row, const CDirtyCell& extents)
+void CDirtyRectFrame::ShareComposed(int32_t column, int32_t row)
 {
     if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
         return;
-    const CIntRect area = ExtentsRect(column, row, extents);
+    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
+    CCellState& cell = m_pCells[index];
+    m_pComposedContent[index] = cell.m_Physical;
+    cell.m_ComposedInFrame = true;
+}
+
+void CDirtyRectFrame::KeepComposed(int32_t index)
+{
+    CCellState& cell = m_pCells[index];
+    if (!cell.m_ComposedInFrame)
+        return;
+    cell.m_ComposedInFrame = false;
+    // The whole cell: outside the extents it was copied out at, the composed copy held
+    // the same pixels already.
+    const CIntRect area = CellRect(index);
     const size_t bytes = size_t(GetBytesPerPixel());
     const size_t offset = size_t(area.left) * bytes;
-    const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
+    const size_t rowBytes = size_t(area.GetWidth()) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        std::memcpy(ComposedRowAt(y) + offset, RowAt(y) + offset, rowBytes);
-    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
-    m_pComposedContent[index] = m_pCells[index].m_Physical;
+        std::memcpy(ComposedRowAt(y, bytes) + offset, RowAt(y, bytes) + offset, rowBytes);
 }
 
 void CDirtyRectFrame::FindChanges()
@@ -491,7 +618,7 @@ void CDirtyRectFrame::FindChanges()
         if (!m_AllChanged && !CellChanged(column, row, extents))
             return;
         changes.MarkCell(column, row, extents);
-        CopyToComposed(column, row, extents);
+        ShareComposed(column, row);
     });
     m_ReportGrid.CopyFrom(m_pChanges[0]);
     for (int32_t i = 1; i < m_HistoryLength; ++i)
@@ -669,12 +796,16 @@ void CDirtyRectFrame::RestoreRect(const CIntRect& rect)
 
 void CDirtyRectFrame::Clear()
 {
+    TrimPool();
     Settle();
     // Everything outside the drawn areas already shows the background, so a cell that
     // a run reaches holds the background all over once the run is restored.
     m_RestoreGrid.ForEachRun([&](const CIntRect& run) {
-        if (!m_DeferredRestore)
+        if (!m_DeferredRestore) {
+            if (m_pCells)
+                ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
             RestoreRect(run);
+        }
         if (!m_pCells)
             return;
         ForEachCellIn(run, [this](int32_t index) {
@@ -744,21 +875,23 @@ void CDirtyRectFrame::DrawAntialiasedLine(float x0, float y0, float x1, float y1
 void CDirtyRectFrame::FillRect(const CIntRect& rect, const CColor& color)
 {
     const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
-    PrepareArea(area);
+    // A fill blends only a 16-bit colour that is not opaque.
+    const bool opaque = color.m_Alpha == 255 || GetBytesPerPixel() != 2;
+    PrepareArea(area, opaque ? area : CIntRect{0, 0, 0, 0});
     CFrame::FillRect(rect, color);
     TouchArea(area);
 }
 
 void CDirtyRectFrame::FillColor(const CColor& color)
 {
-    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height}, CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillColor(color);
     MarkWhole();
 }
 
 void CDirtyRectFrame::FillByte(uint8_t value)
 {
-    PrepareArea(CIntRect{0, 0, m_Width, m_Height});
+    PrepareArea(CIntRect{0, 0, m_Width, m_Height}, CIntRect{0, 0, m_Width, m_Height});
     CFrame::FillByte(value);
     MarkWhole();
 }
@@ -774,7 +907,7 @@ void CDirtyRectFrame::ApplyColorTable(const CIntRect& rect, const CColorTable& t
 void CDirtyRectFrame::ClearRect(const CIntRect& rect)
 {
     const CIntRect area = PixelRect(rect.left, rect.top, rect.right, rect.bottom);
-    PrepareArea(area);
+    PrepareArea(area, area);
     CFrame::ClearRect(rect);
     TouchArea(area);
 }

@@ -4,6 +4,7 @@
 #include "graphics/frames/DirtyRectGrid.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/RetainedDrawing.h"
+#include "runtime/strings/GrowArray.h"
 #include "runtime/strings/ValueArray.h"
 
 #include <cstdint>
@@ -20,10 +21,13 @@
 //
 // What changed: the cells marked this frame or the frame before (an area restored at
 // the end of one frame is drawn again in the next or not). With change detection on,
-// each is compared with the same cell of the last frame copied out, of which the frame
-// then keeps a copy, and a cell that came out the same is dropped. With a history of n frames a cell that changed in
-// any of the last n is listed, so a host that draws into n buffers in turn has each
-// brought up to date. Everything is listed after MarkAllDirty.
+// each is compared with the same cell of the last frame copied out, and a cell that
+// came out the same is dropped. The frame keeps that last frame in a composed copy, a
+// cell at a time and lazily: a changed cell stays in the back buffer until something
+// is about to write it, and only then is copied across (so a full frame copies nothing
+// twice). With a history of n frames a cell that changed in any of the last n is
+// listed, so a host that draws into n buffers in turn has each brought up to date.
+// Everything is listed after MarkAllDirty.
 //
 // Each cell also carries a content tag that names what is in it: the background, or
 // what one drawing left there over a given content. A retained drawing
@@ -32,7 +36,8 @@
 // them or when the frame is settled (before it is listed, copied or restored). With the
 // restore deferred, Clear too only puts the background's tag on the cells, so an idle
 // frame that draws the same as the one before moves no pixel at all. Pixels written
-// other than through the drawing operations: Settle first, then write, then MarkRect.
+// other than through the drawing operations: PrepareRect first, then write, then
+// MarkRect.
 class CDirtyRectFrame : public CFrame
 {
     ZM_DECLARE_CLASS(CDirtyRectFrame);
@@ -57,8 +62,12 @@ public:
     // The next copy and the next restore cover the whole frame, all of it counted as
     // changed.
     void MarkAllDirty();
+    // Before pixels of the area (pixel coordinates) are written other than through the
+    // drawing operations: what every drawing operation does first. (With change
+    // detection, a cell written without it may be taken as unchanged.)
+    void PrepareRect(const CIntRect& rect) { PrepareArea(rect); }
     // Marks the area (pixel coordinates) in the current marks and the restore grid, its
-    // pixels taken as new: what every drawing operation does.
+    // pixels taken as new: what every drawing operation does after it wrote.
     void MarkRect(const CIntRect& rect);
 
     // The areas that changed (see above), each clipped to the output and this frame,
@@ -109,6 +118,9 @@ private:
         CRetainedDrawing* m_pSource;
         uint32_t m_Slot;
         bool m_Listed;
+        // The cell's part of the last frame copied out is still in the back buffer,
+        // which has not written the cell since; otherwise it is in the composed copy.
+        bool m_ComposedInFrame;
     };
 
     // Per-cell state for the current size; without memory no cell is tagged, nothing is
@@ -121,8 +133,10 @@ private:
     void ForEachCellIn(const CIntRect& rect, Visit visit) const;
     // Before a drawing operation writes (or reads) the area: its cells get the pixels of
     // their logical content, and a retained drawing being recorded learns what lay
-    // under the cells it reaches first.
-    void PrepareArea(const CIntRect& rect);
+    // under the cells it reaches first. A cell that lies whole in `overwritten` (the
+    // part of the area the operation writes every pixel of without reading one) gets
+    // no pixels first.
+    void PrepareArea(const CIntRect& rect, const CIntRect& overwritten = CIntRect{0, 0, 0, 0});
     // After it: the cells hold new content, marked.
     void TouchArea(const CIntRect& rect);
     void Materialize(int32_t index);
@@ -137,6 +151,19 @@ private:
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
     void BeginRetained(CRetainedDrawing& drawing, const CDrawKey& key);
     void EndRetained(CRetainedDrawing& drawing);
+    // Each cell of the drawing holds what it was drawn over.
+    bool UnderIsAsKept(const CRetainedDrawing& drawing) const;
+    void Link(CRetainedDrawing& drawing);
+    // The pool of what kept drawings left when they went, oldest first: a drawing that
+    // goes while kept leaves its content to a pooled drawing, and a drawing whose key
+    // and cells match a pooled one takes it back and stands in. Trimmed at every
+    // restore to about one and a half back buffers' pixels.
+    void PoolRetained(CRetainedDrawing& drawing);
+    bool ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key);
+    void TrimPool();
+    // Out of the pool, the caller's to delete.
+    CRetainedDrawing* TakePooled(uint32_t index);
+    void FreePool();
     // No cell takes its pixels from the drawing any more, and it leaves the list.
     void Release(CRetainedDrawing& drawing);
     void Unlink(CRetainedDrawing& drawing);
@@ -147,7 +174,10 @@ private:
     bool CellChanged(int32_t column, int32_t row, const CDirtyCell& extents);
     // The part of the frame a cell's extents cover.
     CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;
-    void CopyToComposed(int32_t column, int32_t row, const CDirtyCell& extents);
+    // The cell as it is now becomes the last frame's copied out: left in the back buffer
+    // until KeepComposed, which each write of the cell's pixels comes after.
+    void ShareComposed(int32_t column, int32_t row);
+    void KeepComposed(int32_t index);
     // Every grid to the frame's size, clean.
     void ResizeGrids();
     // A rectangle in hot-spot coordinates, in pixel coordinates; edges computed wide so
@@ -157,10 +187,11 @@ private:
     // The background (or the clear colour where it does not reach) into the rectangle,
     // unmarked.
     void RestoreRect(const CIntRect& rect);
-    uint8_t* RowAt(int32_t y) const { return m_pPixels + size_t(m_pRowOffsets[y]) * size_t(GetBytesPerPixel()); }
-    uint8_t* ComposedRowAt(int32_t y) const
+    // Row y of the back buffer and of the composed copy, pixels of that many bytes.
+    uint8_t* RowAt(int32_t y, size_t bytes) const { return m_pPixels + size_t(m_pRowOffsets[y]) * bytes; }
+    uint8_t* ComposedRowAt(int32_t y, size_t bytes) const
     {
-        return m_Composed.m_pPixels + size_t(m_Composed.m_pRowOffsets[y]) * size_t(GetBytesPerPixel());
+        return m_Composed.m_pPixels + size_t(m_Composed.m_pRowOffsets[y]) * bytes;
     }
     // The changes found (FindChanges); run(back buffer rectangle, output rectangle) for
     // each of their runs that reaches the output.
@@ -213,6 +244,8 @@ private:
     // The recording cannot be kept (a cell of unknown content, no memory).
     bool m_RecordingSpoiled = false;
     CRetainedDrawing* m_pRetained = nullptr;
+    CGrowArray<CRetainedDrawing*> m_Pool;
+    size_t m_PoolBytes = 0;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
     struct COutputKey

@@ -154,15 +154,6 @@ void CDirtyRectGrid::MarkRect(const CIntRect& rect)
     }
 }
 
-void CDirtyRectGrid::MarkCell(int32_t column, int32_t row, const CDirtyCell& extents)
-{
-    if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows) ||
-        !extents.m_Dirty)
-        return;
-    Widen(row, column, column);
-    Merge(m_pCells[m_pRowStart[row] + column], extents.m_MinX, extents.m_MinY, extents.m_MaxX, extents.m_MaxY);
-}
-
 void CDirtyRectGrid::CopyFrom(const CDirtyRectGrid& other)
 {
     if (&other == this || !IsSameShape(other))

@@ -70,7 +70,14 @@ public:
         cell.m_MaxY = cell.m_MaxY > bottom ? cell.m_MaxY : int8_t(bottom);
     }
     // Widens one cell by the extents of a dirty cell (a clean one marks nothing).
-    void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents);
+    void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents)
+    {
+        if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows) ||
+            !extents.m_Dirty)
+            return;
+        Widen(row, column, column);
+        Merge(m_pCells[m_pRowStart[row] + column], extents.m_MinX, extents.m_MinY, extents.m_MaxX, extents.m_MaxY);
+    }
     // Grids of equal size only.
     void CopyFrom(const CDirtyRectGrid& other);
     // The cells, sizes and spans of the two grids trade places.

@@ -6,6 +6,7 @@
 #include "runtime/strings/Str.h"
 
 #include <cstdlib>
+#include <utility>
 
 // CDrawKey
 
@@ -49,6 +50,8 @@ CDrawKey& CDrawKey::operator<<(const CStr& text)
 
 CRetainedDrawing::~CRetainedDrawing()
 {
+    if (m_pFrame && m_Kept && !m_Pooled)
+        m_pFrame->PoolRetained(*this);
     Forget();
     FreeMemory();
 }
@@ -60,6 +63,19 @@ void CRetainedDrawing::Forget()
         frame->Unlink(*this);
     }
     m_Kept = false;
+}
+
+void CRetainedDrawing::SwapContent(CRetainedDrawing& other)
+{
+    std::swap(m_pKey, other.m_pKey);
+    std::swap(m_KeySize, other.m_KeySize);
+    std::swap(m_KeyCapacity, other.m_KeyCapacity);
+    m_Cells.Swap(other.m_Cells);
+    std::swap(m_pPixels, other.m_pPixels);
+    std::swap(m_PixelCapacity, other.m_PixelCapacity);
+    std::swap(m_Content, other.m_Content);
+    std::swap(m_KeyHash, other.m_KeyHash);
+    std::swap(m_Kept, other.m_Kept);
 }
 
 void CRetainedDrawing::FreeMemory()
@@ -101,7 +117,7 @@ bool CRetainedDraw::Replay()
 {
     if (!m_pFrame || m_Recording)
         return false;
-    if (m_pFrame->ReplayRetained(*m_pDrawing, m_Key))
+    if (m_pFrame->ReplayRetained(*m_pDrawing, m_Key) || m_pFrame->ReplayPooled(*m_pDrawing, m_Key))
         return true;
     m_pFrame->BeginRetained(*m_pDrawing, m_Key);
     m_Recording = m_pFrame->m_pRecording == m_pDrawing;

@@ -24,6 +24,12 @@ public:
     template <typename T>
     CDrawKey& operator<<(const T& value)
     {
+        // Keys are built from many small values every frame: those that fit go in here.
+        if (m_Complete && sizeof value <= m_Capacity - m_Size) {
+            std::memcpy(m_pBytes + m_Size, &value, sizeof value);
+            m_Size += sizeof value;
+            return *this;
+        }
         Append(&value, sizeof value);
         return *this;
     }
@@ -49,7 +55,10 @@ private:
 // it the same way frame after frame (its skinned background, its laid-out text): the
 // key it was drawn with, the cells it touched with what lay under each, and those cells
 // as it left them. A later drawing with the same key over the same cells leaves the
-// same pixels, so the back buffer takes them from here without drawing.
+// same pixels, so the back buffer takes them from here without drawing. A kept drawing
+// that goes (its window closed with a page) leaves what it kept to the back buffer's
+// pool, from which a new drawing of the same key (the same window made again when the
+// page comes back) takes it.
 class CRetainedDrawing
 {
 public:
@@ -76,6 +85,8 @@ private:
     };
 
     void FreeMemory();
+    // The key, the cells, their pixels and the content trade places with the other's.
+    void SwapContent(CRetainedDrawing& other);
 
     CDirtyRectFrame* m_pFrame = nullptr;
     CRetainedDrawing* m_pPrevious = nullptr;
@@ -89,7 +100,11 @@ private:
     size_t m_PixelCapacity = 0;
     // The content the drawing leaves in its cells.
     uint64_t m_Content = 0;
+    // Of the key's bytes, for the pool's look-ups.
+    uint64_t m_KeyHash = 0;
     bool m_Kept = false;
+    // In the pool: it goes without leaving anything to it.
+    bool m_Pooled = false;
 };
 
 // One drawing that may be retained, from its key to its end:

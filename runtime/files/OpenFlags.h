@@ -17,5 +17,7 @@ constexpr uint32_t FILE_COMPRESSED = 0x800;         // the file on disk is one c
 constexpr uint32_t FILE_CLEAR_READ_ONLY = 0x1000;   // clear the read-only attribute before writing
 constexpr uint32_t FILE_LISTED_ONLY = 0x8000;       // an archive entry counts only when the last listing chose it
 constexpr uint32_t FILE_UNTRUSTED_ARCHIVE = 0x10000; // an archive attached with it never ends the process (see CZipArchive)
-constexpr uint32_t FILE_DERIVED = 0x20000;           // with FILE_CREATE: a cache made from other files, replaced whole on
-                                                     // close but not synced (a power loss may lose it or cut it short)
+constexpr uint32_t FILE_DERIVED = 0x20000;           // with FILE_CREATE: a file that need not survive a power loss (a
+                                                     // cache made from other files, a probe removed at once), replaced
+                                                     // whole on close but not synced (a power loss may lose it or cut
+                                                     // it short)

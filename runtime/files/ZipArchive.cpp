@@ -499,6 +499,21 @@ void CZipArchive::List(CScanSink& sink, const CFileSearchSpec& spec)
     const int32_t mode = spec.GetMode();
     const CStr& namePrefix = spec.GetPrefix();
     CStr reported, lastReported, extension;
+    // An archive's entries mostly share a few stamps, and each conversion asks the
+    // time zone (a file status call): a stamp like the one before is taken from it.
+    uint16_t lastDate = 0;
+    uint16_t lastTime = 0;
+    uint64_t lastFileTime = 0;
+    bool converted = false;
+    const auto timeOf = [&](const CZipEntry& entry) {
+        if (!converted || entry.m_Date != lastDate || entry.m_Time != lastTime) {
+            lastDate = entry.m_Date;
+            lastTime = entry.m_Time;
+            lastFileTime = EntryTime(entry);
+            converted = true;
+        }
+        return lastFileTime;
+    };
     for (int32_t e = 0; e < spec.GetExtensionCount(); ++e) {
         extension.Empty();
         if (spec.GetExtension(e).IsNotEmpty()) {
@@ -521,7 +536,7 @@ void CZipArchive::List(CScanSink& sink, const CFileSearchSpec& spec)
                     continue;
                 if (mode == CFileSearchSpec::kModeSkipDashed && PassesDashedFolder(rest))
                     continue;
-                entry.m_Listed = AddIfNew(sink, spec.WantsBareNames() ? FileNamePart(name) : name, entry.m_Size, EntryTime(entry));
+                entry.m_Listed = AddIfNew(sink, spec.WantsBareNames() ? FileNamePart(name) : name, entry.m_Size, timeOf(entry));
                 continue;
             }
             const unsigned restFolder = FolderLength(rest);

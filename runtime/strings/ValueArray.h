@@ -4,6 +4,7 @@
 #include "runtime/strings/Str.h"
 
 #include <cstdint>
+#include <utility>
 
 // Growable array of small records held by value, with virtual release, clear and
 // add. Storage lives on the heap: a raw block for plain records, a heap array of
@@ -35,6 +36,13 @@ public:
 
     uint32_t GetCount() const { return m_Count; }
     uint32_t GetCapacity() const { return m_Capacity; }
+    // The two arrays trade their elements and storage.
+    void Swap(CValueArray& other)
+    {
+        std::swap(m_pItems, other.m_pItems);
+        std::swap(m_Count, other.m_Count);
+        std::swap(m_Capacity, other.m_Capacity);
+    }
     T& operator[](uint32_t i) { return m_pItems[i]; }
     const T& operator[](uint32_t i) const { return m_pItems[i]; }
     T* begin() { return m_pItems; }

@@ -297,6 +297,39 @@ TEST(Initialisation, TheWriteTestLeavesNoFileBehind)
     EXPECT_TRUE(fs::is_empty(install.Host()));
 }
 
+// The write test still proves the folder writable (a file made, written, given its
+// name and removed), but nothing of it is synced: a file removed at once need not
+// survive a power loss, and each sync made every start wait for the disk.
+TEST(Initialisation, TheWriteTestIsMadeAndRemovedWithoutASync)
+{
+    CTestInstall install;
+    CTestTempFolder logs;
+    const char* const calls = "openat,fsync,fdatasync,rename,renameat,renameat2,unlink,unlinkat";
+    const std::vector<std::string> lines = TraceProbe(install, kInit, logs.File("trace.txt"), calls);
+    if (lines.empty())
+        GTEST_SKIP() << "strace cannot trace the probe here";
+    bool made = false;
+    bool named = false;
+    bool removed = false;
+    int syncs = 0;
+    for (const std::string& line : lines) {
+        if (removed)
+            break;
+        if (!made) {
+            made = line.find("openat(") != std::string::npos && line.find("O_CREAT") != std::string::npos &&
+                   line.find(".TestDestinationReadibility.txt.zm") != std::string::npos;
+            continue;
+        }
+        named = named || (line.find("rename") != std::string::npos &&
+                          line.find("TestDestinationReadibility.txt\"") != std::string::npos);
+        removed = line.find("unlink") != std::string::npos &&
+                  line.find("TestDestinationReadibility.txt") != std::string::npos;
+        syncs += line.find("sync(") != std::string::npos;
+    }
+    EXPECT_TRUE(made && named && removed) << "the write test's steps";
+    EXPECT_EQ(syncs, 0) << "syncs between the write test's creation and its removal";
+}
+
 TEST(LastError, IsSetByAFailedInitialisationAndClearedByTheNextInitialiseOrSession)
 {
     CTestInstall install;

@@ -222,6 +222,73 @@ INSTANTIATE_TEST_SUITE_P(Table, Geometry,
                              return std::string(info.param.m_Name);
                          });
 
+// A full frame writes every pixel of the game's menu area whatever the buffer held (the
+// menu's pixels where the menu lies, zero in the letterbox) and no byte of a row's
+// padding: the same frame drawn full over three other pictures comes out the same,
+// black in the corners. The clock stands still and the pointer is away, so that
+// nothing moves between the frames.
+struct CFullFrameCase
+{
+    int m_Mode;
+    int m_Width;
+    int m_Height;
+    int m_Padding;
+};
+
+class FullFrames : public MenuSession, public ::testing::WithParamInterface<CFullFrameCase>
+{
+};
+
+TEST_P(FullFrames, WriteEveryPixelOfTheMenuAreaAndNoPadding)
+{
+    const CFullFrameCase& c = GetParam();
+    const int bytes = c.m_Mode == 0 ? 1 : c.m_Mode == 3 ? 3 : c.m_Mode == 4 ? 4 : 2;
+    const std::string mode = std::to_string(c.m_Mode);
+    const std::string width = std::to_string(c.m_Width);
+    const std::string height = std::to_string(c.m_Height);
+    for (const char* menu : {"0", "1"}) {
+        SCOPED_TRACE(std::string("menu ") + menu);
+        std::vector<std::string> commands = {"clock-step", "0", "palette-cube", "enter", menu, width, height,
+                                             "message", "512", "0", "0xf8300064", "buffer", width, height,
+                                             Pitch(c.m_Width * bytes + c.m_Padding), "frame", mode, "0"};
+        for (const char* byte : {"0", "90", "255"})
+            commands.insert(commands.end(), {"fill", mode, byte, "frame", mode, "0", "hash", mode});
+        // A minimal frame and its rectangles last, as the library asks of a game.
+        commands.insert(commands.end(), {"padding", mode, "rgb", mode, "0", "0", "rgb", mode,
+                                         std::to_string(c.m_Width - 1), std::to_string(c.m_Height - 1), "frame",
+                                         mode, "1", "rects"});
+        const CProcessRun run = Run(commands);
+        ASSERT_EQ(run.m_Status, 0) << run.m_Errors;
+        EXPECT_EQ(run.m_DebugOutput, "");
+        const std::vector<std::string> hashes = LinesStartingWith(run.m_Output, "hash=");
+        ASSERT_EQ(hashes.size(), 3u) << run.m_Output;
+        EXPECT_EQ(hashes[1], hashes[0]);
+        EXPECT_EQ(hashes[2], hashes[0]);
+        EXPECT_EQ(LinesStartingWith(run.m_Output, "padding="), std::vector<std::string>{"padding=kept"});
+        if (c.m_Width * 3 != c.m_Height * 4) {
+            EXPECT_EQ(LinesStartingWith(run.m_Output, "rgb="), (std::vector<std::string>{"rgb=000000", "rgb=000000"}))
+                << "the letterbox";
+        }
+    }
+}
+
+std::vector<CFullFrameCase> FullFrameCases()
+{
+    std::vector<CFullFrameCase> cases;
+    for (int mode = 0; mode <= 4; ++mode)
+        for (const CFullFrameCase size : {CFullFrameCase{0, 1280, 720, 0}, CFullFrameCase{0, 1024, 1024, 3},
+                                          CFullFrameCase{0, 800, 600, 0}, CFullFrameCase{0, 1366, 768, 5}})
+            cases.push_back({mode, size.m_Width, size.m_Height, size.m_Padding});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FullFrames, ::testing::ValuesIn(FullFrameCases()),
+                         [](const ::testing::TestParamInfo<CFullFrameCase>& info) {
+                             const CFullFrameCase& c = info.param;
+                             return "Mode" + std::to_string(c.m_Mode) + "At" + std::to_string(c.m_Width) + "x" +
+                                    std::to_string(c.m_Height) + "Padded" + std::to_string(c.m_Padding);
+                         });
+
 // ---------------------------------------------------------------------------
 // Minimal drawing
 

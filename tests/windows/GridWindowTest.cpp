@@ -1,11 +1,17 @@
 #include "windows/GridWindow.h"
 
+#include "blit/NormalBlitType.h"
+#include "graphics/frames/DirtyRectFrame.h"
+#include "graphics/frames/RetainedDrawing.h"
+#include "tests/graphics/FrameTestSupport.h"
 #include "tests/support/ScriptedInput.h"
 #include "runtime/messages/Callback.h"
 #include "windows/Header.h"
 #include "windows/ScrollBar.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include <string>
 #include <utility>
@@ -216,6 +222,93 @@ TEST_F(GridWindow, AGridKeepsACallbackTheHeaderWasGivenSince)
     delete m_pGrid;
     m_pHeader->SetColumnWidth(0, 80);
     EXPECT_EQ(calls, 1);
+}
+
+// A grid that fills each row with the colour it shows, keyed by that colour (or not at
+// all).
+class CColourGrid : public CGridWindow
+{
+public:
+    using CGridWindow::CGridWindow;
+
+    void DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect) override
+    {
+        ++m_Draws;
+        frame->FillRect(rowRect, ColourOf(row));
+    }
+    bool AddRowToKey(int32_t row, CDrawKey& key) override
+    {
+        key << ColourOf(row).GetValue();
+        return m_Keyed;
+    }
+    CColor ColourOf(int32_t row) const { return m_Colours[size_t(row) % m_Colours.size()]; }
+
+    std::vector<CColor> m_Colours = {CColor(200, 40, 40, 255), CColor(40, 200, 40, 255), CColor(40, 40, 200, 255)};
+    bool m_Keyed = true;
+    int32_t m_Draws = 0;
+};
+
+// Over a menu session's back buffer (changes compared, the restore deferred) the rows
+// are drawn again only when what they show, the selection or the scroll changed, and
+// every frame when a row cannot be keyed; the copy out shows each row's colour all the
+// same.
+TEST(GridWindowRows, AreDrawnAgainOnlyWhenWhatTheyShowChanges)
+{
+    CFrame background;
+    background.Create(320, 200, 16);
+    std::memset(background.GetPixels(), 0x5a, 320 * 200 * 2);
+    CDirtyRectFrame screen;
+    screen.SetChangeDetection(true);
+    screen.SetHistoryLength(1);
+    screen.SetDeferredRestore(true);
+    screen.Resize(320, 200, 16);
+    screen.SetBackground(&background);
+    screen.Clear();
+    CFrame output;
+    output.Create(320, 200, 16);
+    CScriptedInput input(&screen, nullptr);
+    auto* header = new CJHeader(&input.Screen());
+    input.Screen().AddChild(header, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    header->SetRect({20, 10, 220, 30});
+    header->AddColumn("Game", 200, nullptr, 0, 1, 0);
+    auto* grid = new CColourGrid(&input.Screen(), header);
+    input.Screen().AddChild(grid, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    grid->SetRowHeight(16);
+    grid->SetRect({20, 30, 220, 94});
+    grid->SetRowCount(10);
+
+    // One frame as a session draws it; the rows drawn, and each row in view checked in
+    // the copy out (inside the row, clear of its grid line).
+    int32_t frames = 0;
+    const auto frame = [&]() {
+        SCOPED_TRACE("frame " + std::to_string(++frames));
+        const int32_t before = grid->m_Draws;
+        input.Draw();
+        screen.BuildUpdateRects(output, 0, 0);
+        screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        screen.Clear();
+        for (int32_t row = grid->GetScrollY() / 16; row < (grid->GetScrollY() + 64) / 16; ++row) {
+            uint16_t pixel = 0;
+            std::memcpy(&pixel, PixelAt(output, 30, 30 + row * 16 - grid->GetScrollY() + 8), 2);
+            EXPECT_EQ(pixel, grid->ColourOf(row).m_Rgb565) << "row " << row;
+        }
+        return grid->m_Draws - before;
+    };
+    EXPECT_GT(frame(), 0) << "the first frame";
+    EXPECT_EQ(frame(), 0) << "nothing changed";
+    grid->m_Colours[1] = CColor(240, 220, 30, 255);
+    EXPECT_GT(frame(), 0) << "a row shows another colour";
+    EXPECT_EQ(frame(), 0);
+    grid->SelectRow(2, true);
+    EXPECT_GT(frame(), 0) << "another row is selected";
+    EXPECT_EQ(frame(), 0);
+    grid->SetScrollTarget(16);
+    grid->SetScrollY(16);
+    EXPECT_GT(frame(), 0) << "scrolled";
+    EXPECT_EQ(frame(), 0);
+    grid->m_Keyed = false;
+    EXPECT_GT(frame(), 0) << "rows that cannot be keyed";
+    EXPECT_GT(frame(), 0);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // Sixty frames of a menu-like session: moving and appearing shapes drawn through
 // offset-clipped proxies into the back buffer, the changed areas copied into a host
-// buffer, the background restored. Each frame is compared with a full redraw.
+// buffer, the background restored. Each frame is compared with a full redraw; so with
+// the changes found by comparing with the last frame copied out, the restore deferred,
+// every frame now and then marked whole (a full draw), and pixels written directly.
 #include "graphics/frames/DirtyRectFrame.h"
 
 #include "blit/NormalBlitType.h"
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace {
@@ -46,8 +49,8 @@ CIntRect Moved(CIntRect rect, int32_t dx, int32_t dy)
 
 // Frame k of the scene, drawn as windows draw: a window at (40, 30) showing 150 x 100
 // of itself, with a bar sliding through its clip, a sprite, a line and single pixels;
-// and on the screen itself a translucent bar sliding down, a label drawn every frame
-// and a patch shown in frames 20 to 29 only.
+// and on the screen itself a translucent bar sliding down, a label and a translucent
+// shade drawn every frame and a patch shown in frames 20 to 29 only.
 void DrawScene(CFrameInterface& screen, int32_t k, CFrame& sprite, Rects* touched)
 {
     const CColor red(230, 40, 40, 255), white(255, 255, 255, 255), green(40, 220, 60, 128), blue(30, 60, 200, 255),
@@ -82,6 +85,10 @@ void DrawScene(CFrameInterface& screen, int32_t k, CFrame& sprite, Rects* touche
     const CIntRect label{8, 150, 60, 170};
     plain.FillRect(label, blue);
     Note(touched, label, kScreen);
+    // Whole cells under a translucent shade drawn over itself every frame.
+    const CIntRect shade{160, 128, 224, 192};
+    plain.FillRect(shade, CColor(200, 100, 0, 100));
+    Note(touched, shade, kScreen);
     if (k >= 20 && k < 30) {
         const CIntRect patch{100, 160, 130, 185};
         plain.FillRect(patch, yellow);
@@ -123,6 +130,18 @@ std::vector<bool> CellBoxes(const Rects& rects)
     return boxes;
 }
 
+// Pixels written without a drawing operation in frames 3, 8, 13, ...: a stripe whose
+// place and colour move with the frame.
+CIntRect DirectWriteArea(int32_t k) { return CIntRect{(k * 11) % 200, 120 + k % 40, (k * 11) % 200 + 45, 124 + k % 40}; }
+
+void WriteDirectly(CFrame& frame, int32_t k)
+{
+    const CIntRect area = DirectWriteArea(k);
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        for (int32_t x = area.left; x < area.right; ++x)
+            P16::Store(PixelAt(frame, x, y), Rgb565Index(uint32_t(k * 40), 200, uint32_t(x)));
+}
+
 void MakeSprite(CFrame& sprite)
 {
     sprite.Create(24, 24, 16);
@@ -135,8 +154,25 @@ void MakeSprite(CFrame& sprite)
         }
 }
 
-TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
+struct CLoopCase
 {
+    const char* m_Name;
+    bool m_DetectChanges;
+    bool m_DeferredRestore;
+    // Every this many frames the whole screen is marked (0: never).
+    int32_t m_FullEvery;
+    bool m_DirectWrites;
+};
+
+void PrintTo(const CLoopCase& c, std::ostream* out) { *out << c.m_Name; }
+
+class DirtyRectFrameLoop : public ::testing::TestWithParam<CLoopCase>
+{
+};
+
+TEST_P(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
+{
+    const CLoopCase& c = GetParam();
     CFrame background;
     background.Create(kScreenWidth, kScreenHeight, 16);
     for (int32_t y = 0; y < kScreenHeight; ++y)
@@ -148,11 +184,14 @@ TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
     CDirtyRectFrame screen;
     screen.Resize(kScreenWidth, kScreenHeight, 16);
     screen.SetHistoryLength(1);
+    screen.SetChangeDetection(c.m_DetectChanges);
+    screen.SetDeferredRestore(c.m_DeferredRestore);
     CCanvas host(kHostWidth, kHostHeight, 16, 7);
     host.Fill(0x0841);
     std::vector<uint32_t> expected = host.Pixels();
 
     Rects touchedBefore;
+    bool fullBefore = false;
     Rects rects;
     int64_t reportedArea = 0, changedArea = 0;
     for (int32_t k = 0; k < kFrames; ++k) {
@@ -161,21 +200,33 @@ TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
             screen.SetBackground(&background);
             screen.Clear();
         }
+        const bool full = c.m_FullEvery > 0 && k % c.m_FullEvery == c.m_FullEvery - 1;
+        const bool direct = c.m_DirectWrites && k % 5 == 3;
+        if (full)
+            screen.MarkAllDirty();
         Rects touched;
         DrawScene(screen, k, sprite, &touched);
+        if (direct) {
+            screen.PrepareRect(DirectWriteArea(k));
+            WriteDirectly(screen, k);
+            screen.MarkRect(DirectWriteArea(k));
+            touched.push_back(DirectWriteArea(k));
+        }
         const CValueArray<CIntRect>& list = screen.BuildUpdateRects(host.Frame(), kOffsetX, kOffsetY);
         rects.assign(list.begin(), list.end());
         screen.CopyDirtyToOutput(host.Frame(), kOffsetX, kOffsetY, &GetNormalBlitType());
         screen.Clear();
 
         // The full redraw of frame k, placed in the host buffer as a whole.
-        CFrame full;
-        full.CopyFromFrame(&background);
-        DrawScene(full, k, sprite, nullptr);
+        CFrame redraw;
+        redraw.CopyFromFrame(&background);
+        DrawScene(redraw, k, sprite, nullptr);
+        if (direct)
+            WriteDirectly(redraw, k);
         std::vector<uint32_t> next = expected;
         for (int32_t y = 0; y < kScreenHeight; ++y)
             for (int32_t x = 0; x < kScreenWidth; ++x)
-                next[size_t(y + kOffsetY) * kHostWidth + size_t(x + kOffsetX)] = P16::Load(PixelAt(full, x, y));
+                next[size_t(y + kOffsetY) * kHostWidth + size_t(x + kOffsetX)] = P16::Load(PixelAt(redraw, x, y));
 
         // Every changed pixel lies in a reported rectangle, and the host buffer holds
         // exactly the full redraw.
@@ -192,14 +243,21 @@ TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
 
         // Nothing is reported beyond what was drawn this frame or the frame before,
         // taken cell by cell (frames 0 and 1 report everything: the new background
-        // marked it all); the rectangles do not overlap.
+        // marked it all, and so do a full frame and the one after); the rectangles do
+        // not overlap.
         Rects recent = touched;
         recent.insert(recent.end(), touchedBefore.begin(), touchedBefore.end());
-        const std::vector<bool> allowed = k <= 1 ? std::vector<bool>(size_t(kScreenWidth) * kScreenHeight, true)
-                                                 : CellBoxes(recent);
+        const bool everything = k <= 1 || full || fullBefore;
+        const std::vector<bool> allowed = everything ? std::vector<bool>(size_t(kScreenWidth) * kScreenHeight, true)
+                                                     : CellBoxes(recent);
+        int64_t area = 0;
+        for (const CIntRect& r : rects)
+            area += int64_t(r.GetWidth()) * r.GetHeight();
+        if (full) {
+            EXPECT_EQ(area, int64_t(kScreenWidth) * kScreenHeight) << "a full frame lists the whole screen";
+        }
         for (size_t a = 0; a < rects.size(); ++a) {
             const CIntRect& r = rects[a];
-            reportedArea += int64_t(r.GetWidth()) * r.GetHeight();
             ASSERT_FALSE(r.IsEmpty());
             for (size_t b = a + 1; b < rects.size(); ++b) {
                 CIntRect overlap = rects[b];
@@ -210,7 +268,9 @@ TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
                     ASSERT_TRUE(allowed[size_t(y - kOffsetY) * kScreenWidth + size_t(x - kOffsetX)])
                         << "reported pixel " << x << "," << y << " was not drawn";
         }
+        reportedArea += area;
         touchedBefore = touched;
+        fullBefore = full;
     }
     EXPECT_TRUE(host.CanariesIntact());
     RecordProperty("ReportedArea", int(reportedArea));
@@ -221,7 +281,17 @@ TEST(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
     picture.CopyFromFrame(&host.Frame());
     for (const CIntRect& r : rects)
         picture.DrawRectOutline(r, CColor(255, 0, 255, 255));
-    EXPECT_FALSE(ZmWriteTestPicture("DirtyRectFrameLoop-last-frame", picture, 2).empty());
+    EXPECT_FALSE(ZmWriteTestPicture(std::string("DirtyRectFrameLoop-last-frame-") + c.m_Name, picture, 2).empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirtyRectFrameLoop,
+    ::testing::Values(CLoopCase{"Marked", false, false, 0, false},
+                      CLoopCase{"Compared", true, false, 0, false},
+                      CLoopCase{"ComparedDeferred", true, true, 0, false},
+                      CLoopCase{"ComparedDeferredWithFullFrames", true, true, 7, false},
+                      CLoopCase{"ComparedWithFullFramesAndDirectWrites", true, false, 4, true},
+                      CLoopCase{"ComparedDeferredWithDirectWrites", true, true, 0, true}),
+    [](const ::testing::TestParamInfo<CLoopCase>& info) { return std::string(info.param.m_Name); });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,7 @@ protected:
             before(m_Screen);
         bool replayed = false;
         {
-            CRetainedDraw retained(&m_Screen, &m_Drawing);
+            CRetainedDraw retained(&m_Screen, m_pDrawing.get());
             retained.Key() << color.GetValue() << kArea;
             replayed = retained.Replay();
             if (!replayed)
@@ -74,7 +75,7 @@ protected:
     CFrame m_Background;
     CDirtyRectFrame m_Screen;
     CFrame m_Output;
-    CRetainedDrawing m_Drawing;
+    std::unique_ptr<CRetainedDrawing> m_pDrawing = std::make_unique<CRetainedDrawing>();
     Rects m_Listed;
     bool m_OutputRight = false;
 };
@@ -116,7 +117,7 @@ TEST_F(RetainedDrawingFrames, AForgottenDrawingOrANewBackgroundDrawsAgain)
 {
     Frame(kRed);
     ASSERT_TRUE(Frame(kRed));
-    m_Drawing.Forget();
+    m_pDrawing->Forget();
     EXPECT_FALSE(Frame(kRed)) << "forgotten";
     EXPECT_TRUE(m_OutputRight);
     EXPECT_TRUE(Frame(kRed));
@@ -124,6 +125,70 @@ TEST_F(RetainedDrawingFrames, AForgottenDrawingOrANewBackgroundDrawsAgain)
     m_Screen.SetBackground(&m_Background);
     EXPECT_FALSE(Frame(kRed)) << "a new background";
     EXPECT_TRUE(m_OutputRight);
+}
+
+// A kept drawing that goes (its window closed) leaves what it kept to the back buffer's
+// pool: a new drawing of the same key over the same cells (the window made again) takes
+// it and stands in without drawing, and the output is as drawn plainly; another key,
+// something new under it or a new size draws.
+TEST_F(RetainedDrawingFrames, ADrawingMadeAgainTakesWhatTheOneBeforeItKept)
+{
+    const auto under = [](CFrame& frame) { frame.FillRect({30, 4, 36, 12}, kGreen); };
+    const auto again = [&](const CColor& color, const std::function<void(CFrame&)>& before = {}) {
+        // The drawing before goes, kept, and a new one takes its place.
+        m_pDrawing = std::make_unique<CRetainedDrawing>();
+        return Frame(color, before);
+    };
+    Frame(kRed);
+    ASSERT_TRUE(Frame(kRed));
+    EXPECT_TRUE(again(kRed)) << "the same key over the same cells";
+    EXPECT_TRUE(m_OutputRight);
+    EXPECT_TRUE(m_Listed.empty());
+    EXPECT_TRUE(Frame(kRed)) << "and keeps it";
+    EXPECT_FALSE(again(kBlue)) << "another key";
+    EXPECT_TRUE(m_OutputRight);
+    Frame(kBlue);
+    EXPECT_FALSE(again(kBlue, under)) << "something new under it";
+    EXPECT_TRUE(m_OutputRight);
+    Frame(kRed);
+    Frame(kRed);
+    m_pDrawing = std::make_unique<CRetainedDrawing>();
+    m_Screen.Resize(64, 64, 32);
+    m_Screen.SetBackground(&m_Background);
+    EXPECT_FALSE(Frame(kRed)) << "a new size";
+    EXPECT_TRUE(m_OutputRight);
+}
+
+// Before the first restore the back buffer's cells are of unknown content: a drawing
+// recorded over them is drawn (every operation of it), not kept; once the background is
+// restored under it, it is kept and stands in.
+TEST(RetainedDrawing, OverCellsOfUnknownContentIsDrawnAndNotKept)
+{
+    CDirtyRectFrame screen;
+    screen.SetChangeDetection(true);
+    screen.SetHistoryLength(1);
+    screen.SetDeferredRestore(true);
+    screen.Resize(64, 64, 32);
+    CRetainedDrawing drawing;
+    const auto draw = [&]() {
+        CRetainedDraw retained(&screen, &drawing);
+        retained.Key() << kBlue.GetValue();
+        if (retained.Replay())
+            return true;
+        screen.FillRect(kArea, kRed);
+        screen.FillRect(kArea, kBlue);
+        return false;
+    };
+    EXPECT_FALSE(draw());
+    EXPECT_FALSE(drawing.IsKept());
+    EXPECT_EQ(Pixel32(screen, 20, 15), (CBgra{255, 0, 0, 255})) << "drawn whole";
+    screen.Clear();
+    EXPECT_FALSE(draw());
+    EXPECT_TRUE(drawing.IsKept());
+    screen.Clear();
+    EXPECT_TRUE(draw());
+    screen.Settle();
+    EXPECT_EQ(Pixel32(screen, 20, 15), (CBgra{255, 0, 0, 255}));
 }
 
 } // namespace

@@ -28,6 +28,8 @@
 //   allrects         (every rectangle, each checked to lie inside the buffer)
 //                                                             -> allrects=N inside=0|1 [L,T,R,B ...]
 //   hash BUFFER_MODE (of every row's pixels, padding left out) -> hash=HEX
+//   fill BUFFER_MODE BYTE (every row's pixels of that buffer set to the byte, the
+//                    padding left as it is)                   -> fill
 //   padding BUFFER_MODE (whether the bytes past each row's pixels are as "buffer" left
 //                    them)                                    -> padding=kept|changed
 //   rgb BUFFER_MODE X Y (a pixel as red, green, blue)          -> rgb=RRGGBB
@@ -465,6 +467,14 @@ bool RunCommand(const CExports& e, const char* command, CArguments& args)
             return false;
         const size_t rowBytes = size_t(buffer.width) * size_t(BytesPerPixel(a));
         std::printf("hash=%016llx\n", HashRows(buffer.bytes.data(), buffer.height, rowBytes, size_t(buffer.pitch)));
+    } else if (std::strcmp(command, "fill") == 0) {
+        CGameBuffer& buffer = GameBuffer();
+        if (!args.TakeInt(&a) || !args.TakeInt(&b) || BytesPerPixel(a) == 0)
+            return false;
+        const size_t rowBytes = size_t(buffer.width) * size_t(BytesPerPixel(a));
+        for (int y = 0; y < buffer.height; ++y)
+            std::memset(buffer.bytes.data() + size_t(y) * size_t(buffer.pitch), int(b), rowBytes);
+        std::printf("fill\n");
     } else if (std::strcmp(command, "padding") == 0) {
         const CGameBuffer& buffer = GameBuffer();
         if (!args.TakeInt(&a) || BytesPerPixel(a) == 0)

@@ -7,6 +7,7 @@
 #include "runtime/files/OpenFlags.h"
 #include "runtime/files/ScanSink.h"
 #include "runtime/files/Stream.h"
+#include "runtime/os/FileServices.h"
 
 #include "tests/runtime/files/FilesTestSupport.h"
 #include "tests/support/FileOpenCounter.h"
@@ -426,6 +427,38 @@ TEST_F(ZipArchiveTest, ListingsOfFilesAndFolders)
     dashed.SetSubfolders("Resources/", true);
     dashed.SetMode(0);
     EXPECT_EQ(Listed(archive, dashed), (V{"Resources/-old"}));
+}
+
+// Each listed file carries its own entry's time, however the stamps of the entries
+// before it run (several alike, then another, then the first again; dates and times).
+TEST_F(ZipArchiveTest, ListingsCarryEachEntrysTime)
+{
+    struct CStamp
+    {
+        const char* m_Name;
+        uint16_t m_Date;
+        uint16_t m_Time;
+    };
+    const CStamp stamps[] = {{"Resources/a.txt", 0x5A21, 0x6000}, {"Resources/b.txt", 0x5A21, 0x6000},
+                             {"Resources/c.txt", 0x5A21, 0x6001}, {"Resources/d.txt", 0x5A21, 0x6000},
+                             {"Resources/e.txt", 0x5A22, 0x6000}, {"Resources/f.txt", 0x5A21, 0x6000}};
+    std::vector<CZipEntrySpec> entries;
+    for (const CStamp& stamp : stamps) {
+        entries.push_back(StoredEntry(stamp.m_Name, "x"));
+        entries.back().m_Date = stamp.m_Date;
+        entries.back().m_Time = stamp.m_Time;
+    }
+    const std::string path = Write("times.zip", ZipBytes(entries));
+    CZipArchive archive;
+    ASSERT_TRUE(archive.Attach(path.c_str(), false, "", false, FILE_ABSOLUTE));
+    CFileSearchSpec spec;
+    spec.SetFolderAndExtension("Resources/", "txt");
+    CFileList list;
+    CFileListScanSink sink(list);
+    archive.List(sink, spec);
+    ASSERT_EQ(list.GetCount(), std::size(stamps));
+    for (uint32_t i = 0; i < list.GetCount(); ++i)
+        EXPECT_EQ(list.GetFileTime(i), DosTimeToFileTime(stamps[i].m_Date, stamps[i].m_Time)) << list.GetNameText(i);
 }
 
 TEST_F(ZipArchiveTest, OnlyTheFirstSourceOfANameIsMarkedListed)

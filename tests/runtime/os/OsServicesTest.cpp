@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstring>
 #include <filesystem>
@@ -515,6 +518,33 @@ TEST(Probes, IsBadPointerTellsReadableWritableBytesFromTheRest)
     EXPECT_TRUE(IsBadPointer(constant)) << "readable but not writable";
     EXPECT_TRUE(IsBadPointer(reinterpret_cast<const void*>(uintptr_t(0xFFFFFFFFFFFF0000ull))));
     EXPECT_STREQ(constant, "read only");
+}
+
+// The probes of a process share what they go through: a byte that could be read but not
+// written leaves nothing behind for the next probe to write into its byte, and a forked
+// child probes as its parent does.
+TEST(Probes, AProbeLeavesNothingForTheNext)
+{
+    static const char constant[] = "R";
+    char local = 'q';
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(IsBadPointer(constant));
+        EXPECT_FALSE(IsBadPointer(&local));
+        EXPECT_EQ(local, 'q') << "round " << i;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        char mine = 'c';
+        const bool good = !IsBadPointer(&mine) && mine == 'c' && IsBadPointer(constant) && !IsBadPointer(&mine) &&
+                          mine == 'c';
+        _exit(good ? 0 : 1);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(IsBadPointer(&local));
+    EXPECT_EQ(local, 'q') << "after the child";
 }
 
 TEST(SettingsFiles, ReadIniIntGivesTheDefaultForWhatIsMissing)
