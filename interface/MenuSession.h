@@ -7,7 +7,8 @@
 // SharedFolderSync.h, UpdatePackage.h, FormActionProcessUpdateFile.h,
 // FrameUpdateCheck.h); configuration values (ConfigValues.h); the catalogue and its
 // libraries (InterfaceLibraries.h) and the referral menu's actions and lists
-// (CatalogueActions.h, ReferralListControls.h, ApplicationIndex.h, ProductActions.h).
+// (CatalogueActions.h, ReferralListControls.h, ApplicationIndex.h with its stored form
+// ApplicationIndexFile.h, ProductActions.h).
 
 #include "interface/ZelmorantMolvix.h"
 
