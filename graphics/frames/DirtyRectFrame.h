@@ -121,6 +121,9 @@ private:
         // The cell's part of the last frame copied out is still in the back buffer,
         // which has not written the cell since; otherwise it is in the composed copy.
         bool m_ComposedInFrame;
+        // Found changed as the frame settled (SettleFindingChanges), before its pixels
+        // were written: its part of the last frame copied out was not kept.
+        bool m_FoundChanged;
     };
 
     // Per-cell state for the current size; without memory no cell is tagged, nothing is
@@ -171,6 +174,12 @@ private:
     // Compares the marked cells with the last frame copied out (once per frame of
     // marks) and merges the changes of the history into the report grid.
     void FindChanges();
+    // Settle, for the work grid just made: a cell that takes a kept drawing's pixels
+    // over its part of the last frame copied out has them compared first, over the
+    // cell's extents, and when they differ that part is not kept (the cell is listed
+    // and shared as copied out at once).
+    void SettleFindingChanges();
+    bool SlotDiffers(int32_t index, const uint8_t* slot, const CDirtyCell& extents) const;
     bool CellChanged(int32_t column, int32_t row, const CDirtyCell& extents);
     // The part of the frame a cell's extents cover.
     CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;

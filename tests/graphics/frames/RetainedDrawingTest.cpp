@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,6 +158,81 @@ TEST_F(RetainedDrawingFrames, ADrawingMadeAgainTakesWhatTheOneBeforeItKept)
     m_Screen.SetBackground(&m_Background);
     EXPECT_FALSE(Frame(kRed)) << "a new size";
     EXPECT_TRUE(m_OutputRight);
+}
+
+// Pages that take turns, as a menu switches between them: each page's drawing goes
+// with its page (to the pool) and the next showing of the page takes it back, over
+// cells that show the other page. What is listed is what came out otherwise than the
+// frame before, compared over the cells' marks, and the output is as drawn plainly,
+// also with two outputs drawn in turn.
+TEST_F(RetainedDrawingFrames, PagesTakingTurnsListWhatComesOutOtherwise)
+{
+    struct CPage
+    {
+        int32_t m_Id;
+        CColor m_Color;
+    };
+    const CPage red{0, kRed};
+    const CPage blue{1, kBlue};
+    const CPage redAgain{2, kRed};
+    const auto show = [&](const CPage& page, CFrame& output) {
+        m_pDrawing = std::make_unique<CRetainedDrawing>();
+        m_Screen.Clear();
+        bool replayed = false;
+        {
+            CRetainedDraw retained(&m_Screen, m_pDrawing.get());
+            retained.Key() << page.m_Id << page.m_Color.GetValue() << kArea;
+            replayed = retained.Replay();
+            if (!replayed)
+                m_Screen.FillRect(kArea, page.m_Color);
+        }
+        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(output, 0, 0);
+        m_Listed.assign(listed.begin(), listed.end());
+        m_Screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        CFrame expected;
+        expected.Create(64, 64, 32);
+        expected.BlitClipped(&m_Background, {0, 0, 64, 64}, {0, 0, 64, 64}, &GetNormalBlitType());
+        expected.FillRect(kArea, page.m_Color);
+        m_OutputRight = FrameToRgba(output) == FrameToRgba(expected);
+        return replayed;
+    };
+    struct CStep
+    {
+        const char* m_Name;
+        const CPage* m_Page;
+        bool m_Replayed;
+        Rects m_Listed;
+    };
+    const std::vector<CStep> steps = {
+        {"the first page is drawn", &red, false, {{0, 0, 64, 32}, {0, 32, 64, 64}}},
+        // The cells' marks take in the frame before's, which marked them whole.
+        {"the second page is drawn over it", &blue, false, {{0, 0, 64, 32}}},
+        {"the first page stands in over the second", &red, true, {kArea}},
+        {"the second page stands in over the first", &blue, true, {kArea}},
+        {"a third page, drawn as the first", &redAgain, false, {kArea}},
+        {"the first page stands in over the same pixels: nothing to list", &red, true, {}},
+        {"the third page stands in over the same pixels", &redAgain, true, {}},
+        {"the second page again", &blue, true, {kArea}},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        EXPECT_EQ(show(*step.m_Page, m_Output), step.m_Replayed);
+        EXPECT_EQ(m_Listed, step.m_Listed);
+        EXPECT_TRUE(m_OutputRight) << "the output equals the page drawn plainly";
+    }
+
+    // Two outputs in turn, each brought up to date with the changes of both frames.
+    m_Screen.SetHistoryLength(2);
+    m_Screen.MarkAllDirty();
+    CFrame outputs[2];
+    outputs[0].Create(64, 64, 32);
+    outputs[1].Create(64, 64, 32);
+    const CPage* order[] = {&red, &blue, &red, &redAgain, &blue, &blue, &red, &redAgain, &red, &blue};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        show(*order[i], outputs[i % 2]);
+        EXPECT_TRUE(m_OutputRight);
+    }
 }
 
 // Before the first restore the back buffer's cells are of unknown content: a drawing
