@@ -50,6 +50,8 @@ protected:
         bool replayed = false;
         {
             CRetainedDraw retained(&m_Screen, m_pDrawing.get());
+            if (m_Page >= 0)
+                retained.Key() << m_Page;
             retained.Key() << color.GetValue() << kArea;
             replayed = retained.Replay();
             if (!replayed)
@@ -57,9 +59,10 @@ protected:
         }
         if (after)
             after(m_Screen);
-        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        CFrame& output = m_pTarget ? *m_pTarget : m_Output;
+        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(output, 0, 0);
         m_Listed.assign(listed.begin(), listed.end());
-        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
         // The same frame drawn plainly: the background, then the same drawings.
         CFrame expected;
         expected.Create(64, 64, 32);
@@ -69,7 +72,7 @@ protected:
         expected.FillRect(kArea, color);
         if (after)
             after(expected);
-        m_OutputRight = FrameToRgba(m_Output) == FrameToRgba(expected);
+        m_OutputRight = FrameToRgba(output) == FrameToRgba(expected);
         return replayed;
     }
 
@@ -79,6 +82,10 @@ protected:
     std::unique_ptr<CRetainedDrawing> m_pDrawing = std::make_unique<CRetainedDrawing>();
     Rects m_Listed;
     bool m_OutputRight = false;
+    // A page the drawing's key names first (none below 0), and an output other than
+    // m_Output.
+    int32_t m_Page = -1;
+    CFrame* m_pTarget = nullptr;
 };
 
 TEST_F(RetainedDrawingFrames, StandInOnlyWhileTheKeyAndWhatLiesUnderAreTheSame)
@@ -175,26 +182,12 @@ TEST_F(RetainedDrawingFrames, PagesTakingTurnsListWhatComesOutOtherwise)
     const CPage red{0, kRed};
     const CPage blue{1, kBlue};
     const CPage redAgain{2, kRed};
+    // The page before goes with its drawing, and the page shown makes its own.
     const auto show = [&](const CPage& page, CFrame& output) {
         m_pDrawing = std::make_unique<CRetainedDrawing>();
-        m_Screen.Clear();
-        bool replayed = false;
-        {
-            CRetainedDraw retained(&m_Screen, m_pDrawing.get());
-            retained.Key() << page.m_Id << page.m_Color.GetValue() << kArea;
-            replayed = retained.Replay();
-            if (!replayed)
-                m_Screen.FillRect(kArea, page.m_Color);
-        }
-        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(output, 0, 0);
-        m_Listed.assign(listed.begin(), listed.end());
-        m_Screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
-        CFrame expected;
-        expected.Create(64, 64, 32);
-        expected.BlitClipped(&m_Background, {0, 0, 64, 64}, {0, 0, 64, 64}, &GetNormalBlitType());
-        expected.FillRect(kArea, page.m_Color);
-        m_OutputRight = FrameToRgba(output) == FrameToRgba(expected);
-        return replayed;
+        m_Page = page.m_Id;
+        m_pTarget = &output;
+        return Frame(page.m_Color);
     };
     struct CStep
     {
