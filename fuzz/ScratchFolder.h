@@ -2,8 +2,8 @@
 
 // Where fuzz targets keep their files: a folder of the process in memory where the
 // machine has it (the code under test syncs what it writes), else in the temporary
-// folder, removed however the process ends; whole files written and read; and the
-// working folder an input runs in.
+// folder, removed however the process ends; whole files written and read; the working
+// folder an input runs in; and libFuzzer's flags that the targets give themselves.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,10 +11,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace fuzz {
 
@@ -119,5 +122,33 @@ public:
 private:
     fs::path m_Saved;
 };
+
+// A flag of libFuzzer's that the target gives itself (called from LLVMFuzzerInitialize,
+// before libFuzzer reads its flags): "-name=value" goes first on the command line,
+// before any -ignore_remaining_args=1, unless the line names the flag already.
+inline void AddFuzzerFlag(int* argc, char*** argv, const char* name, const std::string& value)
+{
+    const std::string prefix = std::string("-") + name + "=";
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], prefix.c_str(), prefix.size()) == 0)
+            return;
+    static std::deque<std::string> flags;
+    static std::vector<char*> arguments;
+    flags.push_back(prefix + value);
+    std::vector<char*> next(*argv, *argv + *argc);
+    next.insert(next.begin() + 1, flags.back().data());
+    next.push_back(nullptr);
+    arguments.swap(next);
+    *argv = arguments.data();
+    ++*argc;
+}
+
+// During an input the process works in its scratch folder, which goes with the
+// process: a crash, time-out or out-of-memory input found then is written to the
+// folder the run started in, where libFuzzer writes it by default ("./").
+inline void KeepArtifactsWhereTheRunStarts(int* argc, char*** argv)
+{
+    AddFuzzerFlag(argc, argv, "artifact_prefix", (fs::current_path() / "").string());
+}
 
 } // namespace fuzz
