@@ -3,7 +3,7 @@
 // libraries anew for each input and shown by the sample referral layout: the front
 // page's games, the game list with its filter column and rows, and a game's page,
 // driven by host input, page switches, filter picks, subset changes and row clicks,
-// and drawn every frame. Nothing is launched.
+// and drawn on the first frame, every sixteenth and the last. Nothing is launched.
 //
 // Input: the application list, the manager record and the two game records, each
 // ended by a zero byte, a byte choosing the first page, then steps of three bytes
@@ -23,12 +23,16 @@ namespace {
 
 using namespace fuzz;
 
+// Small, since the menu's pictures are scaled to it and its tree is drawn.
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+
 struct CCatalogueData
 {
     CMenuData m_Menu{"catalogue"};
     CBlankFont m_Font;
 
-    CCatalogueData() { m_Menu.CopyLayoutAsLooseForm("ZMReferralLayout", "Referral"); }
+    CCatalogueData() { CopyLayoutAsLooseForm(m_Menu.Game(), "ZMReferralLayout", "Referral"); }
 };
 
 const char* const kRecordFiles[] = {"Resources/Main.applicationlist.txt", "Resources/ZMManagerData.managerinfo.txt",
@@ -64,11 +68,18 @@ void CatalogueStep(CFormDriver& driver, uint8_t kind, uint8_t a, uint8_t b)
     }
 }
 
+CCatalogueData& Catalogue()
+{
+    static CCatalogueData catalogue;
+    return catalogue;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CCatalogueData catalogue;
+    CCatalogueData& catalogue = Catalogue();
+    catalogue.m_Menu.BeginInput();
     const CInFolder inGame(catalogue.m_Menu.Game());
     CInput input(data, size);
     for (const char* name : kRecordFiles)
@@ -76,11 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* page = kPages[input.Byte() % 3];
     try {
         ReopenCatalogue();
-        CFormDriver driver(128, 96, &catalogue.m_Font);
+        CFormDriver driver(kWidth, kHeight, &catalogue.m_Font);
         if (driver.Load("Referral", CStr(page)))
             driver.Drive(input, 48, [&driver](uint8_t kind, uint8_t a, uint8_t b) { CatalogueStep(driver, kind, a, b); });
     } catch (const CFatalReport&) {
     }
     CMenuData::EndInput();
     return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return StartMenuTarget(argc, argv, [] { Catalogue(); });
 }
