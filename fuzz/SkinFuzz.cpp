@@ -1,9 +1,9 @@
 // Skin files, as the "Skin Themes" library reads them from the product archive, built
 // into windows and drawn: a dialog and a framed window of the skin with labels,
 // buttons, a check box, an edit box, a list, a choice box, a scroll bar and a progress
-// bar, driven by host input and drawn every sixteenth frame, and every border of an
-// alpha skin drawn alone at sizes around its pictures. The textures and fonts the skin
-// names come from the sample install's product archive.
+// bar, driven by host input and drawn each frame, and every border of an alpha skin
+// drawn alone at sizes around its pictures. The textures and fonts the skin names come
+// from the sample install's product archive.
 //
 // Input: the skin's property text, a zero byte, then host input (three bytes a step).
 
