@@ -2,7 +2,7 @@
 // loaded into a form host window with the session's tokens, its page built into a
 // window tree over the sample install's pictures, skins and fonts, then driven by host
 // input, page switches, going back, Escape and page closes, with the actions these run,
-// and drawn on the first frame, every sixteenth and the last. Web transfers are
+// and drawn on the first frame, every thirty-second and the last. Web transfers are
 // refused and nothing is launched.
 //
 // Input: the form's property text, a zero byte, then steps of three bytes (host input,

@@ -241,7 +241,8 @@ private:
 class CFuzzScreen
 {
 public:
-    CFuzzScreen(int32_t width, int32_t height, CFont* font)
+    // The first frame and every drawInterval-th after it draw the tree.
+    CFuzzScreen(int32_t width, int32_t height, CFont* font, uint32_t drawInterval = 8) : m_DrawInterval(drawInterval)
     {
         m_Target.Create(width, height, 16);
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
@@ -260,14 +261,14 @@ public:
     CScreenWindow& Screen() { return *m_pScreen; }
     CFrame& Target() { return m_Target; }
 
-    // One frame: the clock advances and the screen ticks; the first frame and every
-    // sixteenth after it draw the tree (a draw costs as much as many ticks).
+    // One frame: the clock advances and the screen ticks, and now and then the tree is
+    // drawn (drawing everything each time would take most of an input's time).
     void Frame(uint32_t milliseconds)
     {
         m_Milliseconds += milliseconds;
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
         m_pScreen->Tick(float(milliseconds) / 1000.0f);
-        if (++m_Frames % 16 == 1)
+        if (++m_Frames % m_DrawInterval == 1)
             m_pScreen->DrawTree();
     }
     void Draw() { m_pScreen->DrawTree(); }
@@ -335,6 +336,7 @@ private:
     CFrame m_Target;
     CScreenWindow* m_pScreen = nullptr;
     uint64_t m_Milliseconds = 100000;
+    uint32_t m_DrawInterval;
     uint32_t m_Frames = 0;
 };
 

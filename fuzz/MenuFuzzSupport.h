@@ -150,7 +150,8 @@ private:
 class CFormDriver
 {
 public:
-    CFormDriver(int32_t width, int32_t height, CFont* font) : m_Screen(width, height, font)
+    // A menu draws on its first frame, every thirty-second and its last.
+    CFormDriver(int32_t width, int32_t height, CFont* font) : m_Screen(width, height, font, 32)
     {
         m_pHost = new CFormHostWindow(&m_Screen.Screen(), width, height, float(width) / 1024.0f);
         m_Screen.Screen().AddChild(m_pHost, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);

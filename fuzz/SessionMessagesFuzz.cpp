@@ -1,12 +1,12 @@
 // A game's window messages during a live menu session, through the exports as a game
 // calls them: the input chooses the menu and the buffer mode, then a stream of window
-// messages with frames between them, until the session completes or the input ends; a
-// closing message ends a session that goes on. Every frame ticks the menu. It draws
-// into the game's buffer (the minimal draw and its update rectangles, or a full draw)
-// when the input asks, once an input, and when it is the session's last frame; the
-// others are given a buffer the library cannot write, which it does not draw into, as
-// for a game's bad pointer: a drawn frame draws the whole window tree, which costs
-// more than ten ticks. The install is a copy of the sample
+// messages with frames between them, until the session completes, the input ends or
+// its frames are used up; a closing message ends a session that goes on. Every frame
+// ticks the menu. It draws into the game's buffer (the minimal draw and its update
+// rectangles, or a full draw) when the input asks, once an input, and when it is the
+// session's last frame; the others are given a buffer the library cannot write, which
+// it does not draw into, as for a game's bad pointer: a drawn frame draws the whole
+// window tree, which costs more than ten ticks. The install is a copy of the sample
 // install in the process's scratch folder, and the engine linked into this program
 // stands in for its library file. The HTTP module is left out, so no transfer leaves
 // the process, and nothing is launched. A fatal report with the sample data is a
@@ -50,13 +50,13 @@ using namespace fuzz;
 // Small: a drawn frame draws the whole window tree, and the pictures are scaled to
 // the menu. The points of the input lie in a menu of 640 x 480, scaled to this one, so
 // that a seed clicks the same buttons at any size.
-constexpr int32_t kWidth = 64;
-constexpr int32_t kHeight = 48;
+constexpr int32_t kWidth = 48;
+constexpr int32_t kHeight = 36;
 constexpr int32_t kPointWidth = 640;
 constexpr int32_t kPointHeight = 480;
 constexpr int32_t kMaxPitch = kWidth * 4 + 12;
 // A tick costs about a tenth of a millisecond, a drawn frame one and a half.
-constexpr int kMaxFrames = 24;
+constexpr int kMaxFrames = 20;
 constexpr int kMaxDrawnFrames = 1;
 constexpr int kMaxMessages = 96;
 constexpr uint64_t kStartMilliseconds = 100000;
