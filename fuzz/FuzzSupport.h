@@ -117,7 +117,8 @@ inline fs::path SampleInstall()
 // purchase pages' spinner. The menus make a scaled copy of every picture they show,
 // and a page a scaled copy of each frame of its spinner, and at the sample's sizes
 // those copies took most of an input's time; the copies' code is the same for a few
-// pixels.
+// pixels. Written before the product archive is mounted: a file of a name the archive
+// holds too (the spinner's properties) can be written to disk only then.
 inline void SaveSampleStandIns()
 {
     std::vector<std::pair<std::string, std::string>> pictures;

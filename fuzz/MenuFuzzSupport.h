@@ -104,8 +104,6 @@ public:
         const CInFolder inGame(game);
         CFileSystem::SetLibraryPath((game / "libZelmorantMolvix.so").c_str());
         CFileSystem::SetDataRoot((game / "Molvix").c_str());
-        // Before the archive is mounted: a loose file of a name the archive holds too is
-        // written to disk only then.
         SaveSampleStandIns();
         const std::string archive = (SampleInstall() / "game" / "Molvix.dat").string();
         if (!CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
