@@ -2,15 +2,21 @@
 
 // What the fuzz targets that build windows share, beside the folders and files of
 // ScratchFolder.h: fatal reports that end the input instead of the process; the
-// sample install the build makes; the input taken piece by piece; and a screen over a
-// 16-bit frame with a pinned clock, whose host input comes from the input's bytes.
+// libFuzzer settings and the start of the menu targets; the sample install the build
+// makes, its small stand-ins and its layouts as loose forms; the input taken piece by
+// piece; and a screen over a 16-bit frame with a pinned clock, whose host input comes
+// from the input's bytes.
 
 #include "fuzz/ScratchFolder.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/sequences/Sequence.h"
 #include "graphics/text/Font.h"
 #include "platform/Clock.h"
 #include "platform/MessageBox.h"
 #include "platform/Shell.h"
+#include "runtime/files/FileBuf.h"
+#include "runtime/files/FileSystem.h"
+#include "runtime/files/OpenFlags.h"
 #include "tests/support/ToolkitScreen.h"
 #include "windows/Bevel.h"
 #include "windows/JWindow.h"
@@ -22,10 +28,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace fuzz {
 
@@ -63,6 +70,33 @@ inline void KeepTheProcessInside(const CProcessFolder& folder)
     setenv("ZELMORANTMOLVIX_PROGRAM_FILES_DIR", (folder / "ProgramFiles").c_str(), 1);
 }
 
+// libFuzzer's entropic schedule counts how often each rare feature has been seen, and
+// looks every feature an input reaches up in the list of rare ones. A menu input
+// reaches tens of thousands of features, and at tens of inputs a second a feature
+// stays below the default threshold of 255 sightings for many minutes, so the list
+// stays long and the look-ups took more time than the inputs. The menu targets count
+// a feature rare below 16 sightings, unless the command line says otherwise.
+inline void CountFewerFeaturesRare(int* argc, char*** argv)
+{
+    AddFuzzerFlag(argc, argv, "entropic_feature_frequency_threshold", "16");
+}
+
+// What a menu target does as it starts, from LLVMFuzzerInitialize: its libFuzzer
+// flags, its data made once (prepare), and the empty input. A fuzzing run starts with
+// the empty input and a run of seed files with the first file; run here, the empty
+// input leaves the first input of either the same start (the pictures, fonts and
+// skins of the first page loaded, their scaled copies made).
+template <typename F>
+int StartMenuTarget(int* argc, char*** argv, F&& prepare)
+{
+    KeepArtifactsWhereTheRunStarts(argc, argv);
+    CountFewerFeaturesRare(argc, argv);
+    prepare();
+    static const uint8_t kNothing[1] = {};
+    LLVMFuzzerTestOneInput(kNothing, 0);
+    return 0;
+}
+
 // The sample install the build makes: ZM_FUZZ_SAMPLE_INSTALL, else "sample-install"
 // beside the folder of the program (the build tree's layout). Ends the process when
 // it is missing: a target without its data would fuzz nothing.
@@ -80,10 +114,13 @@ inline fs::path SampleInstall()
     return folder;
 }
 
-// Small stand-ins, loose below the data root, for the sample's largest pictures: the
-// catalogue's game pictures, the menus' backgrounds and the cover. The menus make a
-// scaled copy of every picture they show, and at the sample's sizes that copy took
-// most of an input's time; the copy's code is the same for 16 x 12 pixels.
+// Small stand-ins, loose below the data root, for the sample's largest pictures (the
+// catalogue's game pictures, the menus' backgrounds and the cover) and for the
+// purchase pages' spinner. The menus make a scaled copy of every picture they show,
+// and a page a scaled copy of each frame of its spinner, and at the sample's sizes
+// those copies took most of an input's time; the copies' code is the same for a few
+// pixels. Written before the product archive is mounted: a file of a name the archive
+// holds too (the spinner's properties) can be written to disk only then.
 inline void SaveSampleStandIns()
 {
     std::vector<std::pair<std::string, std::string>> pictures;
@@ -93,20 +130,57 @@ inline void SaveSampleStandIns()
     pictures.push_back({"Resources", "Referral_Background"});
     pictures.push_back({"Resources/Pictures", "Bubble Harbour Cover"});
     uint8_t seed = 1;
-    for (const auto& [folder, name] : pictures) {
-        CFrame picture;
-        picture.Create(16, 12, 32);
-        uint8_t* pixels = picture.GetPixels();
-        for (int i = 0; i < 16 * 12; ++i) {
+    auto fill = [&seed](CFrame& frame) {
+        uint8_t* pixels = frame.GetPixels();
+        const int32_t count = frame.GetWidth() * frame.GetHeight();
+        for (int32_t i = 0; i < count; ++i) {
             pixels[4 * i] = uint8_t(seed * 37);
             pixels[4 * i + 1] = uint8_t(i * 11);
             pixels[4 * i + 2] = seed;
             pixels[4 * i + 3] = 255;
         }
+        ++seed;
+    };
+    for (const auto& [folder, name] : pictures) {
+        CFrame picture;
+        picture.Create(16, 12, 32);
+        fill(picture);
         if (!picture.SaveMasterFile(folder.c_str(), name.c_str(), 65, true, 0))
             std::abort();
-        ++seed;
     }
+    // As the sample's pictures tool writes the spinner: its master, then its properties.
+    CSequence spinner;
+    spinner.ResetToDefaults();
+    spinner.m_FramesPerSecond = 12.0f;
+    for (int i = 0; i < 2; ++i) {
+        auto* frame = new CFrame();
+        frame->Create(6, 6, 32);
+        fill(*frame);
+        spinner.AddFrame(frame, false, false);
+    }
+    fs::create_directories(fs::path(CFileSystem::GetDataRoot().GetText()) / "Resources" / "Anim" / "-Spinner");
+    if (!spinner.SaveMaster("Resources/Anim", "Spinner", 100, true, false))
+        std::abort();
+    if (!spinner.SaveToFile("Resources/Anim/-Spinner/Properties.txt", 0))
+        std::abort();
+}
+
+// The layout form of the product archive (mounted) as the loose form of that name
+// beside the library in the game folder, which every load of the name reads anew, so
+// that no input finds the controls another one changed: a form of the "GUI Forms"
+// library is read once and keeps what a session typed and chose.
+inline void CopyLayoutAsLooseForm(const fs::path& game, const char* archived, const char* looseName)
+{
+    const CInFolder inGame(game);
+    CFileBuf file;
+    CStr name("Resources/");
+    name += archived;
+    name += ".guiform.txt";
+    if (!file.Open(name.GetText(), FILE_READ))
+        std::abort();
+    std::string text(size_t(file.GetSize()), '\0');
+    file.Read(text.data(), int32_t(text.size()));
+    WriteFile(game / "Molvix" / (std::string(looseName) + ".guiform.txt"), text);
 }
 
 // The input taken from the front; past its end every value is 0 and every text empty.
@@ -144,32 +218,25 @@ private:
     size_t m_Size;
 };
 
-// A font of blank glyphs 6 pixels wide and 10 tall, for windows built without a skin
-// font.
+// A font whose glyphs are all one blank frame 6 pixels wide and 10 tall, for windows
+// built without a skin font: one frame, so that no text an input shows makes the font
+// grow.
 class CBlankFont : public CFont
 {
 public:
-    CBlankFont() { m_Ascent = 10; }
-    ~CBlankFont() override
+    CBlankFont()
     {
-        for (auto& [code, glyph] : m_Glyphs)
-            delete glyph;
+        m_Ascent = 10;
+        m_Glyph.Create(6, 10, 32);
     }
     CFrame* GetGlyph(uint32_t code) override
     {
-        if (code < kFirstPrintableCode || code > kMaxGlyphCode)
-            return nullptr;
-        CFrame*& glyph = m_Glyphs[code];
-        if (!glyph) {
-            glyph = new CFrame();
-            glyph->Create(6, 10, 32);
-        }
-        return glyph;
+        return code < kFirstPrintableCode || code > kMaxGlyphCode ? nullptr : &m_Glyph;
     }
     void ClearGlyphCache() override {}
 
 private:
-    std::map<uint32_t, CFrame*> m_Glyphs;
+    CFrame m_Glyph;
 };
 
 // A screen window over a 16-bit frame of its own, with the clock pinned and the
@@ -177,7 +244,8 @@ private:
 class CFuzzScreen
 {
 public:
-    CFuzzScreen(int32_t width, int32_t height, CFont* font)
+    // The first frame and every drawInterval-th after it draw the tree.
+    CFuzzScreen(int32_t width, int32_t height, CFont* font, uint32_t drawInterval = 8) : m_DrawInterval(drawInterval)
     {
         m_Target.Create(width, height, 16);
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
@@ -196,14 +264,14 @@ public:
     CScreenWindow& Screen() { return *m_pScreen; }
     CFrame& Target() { return m_Target; }
 
-    // One frame: the clock advances and the screen ticks; every eighth frame draws the
-    // tree (drawing everything each time would take most of an input's time).
+    // One frame: the clock advances and the screen ticks, and now and then the tree is
+    // drawn (drawing everything each time would take most of an input's time).
     void Frame(uint32_t milliseconds)
     {
         m_Milliseconds += milliseconds;
         PinPlatformClock(int64_t(m_Milliseconds) * 1000000);
         m_pScreen->Tick(float(milliseconds) / 1000.0f);
-        if (++m_Frames % 8 == 1)
+        if (++m_Frames % m_DrawInterval == 1)
             m_pScreen->DrawTree();
     }
     void Draw() { m_pScreen->DrawTree(); }
@@ -271,6 +339,7 @@ private:
     CFrame m_Target;
     CScreenWindow* m_pScreen = nullptr;
     uint64_t m_Milliseconds = 100000;
+    uint32_t m_DrawInterval;
     uint32_t m_Frames = 0;
 };
 

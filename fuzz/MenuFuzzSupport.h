@@ -3,7 +3,8 @@
 // The menu data of the form targets: a library folder of the process with the data
 // root "Molvix/" beside the library, the sample install's product archive mounted
 // over it, every resource library opened as a menu session opens them, and a web
-// transfer service that refuses every transfer; and a form host window on a fuzz
+// transfer service that refuses every transfer; what an input leaves for the next one
+// besides its windows, set back before each input; and a form host window on a fuzz
 // screen, driven by the input's steps.
 
 #include "fuzz/FuzzSupport.h"
@@ -11,14 +12,16 @@
 #include "forms/Form.h"
 #include "forms/FormControl.h"
 #include "forms/FormHostWindow.h"
+#include "forms/GuiFormsLibrary.h"
 #include "forms/WebTransferWindow.h"
 #include "graphics/frames/DisplayDepth.h"
 #include "interface/ApiState.h"
 #include "interface/InterfaceLibraries.h"
+#include "interface/ModuleInfo.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
+#include "platform/WindowState.h"
 #include "runtime/files/ArchiveMountTable.h"
-#include "runtime/files/FileBuf.h"
 #include "runtime/files/FileSystem.h"
 #include "runtime/files/OpenFlags.h"
 #include "tests/support/StubWebTransfer.h"
@@ -30,6 +33,61 @@
 #include <string>
 
 namespace fuzz {
+
+// What an input can leave for the next one outside the windows it made and the forms
+// it read: the product flags that pages set, the call-order flags of the usage checks,
+// the keyboard navigation a Tab turns on, and the desktop pointer, its shape and the
+// game's window that window messages record.
+class CCarriedState
+{
+public:
+    // The state every input starts from: as it is now.
+    void Take()
+    {
+        const CApiState& state = CApiState::GetInstance();
+        m_AlwaysConnected = state.m_AlwaysConnected;
+        m_LastWebAccessSuccess = state.m_LastWebAccessSuccess;
+        m_DoneFirstSharedUpdateAttempt = state.m_DoneFirstSharedUpdateAttempt;
+        m_RectsAskedSinceDraw = state.m_RectsAskedSinceDraw;
+        m_MinimalDrawSeen = state.m_MinimalDrawSeen;
+        m_RectsEverAsked = state.m_RectsEverAsked;
+        m_KeyboardNavigation = g_KeyboardNavigation;
+        PlatformGetCursorPos(m_PointerX, m_PointerY);
+        m_Cursor = PlatformGetCursor();
+        m_pWindow = CModuleInfo::GetInstance().GetWindowHandle();
+    }
+    void Give() const
+    {
+        CApiState& state = CApiState::GetInstance();
+        state.m_AlwaysConnected = m_AlwaysConnected;
+        state.m_LastWebAccessSuccess = m_LastWebAccessSuccess;
+        state.m_DoneFirstSharedUpdateAttempt = m_DoneFirstSharedUpdateAttempt;
+        state.m_RectsAskedSinceDraw = m_RectsAskedSinceDraw;
+        state.m_MinimalDrawSeen = m_MinimalDrawSeen;
+        state.m_RectsEverAsked = m_RectsEverAsked;
+        g_KeyboardNavigation = m_KeyboardNavigation;
+        PlatformSetCursorPos(m_PointerX, m_PointerY);
+        PlatformSetCursor(m_Cursor);
+        CModuleInfo::GetInstance().SetWindowHandle(m_pWindow);
+    }
+
+private:
+    bool m_AlwaysConnected = false;
+    bool m_LastWebAccessSuccess = false;
+    bool m_DoneFirstSharedUpdateAttempt = false;
+    bool m_RectsAskedSinceDraw = false;
+    bool m_MinimalDrawSeen = false;
+    bool m_RectsEverAsked = false;
+    bool m_KeyboardNavigation = false;
+    int32_t m_PointerX = 0;
+    int32_t m_PointerY = 0;
+    CursorHandle m_Cursor{};
+    void* m_pWindow = nullptr;
+};
+
+// The forms of the "GUI Forms" library that an input read go with it: a library form
+// is read once and keeps what was typed into it and chosen.
+inline void ForgetLibraryForms() { GetGuiFormsLibrary().UnloadAllItems(); }
 
 class CMenuData
 {
@@ -46,11 +104,11 @@ public:
         const CInFolder inGame(game);
         CFileSystem::SetLibraryPath((game / "libZelmorantMolvix.so").c_str());
         CFileSystem::SetDataRoot((game / "Molvix").c_str());
+        SaveSampleStandIns();
         const std::string archive = (SampleInstall() / "game" / "Molvix.dat").string();
         if (!CArchiveMountTable::GetInstance().Mount(archive.c_str(), true, false, "/", false, FILE_ABSOLUTE))
             std::abort();
         CFileSystem::SetArchivesMountedFlag();
-        SaveSampleStandIns();
         prepare(*this);
         StartUpResourceLibraries();
         CResourceLibraryRegistry::GetInstance().OpenAll();
@@ -58,6 +116,7 @@ public:
         SetWindowTextureLibraries(&GetFrameLibrary(), &GetFrameLibrary());
         SetDisplayDepth(16);
         CWebTransferWindow::UseService(&m_Service);
+        m_Carried.Take();
     }
 
     explicit CMenuData(const char* purpose) : CMenuData(purpose, [](const CMenuData&) {}) {}
@@ -65,42 +124,32 @@ public:
     // The library's folder, where each input runs (CInFolder).
     fs::path Game() const { return m_Folder / "game"; }
 
-    // The form of the product archive as the loose form of that name, read anew by
-    // every load, so that no input finds the controls another one changed.
-    void CopyLayoutAsLooseForm(const char* archived, const char* looseName) const
-    {
-        const CInFolder inGame(Game());
-        CFileBuf file;
-        CStr name("Resources/");
-        name += archived;
-        name += ".guiform.txt";
-        if (!file.Open(name.GetText(), FILE_READ))
-            std::abort();
-        std::string text(size_t(file.GetSize()), '\0');
-        file.Read(text.data(), int32_t(text.size()));
-        WriteFile(DataFile(std::string(looseName) + ".guiform.txt"), text);
-    }
     // A loose file below the data root.
     fs::path DataFile(const std::string& name) const { return Game() / "Molvix" / name; }
 
-    // What a session's end lets go of, and the window textures found for this input.
+    void BeginInput() const { m_Carried.Give(); }
+    // What a session's end lets go of, the window textures found for this input and
+    // the library forms it read.
     static void EndInput()
     {
         CApiState::GetInstance().EndMenuSession();
         CApiState::GetInstance().FinishEndedSession();
         ForgetWindowTextures();
+        ForgetLibraryForms();
     }
 
 private:
     CProcessFolder m_Folder;
     CStubWebTransfer m_Service;
+    CCarriedState m_Carried;
 };
 
 // A form host window of the menu's size on a fuzz screen, with a session's tokens.
 class CFormDriver
 {
 public:
-    CFormDriver(int32_t width, int32_t height, CFont* font) : m_Screen(width, height, font)
+    // A menu draws on its first frame, every thirty-second and its last.
+    CFormDriver(int32_t width, int32_t height, CFont* font) : m_Screen(width, height, font, 32)
     {
         m_pHost = new CFormHostWindow(&m_Screen.Screen(), width, height, float(width) / 1024.0f);
         m_Screen.Screen().AddChild(m_pHost, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
@@ -117,7 +166,6 @@ public:
     bool Load(const char* formName, const CStr& page)
     {
         const bool loaded = m_pHost->LoadForm(CStr(formName), page);
-        m_pHost->ApplyTokens();
         m_Screen.Frame(33);
         return loaded;
     }

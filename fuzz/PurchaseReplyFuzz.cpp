@@ -22,6 +22,10 @@ namespace {
 
 using namespace fuzz;
 
+// Small, since the menu's pictures are scaled to it and its tree is drawn.
+constexpr int32_t kWidth = 64;
+constexpr int32_t kHeight = 48;
+
 // Transfers start and stay active until the target ends them; the target writes the
 // reply into the output.
 class CReplyService : public CStubWebTransfer
@@ -73,7 +77,7 @@ struct CPurchaseData
 
     CPurchaseData()
     {
-        m_Menu.CopyLayoutAsLooseForm("ZMPurchasingLayout", "Purchase");
+        CopyLayoutAsLooseForm(m_Menu.Game(), "ZMPurchasingLayout", "Purchase");
         CWebTransferWindow::UseService(&m_Service);
     }
 };
@@ -91,18 +95,25 @@ void CheckReadAlone(const std::string& body)
         std::abort();
 }
 
+CPurchaseData& Purchase()
+{
+    static CPurchaseData purchase;
+    return purchase;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CPurchaseData purchase;
+    CPurchaseData& purchase = Purchase();
+    purchase.m_Menu.BeginInput();
     const CInFolder inGame(purchase.m_Menu.Game());
     CInput input(data, size);
     const uint8_t failures = input.Byte();
     const size_t piece = 1 + input.Byte() * 16;
     purchase.m_Service.End(false);
     try {
-        CFormDriver driver(256, 192, &purchase.m_Font);
+        CFormDriver driver(kWidth, kHeight, &purchase.m_Font);
         if (driver.Load("Purchase", CStr("SendingPage"))) {
             for (int reply = 0; reply < 12 && !input.IsEmpty(); ++reply) {
                 const std::string body = input.UpTo('\0');
@@ -124,4 +135,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     purchase.m_Service.End(false);
     CMenuData::EndInput();
     return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    return StartMenuTarget(argc, argv, [] { Purchase(); });
 }

@@ -250,6 +250,12 @@ bool IsStaged(const fs::path& update, const char* dataSet)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    KeepArtifactsWhereTheRunStarts(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CSyncInstall install;

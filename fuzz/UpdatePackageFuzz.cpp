@@ -81,6 +81,12 @@ bool AnyStagedRecord(const fs::path& update)
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    KeepArtifactsWhereTheRunStarts(argc, argv);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static CFuzzInstall install;

@@ -5,7 +5,10 @@
 # copy of its seed corpus, several at once, each in a work folder of its own. Prints
 # each target's executions and coverage, and fails on a crash, leak, sanitizer report
 # or time-out, and on a target that executed fewer than ZM_FUZZ_MIN_EXECUTIONS inputs
-# (1000) or reports no coverage: a target that does not fuzz is a failure too.
+# (1000) or reports no coverage: a target that does not fuzz is a failure too. Each
+# target also runs its seed files one by one, as libFuzzer runs files, and is
+# interrupted once, as at a terminal; it fails when a seed file does not run, or when
+# a scratch folder of it stays behind in /dev/shm or its temporary folder.
 #   ZM_FUZZ_SECONDS   time per target (30); a target that executed fewer inputs than
 #                     the least goes on until it has, within eight times that
 #   ZM_FUZZ_JOBS      targets at once (half the processors; at most
@@ -52,11 +55,66 @@ counted_executions() {
     echo "${count:-0}"
 }
 
+# scratch_left PID DIR: prints the scratch folders that the target process PID left in
+# /dev/shm or in the temporary folder of the work folder DIR, once their remover has
+# had a moment.
+scratch_left() {
+    local pattern="zm-fuzz-*-$1" tries
+    for tries in 1 2 3 4 5 6 7 8 9 10; do
+        if ! compgen -G "/dev/shm/$pattern" >/dev/null && ! compgen -G "$2/tmp/$pattern" >/dev/null; then
+            return 0
+        fi
+        sleep 0.5
+    done
+    compgen -G "/dev/shm/$pattern" || true
+    compgen -G "$2/tmp/$pattern" || true
+}
+
+# alone_and_interrupted NAME DIR: runs the target on its seed files one by one, then
+# fuzzes an empty corpus and interrupts it; prints what went wrong, if anything.
+alone_and_interrupted() {
+    local name="$1" dir="$2" seeds=() pid rc=0 ran tries
+    if [ -d "fuzz/corpus/$name" ]; then
+        seeds=("$root/fuzz/corpus/$name"/*)
+    fi
+    # Without file arguments the target would fuzz.
+    if [ "${#seeds[@]}" -gt 0 ]; then
+        (cd "$dir" && TMPDIR="$dir/tmp" exec "$build/bin/${name}Fuzz" "${seeds[@]}" >"$dir/alone.log" 2>&1) &
+        pid=$!
+        wait "$pid" || rc=$?
+        ran="$(grep -c '^Executed ' "$dir/alone.log" || true)"
+        if [ "$rc" -ne 0 ] || [ "$ran" -ne "${#seeds[@]}" ]; then
+            echo "seed files one by one: exit $rc, $ran of ${#seeds[@]} run"
+        fi
+        scratch_left "$pid" "$dir" | sed 's/^/left after the seed files: /'
+    fi
+    mkdir -p "$dir/empty"
+    (cd "$dir" && TMPDIR="$dir/tmp" exec "$build/bin/${name}Fuzz" -max_total_time=120 empty >"$dir/interrupted.log" 2>&1) &
+    pid=$!
+    for tries in $(seq 240); do
+        grep -q 'INITED' "$dir/interrupted.log" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill -INT "$pid" 2>/dev/null || true
+    # libFuzzer's interrupt handler allocates, and an interrupt that lands inside the
+    # allocator can leave it waiting for ever: then a kill ends the process, which
+    # must leave nothing behind either.
+    for tries in $(seq 20); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.5
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" || true
+    scratch_left "$pid" "$dir" | sed 's/^/left after an interrupt: /'
+}
+
 # fuzz_one NAME: runs the target and writes "NAME verdict executions coverage features"
 # to its result file.
 fuzz_one() {
-    local name="$1" dir="$work/$1" options=() rc=0 executions coverage features verdict=ok
+    local name="$1" dir="$work/$1" options=() rc=0 executions coverage features verdict=ok problems
     mkdir -p "$dir/corpus" "$dir/artifacts" "$dir/tmp"
+    problems="$(alone_and_interrupted "$name" "$dir")"
     if [ -d "fuzz/corpus/$name" ]; then
         cp -r "fuzz/corpus/$name/." "$dir/corpus/"
     fi
@@ -72,7 +130,7 @@ fuzz_one() {
     }
     run_target -max_total_time="$seconds" || rc=$?
     executions="$(counted_executions "$dir/log")"
-    # A target whose inputs are slow (whole menu sessions) goes on from its grown corpus
+    # A target whose inputs are slow (whole sets of files) goes on from its grown corpus
     # until it has executed the least number, within eight times its time.
     if [ "$rc" -eq 0 ] && [ "${executions:-0}" -lt "$least" ]; then
         : >"$dir/log"
@@ -81,7 +139,10 @@ fuzz_one() {
     fi
     coverage="$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
     features="$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' "$dir/log" | tail -n 1)"
-    if [ "$rc" -ne 0 ]; then
+    if [ -n "$problems" ]; then
+        verdict="seeds-or-scratch"
+        echo "$problems" >>"$dir/log"
+    elif [ "$rc" -ne 0 ]; then
         verdict="failed(exit-$rc)"
     elif [ "${executions:-0}" -lt "$least" ]; then
         verdict="too-few-executions"
@@ -121,7 +182,7 @@ for name in "${targets[@]}"; do
     fi
 done
 if [ "$status" -ne 0 ]; then
-    echo "The fuzz pass FAILED: a target above crashed, reported, timed out, executed fewer than $least inputs or reported no coverage." >&2
+    echo "The fuzz pass FAILED: a target above crashed, reported, timed out, executed fewer than $least inputs, reported no coverage, did not run its seed files one by one or left a scratch folder." >&2
 else
     echo "Every fuzz target fuzzed: at least $least executions and coverage each."
 fi

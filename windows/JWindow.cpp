@@ -1,13 +1,13 @@
+// CJWindow's life (construction, closing, destruction), its tick and drawing, focus and
+// state, caption and shortcut, and geometry and scrolling.
+
 #include "windows/JWindow.h"
 
 #include "blit/TransparentMaskBlitType.h"
-#include "graphics/frames/ColorTable.h"
-#include "graphics/frames/DisplayDepth.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/ProxyFrame.h"
 #include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
-#include "objects/libraries/FrameLibrary.h"
 #include "runtime/strings/SmallBlockPool.h"
 #include "windows/ChildWalk.h"
 #include "windows/DimmedLook.h"
@@ -15,80 +15,8 @@
 #include "windows/SkinTheme.h"
 
 #include <algorithm>
-#include <limits>
-
-CFont* g_DefaultWindowFont = nullptr;
-bool g_RedrawAll = false;
-bool g_KeyboardNavigation = false;
 
 namespace {
-
-int8_t g_DefaultBevelThickness = -1;
-CSequence* g_CursorTable[kCursorCount] = {};
-
-struct CWindowTextures
-{
-    bool m_Loaded = false;
-    // Counts the settings of the libraries, so that pictures looked up in them are
-    // looked up again.
-    uint32_t m_LibrariesSet = 0;
-    CFrameLibrary* m_pIcons = nullptr;
-    CFrameLibrary* m_pTextures = nullptr;
-    CFrame* m_pActiveTexture = nullptr;
-    CFrame* m_pActiveTitleTile = nullptr;
-    CFrame* m_pInactiveTexture = nullptr;
-    CFrame* m_pInactiveTitleTile = nullptr;
-    // Constant, so a bevel drawn before the first window has its looks too.
-    CColor m_BevelColors[kBevelColorCount] = {CColor(255, 255, 255, 24), CColor(255, 255, 255, 48),
-                                              CColor(0, 0, 0, 128), CColor(0, 0, 0, 160)};
-    CColorTable m_BevelTables[kBevelColorCount];
-};
-
-CWindowTextures& Textures()
-{
-    static CWindowTextures textures;
-    return textures;
-}
-
-CStr& SettingsFile()
-{
-    static CStr file;
-    return file;
-}
-
-// Marked in its library (it stays in use), then loaded; null when the library has no
-// such frame.
-CFrame* LoadWindowTexture(CFrameLibrary& library, const char* name)
-{
-    const int32_t index = library.FindItem(CStr(name));
-    if (index < 0)
-        return nullptr;
-    library.SetItemMarked(index, true);
-    return library.GetItem(index);
-}
-
-void LoadWindowTextures()
-{
-    CWindowTextures& t = Textures();
-    t.m_Loaded = true;
-    t.m_pActiveTexture = t.m_pActiveTitleTile = t.m_pInactiveTexture = t.m_pInactiveTitleTile = nullptr;
-    if (t.m_pTextures) {
-        t.m_pActiveTexture = LoadWindowTexture(*t.m_pTextures, "Window Texture");
-        t.m_pActiveTitleTile = LoadWindowTexture(*t.m_pTextures, "Window Title Tile");
-        t.m_pInactiveTexture = LoadWindowTexture(*t.m_pTextures, "Inactive Window Texture");
-        t.m_pInactiveTitleTile = LoadWindowTexture(*t.m_pTextures, "Inactive Window Title Tile");
-    }
-    if (!t.m_pInactiveTexture)
-        t.m_pInactiveTexture = t.m_pActiveTexture;
-    if (!t.m_pInactiveTitleTile)
-        t.m_pInactiveTitleTile = t.m_pActiveTitleTile;
-
-    // Lightness factors in 128ths, by look.
-    static constexpr int32_t kRemapFactors[kBevelColorCount] = {200, 245, 80, 40};
-    if (GetDisplayDepth() == 8)
-        for (int32_t i = 0; i < kBevelColorCount; ++i)
-            t.m_BevelTables[i].BuildLightnessRemap(g_DisplayPalette, kRemapFactors[i], 1, 255, 1, 256, nullptr);
-}
 
 int32_t Saturate(int64_t value) { return SaturateToInt32(value); }
 
@@ -171,12 +99,11 @@ void CJWindow::Init(CJWindow* parent, const char* caption)
     if (m_Spacing == -1)
         m_Spacing = int8_t(unit * 4);
 
-    if (g_DefaultBevelThickness == -1)
+    if (GetDefaultBevelThickness() == -1)
         SetBevelUnits(2);
-    m_BevelThickness = g_DefaultBevelThickness;
+    m_BevelThickness = int8_t(GetDefaultBevelThickness());
 
-    if (!Textures().m_Loaded)
-        LoadWindowTextures();
+    EnsureWindowTexturesLoaded();
 
     if (caption)
         SetCaption(caption);
@@ -501,191 +428,7 @@ int32_t CJWindow::GetLayoutUnit() const { return m_pFont ? m_pFont->GetAscent() 
 void CJWindow::SetBevelUnits(int32_t units)
 {
     m_BevelThickness = int8_t(units * GetLayoutUnit());
-    g_DefaultBevelThickness = m_BevelThickness;
-}
-
-// The child list.
-
-uint32_t CJWindow::CountChildren() const
-{
-    uint32_t count = 0;
-    for (const CJWindow* child = m_pFirstChild; child; child = child->m_pNextSibling)
-        ++count;
-    return count;
-}
-
-void CJWindow::LinkAtBack(CJWindow* child)
-{
-    child->m_pParent = this;
-    child->m_pNextSibling = nullptr;
-    child->m_pPreviousSibling = m_pLastChild;
-    if (m_pLastChild)
-        m_pLastChild->m_pNextSibling = child;
-    else
-        m_pFirstChild = child;
-    m_pLastChild = child;
-}
-
-void CJWindow::LinkAtFront(CJWindow* child)
-{
-    child->m_pParent = this;
-    child->m_pPreviousSibling = nullptr;
-    child->m_pNextSibling = m_pFirstChild;
-    if (m_pFirstChild)
-        m_pFirstChild->m_pPreviousSibling = child;
-    else
-        m_pLastChild = child;
-    m_pFirstChild = child;
-}
-
-void CJWindow::Unlink(CJWindow* child)
-{
-    if (child->m_pPreviousSibling)
-        child->m_pPreviousSibling->m_pNextSibling = child->m_pNextSibling;
-    else
-        m_pFirstChild = child->m_pNextSibling;
-    if (child->m_pNextSibling)
-        child->m_pNextSibling->m_pPreviousSibling = child->m_pPreviousSibling;
-    else
-        m_pLastChild = child->m_pPreviousSibling;
-    child->m_pNextSibling = child->m_pPreviousSibling = nullptr;
-    child->m_pParent = nullptr;
-}
-
-void CJWindow::MoveFocusToTabStop(CJWindow* child)
-{
-    const CJWindow* front = child->m_pFirstChild;
-    if (!front || (front->m_Visible && front->m_TabStop))
-        return;
-    const bool navigation = g_KeyboardNavigation;
-    child->FocusNextChild();
-    g_KeyboardNavigation = navigation;
-}
-
-void CJWindow::AddChild(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy, uint32_t flags)
-{
-    if (!child || child == this)
-        return;
-    if (child->m_pParent)
-        child->m_pParent->RemoveChild(child);
-    MoveFocusToTabStop(child);
-    const bool wasEmpty = !m_pFirstChild;
-    LinkAtBack(child);
-    flags |= m_PlacementFlags;
-    if (code != kPlaceNone)
-        child->Place(code, reference, dx, dy, flags);
-    else
-        child->SetRect(child->m_Rect);
-    if (!(flags & kPlaceNoGrow) && child->m_pParent == this)
-        GrowToFit(child, (flags & kPlaceGrowNoMargin) ? 0 : kPlaceDefault);
-    if (wasEmpty && m_Focused && child->m_pParent == this)
-        child->SetFocused(true);
-}
-
-void CJWindow::AddChildInFront(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy,
-                               uint32_t flags)
-{
-    if (!child || child == this)
-        return;
-    if (child->m_pParent)
-        child->m_pParent->RemoveChild(child);
-    MoveFocusToTabStop(child);
-    CJWindow* previousFront = m_pFirstChild;
-    LinkAtFront(child);
-    flags |= m_PlacementFlags;
-    if (code != kPlaceNone)
-        child->Place(code, reference, dx, dy, flags);
-    else
-        child->SetRect(child->m_Rect);
-    if (m_Focused && m_pFirstChild == child) {
-        if (previousFront)
-            previousFront->SetFocused(false);
-        child->SetFocused(true);
-    }
-}
-
-void CJWindow::RemoveChild(CJWindow* child)
-{
-    if (!child || child->m_pParent != this)
-        return;
-    const bool wasFocused = child->m_Focused;
-    Unlink(child);
-    if (wasFocused) {
-        if (m_pFirstChild)
-            m_pFirstChild->SetFocused(true);
-        child->SetFocused(false);
-    }
-}
-
-void CJWindow::ActivateChild(CJWindow* child)
-{
-    if (!child || child->m_pParent != this || child->m_Focused)
-        return;
-    if (!m_Focused && m_pParent)
-        m_pParent->ActivateChild(this);
-    if (child->m_pParent != this || child == m_pFirstChild)
-        return;
-    if (m_Focused && m_pFirstChild)
-        m_pFirstChild->SetFocused(false);
-    // Rotate: the windows in front of the child move, in order, behind the last one.
-    CJWindow* oldFirst = m_pFirstChild;
-    CJWindow* newLast = child->m_pPreviousSibling;
-    m_pLastChild->m_pNextSibling = oldFirst;
-    oldFirst->m_pPreviousSibling = m_pLastChild;
-    newLast->m_pNextSibling = nullptr;
-    child->m_pPreviousSibling = nullptr;
-    m_pFirstChild = child;
-    m_pLastChild = newLast;
-    if (m_Focused)
-        child->SetFocused(true);
-}
-
-void CJWindow::SendChildToBack(CJWindow* child)
-{
-    if (!child || child->m_pParent != this || !m_pFirstChild || m_pFirstChild == m_pLastChild)
-        return;
-    RemoveChild(child);
-    AddChild(child, kPlaceNone, nullptr, kPlaceDefault, kPlaceDefault, kPlaceNoGrow);
-}
-
-CJWindow* CJWindow::NextTabStop()
-{
-    if (!m_pParent)
-        return nullptr;
-    for (CJWindow* s = m_pNextSibling; s; s = s->m_pNextSibling)
-        if (s->m_Visible && s->m_TabStop)
-            return s;
-    for (CJWindow* s = m_pParent->m_pFirstChild; s && s != this; s = s->m_pNextSibling)
-        if (s->m_Visible && s->m_TabStop)
-            return s;
-    return nullptr;
-}
-
-CJWindow* CJWindow::PreviousTabStop()
-{
-    if (!m_pParent)
-        return nullptr;
-    for (CJWindow* s = m_pPreviousSibling; s; s = s->m_pPreviousSibling)
-        if (s->m_Visible && s->m_TabStop)
-            return s;
-    for (CJWindow* s = m_pParent->m_pLastChild; s && s != this; s = s->m_pPreviousSibling)
-        if (s->m_Visible && s->m_TabStop)
-            return s;
-    return nullptr;
-}
-
-CJWindow* CJWindow::GetRoot()
-{
-    CJWindow* window = this;
-    while (window->m_pParent)
-        window = window->m_pParent;
-    return window;
-}
-
-CScreenWindow* CJWindow::GetScreenWindow()
-{
-    CJWindow* root = GetRoot();
-    return root->IsScreenWindow() ? static_cast<CScreenWindow*>(root) : nullptr;
+    SetDefaultBevelThickness(m_BevelThickness);
 }
 
 // Caption and shortcut.
@@ -928,67 +671,5 @@ CFrame* CJWindow::GetBackgroundTexture()
     if (m_pTheme)
         if (CFrame* texture = m_pTheme->GetBackgroundTexture(this))
             return texture;
-    return IsActive() ? Textures().m_pActiveTexture : Textures().m_pInactiveTexture;
-}
-
-// Toolkit-wide state.
-
-int32_t GetDefaultBevelThickness() { return g_DefaultBevelThickness; }
-
-void SetDefaultBevelThickness(int32_t thickness) { g_DefaultBevelThickness = int8_t(thickness); }
-
-void SetCursorFrame(int32_t id, CSequence* sequence)
-{
-    if (id >= 0 && id < kCursorCount)
-        g_CursorTable[id] = sequence;
-}
-
-CSequence* GetCursorFrame(int32_t id)
-{
-    CSequence* sequence = id >= 0 && id < kCursorCount ? g_CursorTable[id] : nullptr;
-    return sequence ? sequence : g_CursorTable[kCursorPointer];
-}
-
-void SetWindowSettingsFile(const char* fileName) { SettingsFile() = fileName ? fileName : ""; }
-
-const char* GetWindowSettingsFile() { return SettingsFile().IsEmpty() ? nullptr : SettingsFile().GetText(); }
-
-void SetWindowTextureLibraries(CFrameLibrary* icons, CFrameLibrary* textures)
-{
-    Textures().m_pIcons = icons;
-    Textures().m_pTextures = textures;
-    ++Textures().m_LibrariesSet;
-}
-
-uint32_t GetWindowLibrariesSetCount() { return Textures().m_LibrariesSet; }
-
-CFrameLibrary* GetWindowIconLibrary() { return Textures().m_pIcons; }
-CFrameLibrary* GetWindowTextureLibrary() { return Textures().m_pTextures; }
-CFrame* GetActiveWindowTexture() { return Textures().m_pActiveTexture; }
-CFrame* GetActiveWindowTitleTile() { return Textures().m_pActiveTitleTile; }
-CFrame* GetInactiveWindowTexture() { return Textures().m_pInactiveTexture; }
-CFrame* GetInactiveWindowTitleTile() { return Textures().m_pInactiveTitleTile; }
-
-void ForgetWindowTextures()
-{
-    Textures().m_Loaded = false;
-    ++Textures().m_LibrariesSet;
-}
-
-const CColor& GetBevelColor(EBevelColor which) { return Textures().m_BevelColors[which]; }
-
-const CColorTable* GetBevelRemapTable(EBevelColor which)
-{
-    const CColorTable& table = Textures().m_BevelTables[which];
-    return table.HasData() ? &table : nullptr;
-}
-
-void ShadeRect(CFrameInterface* frame, const CIntRect& rect, EBevelColor look)
-{
-    if (GetDisplayDepth() == 8) {
-        if (const CColorTable* table = GetBevelRemapTable(look))
-            frame->ApplyColorTable(rect, *table);
-        return;
-    }
-    frame->FillRect(rect, GetBevelColor(look));
+    return IsActive() ? GetActiveWindowTexture() : GetInactiveWindowTexture();
 }

@@ -1,14 +1,20 @@
 #pragma once
 
-// windows/: CJWindow (here; placement in JWindowPlacement.cpp, input routing in
-// JWindowRouting.cpp), the root CScreenWindow, mouse and keyboard (MouseState.h,
-// KeyboardState.h), child walks (ChildWalk.h); themes, skins and painters (SkinTheme.h,
-// AlphaSkinTheme.h, SkinBorder.h, WindowPainter.h, AlphaPainters.h, ClassicPainters.h,
-// SkinThemeLibrary.h); framed and theme windows (FramedWindow.h, ThemeWindow.h,
+// windows/, file by file: CJWindow (here; its life and drawing in JWindow.cpp, the
+// child list and tab order in JWindowChildren.cpp, placement in JWindowPlacement.cpp,
+// input routing in JWindowRouting.cpp, and the toolkit-wide state declared at the end
+// of this header in JWindowGlobals.cpp); points (IntPoint.h); the root CScreenWindow
+// (ScreenWindow.h), mouse and keyboard (MouseState.h, KeyboardState.h), child walks
+// (ChildWalk.h); themes, skins and painters (SkinTheme.h, AlphaSkinTheme.h with its
+// bordered backgrounds in AlphaSkinDrawing.cpp, SkinBorder.h, WindowPainter.h,
+// AlphaPainters.h, ClassicPainters.h, SkinThemeLibrary.h) and pictures at the menu's
+// scale (ScaledPicture.h); framed and theme windows (FramedWindow.h, ThemeWindow.h,
 // Bevel.h); the controls (StaticText.h, EditBox.h, ProgressBar.h, ScrollBar.h,
 // Button.h, CheckBox.h, ImageButton.h, SequenceWindow.h); the lists (Header.h,
-// ListBox.h, ListRows.h, ChoiceBox.h, GridWindow.h); clips, the
-// clipboard, the dimmed look and sounds.
+// ListBox.h with its rows, drawing and input in ListBoxRows.cpp, ListBoxDrawing.cpp and
+// ListBoxInput.cpp, ListRows.h, ChoiceBox.h, GridWindow.h); clips (NarrowedClip.h,
+// WidenedClip.h), the clipboard (Clipboard.h), the dimmed look (DimmedLook.h) and
+// sounds (Sounds.h).
 
 #include "graphics/frames/Color.h"
 #include "graphics/frames/IntRect.h"
@@ -198,7 +204,7 @@ public:
     virtual void UpdateCommandState();
     virtual bool IsActive() const;
 
-    // Child list (dx, dy and flags as for Place).
+    // Child list (JWindowChildren.cpp; dx, dy and flags as for Place).
     virtual void AddChild(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy,
                           uint32_t flags);
     virtual void AddChildInFront(CJWindow* child, int32_t code, CJWindow* reference, int32_t dx, int32_t dy,
@@ -453,8 +459,9 @@ private:
     void LinkAtBack(CJWindow* child);
     void LinkAtFront(CJWindow* child);
     void Unlink(CJWindow* child);
-    // Step 1 of adding: a child whose front child is no visible tab stop moves its
-    // focus on to its next tab stop.
+    // Called on a window before it is linked into a parent: when its front child is
+    // not a visible tab stop, the next visible tab stop among its children comes to the
+    // front (FocusNextChild), and g_KeyboardNavigation keeps its value.
     static void MoveFocusToTabStop(CJWindow* child);
     // Code 22 of Place (JWindowPlacement.cpp).
     void PlaceAtPointer(int32_t dx, int32_t dy);
@@ -469,7 +476,7 @@ void AddFontToKey(CDrawKey& key, CFont* font);
 void AddPictureToKey(CDrawKey& key, const CFrame* picture);
 void AddColorToKey(CDrawKey& key, const CColor& color);
 
-// Toolkit-wide state.
+// Toolkit-wide state (JWindowGlobals.cpp).
 extern CFont* g_DefaultWindowFont;
 extern bool g_RedrawAll;
 extern bool g_KeyboardNavigation;
@@ -496,6 +503,9 @@ CFrame* GetActiveWindowTexture();
 CFrame* GetActiveWindowTitleTile();
 CFrame* GetInactiveWindowTexture();
 CFrame* GetInactiveWindowTitleTile();
+// Looks the textures up, unless that was done since they were last forgotten; on an
+// 8-bit display it builds the bevel remap tables too. Every new window calls it.
+void EnsureWindowTexturesLoaded();
 // The next window looks the textures up again.
 void ForgetWindowTextures();
 
