@@ -552,6 +552,11 @@ void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
         delete pooled;
         return;
     }
+    // The first drawing to go since the last trim starts the page left last.
+    if (!m_PoolingPage) {
+        m_PoolingPage = true;
+        m_LastPageStart = m_Pool.GetCount() - 1;
+    }
     pooled->m_Pooled = true;
     Link(*pooled);
     pooled->SwapContent(drawing);
@@ -560,10 +565,15 @@ void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
 
 void CDirtyRectFrame::TrimPool()
 {
-    // A page's drawings hold about one back buffer's pixels (some overlap): half as many
-    // again leaves room for the page left last while the next one takes its own back.
+    // Older drawings go first, down to one and a half back buffers' pixels; the page left
+    // last stays whole, whatever it holds (its drawings held those pixels while it was
+    // shown): a small screen's page, its pictures and controls overlapping in whole
+    // cells, holds more than that, and the next switch back to it would draw again what
+    // was trimmed.
+    m_PoolingPage = false;
     const size_t budget = size_t(m_Width) * size_t(m_Height) * size_t(GetBytesPerPixel()) * 3 / 2;
-    while (m_Pool.GetCount() > 0 && (m_PoolBytes > budget || m_Pool.GetCount() > kMostPooled))
+    while (m_Pool.GetCount() > 0 &&
+           ((m_PoolBytes > budget && m_LastPageStart > 0) || m_Pool.GetCount() > kMostPooled))
         delete TakePooled(0);
 }
 
@@ -599,6 +609,8 @@ CRetainedDrawing* CDirtyRectFrame::TakePooled(uint32_t index)
     CRetainedDrawing* pooled = m_Pool[index];
     const size_t bytes = CellSlotBytes() * pooled->m_Cells.GetCount();
     m_PoolBytes = bytes < m_PoolBytes ? m_PoolBytes - bytes : 0;
+    if (index < m_LastPageStart)
+        --m_LastPageStart;
     m_Pool.RemoveAt(index);
     return pooled;
 }
@@ -608,6 +620,8 @@ void CDirtyRectFrame::FreePool()
     while (m_Pool.GetCount() > 0)
         delete TakePooled(m_Pool.GetCount() - 1);
     m_PoolBytes = 0;
+    m_LastPageStart = 0;
+    m_PoolingPage = false;
 }
 
 void CDirtyRectFrame::Unlink(CRetainedDrawing& drawing)

@@ -160,7 +160,8 @@ private:
     // The pool of what kept drawings left when they went, oldest first: a drawing that
     // goes while kept leaves its content to a pooled drawing, and a drawing whose key
     // and cells match a pooled one takes it back and stands in. Trimmed at every
-    // restore to about one and a half back buffers' pixels.
+    // restore to about one and a half back buffers' pixels, the page left last kept
+    // whole.
     void PoolRetained(CRetainedDrawing& drawing);
     bool ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key);
     void TrimPool();
@@ -255,6 +256,10 @@ private:
     CRetainedDrawing* m_pRetained = nullptr;
     CGrowArray<CRetainedDrawing*> m_Pool;
     size_t m_PoolBytes = 0;
+    // Where the drawings of the page left last begin in the pool: those that went
+    // between two trims (true while such drawings are going).
+    uint32_t m_LastPageStart = 0;
+    bool m_PoolingPage = false;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
     struct COutputKey

@@ -228,6 +228,67 @@ TEST_F(RetainedDrawingFrames, PagesTakingTurnsListWhatComesOutOtherwise)
     }
 }
 
+// Pages whose drawings hold more pixels than the pool keeps of older pages (two whole
+// back buffers each, one drawn over the other), each frame ending with the restore as a
+// session's does: the page left last is kept whole and its next showing stands in
+// whole; a page left before it goes from the pool when another one is left.
+TEST_F(RetainedDrawingFrames, ThePageLeftLastStaysWholeInThePoolAndOlderPagesGo)
+{
+    struct CPage
+    {
+        int32_t m_Id;
+        CColor m_Colors[2];
+    };
+    const CPage a{0, {kRed, kBlue}};
+    const CPage b{1, {kGreen, kRed}};
+    const CPage c{2, {kBlue, kGreen}};
+    const CIntRect whole{0, 0, 64, 64};
+    std::vector<std::unique_ptr<CRetainedDrawing>> shown;
+    m_Screen.Clear();
+    // The page before goes with its drawings; answers how many of the page's stood in.
+    const auto show = [&](const CPage& page) {
+        shown.clear();
+        int replayed = 0;
+        for (int32_t i = 0; i < 2; ++i) {
+            shown.push_back(std::make_unique<CRetainedDrawing>());
+            CRetainedDraw retained(&m_Screen, shown.back().get());
+            retained.Key() << page.m_Id << i << page.m_Colors[i].GetValue() << whole;
+            if (retained.Replay())
+                ++replayed;
+            else
+                m_Screen.FillRect(whole, page.m_Colors[i]);
+        }
+        m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.Clear();
+        CFrame expected;
+        expected.Create(64, 64, 32);
+        expected.FillRect(whole, page.m_Colors[1]);
+        m_OutputRight = FrameToRgba(m_Output) == FrameToRgba(expected);
+        return replayed;
+    };
+    struct CStep
+    {
+        const char* m_Name;
+        const CPage* m_Page;
+        int m_Replayed;
+    };
+    const std::vector<CStep> steps = {
+        {"the first page is drawn", &a, 0},
+        {"the second page is drawn", &b, 0},
+        {"the first page, left last, stands in whole", &a, 2},
+        {"the second page stands in whole", &b, 2},
+        {"a third page is drawn: the first goes from the pool", &c, 0},
+        {"the second page, left last, stands in whole", &b, 2},
+        {"the first page is drawn again", &a, 0},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        EXPECT_EQ(show(*step.m_Page), step.m_Replayed);
+        EXPECT_TRUE(m_OutputRight) << "the output equals the page drawn plainly";
+    }
+}
+
 // Before the first restore the back buffer's cells are of unknown content: a drawing
 // recorded over them is drawn (every operation of it), not kept; once the background is
 // restored under it, it is kept and stands in.
