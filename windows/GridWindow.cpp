@@ -19,11 +19,6 @@ constexpr int32_t kCursorGrab = 10;
 
 bool g_GridDragSwitchedOff = false;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 } // namespace
 
 CGridWindow::CGridWindow(CJWindow* parent, CJHeader* header) : CJWindow(parent, "Grid Control"), m_pHeader(header)

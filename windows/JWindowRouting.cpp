@@ -13,11 +13,6 @@
 
 namespace {
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 bool IsLive(const CJWindow* window) { return window && !IsWindowGone(window); }
 
 uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
