@@ -103,11 +103,7 @@ CFormControl* CFormControl::FindControlByName(const CStr& name)
     return nullptr;
 }
 
-int32_t CFormControl::Scaled(int32_t value) const
-{
-    ScaleIntByFactor(m_Scale, value);
-    return value;
-}
+int32_t CFormControl::Scaled(int32_t value) const { return ScaledByFactor(m_Scale, value); }
 
 int32_t CFormControl::ScaledWidth(int32_t value) const
 {
@@ -144,6 +140,12 @@ void ScaleIntByFactor(float scale, int32_t& value)
         value = std::numeric_limits<int32_t>::min();
     else
         value = int32_t(product);
+}
+
+int32_t ScaledByFactor(float scale, int32_t value)
+{
+    ScaleIntByFactor(scale, value);
+    return value;
 }
 
 void ApplyPositionMethod(const CJWindow* window, int32_t method, int32_t& x, int32_t& y)

@@ -107,6 +107,8 @@ void DestroyControlWindowDefault(W*& window)
 // value = value x scale, computed in double and truncated toward zero (0.75 x -10 is
 // -7); saturates at the ends of the 32-bit range.
 void ScaleIntByFactor(float scale, int32_t& value);
+// The same product, returned.
+int32_t ScaledByFactor(float scale, int32_t value);
 // Turns a control position into the window's top-left corner by the method, for the
 // window's current width and height; halves round toward zero, and the corner
 // saturates at the ends of the 32-bit range. Unknown methods leave the position.

@@ -2,10 +2,10 @@
 
 #include "forms/ButtonControl.h"
 #include "forms/FormClass.h"
+#include "forms/PictureControl.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/ScaledFrameCache.h"
 #include "objects/classes/ClassRegistry.h"
-#include "objects/libraries/FrameLibrary.h"
 #include "windows/ImageButton.h"
 
 // The image button window of the control: it holds the stretched copies it shows, so
@@ -32,18 +32,6 @@ public:
 private:
     CScaledFrameRef m_Copies[kImageStateCount];
 };
-
-namespace {
-
-// The library's frame of that name; a name the library lacks ends the process with
-// the not-found report.
-CFrame* FindFrameOrDie(const CStr& name)
-{
-    CFrameLibrary& library = GetFrameLibrary();
-    return library.GetItem(library.FindOrDie(name));
-}
-
-} // namespace
 
 using CImageCtl = CFormImageButtonControl;
 

@@ -14,6 +14,12 @@ CFrame* FindFrameOrNone(const CStr& name)
     return library.GetItem(library.FindOrDie("!None"));
 }
 
+CFrame* FindFrameOrDie(const CStr& name)
+{
+    CFrameLibrary& library = GetFrameLibrary();
+    return library.GetItem(library.FindOrDie(name));
+}
+
 namespace {
 
 // The authored size, or the frame's own for 0, scaled.

@@ -12,6 +12,9 @@ class CFrame;
 // process): names that come with data never end the game. Null when the frame found
 // does not load.
 CFrame* FindFrameOrNone(const CStr& name);
+// The "Frames" picture of that name; a name the library lacks ends the process with
+// the not-found report.
+CFrame* FindFrameOrDie(const CStr& name);
 
 // The window of a picture control: a picture window without a frame of its own (the
 // theme's frame painter would cover the picture) that holds the scaled copy it shows,

@@ -13,7 +13,8 @@
 #include "fuzz/MenuFuzzSupport.h"
 
 #include "interface/InterfaceLibraries.h"
-#include "interface/ReferralListControls.h"
+#include "interface/ReferralApplicationListControl.h"
+#include "interface/ReferralFilterListControl.h"
 #include "windows/Button.h"
 
 #include <cstdint>

@@ -39,7 +39,8 @@ public:
 
     // The catalogue screens: fills the page "Game Info" with the game and binds its two
     // link buttons (a game without a record changes nothing); selects the filter entry
-    // and shows that subset in the game list.
+    // and shows that subset in the game list. Defined beside what they fill, in
+    // GameActions.cpp and ReferralFilterListControl.cpp.
     void ShowGameInformation(uint32_t applicationId);
     void SelectApplicationFilter(int32_t subsetIndex);
     // Seconds since the previous call, from the performance counter, clamped to 0..1;

@@ -1,15 +1,12 @@
 #include "interface/CatalogueActions.h"
 
 #include "forms/ButtonControl.h"
-#include "forms/ControlFlowActions.h"
 #include "forms/FormClass.h"
 #include "forms/FormHostWindow.h"
-#include "forms/FormStringActions.h"
 #include "forms/ImageButtonControl.h"
-#include "forms/NavigationActions.h"
 #include "interface/ApiState.h"
-#include "interface/InterfaceLibraries.h"
-#include "interface/ReferralListControls.h"
+#include "interface/GameActions.h"
+#include "interface/MolvixApplicationInformation.h"
 #include "objects/classes/ClassRegistry.h"
 #include "objects/libraries/FrameLibrary.h"
 
@@ -22,62 +19,7 @@ CStr Decimal(uint32_t value)
     return text;
 }
 
-CMolvixManagerData* ManagerData()
-{
-    CResourceLibrary<CMolvixManagerData>& library = GetManagerInformationLibrary();
-    return library.GetItem(library.FindOrDie("ZMManagerData"));
-}
-
-// A browser action for the link, owned by the session.
-CFormAction* MakeLinkAction(const CStr& link)
-{
-    auto* action = new CFormActionLaunchWebBrowser();
-    action->m_Url = link;
-    CApiState::GetInstance().AddSessionObject(action);
-    return action;
-}
-
-void BindLinkButton(CFormHostWindow& host, const char* controlName, const CStr& link)
-{
-    if (CFormButtonControl* button = host.FindControlOfClass<CFormButtonControl>(controlName))
-        button->SetAction(MakeLinkAction(link));
-}
-
 } // namespace
-
-CStr BuildGameLink(const CStr& addition, uint32_t applicationId)
-{
-    const CMolvixManagerData* manager = ManagerData();
-    CStr link;
-    if (!manager)
-        return link;
-    link = manager->m_UrlRoot;
-    link += manager->m_UrlRedirectAddition;
-    link += addition;
-    if (const CFormHostWindow* host = CFormHostWindow::GetInstance())
-        host->SubstituteTokens(link);
-    link.ReplaceAll("<%ChosenApplicationID%>", Decimal(applicationId));
-    return link;
-}
-
-CFormAction* MakeShowGameAction(uint32_t applicationId)
-{
-    auto* select = new CFormActionSelectCurrentGameOnGameInformationScreen();
-    select->m_ApplicationIDToDisplay = applicationId;
-    auto* page = new CFormActionSwitchPage();
-    page->m_PageToSwitchTo = "Game Info";
-    auto* both = new CMultipleActionsFormAction();
-    both->m_pActions.Add(CFormActionPtr(select));
-    both->m_pActions.Add(CFormActionPtr(page));
-    CApiState::GetInstance().AddSessionObject(both);
-    return both;
-}
-
-CFormAction* MakeDownloadAction(uint32_t applicationId)
-{
-    const CMolvixManagerData* manager = ManagerData();
-    return MakeLinkAction(BuildGameLink(manager ? manager->m_UrlRedirectDownloadApplicationAddition : CStr(), applicationId));
-}
 
 void BindGameImageButton(const CStr& controlName, uint32_t applicationId)
 {
@@ -104,44 +46,6 @@ void BindGameButton(const CStr& controlName, uint32_t applicationId, const CStr*
     control->SetAction(MakeShowGameAction(applicationId));
     if (text)
         control->SetText(*text);
-}
-
-void CApiState::ShowGameInformation(uint32_t applicationId)
-{
-    CFormHostWindow* host = CFormHostWindow::GetInstance();
-    const CMolvixApplicationInformation* game = FindApplicationInformation(applicationId);
-    if (!host || !game)
-        return;
-    host->SetPictureControlImage("Application Image", game->m_BitmapName);
-    host->SetPictureControlImage("Developer Image", game->m_DeveloperLogoBitmapName);
-    host->SetPictureControlImage("ESRB Image", game->m_EsrbBitmapName);
-    host->SetStaticControlText("Developer Information", game->m_DeveloperInformation);
-    host->SetStaticControlText("Requirements", game->m_MachineRequirements);
-    host->SetStaticControlText("Application Title", game->m_GameDisplayName);
-    host->SetStaticControlText("Application Title2", game->m_GameDisplayName);
-    host->SetStaticControlText("Application Description", game->m_ApplicationDescriptionLong);
-    host->SetStaticControlText("Download Size", game->m_DownloadSize);
-    host->SetStaticControlText("Price", game->m_Price);
-
-    const CMolvixManagerData* manager = ManagerData();
-    if (!manager)
-        return;
-    BindLinkButton(*host, "GameInfoDownloadButton",
-                   BuildGameLink(manager->m_UrlRedirectDownloadApplicationAddition, applicationId));
-    BindLinkButton(*host, "GameInfoWebPageButton",
-                   BuildGameLink(manager->m_UrlRedirectApplicationWebSiteAddition, applicationId));
-}
-
-void CApiState::SelectApplicationFilter(int32_t subsetIndex)
-{
-    CFormHostWindow* host = CFormHostWindow::GetInstance();
-    if (!host)
-        return;
-    // Controls of that name but of other classes are left alone.
-    if (auto* filters = host->FindControlOfClass<CFormReferralFilterListControl>("Filter List"))
-        filters->SetSelectedIndex(subsetIndex);
-    if (auto* games = host->FindControlOfClass<CFormReferralApplicationListControl>("Application List"))
-        games->SetSubsetIndex(subsetIndex);
 }
 
 // The front page.
@@ -179,25 +83,9 @@ bool CFormActionDoFrontPageCustomization::Execute()
     return true;
 }
 
-// The chosen game and the filter.
+// The filter.
 
-using CSelectGame = CFormActionSelectCurrentGameOnGameInformationScreen;
 using CSelectFilter = CFormActionSelectCurrentFilterOnGameListScreen;
-
-CSelectGame::CFormActionSelectCurrentGameOnGameInformationScreen() { InitDeclaredProperties(); }
-
-CSelectGame::~CFormActionSelectCurrentGameOnGameInformationScreen() { ReleaseDeclaredProperties(); }
-
-void CSelectGame::DeclareProperties(CPropertyDeclarer<CSelectGame>& d)
-{
-    d.NamedInt("ApplicationID To Display", &CSelectGame::m_ApplicationIDToDisplay, 1, {}, "The game to show").Listed();
-}
-
-bool CSelectGame::Execute()
-{
-    CApiState::GetInstance().ShowGameInformation(m_ApplicationIDToDisplay);
-    return true;
-}
 
 CSelectFilter::CFormActionSelectCurrentFilterOnGameListScreen() { InitDeclaredProperties(); }
 
@@ -220,15 +108,10 @@ CClassDescriptor* CFormActionDoFrontPageCustomization::GetStaticDescriptor()
 {
     return DescribeFormClass<CFormActionDoFrontPageCustomization, CFormAction>("CFormActionDoFrontPageCustomization");
 }
-CClassDescriptor* CSelectGame::GetStaticDescriptor()
-{
-    return DescribeFormClass<CSelectGame, CFormAction>("CFormActionSelectCurrentGameOnGameInformationScreen");
-}
 CClassDescriptor* CSelectFilter::GetStaticDescriptor()
 {
     return DescribeFormClass<CSelectFilter, CFormAction>("CFormActionSelectCurrentFilterOnGameListScreen");
 }
 
 static CClassRegistrar s_FrontPageRegistrar(CFormActionDoFrontPageCustomization::GetStaticDescriptor());
-static CClassRegistrar s_SelectGameRegistrar(CSelectGame::GetStaticDescriptor());
 static CClassRegistrar s_SelectFilterRegistrar(CSelectFilter::GetStaticDescriptor());

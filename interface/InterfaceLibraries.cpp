@@ -48,6 +48,18 @@ CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary()
     return library;
 }
 
+CMolvixApplicationList* GetMainApplicationList()
+{
+    CResourceLibrary<CMolvixApplicationList>& library = GetApplicationListLibrary();
+    return library.GetItem(library.FindOrDie("Main"));
+}
+
+CMolvixManagerData* GetManagerData()
+{
+    CResourceLibrary<CMolvixManagerData>& library = GetManagerInformationLibrary();
+    return library.GetItem(library.FindOrDie("ZMManagerData"));
+}
+
 void StartUpResourceLibraries()
 {
     GetGameInformationLibrary();

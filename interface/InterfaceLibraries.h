@@ -16,6 +16,11 @@ CResourceLibrary<CMolvixManagerData>& GetManagerInformationLibrary();           
 CResourceLibrary<CAssetVersionInfo>& GetAssetVersionLibrary();                    // "version.txt"
 CResourceLibrary<CNameValuePairList>& GetNameValuePairListLibrary();              // "nameval.txt"
 
+// The application list "Main" and the manager record "ZMManagerData": a library
+// without it ends the process with the not-found report.
+CMolvixApplicationList* GetMainApplicationList();
+CMolvixManagerData* GetManagerData();
+
 // Builds the libraries that exist from the library's start, so that they register in
 // this order: game information, application list, manager information, asset
 // versions, GUI forms, name/value lists, then sequences, fonts and frames (unnamed

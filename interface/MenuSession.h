@@ -6,9 +6,11 @@
 // signed updates (UpdateManifest.h, UpdateSignature.h, UpdateStaging.h,
 // SharedFolderSync.h, UpdatePackage.h, FormActionProcessUpdateFile.h,
 // FrameUpdateCheck.h); configuration values (ConfigValues.h); the catalogue and its
-// libraries (InterfaceLibraries.h) and the referral menu's actions and lists
-// (CatalogueActions.h, ReferralListControls.h, ApplicationIndex.h with its stored form
-// ApplicationIndexFile.h, ProductActions.h).
+// libraries (InterfaceLibraries.h); the referral menu's actions (CatalogueActions.h,
+// GameActions.h, ProductActions.h), its game list (ReferralApplicationListControl.h
+// over ReferralApplicationGrid.h, with ApplicationIndex.h and its stored form
+// ApplicationIndexFile.h) and its filter list (ReferralFilterListControl.h over
+// RadioListWindow.h).
 
 #include "interface/ZelmorantMolvix.h"
 

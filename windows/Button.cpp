@@ -14,11 +14,6 @@ constexpr uint32_t kKeySpace = 32;
 // A move further than this (squared, in pixels) from the press offers a drag.
 constexpr int64_t kDragDistanceSquared = 16;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 void Replace(CCallback*& held, CCallback* callback)
 {
     if (held == callback)

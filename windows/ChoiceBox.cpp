@@ -15,11 +15,6 @@ constexpr uint32_t kDropDownTreeRows = 30;
 constexpr uint32_t kDropDownWidthUnits = 999999;
 constexpr char16_t kDownTriangle = 0x25BC;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 } // namespace
 
 // The drop-down list. It takes the choice box's theme, so that its rows show in the

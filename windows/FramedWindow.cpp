@@ -17,11 +17,6 @@ namespace {
 const CLocalisableString g_CloseText("Close", "Tool tip of a window's close button");
 const CLocalisableString g_OkText("OK", "Button that accepts a dialog");
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 } // namespace
 
 // CJFramedWindowBase

@@ -19,10 +19,7 @@ constexpr int32_t kCursorGrab = 10;
 
 bool g_GridDragSwitchedOff = false;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
+CJScrollBar* MakeScrollBar(CJWindow* grid) { return static_cast<CGridWindow*>(grid)->CreateScrollBar(); }
 
 } // namespace
 
@@ -193,20 +190,9 @@ CJScrollBar* CGridWindow::CreateScrollBar() { return new CJScrollBar(this, CJScr
 
 void CGridWindow::EnsureScrollBar()
 {
-    if (!m_ExternalScrollBar) {
-        if (m_pScrollBar) {
-            if (m_pScrollBar->GetHeight() != GetHeight())
-                m_pScrollBar->SetHeight(GetHeight());
-        } else {
-            CJScrollBar* bar = CreateScrollBar();
-            if (!bar)
-                return;
-            SetScrollBar(bar, false);
-            DockScrollBar(this, bar, m_AutoLayout);
-            // The header's last column stops before the new bar.
-            FitHeader();
-        }
-    }
+    // The header's last column stops before a new bar.
+    if (!m_ExternalScrollBar && DockScrollBar(this, m_pScrollBar, m_AutoLayout, MakeScrollBar))
+        FitHeader();
     if (!m_pScrollBar)
         return;
     m_pScrollBar->SetRange(0.0f, float(std::max<int64_t>(int64_t(m_ContentHeight) - GetHeight(), 0)));

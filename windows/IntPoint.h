@@ -1,5 +1,7 @@
 #pragma once
 
+#include "graphics/frames/IntRect.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
@@ -12,6 +14,12 @@ struct CIntPoint
 
     bool operator==(const CIntPoint& other) const = default;
 };
+
+// Whether the point lies in the rectangle, whose right and bottom edges are outside.
+inline bool Contains(const CIntRect& rect, CIntPoint point)
+{
+    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
+}
 
 // Window coordinates stay in 32 bits however far out a window lies: sums and spans
 // saturate instead of wrapping.

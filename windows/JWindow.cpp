@@ -9,6 +9,7 @@
 #include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "runtime/strings/SmallBlockPool.h"
+#include "runtime/strings/TextHelpers.h"
 #include "windows/ChildWalk.h"
 #include "windows/DimmedLook.h"
 #include "windows/ScreenWindow.h"
@@ -25,9 +26,6 @@ void OffsetSaturated(CIntRect& rect, int64_t dx, int64_t dy)
     rect = CIntRect{Saturate(rect.left + dx), Saturate(rect.top + dy), Saturate(rect.right + dx),
                     Saturate(rect.bottom + dy)};
 }
-
-uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
-uint32_t LowerAscii(uint32_t c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
 
 } // namespace
 
@@ -433,7 +431,7 @@ void CJWindow::SetBevelUnits(int32_t units)
 
 // Caption and shortcut.
 
-void CJWindow::SetShortcutKey(uint32_t letter) { m_ShortcutLetter = uint8_t(UpperAscii(letter)); }
+void CJWindow::SetShortcutKey(uint32_t letter) { m_ShortcutLetter = uint8_t(FoldUpper(letter)); }
 
 bool CJWindow::ClearShortcut()
 {
@@ -464,7 +462,7 @@ void CJWindow::SetCaption(const char* text)
     unsigned length = 1;
     uint32_t letter = 0;
     if (second < 0) {
-        const uint32_t c = UpperAscii(m_Caption.GetAt(index));
+        const uint32_t c = FoldUpper(m_Caption.GetAt(index));
         letter = c < 256 ? c : 0;
     } else {
         // A second marker before the first (only possible as "&&") leaves nothing marked.
@@ -484,14 +482,14 @@ int32_t CJWindow::FindShortcutInCaption(uint32_t letter)
 {
     if (m_ShortcutIndex != 255)
         return m_ShortcutIndex;
-    int position = m_Caption.FindChar(uint16_t(UpperAscii(letter)));
+    int position = m_Caption.FindChar(uint16_t(FoldUpper(letter)));
     if (position < 0)
-        position = m_Caption.FindChar(uint16_t(LowerAscii(letter)));
+        position = m_Caption.FindChar(uint16_t(FoldLower(letter)));
     if (position < 0 || position >= 255)
         return -1;
     m_ShortcutIndex = uint8_t(position);
     m_ShortcutLength = 1;
-    m_ShortcutLetter = uint8_t(UpperAscii(letter));
+    m_ShortcutLetter = uint8_t(FoldUpper(letter));
     return position;
 }
 

@@ -3,18 +3,18 @@
 // windows/, file by file: CJWindow (here; its life and drawing in JWindow.cpp, the
 // child list and tab order in JWindowChildren.cpp, placement in JWindowPlacement.cpp,
 // input routing in JWindowRouting.cpp, and the toolkit-wide state declared at the end
-// of this header in JWindowGlobals.cpp); points (IntPoint.h); the root CScreenWindow
-// (ScreenWindow.h), mouse and keyboard (MouseState.h, KeyboardState.h), child walks
-// (ChildWalk.h); themes, skins and painters (SkinTheme.h, AlphaSkinTheme.h with its
-// bordered backgrounds in AlphaSkinDrawing.cpp, SkinBorder.h, WindowPainter.h,
-// AlphaPainters.h, ClassicPainters.h, SkinThemeLibrary.h) and pictures at the menu's
-// scale (ScaledPicture.h); framed and theme windows (FramedWindow.h, ThemeWindow.h,
-// Bevel.h); the controls (StaticText.h, EditBox.h, ProgressBar.h, ScrollBar.h,
-// Button.h, CheckBox.h, ImageButton.h, SequenceWindow.h); the lists (Header.h,
-// ListBox.h with its rows, drawing and input in ListBoxRows.cpp, ListBoxDrawing.cpp and
-// ListBoxInput.cpp, ListRows.h, ChoiceBox.h, GridWindow.h); clips (NarrowedClip.h,
-// WidenedClip.h), the clipboard (Clipboard.h), the dimmed look (DimmedLook.h) and
-// sounds (Sounds.h).
+// of this header in JWindowGlobals.cpp); points and the point-in-rectangle test
+// (IntPoint.h); the root CScreenWindow (ScreenWindow.h), mouse and keyboard
+// (MouseState.h, KeyboardState.h), child walks (ChildWalk.h); themes, skins and
+// painters (SkinTheme.h, AlphaSkinTheme.h with its bordered backgrounds in
+// AlphaSkinDrawing.cpp, SkinBorder.h, WindowPainter.h, AlphaPainters.h,
+// ClassicPainters.h, SkinThemeLibrary.h) and pictures at the menu's scale
+// (ScaledPicture.h); framed and theme windows (FramedWindow.h, ThemeWindow.h, Bevel.h);
+// the controls (StaticText.h, EditBox.h, ProgressBar.h, ScrollBar.h, Button.h,
+// CheckBox.h, ImageButton.h, SequenceWindow.h); the lists (Header.h, ListBox.h with its
+// rows, drawing and input in ListBoxRows.cpp, ListBoxDrawing.cpp and ListBoxInput.cpp,
+// ListRows.h, ChoiceBox.h, GridWindow.h); clips (NarrowedClip.h, WidenedClip.h), the
+// clipboard (Clipboard.h), the dimmed look (DimmedLook.h) and sounds (Sounds.h).
 
 #include "graphics/frames/Color.h"
 #include "graphics/frames/IntRect.h"

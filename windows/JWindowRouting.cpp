@@ -5,6 +5,7 @@
 
 #include "windows/JWindow.h"
 
+#include "runtime/strings/TextHelpers.h"
 #include "windows/ChildWalk.h"
 #include "windows/KeyboardState.h"
 #include "windows/MouseState.h"
@@ -13,14 +14,7 @@
 
 namespace {
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 bool IsLive(const CJWindow* window) { return window && !IsWindowGone(window); }
-
-uint32_t UpperAscii(uint32_t c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; }
 
 void TakeCursor(CSequence* cursor)
 {
@@ -252,7 +246,7 @@ bool CJWindow::ShortcutKey(uint32_t letter)
 {
     if (!m_pFirstChild)
         return false;
-    const uint32_t upper = UpperAscii(letter);
+    const uint32_t upper = FoldUpper(letter);
     bool disabledMatch = false;
     {
         CChildWalk walk(this);

@@ -12,6 +12,8 @@ namespace {
 // The smooth scroll moves this many pixels a drawing once within a row of its target.
 constexpr int32_t kScrollStepPixels = 4;
 
+CJScrollBar* MakeScrollBar(CJWindow* list) { return static_cast<CJListBox*>(list)->CreateScrollBar(); }
+
 } // namespace
 
 CJListBox::CJListBox(CJWindow* parent, CListInterface* list, CListBoxFilter* filter, uint32_t widthUnits,
@@ -171,30 +173,32 @@ void CJListBox::RemoveScrollBar()
     delete bar;
 }
 
-void DockScrollBar(CJWindow* window, CJScrollBar* bar, bool& autoLayout)
+bool DockScrollBar(CJWindow* window, CJScrollBar*& bar, bool& autoLayout, CJScrollBar* (*make)(CJWindow*))
 {
+    if (bar) {
+        if (bar->GetHeight() != window->GetHeight())
+            bar->SetHeight(window->GetHeight());
+        return false;
+    }
+    bar = make(window);
+    if (!bar)
+        return false;
     window->SetMargin(0);
     const bool saved = autoLayout;
     autoLayout = false;
     window->SetWidth(window->GetWidth() - bar->GetWidth());
     window->AddChild(bar, kPlaceRightOfParent, nullptr, 0, 0, 0);
     autoLayout = saved;
+    return true;
 }
 
 CJScrollBar* CJListBox::CreateScrollBar() { return new CJScrollBar(this, CJScrollBar::kVertical); }
 
 void CJListBox::EnsureScrollBar()
 {
-    if (m_pScrollBar) {
-        if (m_pScrollBar->GetHeight() != GetHeight())
-            m_pScrollBar->SetHeight(GetHeight());
-    } else {
-        CJScrollBar* bar = CreateScrollBar();
-        if (!bar)
-            return;
-        m_pScrollBar = bar;
-        DockScrollBar(this, bar, m_AutoLayout);
-    }
+    DockScrollBar(this, m_pScrollBar, m_AutoLayout, MakeScrollBar);
+    if (!m_pScrollBar)
+        return;
     m_pScrollBar->SetRange(0.0f, float(GetMaximumScroll()));
     m_pScrollBar->SetLineStep(float(GetRowHeight()));
     m_pScrollBar->SetPageStep(float(GetHeight()));

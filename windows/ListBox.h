@@ -227,10 +227,12 @@ private:
 // the target; else 4 pixels nearer, or onto a target 4 pixels away or closer.
 int32_t SmoothScrollStep(int32_t position, int32_t target, int32_t jumpLimit);
 
-// Docks a new vertical bar just right of the window, which shrinks by the bar's width
-// and grows back to take it in, keeping its outer size; the window's layout margin
-// becomes 0 and its own layout is off meanwhile.
-void DockScrollBar(CJWindow* window, CJScrollBar* bar, bool& autoLayout);
+// Keeps the window's own vertical bar at the window's height. A window without one
+// takes the bar make(window) gives (none when it gives null) and docks it just right of
+// itself: the window shrinks by the bar's width and grows back to take it in, keeping
+// its outer size; its layout margin becomes 0 and its own layout is off meanwhile.
+// True when a new bar was docked.
+bool DockScrollBar(CJWindow* window, CJScrollBar*& bar, bool& autoLayout, CJScrollBar* (*make)(CJWindow*));
 
 // While set, list boxes and grids take no pointer drags (their claim routine passes
 // the press to their children first).

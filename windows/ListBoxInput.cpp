@@ -19,11 +19,6 @@ constexpr uint32_t kKeySlash = '/';
 
 bool g_ListDragSwitchedOff = false;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 // Where the last '/' or '\' of a name is; -1.
 int LastSeparator(const CStr& name)
 {

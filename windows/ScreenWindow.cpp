@@ -20,11 +20,6 @@ uint32_t g_PreviousButtons = 0;
 // "now is later than then" across the 32-bit wrap of the tick count.
 bool IsLater(uint32_t now, uint32_t then) { return int32_t(now - then) > 0; }
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 void TakeCursor(CSequence* cursor)
 {
     CMouseState& mouse = CMouseState::GetInstance();

@@ -26,11 +26,6 @@ constexpr int32_t kDefaultLength = 415;
 // Wheel notches move this many line steps.
 constexpr float kLineStepsPerNotch = 12.0f;
 
-bool Contains(const CIntRect& rect, CIntPoint point)
-{
-    return point.x >= rect.left && point.y >= rect.top && point.x < rect.right && point.y < rect.bottom;
-}
-
 // The glyphs of the buttons, made once for the process: the wide arrows of vertical
 // bars and the 8-bit characters of horizontal ones (and of fonts without the arrows).
 struct CGlyphs

@@ -11,6 +11,7 @@
 #include "objects/lists/StaticNameList.h"
 #include "objects/properties/PropertyDeclarer.h"
 #include "runtime/files/FileList.h"
+#include "runtime/strings/TextHelpers.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -34,9 +35,6 @@ CFloatProperty* OriginalPointSizeDecl()
     }();
     return s_pDecl;
 }
-
-// Only 'a' to 'z' change: the menus' fonts upper-case plain ASCII.
-uint32_t ToUpperAscii(uint32_t code) { return code >= 'a' && code <= 'z' ? code - 'a' + 'A' : code; }
 
 // Conversion to the display depth without dithering, then the run-length encoding
 // that depth selects.
@@ -140,7 +138,8 @@ CFrame* CFont::GetGlyph(uint32_t code)
         return cached;
 
     m_Color.SetRgba(m_Color.m_Red, m_Color.m_Green, m_Color.m_Blue, 255);
-    const uint32_t rendered = m_AllCaps ? ToUpperAscii(code) : code;
+    // Only 'a' to 'z' change: the menus' fonts upper-case plain ASCII.
+    const uint32_t rendered = m_AllCaps ? FoldUpper(code) : code;
     if (!m_pFace) {
         CFileList& fonts = GetTrueTypeFontList();
         const char* fileName = m_FontFamily >= 0 && uint32_t(m_FontFamily) < fonts.GetCount()
@@ -189,7 +188,7 @@ bool CFont::HasGlyph(uint32_t code)
     if (!GetPrintableGlyph(code))
         return false;
     // The glyph rendered first, so the face is open.
-    return !m_pFace || m_pFace->HasCharacter(m_AllCaps ? ToUpperAscii(code) : code);
+    return !m_pFace || m_pFace->HasCharacter(m_AllCaps ? FoldUpper(code) : code);
 }
 
 CFrame* CFont::GetPrintableGlyph(uint32_t code) { return code < kFirstPrintableCode ? nullptr : GetGlyph(code); }

@@ -279,6 +279,16 @@ void ReportUnmadeClass(CPropertyFile& file, const CStr& className)
                       message.GetText(), nullptr);
 }
 
+// The check's report of a line whose value a flat sub-object did not take.
+void ReportUntakenLine(CPropertyFile& file, int32_t textLine, const CPropertyDecl& decl)
+{
+    CStr message;
+    message.Format("\"%s\" takes nothing from this line (an array's value is \"Array\" and a block): the line "
+                   "is passed over",
+                   decl.GetName());
+    ReportContentProblem(kWarning, file, textLine, message);
+}
+
 } // namespace
 
 CCurrentFileNameScope::CCurrentFileNameScope(const char* base, const CStr& suffix)
@@ -473,10 +483,20 @@ bool CObject::ReadPropertyBlock(CPropertyFile& file, bool flat)
                     ReportContentProblem(kWarning, file, file.GetTextLineStart(), message);
                 }
             }
-            file.SetPropertyLineStart(file.GetTextLineStart());
+            const int32_t textLine = file.GetTextLineStart();
+            file.SetPropertyLineStart(textLine);
+            const int32_t lineEnd = file.Tell();
             if (!decl->ReadProperty(static_cast<CObject*>(this), name, value, &file, lineStart) ||
                 file.HasReadFailed())
                 return false;
+            // A sub-object read flat from this line that took none of it (an array's
+            // element under the array's own name) leaves the line here: it is passed
+            // over, not read again for ever.
+            if (file.Tell() == lineStart) {
+                file.Seek(lineEnd);
+                if (check)
+                    ReportUntakenLine(file, textLine, *decl);
+            }
             continue;
         }
 

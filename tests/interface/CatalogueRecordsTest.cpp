@@ -119,6 +119,20 @@ TEST(CatalogueRecords, TheApplicationListReadsItsSubsetsAndIdLists)
     EXPECT_EQ(list->m_OtherApplicationIDList[1], 1007u);
 }
 
+// An array's key with a value that is not "Array" gives one element read flat from the
+// line; an element that takes nothing from it leaves the line passed over, not read
+// again until the array is full (which failed the read after 65,536 subsets).
+TEST(CatalogueRecords, AnArrayLineWithoutItsBlockIsReadOnce)
+{
+    const auto list = ReadText<CMolvixApplicationList>("CMolvixApplicationList\r\n{\r\n"
+                                                       "\tApplication Subset List=Match Three\r\n"
+                                                       "\tFeatured ApplicationID=1002\r\n}\r\n");
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_List.GetCount(), 1u);
+    EXPECT_EQ(list->m_List[0]->m_ApplicationIDList.GetCount(), 0u);
+    EXPECT_EQ(list->m_FeaturedApplicationID, 1002u);
+}
+
 TEST(CatalogueRecords, AbsentKeysKeepTheirDefaultsAndUnknownKeysAreSkipped)
 {
     const auto list = ReadText<CMolvixApplicationList>("CMolvixApplicationList\r\n{\r\n}\r\n");

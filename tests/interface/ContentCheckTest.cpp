@@ -438,6 +438,21 @@ TEST_F(ContentCheck, ReportsTheCataloguesMissingRecordsAndPictures)
         << Listed(ProblemLines(unlisted.m_Output));
 }
 
+// An array's line without its block reads as one empty element, and the line is passed
+// over: the check says so at the line.
+TEST_F(ContentCheck, ReportsAnArrayLineWithoutItsBlock)
+{
+    CLines lines = ReadLines(std::string(ZM_SOURCE_DIR "/sample/archives/Molvix/Resources/Main.applicationlist.txt"));
+    ASSERT_GT(lines.size(), 2u);
+    lines.insert(lines.begin() + 2, "\tApplication Subset List=Match Three");
+    m_Install.WriteFile("game/Molvix/Resources/Main.applicationlist.txt", JoinLines(lines));
+    const CProcessRun run = Check();
+    EXPECT_TRUE(Reports(ProblemLines(run.m_Output), m_Install.Game("Molvix/Resources/Main.applicationlist.txt"), 3,
+                        "warning", "\"Application Subset List\" takes nothing from this line"))
+        << Listed(ProblemLines(run.m_Output));
+    EXPECT_EQ(run.m_Status, 0) << run.m_Errors;
+}
+
 // zm-pack archive checks the game folder it writes into; --no-check turns it off, for
 // a script's archives too.
 TEST_F(ContentCheck, ArchiveAndScriptRunTheCheck)

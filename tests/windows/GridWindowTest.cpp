@@ -85,6 +85,30 @@ TEST_F(GridWindow, TenRowsInSixtyFourPixelsGetAScrollBarAndFourDoNot)
     EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 120 + 1) << "the last column reaches the grid's width again";
 }
 
+TEST_F(GridWindow, ItsOwnBarKeepsItsHeightAndAnExternalBarIsNotDocked)
+{
+    m_pGrid->SetRowCount(10);
+    CJScrollBar* bar = m_pGrid->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetHeight(), 64);
+    m_pGrid->SetRect({20, 30, 220, 110});
+    EXPECT_EQ(m_pGrid->GetScrollBar(), bar) << "the bar the grid has is kept";
+    EXPECT_EQ(bar->GetHeight(), 80);
+    EXPECT_EQ(bar->GetPageStep(), 80.0f);
+    EXPECT_EQ(m_pHeader->GetColumnWidth(1), 200 - 15 - 120);
+
+    auto* external = new CJScrollBar(m_pPanel, CJScrollBar::kVertical);
+    m_pPanel->AddChild(external, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+    external->SetRect({300, 0, 315, 50});
+    m_pGrid->SetScrollBar(external, true);
+    m_pGrid->SetRowCount(12);
+    EXPECT_EQ(m_pGrid->GetScrollBar(), external);
+    EXPECT_EQ(external->GetParent(), m_pPanel);
+    EXPECT_EQ(external->GetRect(), (CIntRect{300, 0, 315, 50})) << "the caller places and sizes it";
+    EXPECT_EQ(external->GetMaximum(), float(12 * 16 - 80));
+    EXPECT_EQ(m_pGrid->GetWidth(), 200);
+}
+
 TEST_F(GridWindow, SelectingTheLastRowScrollsItIntoViewInSteps)
 {
     m_pGrid->SetRowCount(10);

@@ -276,6 +276,19 @@ TEST_F(ListBox, TenRowsInFourMakeAScrollBarAndSelectionScrollsToTheLastRow)
     EXPECT_EQ(box->GetScrollTarget(), 14);
 }
 
+TEST_F(ListBox, ItsBarKeepsTheListsHeight)
+{
+    CJListBox* box = Make(Names({"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}), 0, 4);
+    CJScrollBar* bar = box->GetScrollBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->GetHeight(), box->GetHeight());
+    box->SetVisibleRows(6);
+    EXPECT_EQ(box->GetScrollBar(), bar) << "the bar the list has is kept";
+    EXPECT_EQ(box->GetHeight(), 3 + 6 * 14 + 3);
+    EXPECT_EQ(bar->GetHeight(), box->GetHeight());
+    EXPECT_EQ(bar->GetMaximum(), float(4 * 14));
+}
+
 TEST_F(ListBox, OnlyTheRowsInViewAreDrawnAndTheLastOneIsNotPastTheEnd)
 {
     auto* box = Make<CRecordingListBox>(Names({"r0", "r1", "r2", "r3", "r4", "r5", "r6"}), 0, 4);

@@ -1,22 +1,17 @@
-#include "interface/ReferralListControls.h"
+#include "interface/ReferralApplicationListControl.h"
 
-#include "blit/NormalBlitType.h"
 #include "forms/ButtonControl.h"
 #include "forms/FormClass.h"
 #include "forms/FormHostWindow.h"
 #include "forms/FormTheme.h"
 #include "forms/PictureControl.h"
 #include "graphics/frames/Frame.h"
-#include "graphics/frames/RetainedDrawing.h"
-#include "graphics/frames/ScaledFrame.h"
 #include "graphics/frames/ScaledFrameCache.h"
 #include "interface/ApplicationIndex.h"
-#include "graphics/text/Font.h"
-#include "interface/ApiState.h"
-#include "interface/CatalogueActions.h"
+#include "interface/GameActions.h"
 #include "interface/InterfaceLibraries.h"
+#include "interface/ReferralApplicationGrid.h"
 #include "objects/classes/ClassRegistry.h"
-#include "objects/libraries/FrameLibrary.h"
 #include "runtime/messages/Callback.h"
 #include "windows/Button.h"
 #include "windows/ChildWalk.h"
@@ -26,30 +21,6 @@
 #include <algorithm>
 
 namespace {
-
-int32_t ScaledBy(float scale, int32_t value)
-{
-    ScaleIntByFactor(scale, value);
-    return value;
-}
-
-CMolvixApplicationList* MainList()
-{
-    CResourceLibrary<CMolvixApplicationList>& library = GetApplicationListLibrary();
-    return library.GetItem(library.FindOrDie("Main"));
-}
-
-void RequireManagerData()
-{
-    CResourceLibrary<CMolvixManagerData>& library = GetManagerInformationLibrary();
-    library.FindOrDie("ZMManagerData");
-}
-
-CFrame* FindFrameOrDie(const char* name)
-{
-    CFrameLibrary& library = GetFrameLibrary();
-    return library.GetItem(library.FindOrDie(name));
-}
 
 // The picture button of a row. It holds the scaled copy it shows, so the copy lives at
 // least as long as the button that draws it, and makes it only once its row is in view:
@@ -113,76 +84,6 @@ void PlaceRowWindow(CJWindow* grid, CJWindow* window, int32_t x, int32_t y)
 
 } // namespace
 
-CStr CutToTwoLines(const CStr& wrapped)
-{
-    const int first = wrapped.Find("\n");
-    const int second = first >= 0 ? wrapped.Find("\n", unsigned(first) + 1) : -1;
-    if (second < 0)
-        return wrapped;
-    CStr cut;
-    cut.AssignLeft(wrapped, unsigned(second));
-    cut += "...";
-    return cut;
-}
-
-// CReferralApplicationGrid
-
-CReferralApplicationGrid::CReferralApplicationGrid(CJWindow* parent, CJHeader* header, float scale)
-    : CGridWindow(parent, header), m_Scale(scale)
-{
-}
-
-CReferralApplicationGrid::~CReferralApplicationGrid() = default;
-
-void CReferralApplicationGrid::SetRect(const CIntRect& rect)
-{
-    CGridWindow::SetRect(rect);
-    if (m_pList)
-        m_pList->BindRowsInView();
-}
-
-const CMolvixApplicationInformation* CReferralApplicationGrid::GameOfRow(int32_t row) const
-{
-    if (row < 0 || uint32_t(row) >= m_RowIndices.GetCount())
-        return nullptr;
-    return GetGameInformationLibrary().GetItem(m_RowIndices[uint32_t(row)]);
-}
-
-bool CReferralApplicationGrid::AddRowToKey(int32_t row, CDrawKey& key)
-{
-    const CMolvixApplicationInformation* game = GameOfRow(row);
-    key << game;
-    if (game)
-        key << game->m_GameDisplayName << game->m_ApplicationDescriptionShort;
-    AddFontToKey(key, GetFont());
-    key << m_Scale;
-    return true;
-}
-
-void CReferralApplicationGrid::DrawCell(int32_t row, int32_t, CFrameInterface* frame, const CIntRect& rowRect)
-{
-    const CMolvixApplicationInformation* game = GameOfRow(row);
-    if (!game)
-        return;
-    const int32_t left = rowRect.left;
-    const int32_t top = rowRect.top;
-    const int32_t side = int32_t(GetRowHeight());
-    frame->FillRect(rowRect, CColor(255, 255, 255, 255));
-    frame->FillRect(CIntRect{left, top, left + side, top + side}, CColor(208, 208, 208, 255));
-    frame->DrawLine(left + side - 1, top, left + side - 1, top + side - 1, CColor(0, 0, 0, 255));
-
-    CFont* font = GetFont();
-    if (!font)
-        return;
-    const int32_t textLeft = left + ScaledBy(m_Scale, 123);
-    font->DrawLine(frame, textLeft, top + ScaledBy(m_Scale, 10), game->m_GameDisplayName, 0);
-    const CStr text =
-        CutToTwoLines(font->WrapToString(game->m_ApplicationDescriptionShort, uint32_t(std::max(ScaledBy(m_Scale, 400), 0))));
-    font->DrawLines(frame, textLeft, top + ScaledBy(m_Scale, 40), text, 4, 0);
-}
-
-// CFormReferralApplicationListControl
-
 using CListCtl = CFormReferralApplicationListControl;
 
 CListCtl::CFormReferralApplicationListControl() { InitDeclaredProperties(); }
@@ -224,7 +125,7 @@ CJWindow* CListCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* contain
 
     container->AddChild(m_pHeader, kPlaceTopLeftSpaced, nullptr, x, y, kPlacePixels);
     container->AddChild(m_pWindow, kPlaceBelowPrevious, nullptr, 0, kPlaceDefault, 0);
-    m_pWindow->m_pList = this;
+    m_pWindow->SetViewCallback(new CMemberCallback<CListCtl>(this, &CListCtl::OnViewMoved));
     m_FirstWindowedRow = 0;
     Layout();
     return m_pWindow;
@@ -233,7 +134,7 @@ CJWindow* CListCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* contain
 void CListCtl::ForgetWindow()
 {
     if (m_pWindow)
-        m_pWindow->m_pList = nullptr;
+        m_pWindow->SetViewCallback(nullptr);
     m_pWindow = nullptr;
     m_RowWindows.FreeStorage();
     m_RowActions.FreeStorage();
@@ -271,7 +172,7 @@ void CListCtl::SetSubsetIndex(int32_t index)
 
 void CListCtl::ResolveRows()
 {
-    const CMolvixApplicationList* list = MainList();
+    const CMolvixApplicationList* list = GetMainApplicationList();
     const CMolvixApplicationSubset* subset =
         list && m_SubsetIndex >= 0 && uint32_t(m_SubsetIndex) < list->m_List.GetCount()
             ? list->m_List[uint32_t(m_SubsetIndex)].Get()
@@ -293,7 +194,8 @@ void CListCtl::Layout()
 {
     if (!m_pWindow)
         return;
-    RequireManagerData();
+    // The manager record must exist (find-or-die); nothing of it is read.
+    GetManagerInformationLibrary().FindOrDie("ZMManagerData");
     ResolveRows();
     CGrowArray<int32_t>& rows = m_pWindow->m_RowIndices;
     rows.FreeStorage();
@@ -311,6 +213,12 @@ void CListCtl::Layout()
     m_pWindow->SelectRow(0, true);
     m_Binding = false;
     BindRowsInView();
+}
+
+int32_t CListCtl::OnViewMoved()
+{
+    BindRowsInView();
+    return 0;
 }
 
 void CListCtl::BindRowsInView()
@@ -423,7 +331,8 @@ void CListCtl::BindRow(CJWindow* const* windows, int32_t row)
     CFrame* source = FindFrameOrNone(game->m_BitmapName);
     auto* picture = static_cast<CReferralPictureButton*>(windows[2]);
     if (source)
-        picture->SetPicture(source, ScaledBy(hostScale, source->GetWidth() / 2), ScaledBy(hostScale, source->GetHeight() / 2));
+        picture->SetPicture(source, ScaledByFactor(hostScale, source->GetWidth() / 2),
+                            ScaledByFactor(hostScale, source->GetHeight() / 2));
     else
         picture->SetPicture(nullptr, 0, 0);
     picture->SetCommand(NewActionCallback(actions.m_pShow));
@@ -431,146 +340,9 @@ void CListCtl::BindRow(CJWindow* const* windows, int32_t row)
     PlaceRowWindow(m_pWindow, picture, margin, margin + top);
 }
 
-// CRadioListWindow
-
-CRadioListWindow::CRadioListWindow(CJWindow* themeParent, const CGrowArray<CStr>& names, int32_t spaceAbove,
-                                   int32_t spaceBelow, int32_t entryHeight, float scale)
-    : CJFramedWindow(themeParent, ""), m_SpaceAbove(spaceAbove), m_EntryHeight(entryHeight), m_Scale(scale)
-{
-    SetHeight(int32_t(names.GetCount()) * entryHeight + spaceAbove + spaceBelow);
-    SetPlacementFlags(GetPlacementFlags() | kPlaceNoGrow);
-    for (uint32_t i = 0; i < names.GetCount(); ++i) {
-        auto* button = new CJButton(themeParent, names[i]);
-        button->SetFingerCursor(true);
-        m_EntryButtons.Add(button);
-        AddChild(button, kPlaceTopLeftSpaced, nullptr, ScaledBy(scale, 30), spaceAbove + int32_t(i) * entryHeight,
-                 kPlacePixels);
-    }
-}
-
-CRadioListWindow::~CRadioListWindow()
-{
-    // The entry buttons are children: they go with the window.
-    m_EntryButtons.FreeStorage();
-    delete m_pCallback;
-}
-
-void CRadioListWindow::SetSelectionCallback(CCallback* callback)
-{
-    delete m_pCallback;
-    m_pCallback = callback;
-}
-
-void CRadioListWindow::Draw(CFrameInterface* frame)
-{
-    CFrame* pressed = FindFrameOrDie("Main_Radio_Pressed");
-    CFrame* normal = FindFrameOrDie("Main_Radio_Normal");
-    CJFramedWindow::Draw(frame);
-    for (uint32_t i = 0; i < m_EntryButtons.GetCount(); ++i) {
-        CFrame* mark = int32_t(i) == m_SelectedIndex ? pressed : normal;
-        if (!mark)
-            continue;
-        const int32_t width = ScaledBy(m_Scale, mark->GetWidth());
-        const int32_t height = ScaledBy(m_Scale, mark->GetHeight());
-        CFrameInterface* shown = mark;
-        if (width != mark->GetWidth() || height != mark->GetHeight())
-            shown = GetScaledFrame(mark, width, height);
-        if (!shown)
-            continue;
-        const int32_t y = m_SpaceAbove + int32_t(i) * m_EntryHeight;
-        frame->DrawFrameAt(shown, ScaledBy(m_Scale, 13), y - ScaledBy(m_Scale, 3), &GetNormalBlitType());
-    }
-}
-
-void CRadioListWindow::OnChildNotify(CJWindow* child, int32_t code)
-{
-    if (code != 0) {
-        NotifyParent(code);
-        return;
-    }
-    for (uint32_t i = 0; i < m_EntryButtons.GetCount(); ++i) {
-        if (m_EntryButtons[i] != child)
-            continue;
-        m_SelectedIndex = int32_t(i);
-        if (m_pCallback)
-            m_pCallback->Invoke();
-        else
-            NotifyParent(0);
-        return;
-    }
-}
-
-// CFormReferralFilterListControl
-
-using CFilterCtl = CFormReferralFilterListControl;
-
-CFilterCtl::CFormReferralFilterListControl() { InitDeclaredProperties(); }
-
-CFilterCtl::~CFormReferralFilterListControl() { ReleaseDeclaredProperties(); }
-
-void CFilterCtl::DeclareProperties(CPropertyDeclarer<CFilterCtl>& d)
-{
-    d.NamedInt("Space Above First Entry", &CFilterCtl::m_SpaceAboveFirstEntry, 0,  {}, "Space above the first entry").Listed();
-    d.NamedInt("Space Below Last Entry",  &CFilterCtl::m_SpaceBelowLastEntry,  0,  {}, "Space below the last entry").Listed();
-    d.NamedInt("Height Of Each Entry",    &CFilterCtl::m_HeightOfEachEntry,    0,  {}, "Height of an entry").Listed();
-    d.NamedInt("Width",                   &CFilterCtl::m_Width,                0,  {}, "Width of the list").Listed();
-    d.String  ("Title",                   &CFilterCtl::m_Title,                "",     "Not shown").Listed();
-}
-
-CJWindow* CFilterCtl::CreateControlWindow(CJWindow* themeParent, CJWindow* container)
-{
-    const int32_t x = Scaled(m_ControlPosition.m_First);
-    const int32_t y = Scaled(m_ControlPosition.m_Second);
-    RequireManagerData();
-    CGrowArray<CStr> names;
-    if (const CMolvixApplicationList* list = MainList())
-        for (uint32_t i = 0; i < list->m_List.GetCount(); ++i)
-            if (const CMolvixApplicationSubset* subset = list->m_List[i].Get())
-                names.Add(subset->m_SubsetDisplayName);
-    m_pWindow = new CRadioListWindow(themeParent, names, Scaled(int32_t(m_SpaceAboveFirstEntry)),
-                                     Scaled(int32_t(m_SpaceBelowLastEntry)), Scaled(int32_t(m_HeightOfEachEntry)),
-                                     m_Scale);
-    m_pWindow->SetWidth(Scaled(int32_t(m_Width)));
-    m_pWindow->SetMovable(false);
-    container->AddChild(m_pWindow, kPlaceTopLeftSpaced, nullptr, x, y, kPlacePixels);
-    m_pWindow->SetSelectionCallback(new CMemberCallback<CFilterCtl>(this, &CFilterCtl::OnSelectionChanged));
-    Layout();
-    return m_pWindow;
-}
-
-void CFilterCtl::DestroyControlWindow() { DestroyControlWindowDefault(m_pWindow); }
-
-void CFilterCtl::Layout()
-{
-    if (m_pWindow)
-        m_pWindow->SetSelectedIndex(m_SelectedIndex);
-}
-
-void CFilterCtl::SetSelectedIndex(int32_t index)
-{
-    m_SelectedIndex = index;
-    Layout();
-}
-
-int32_t CFilterCtl::OnSelectionChanged()
-{
-    if (!m_pWindow)
-        return 0;
-    m_SelectedIndex = m_pWindow->GetSelectedIndex();
-    CApiState::GetInstance().SelectApplicationFilter(m_SelectedIndex);
-    return 1;
-}
-
-// Descriptors.
-
 CClassDescriptor* CListCtl::GetStaticDescriptor()
 {
     return DescribeFormClass<CListCtl, CFormControl>("CFormReferralApplicationListControl");
 }
-CClassDescriptor* CFilterCtl::GetStaticDescriptor()
-{
-    return DescribeFormClass<CFilterCtl, CFormControl>("CFormReferralFilterListControl");
-}
 
 static CClassRegistrar s_ApplicationListRegistrar(CListCtl::GetStaticDescriptor());
-static CClassRegistrar s_FilterListRegistrar(CFilterCtl::GetStaticDescriptor());
