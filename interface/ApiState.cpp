@@ -13,12 +13,6 @@
 
 namespace {
 
-CMolvixApplicationList* MainApplicationList()
-{
-    CResourceLibrary<CMolvixApplicationList>& library = GetApplicationListLibrary();
-    return library.GetItem(library.FindOrDie("Main"));
-}
-
 uint32_t EntryModulo(const CRecordArray<uint32_t>& list, uint32_t index)
 {
     const uint32_t count = list.GetCount();
@@ -35,19 +29,19 @@ CApiState& CApiState::GetInstance()
 
 uint32_t CApiState::GetFeaturedApplicationID() const
 {
-    const CMolvixApplicationList* list = MainApplicationList();
+    const CMolvixApplicationList* list = GetMainApplicationList();
     return list ? list->m_FeaturedApplicationID : 0;
 }
 
 uint32_t CApiState::GetTopApplicationID(uint32_t index) const
 {
-    const CMolvixApplicationList* list = MainApplicationList();
+    const CMolvixApplicationList* list = GetMainApplicationList();
     return list ? EntryModulo(list->m_TopApplicationIDList, index) : 0;
 }
 
 uint32_t CApiState::GetOtherApplicationID(uint32_t index) const
 {
-    const CMolvixApplicationList* list = MainApplicationList();
+    const CMolvixApplicationList* list = GetMainApplicationList();
     return list ? EntryModulo(list->m_OtherApplicationIDList, index) : 0;
 }
 
