@@ -59,6 +59,7 @@ protected:
         const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(m_Output, 0, 0);
         m_Listed.assign(listed.begin(), listed.end());
         m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.EndFrame();
         // The same frame drawn plainly: the background, then the same drawings.
         CFrame expected;
         expected.Create(64, 64, 32);
