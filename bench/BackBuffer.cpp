@@ -41,7 +41,9 @@ CDirtyRectFrame& Screen()
         CFrame sink;
         sink.Create(kWidth, kHeight, 16);
         screen->CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+        screen->EndFrame();
         screen->CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+        screen->EndFrame();
         return screen;
     }();
     return *s_pScreen;
@@ -94,9 +96,11 @@ void FullCopy(benchmark::State& state, int32_t depth, CBlitType& type = GetNorma
         screen.MarkAllDirty();
         benchmark::DoNotOptimize(screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount());
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &type);
+        screen.EndFrame();
         benchmark::ClobberMemory();
     }
     screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &type);
+    screen.EndFrame();
     screen.Clear();
     Finish(state);
 }
@@ -117,9 +121,11 @@ void GridsOnly(benchmark::State& state, Change change)
         change(screen);
         benchmark::DoNotOptimize(screen.BuildUpdateRects(output, 0, 0).GetCount());
         screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        screen.EndFrame();
         benchmark::ClobberMemory();
     }
     screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    screen.EndFrame();
     screen.Clear();
     Finish(state);
 }
@@ -165,9 +171,11 @@ void FivePercent(benchmark::State& state, const std::vector<CIntRect>& areas)
         ChangeAreas(screen, areas);
         rects = screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount();
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+        screen.EndFrame();
         benchmark::ClobberMemory();
     }
     screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+    screen.EndFrame();
     screen.Clear();
     state.counters["rects"] = double(rects);
     Finish(state);
@@ -220,8 +228,10 @@ void BM_ColdFullFrame16_OursDirtyCopy(benchmark::State& state)
         screen.MarkAllDirty();
         benchmark::DoNotOptimize(screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount());
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+        screen.EndFrame();
     });
     screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+    screen.EndFrame();
     screen.Clear();
 }
 
@@ -233,8 +243,10 @@ void ColdFivePercent(benchmark::State& state, const std::vector<CIntRect>& areas
         ChangeAreas(screen, areas);
         benchmark::DoNotOptimize(screen.BuildUpdateRects(host.m_Frame, 0, 0).GetCount());
         screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+        screen.EndFrame();
     });
     screen.CopyDirtyToOutput(host.m_Frame, 0, 0, &GetNormalBlitType());
+    screen.EndFrame();
     screen.Clear();
 }
 

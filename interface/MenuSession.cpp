@@ -238,8 +238,8 @@ bool BufferIsUpToDate(CApiState& state, const CApiState::CGameBufferUse& use)
 }
 
 // After the tree is drawn: the changed areas into the game's buffer in its format, and
-// the rectangles the game is told about.
-void CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t bufferMode)
+// the rectangles the game is told about. False when there is no format to copy in.
+bool CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t bufferMode)
 {
     CDirtyRectFrame& screen = *state.m_pScreenFrame;
     const int32_t bytes = BytesPerPixel(bufferMode);
@@ -266,16 +266,17 @@ void CopyToGameBuffer(CApiState& state, uint8_t* buffer, int32_t pitch, uint16_t
     for (const CIntRect& area : areas)
         state.m_UpdateRects.Add(area);
     if (bytes == 0)
-        return;
+        return false;
     screen.CopyDirtyToOutput(output, state.m_XOffset, state.m_YOffset, &OutputBlitType(bufferMode));
     if (inPlace || !pitchFrame->GetPixels())
-        return;
+        return true;
     for (const CIntRect& area : state.m_UpdateRects) {
         const size_t rowBytes = size_t(area.right - area.left) * size_t(bytes);
         for (int32_t y = area.top; y < area.bottom; ++y)
             std::memcpy(buffer + ptrdiff_t(y) * pitch + ptrdiff_t(area.left) * bytes,
                         pitchFrame->GetPixels() + (ptrdiff_t(y) * width + area.left) * bytes, rowBytes);
     }
+    return true;
 }
 
 // A full draw leaves the game's menu area zero wherever the copy of the screen does not
@@ -431,7 +432,10 @@ void ZM_DrawNextFrameIntoBuffer(void* buffer, int32_t pitchInBytes, uint16_t buf
         }
         state.m_pRootWindow->DrawTree();
         CMouseState::GetInstance().DrawCursor(state.m_pScreenFrame);
-        CopyToGameBuffer(state, pixels, pitchInBytes, bufferMode);
+        // The frame ends once its changes are in the game's buffer; with no format to
+        // copy them in, they wait for the next.
+        if (CopyToGameBuffer(state, pixels, pitchInBytes, bufferMode))
+            state.m_pScreenFrame->EndFrame();
         RememberBufferUse(state, use);
         if (fullDraw) {
             state.m_UpdateRects.RemoveAll();

@@ -804,59 +804,17 @@ void CDirtyRectFrame::CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX
                                               destinationRect))
                 routine(this, sourceRect, &output, destinationRect, blitType);
         };
-        // The runs come row by row, each row's from left to right; a block open from
-        // the row above is extended by a run just below it with the same left and
-        // right edges, and drawn once no run extends it.
-        int32_t open = 0;
-        m_Blocks[0].RemoveAll();
-        m_Blocks[1].RemoveAll();
-        const auto endRow = [&]() {
-            for (const CCopyBlock& block : m_Blocks[open])
-                if (!block.m_Source.IsEmpty())
-                    draw(block);
-            m_Blocks[open].RemoveAll();
-            open ^= 1;
-        };
-        // A block that cannot be kept (no memory) is drawn at once.
-        const auto keep = [&](const CCopyBlock& block) {
-            CValueArray<CCopyBlock>& next = m_Blocks[open ^ 1];
-            if (next.Add(block) == next.GetCount())
-                draw(block);
-        };
+        m_CopyBlocks.Begin();
         const int32_t cellShift = m_WorkGrid.GetCellShiftY();
-        int32_t row = -2;
-        uint32_t scan = 0;
         ForEachOutputRun(output, offsetX, offsetY, [&](const CIntRect& rect, const CIntRect& target) {
-            const int32_t runRow = rect.top >> cellShift;
-            if (runRow != row) {
-                endRow();
-                if (runRow != row + 1)
-                    endRow();
-                row = runRow;
-                scan = 0;
-            }
-            CValueArray<CCopyBlock>& above = m_Blocks[open];
-            while (scan < above.GetCount() && above[scan].m_Source.left < rect.left)
-                ++scan;
-            if (scan < above.GetCount()) {
-                CCopyBlock& block = above[scan];
-                if (block.m_Source.left == rect.left && block.m_Source.right == rect.right &&
-                    block.m_Source.bottom == rect.top && block.m_Target.left == target.left &&
-                    block.m_Target.right == target.right && block.m_Target.bottom == target.top) {
-                    CCopyBlock longer = block;
-                    longer.m_Source.bottom = rect.bottom;
-                    longer.m_Target.bottom = target.bottom;
-                    block.m_Source.bottom = block.m_Source.top;
-                    keep(longer);
-                    ++scan;
-                    return;
-                }
-            }
-            keep(CCopyBlock{rect, target});
+            m_CopyBlocks.Add(rect.top >> cellShift, CCopyBlock{rect, target}, draw);
         });
-        endRow();
-        endRow();
+        m_CopyBlocks.Finish(draw);
     }
+}
+
+void CDirtyRectFrame::EndFrame()
+{
     if (m_HistoryLength > 0) {
         if (!m_WorkGridCurrent)
             FindChanges();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "graphics/frames/Color.h"
+#include "graphics/frames/CopyBlockMerger.h"
 #include "graphics/frames/DirtyRectGrid.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/frames/RetainedDrawing.h"
@@ -17,7 +18,8 @@
 // Each frame of a session the window tree draws into it (every drawing marks the
 // current mark grid and the restore grid), BuildUpdateRects lists for the host the
 // areas that changed, CopyDirtyToOutput copies the same areas into the host's buffer,
-// and Clear puts the background back under everything drawn since the last restore.
+// EndFrame begins the next frame of changes, and Clear puts the background back under
+// everything drawn since the last restore.
 //
 // What changed: the cells marked this frame or the frame before (an area restored at
 // the end of one frame is drawn again in the next or not). With change detection on,
@@ -74,10 +76,13 @@ public:
     // moved by the offset and clipped to the output's bounds: where CopyDirtyToOutput
     // writes. One list for the process, emptied by every call. The marks stay.
     const CValueArray<CIntRect>& BuildUpdateRects(CFrameInterface& output, int32_t offsetX, int32_t offsetY);
-    // Draws the same areas into the output at the offset with the blit type; then the
-    // marks become the previous marks, the marks are cleared and a new frame of changes
-    // begins.
+    // Draws the same areas into the output at the offset with the blit type. The marks
+    // stay until EndFrame.
     void CopyDirtyToOutput(CFrameInterface& output, int32_t offsetX, int32_t offsetY, CBlitType* blitType);
+    // The frame's changes are out (listed and copied): the marks become the previous
+    // marks, the marks are cleared and a new frame of changes begins. After the copy,
+    // since the copy writes what the marks of this frame and the one before say.
+    void EndFrame();
 
     // The restore: every area drawn since the last restore gets the background back (or
     // the clear colour where there is no background), and nothing is marked.
@@ -208,17 +213,6 @@ private:
     template <typename Run>
     void ForEachOutputRun(const CFrameInterface& output, int32_t offsetX, int32_t offsetY, Run run);
 
-    // A rectangle of the back buffer and where it goes in the output. As a block of the
-    // copy, one that the runs of the next cell row may extend downwards: runs of the
-    // same width stacked over several cell rows become one draw, and a block that a
-    // longer one below took over is left empty. (Two rectangles and no more, so that
-    // copies of it stay plain register moves.)
-    struct CCopyBlock
-    {
-        CIntRect m_Source;
-        CIntRect m_Target;
-    };
-
     CColor m_ClearColor;
     CFrameInterface* m_pBackground = nullptr;
     int32_t m_HistoryIndex = 0;
@@ -276,6 +270,5 @@ private:
     CValueArray<CCopyBlock> m_Runs;
     COutputKey m_RunsKey{};
     bool m_RunsCurrent = false;
-    // The blocks open from the cell row above and those of the current row, in turns.
-    CValueArray<CCopyBlock> m_Blocks[2];
+    CCopyBlockMerger m_CopyBlocks;
 };

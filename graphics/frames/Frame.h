@@ -6,8 +6,9 @@
 // FramePixelQueries.cpp, FrameDrawing.cpp), run-length rows (RleRows.h), proxy frames
 // (ProxyFrame.h), the .frm cache and .Frame masters (FrameCache.h, FrameMaster.h),
 // CStandAloneFrame, the back buffer CDirtyRectFrame over its cell grids
-// (DirtyRectFrame.h, DirtyRectGrid.h), retained drawings (RetainedDrawing.h) and scaled
-// copies with their cache (ScaledFrame.h, ScaledFrameCache.h).
+// (DirtyRectFrame.h, DirtyRectGrid.h) with its copy's blocks (CopyBlockMerger.h),
+// retained drawings (RetainedDrawing.h) and scaled copies with their cache
+// (ScaledFrame.h, ScaledFrameCache.h).
 
 #include "graphics/frames/FrameInterface.h"
 

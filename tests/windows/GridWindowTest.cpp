@@ -310,6 +310,7 @@ TEST(GridWindowRows, AreDrawnAgainOnlyWhenWhatTheyShowChanges)
         input.Draw();
         screen.BuildUpdateRects(output, 0, 0);
         screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        screen.EndFrame();
         screen.Clear();
         for (int32_t row = grid->GetScrollY() / 16; row < (grid->GetScrollY() + 64) / 16; ++row) {
             uint16_t pixel = 0;

@@ -215,6 +215,7 @@ TEST_P(DirtyRectFrameLoop, UpdateRectanglesCoverEveryChangeAndLittleElse)
         const CValueArray<CIntRect>& list = screen.BuildUpdateRects(host.Frame(), kOffsetX, kOffsetY);
         rects.assign(list.begin(), list.end());
         screen.CopyDirtyToOutput(host.Frame(), kOffsetX, kOffsetY, &GetNormalBlitType());
+        screen.EndFrame();
         screen.Clear();
 
         // The full redraw of frame k, placed in the host buffer as a whole.

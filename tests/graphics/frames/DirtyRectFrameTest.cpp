@@ -31,7 +31,9 @@ void MakeClean(CDirtyRectFrame& frame, int32_t width, int32_t height)
     CFrame sink;
     sink.Create(width, height, 16);
     frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     frame.Clear();
 }
 
@@ -165,12 +167,33 @@ TEST(DirtyRectFrame, ACopiedFrameIsListedOnceMoreThroughThePreviousMarks)
     CFrame output;
     output.Create(128, 64, 16);
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(UpdateRects(frame), (Rects{{5, 5, 20, 10}}));
     frame.MarkRect({40, 5, 41, 6});
     EXPECT_EQ(UpdateRects(frame), (Rects{{5, 5, 20, 10}, {40, 5, 41, 6}}));
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
-    EXPECT_EQ(UpdateRects(frame), Rects{}) << "two copies without drawing leave nothing to report";
+    frame.EndFrame();
+    EXPECT_EQ(UpdateRects(frame), Rects{}) << "two frames ended without drawing leave nothing to report";
+}
+
+// The copy only copies: a host that copies a frame twice (into two outputs) gets the
+// same areas each time, and the frame's changes move on at EndFrame.
+TEST(DirtyRectFrame, ACopyEndsNoFrame)
+{
+    CDirtyRectFrame frame;
+    MakeClean(frame, 128, 64);
+    frame.MarkRect({5, 5, 20, 10});
+    CFrame output;
+    output.Create(128, 64, 16);
+    for (int copy = 0; copy < 3; ++copy) {
+        frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        EXPECT_EQ(UpdateRects(frame), (Rects{{5, 5, 20, 10}})) << "after copy " << copy;
+    }
+    frame.EndFrame();
+    frame.EndFrame();
+    EXPECT_EQ(UpdateRects(frame), Rects{});
 }
 
 TEST(DirtyRectFrame, MarkingAllCoversTheWholeBuffer)
@@ -270,7 +293,9 @@ TEST(DirtyRectFrame, TheRestorePutsTheBackgroundBackUnderWhatWasDrawn)
     CFrame sink;
     sink.Create(64, 40, 16);
     frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     frame.CopyDirtyToOutput(sink, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     frame.FillRect({10, 10, 20, 20}, kRed);
     P16::Store(PixelAt(frame, 40, 30), 0x0f0f); // written past the marks
     EXPECT_EQ(Pixel16(frame, 15, 15), kRed.m_Rgb565);
@@ -315,6 +340,7 @@ TEST(DirtyRectFrame, TheCopyWritesTheListedAreasAndNothingElse)
     const Rects listed = ListOf(frame.BuildUpdateRects(output.Frame(), 10, 12));
     EXPECT_EQ(listed, (Rects{{13, 16, 50, 18}, {73, 51, 74, 52}}));
     frame.CopyDirtyToOutput(output.Frame(), 10, 12, &GetNormalBlitType());
+    frame.EndFrame();
     for (int32_t y = 0; y < 60; ++y)
         for (int32_t x = 0; x < 80; ++x) {
             bool inside = false;
@@ -345,6 +371,7 @@ TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
     CDrawCounter output(120, 90);
     frame.BuildUpdateRects(output, 5, 6);
     frame.CopyDirtyToOutput(output, 5, 6, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(output.m_Draws, (Rects{{5, 6, 105, 76}})) << "the whole buffer";
 
     MakeClean(frame, 100, 70);
@@ -354,6 +381,7 @@ TEST(DirtyRectFrame, RunsOfOneWidthStackedOverCellRowsAreCopiedInOneDraw)
     frame.MarkRect({10, 65, 20, 70});
     output.m_Draws.clear();
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(output.m_Draws, (Rects{{40, 5, 50, 10}, {10, 20, 20, 60}, {70, 40, 80, 50}, {10, 65, 20, 70}}))
         << "a run below another of its width extends it; one that starts lower does not";
 }
@@ -422,6 +450,7 @@ TEST_P(DirtyRectPlainCopy, WritesWhatTheOutputsOwnDrawWrites)
         output.SetOrigin(c.m_OriginX, c.m_OriginY);
         screen.BuildUpdateRects(output, c.m_OffsetX, c.m_OffsetY);
         screen.CopyDirtyToOutput(output, c.m_OffsetX, c.m_OffsetY, &c.m_Type());
+        screen.EndFrame();
         const uint8_t* bytes = output.GetPixels();
         return std::vector<uint8_t>(bytes, bytes + size_t(c.m_Width) * size_t(c.m_Height) * size_t(c.m_Depth / 8));
     };
@@ -461,17 +490,20 @@ TEST(DirtyRectFrame, TheCopyAfterTheListFollowsNewMarksOffsetsAndOutputs)
     EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{10, 20, 20, 30}}));
     frame.MarkRect({40, 5, 50, 10});
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(output.m_Draws, (Rects{{10, 20, 20, 30}, {40, 5, 50, 10}})) << "a mark after the list is copied too";
 
     output.m_Draws.clear();
     EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{10, 20, 20, 30}, {40, 5, 50, 10}}));
     frame.CopyDirtyToOutput(output, 7, 3, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(output.m_Draws, (Rects{{17, 23, 27, 33}, {47, 8, 57, 13}})) << "another offset";
 
     frame.MarkRect({90, 60, 100, 70});
     CDrawCounter small(95, 65);
     EXPECT_EQ(ListOf(frame.BuildUpdateRects(output, 0, 0)), (Rects{{90, 60, 100, 64}, {90, 64, 100, 70}}));
     frame.CopyDirtyToOutput(small, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(small.m_Draws, (Rects{{90, 60, 95, 65}})) << "a smaller output";
 }
 
@@ -501,8 +533,10 @@ TEST_P(DirtyRectChanges, ListOnlyWhatDiffersFromTheLastCopy)
     frame.Resize(64, 64, 16);
     CFrame output;
     output.Create(64, 64, 16);
-    for (int32_t i = 0; i <= c.m_History; ++i)
+    for (int32_t i = 0; i <= c.m_History; ++i) {
         frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        frame.EndFrame();
+    }
     ASSERT_EQ(UpdateRects(frame, 64, 64), Rects{}) << "settled";
     ASSERT_EQ(c.m_Frames.size(), c.m_Expected.size());
     for (size_t i = 0; i < c.m_Frames.size(); ++i) {
@@ -514,6 +548,7 @@ TEST_P(DirtyRectChanges, ListOnlyWhatDiffersFromTheLastCopy)
             frame.MarkRect(area);
         EXPECT_EQ(UpdateRects(frame, 64, 64), c.m_Expected[i]);
         frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        frame.EndFrame();
     }
 }
 
@@ -545,10 +580,12 @@ TEST(DirtyRectFrame, ChangeDetectionListsEverythingAfterMarkingAllAndAResize)
     const Rects whole{{0, 0, 64, 32}, {0, 32, 64, 64}};
     EXPECT_EQ(UpdateRects(frame, 64, 64), whole) << "the first frame";
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(UpdateRects(frame, 64, 64), Rects{});
     frame.MarkAllDirty();
     EXPECT_EQ(UpdateRects(frame, 64, 64), whole) << "marked all, though nothing differs";
     frame.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+    frame.EndFrame();
     EXPECT_EQ(UpdateRects(frame, 64, 64), Rects{});
     frame.Resize(32, 32, 16);
     EXPECT_EQ(UpdateRects(frame, 64, 64), (Rects{{0, 0, 32, 32}})) << "a new size";

@@ -63,6 +63,7 @@ protected:
         const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(output, 0, 0);
         m_Listed.assign(listed.begin(), listed.end());
         m_Screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+        m_Screen.EndFrame();
         // The same frame drawn plainly: the background, then the same drawings.
         CFrame expected;
         expected.Create(64, 64, 32);
@@ -260,6 +261,7 @@ TEST_F(RetainedDrawingFrames, ThePageLeftLastStaysWholeInThePoolAndOlderPagesGo)
         }
         m_Screen.BuildUpdateRects(m_Output, 0, 0);
         m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.EndFrame();
         m_Screen.Clear();
         CFrame expected;
         expected.Create(64, 64, 32);
