@@ -73,8 +73,6 @@ constexpr int kQuietLimitMilliseconds = 30000;
 constexpr int32_t kCheckApplicationId = 1;
 constexpr int32_t kCheckChannel = 1;
 constexpr int32_t kLibVersion = 6;
-// The library's HTTP module is not copied: a check reaches no server.
-constexpr char kInternetModule[] = "libZelmorantMolvixInternet.so";
 constexpr char kPurchaseLayout[] = "ZMPurchasingLayout";
 constexpr char kReferralLayout[] = "ZMReferralLayout";
 constexpr char kFormExtension[] = ".guiform.txt";
@@ -786,7 +784,8 @@ bool CopyGameFolder(const fs::path& from, const fs::path& to, std::string& failu
         if (it->is_directory(kind)) {
             fs::create_directories(target, kind);
         } else if (it->is_regular_file(kind)) {
-            if (relative == kInternetModule)
+            // The library's HTTP module is not copied: a check reaches no server.
+            if (relative == kGameInternetModule)
                 continue;
             if (!fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, kind)) {
                 failure = "cannot copy " + it->path().string() + ": " + kind.message();

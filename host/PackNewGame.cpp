@@ -1,5 +1,6 @@
 #include "host/PackNewGame.h"
 
+#include "host/GameFolder.h"
 #include "host/ReleaseSigning.h"
 #include "host/StoredArchive.h"
 #include "host/WholeFile.h"
@@ -23,8 +24,8 @@ constexpr char kUsage[] = "usage: zm-pack new-game FOLDER --id N --name NAME --c
 constexpr int kBadCommandLine = 1;
 constexpr int kFailed = 2;
 
-constexpr char kLibraryName[] = "libZelmorantMolvix.so.1";
-constexpr char kModuleName[] = "libZelmorantMolvixInternet.so";
+constexpr const char* kLibraryName = kGameLibrarySoname;
+constexpr const char* kModuleName = kGameInternetModule;
 constexpr char kStarterArchive[] = "Molvix.dat";
 constexpr char kKeyFileName[] = "ZelmorantMolvix.pubkey";
 // The first version of the game's and of the channel's data sets.

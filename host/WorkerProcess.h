@@ -1,7 +1,7 @@
 #pragma once
 
 // zm-preview's side of a session worker (WorkerSession.h): the process started with
-// its spec, the frames asked of it with the window's messages, and what it answers,
+// its settings, the frames asked of it with the window's messages, and what it answers,
 // taken one event at a time. The pixels of a drawn frame's update rectangles go
 // straight into the preview's copy of the game's buffer.
 
@@ -46,8 +46,8 @@ public:
     CWorkerProcess(const CWorkerProcess&) = delete;
     CWorkerProcess& operator=(const CWorkerProcess&) = delete;
 
-    // Starts `program` (zm-preview itself) as the worker of the spec; false with the
-    // reason in `error`.
+    // Starts `program` (zm-preview itself) as the worker these settings ask for; false
+    // with the reason in `error`.
     bool Start(const std::string& program, const CWorkerSpec& spec, std::string* error);
     // Whether a worker was started and its end has not been taken as an event.
     bool IsRunning() const { return m_Running; }
@@ -57,7 +57,7 @@ public:
     // Asks for one frame after these messages; false when the worker is gone.
     bool SendFrame(const std::vector<CHostMessage>& messages);
     // The next thing the worker did, once it has arrived whole; a drawn frame's pixels
-    // are copied into `buffer` (of the spec's mode and size) first.
+    // are copied into `buffer` (of the settings' mode and size) first.
     bool NextEvent(CHostBuffer& buffer, CWorkerEvent* event);
     // Ends the worker: its commands end, and it is killed when it does not end soon.
     void Stop();

@@ -104,7 +104,7 @@ public:
 
 private:
     bool Start();
-    // Shows the page the spec names, where the form still has it.
+    // Shows the page the settings name, where the form still has it.
     void GoToStartPage();
     void DrawFrame(const std::string& command);
     std::string CurrentFormName() const;
