@@ -1,5 +1,7 @@
 #pragma once
 
+#include "interface/ApplicationIndexFile.h"
+#include "interface/UpdateSignature.h"
 #include "runtime/strings/GrowArray.h"
 
 #include <cstdint>
@@ -8,8 +10,11 @@ class CMolvixApplicationInformation;
 
 // Where the games of the catalogue lie in the "Game Information Files" library, by
 // ApplicationID, so that the list rows and the catalogue look-ups find a game without
-// walking the library. Built from every record (loading them all) on the first question
-// after the library's items changed; equal IDs keep library order.
+// walking the library. Made again on the first question after the library's items
+// changed; equal IDs keep library order. It is made from every record (loading them
+// all) and stored (ApplicationIndexFile.h) for the listing they came from; a later
+// listing with the same key (the next start of the game, when no record file changed)
+// takes the stored index and loads no record.
 class CApplicationIndex
 {
 public:
@@ -17,6 +22,12 @@ public:
 
     CApplicationIndex(const CApplicationIndex&) = delete;
     CApplicationIndex& operator=(const CApplicationIndex&) = delete;
+
+    // The key of the files the library's items were made from: each item's name with its
+    // file's size, time and place (disk or archive) as listed, and the identity of every
+    // mounted archive's file. False when the items are not those of a listing, one file
+    // each (CResourceLibraryBase::GetListedFile).
+    static bool ListingKey(uint8_t key[kKeyDigestBytes]);
 
     // The first record with that ID in library order, or null.
     CMolvixApplicationInformation* FindFirst(uint32_t applicationId);
@@ -31,11 +42,7 @@ public:
     }
 
 private:
-    struct CEntry
-    {
-        uint32_t m_ApplicationId;
-        int32_t m_Position;
-    };
+    using CEntry = CApplicationIndexEntry;
 
     CApplicationIndex() = default;
     ~CApplicationIndex() = default;

@@ -8,8 +8,9 @@
 // FrameUpdateCheck.h); configuration values (ConfigValues.h); the catalogue and its
 // libraries (InterfaceLibraries.h); the referral menu's actions (CatalogueActions.h,
 // GameActions.h, ProductActions.h), its game list (ReferralApplicationListControl.h
-// over ReferralApplicationGrid.h, with ApplicationIndex.h) and its filter list
-// (ReferralFilterListControl.h over RadioListWindow.h).
+// over ReferralApplicationGrid.h, with ApplicationIndex.h and its stored form
+// ApplicationIndexFile.h) and its filter list (ReferralFilterListControl.h over
+// RadioListWindow.h).
 
 #include "interface/ZelmorantMolvix.h"
 

@@ -4,6 +4,9 @@
 
 static_assert(sizeof(crypto_hash_sha256_state) <= 128, "CSha256 keeps the state in 128 bytes");
 static_assert(crypto_hash_sha256_BYTES == kSha256Bytes);
+static_assert(sizeof(crypto_generichash_state) <= 384 && alignof(crypto_generichash_state) <= 64,
+              "CKeyDigest keeps the state in 384 bytes");
+static_assert(kKeyDigestBytes >= crypto_generichash_BYTES_MIN && kKeyDigestBytes <= crypto_generichash_BYTES_MAX);
 static_assert(crypto_sign_PUBLICKEYBYTES == kUpdatePublicKeyBytes);
 static_assert(crypto_sign_SECRETKEYBYTES == kUpdateSecretKeyBytes);
 static_assert(crypto_sign_BYTES == kUpdateSignatureBytes);
@@ -18,6 +21,7 @@ bool Ready()
 }
 
 crypto_hash_sha256_state* StateOf(unsigned char* bytes) { return reinterpret_cast<crypto_hash_sha256_state*>(bytes); }
+crypto_generichash_state* KeyStateOf(unsigned char* bytes) { return reinterpret_cast<crypto_generichash_state*>(bytes); }
 
 } // namespace
 
@@ -40,6 +44,23 @@ void Sha256(const void* data, size_t size, uint8_t digest[kSha256Bytes])
     CSha256 hash;
     hash.Update(data, size);
     hash.Finish(digest);
+}
+
+CKeyDigest::CKeyDigest()
+{
+    Ready();
+    crypto_generichash_init(KeyStateOf(m_State), nullptr, 0, kKeyDigestBytes);
+}
+
+void CKeyDigest::Update(const void* data, size_t size)
+{
+    if (size > 0)
+        crypto_generichash_update(KeyStateOf(m_State), static_cast<const unsigned char*>(data), size);
+}
+
+void CKeyDigest::Finish(uint8_t digest[kKeyDigestBytes])
+{
+    crypto_generichash_final(KeyStateOf(m_State), digest, kKeyDigestBytes);
 }
 
 bool VerifyUpdateSignature(const void* message, size_t size, const uint8_t signature[kUpdateSignatureBytes],

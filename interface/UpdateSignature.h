@@ -4,7 +4,7 @@
 #include <cstdint>
 
 // SHA-256 digests and detached Ed25519 signatures, the checks that let an update be
-// staged. Plain types only: a game's launcher compiles this file too, to check a
+// staged; and the digests of caches' keys. Plain types only: a game's launcher compiles this file too, to check a
 // staged update before it applies it.
 
 constexpr size_t kSha256Bytes = 32;
@@ -29,6 +29,23 @@ private:
 };
 
 void Sha256(const void* data, size_t size, uint8_t digest[kSha256Bytes]);
+
+// A 32-byte BLAKE2b digest over pieces, for the keys of caches, where nobody outside
+// checks the digest: several times faster than SHA-256.
+constexpr size_t kKeyDigestBytes = 32;
+class CKeyDigest
+{
+public:
+    CKeyDigest();
+    CKeyDigest(const CKeyDigest&) = delete;
+    CKeyDigest& operator=(const CKeyDigest&) = delete;
+
+    void Update(const void* data, size_t size);
+    void Finish(uint8_t digest[kKeyDigestBytes]);
+
+private:
+    alignas(64) unsigned char m_State[384];
+};
 
 // True when the signature was made over exactly these bytes with the secret key of
 // that public key.

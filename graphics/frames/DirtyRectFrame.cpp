@@ -47,6 +47,45 @@ uint64_t HashKey(const uint8_t* bytes, size_t size)
     return hash;
 }
 
+// A cell row of the back buffer is 64 bytes in all but the last column (32 pixels of 16
+// bits; 128 of 32 bits): such rows are copied and compared with sizes known here, in
+// registers, instead of a call per row, which cost more than the bytes it moved.
+constexpr size_t kCellRowBytes16 = 64;
+constexpr size_t kCellRowBytes32 = 128;
+
+inline void CopyCellRow(uint8_t* to, const uint8_t* from, size_t bytes)
+{
+    if (bytes == kCellRowBytes16)
+        std::memcpy(to, from, kCellRowBytes16);
+    else if (bytes == kCellRowBytes32)
+        std::memcpy(to, from, kCellRowBytes32);
+    else
+        std::memcpy(to, from, bytes);
+}
+
+template <size_t kBytes>
+bool SameFixedRow(const uint8_t* a, const uint8_t* b)
+{
+    uint64_t differ = 0;
+    for (size_t i = 0; i < kBytes; i += 8) {
+        uint64_t x;
+        uint64_t y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
+inline bool SameCellRow(const uint8_t* a, const uint8_t* b, size_t bytes)
+{
+    if (bytes == kCellRowBytes16)
+        return SameFixedRow<kCellRowBytes16>(a, b);
+    if (bytes == kCellRowBytes32)
+        return SameFixedRow<kCellRowBytes32>(a, b);
+    return std::memcmp(a, b, bytes) == 0;
+}
+
 // The process-wide update-rectangle list.
 CValueArray<CIntRect>& UpdateRectList()
 {
@@ -319,9 +358,9 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     for (int32_t y = area.top; y < area.bottom; ++y, slot += stride) {
         uint8_t* row = RowAt(y, bytes) + size_t(area.left) * bytes;
         if (intoFrame)
-            std::memcpy(row, slot, rowBytes);
+            CopyCellRow(row, slot, rowBytes);
         else
-            std::memcpy(slot, row, rowBytes);
+            CopyCellRow(slot, row, rowBytes);
     }
 }
 
@@ -344,6 +383,49 @@ void CDirtyRectFrame::Settle()
 {
     for (const int32_t index : m_Lagging) {
         m_pCells[index].m_Listed = false;
+        Materialize(index);
+    }
+    m_Lagging.RemoveAll();
+}
+
+bool CDirtyRectFrame::SlotDiffers(int32_t index, const uint8_t* slot, const CDirtyCell& extents) const
+{
+    const int32_t columns = m_RestoreGrid.GetColumns();
+    const CIntRect cellArea = CellRect(index);
+    const CIntRect area = ExtentsRect(index % columns, index / columns, extents);
+    const size_t bytes = size_t(GetBytesPerPixel());
+    const size_t stride = size_t(m_RestoreGrid.GetCellWidth()) * bytes;
+    const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
+    slot += size_t(area.left - cellArea.left) * bytes + size_t(area.top - cellArea.top) * stride;
+    for (int32_t y = area.top; y < area.bottom; ++y, slot += stride)
+        if (!SameCellRow(RowAt(y, bytes) + size_t(area.left) * bytes, slot, rowBytes))
+            return true;
+    return false;
+}
+
+void CDirtyRectFrame::SettleFindingChanges()
+{
+    const bool compare = m_pCells && m_Composed.GetPixels() && m_pPixels;
+    const int32_t columns = m_RestoreGrid.GetColumns();
+    for (const int32_t index : m_Lagging) {
+        CCellState& cell = m_pCells[index];
+        cell.m_Listed = false;
+        const CDirtyCell* extents = m_WorkGrid.GetCell(index % columns, index / columns);
+        // What CellChanged would find once the pixels are in, found before: the cell's
+        // part of the last frame copied out (the back buffer's pixels) against the
+        // drawing's.
+        if (compare && cell.m_ComposedInFrame && cell.m_pSource && cell.m_Physical != cell.m_Logical && extents &&
+            extents->m_Dirty && (m_AllChanged || cell.m_Logical != m_pComposedContent[index])) {
+            uint8_t* slot = cell.m_pSource->m_pPixels + CellSlotBytes() * cell.m_Slot;
+            if (m_AllChanged || SlotDiffers(index, slot, *extents)) {
+                cell.m_ComposedInFrame = false;
+                cell.m_FoundChanged = !m_AllChanged;
+                CopyCellSlot(index, slot, true);
+                cell.m_Physical = cell.m_Logical;
+                cell.m_pSource = nullptr;
+                continue;
+            }
+        }
         Materialize(index);
     }
     m_Lagging.RemoveAll();
@@ -470,6 +552,11 @@ void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
         delete pooled;
         return;
     }
+    // The first drawing to go since the last trim starts the page left last.
+    if (!m_PoolingPage) {
+        m_PoolingPage = true;
+        m_LastPageStart = m_Pool.GetCount() - 1;
+    }
     pooled->m_Pooled = true;
     Link(*pooled);
     pooled->SwapContent(drawing);
@@ -478,10 +565,15 @@ void CDirtyRectFrame::PoolRetained(CRetainedDrawing& drawing)
 
 void CDirtyRectFrame::TrimPool()
 {
-    // A page's drawings hold about one back buffer's pixels (some overlap): half as many
-    // again leaves room for the page left last while the next one takes its own back.
+    // Older drawings go first, down to one and a half back buffers' pixels; the page left
+    // last stays whole, whatever it holds (its drawings held those pixels while it was
+    // shown): a small screen's page, its pictures and controls overlapping in whole
+    // cells, holds more than that, and the next switch back to it would draw again what
+    // was trimmed.
+    m_PoolingPage = false;
     const size_t budget = size_t(m_Width) * size_t(m_Height) * size_t(GetBytesPerPixel()) * 3 / 2;
-    while (m_Pool.GetCount() > 0 && (m_PoolBytes > budget || m_Pool.GetCount() > kMostPooled))
+    while (m_Pool.GetCount() > 0 &&
+           ((m_PoolBytes > budget && m_LastPageStart > 0) || m_Pool.GetCount() > kMostPooled))
         delete TakePooled(0);
 }
 
@@ -517,6 +609,8 @@ CRetainedDrawing* CDirtyRectFrame::TakePooled(uint32_t index)
     CRetainedDrawing* pooled = m_Pool[index];
     const size_t bytes = CellSlotBytes() * pooled->m_Cells.GetCount();
     m_PoolBytes = bytes < m_PoolBytes ? m_PoolBytes - bytes : 0;
+    if (index < m_LastPageStart)
+        --m_LastPageStart;
     m_Pool.RemoveAt(index);
     return pooled;
 }
@@ -526,6 +620,8 @@ void CDirtyRectFrame::FreePool()
     while (m_Pool.GetCount() > 0)
         delete TakePooled(m_Pool.GetCount() - 1);
     m_PoolBytes = 0;
+    m_LastPageStart = 0;
+    m_PoolingPage = false;
 }
 
 void CDirtyRectFrame::Unlink(CRetainedDrawing& drawing)
@@ -557,7 +653,11 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
         return true;
     const int32_t index = row * m_RestoreGrid.GetColumns() + column;
-    const CCellState& cell = m_pCells[index];
+    CCellState& cell = m_pCells[index];
+    if (cell.m_FoundChanged) {
+        cell.m_FoundChanged = false;
+        return true;
+    }
     // Not written since it was copied out.
     if (cell.m_ComposedInFrame)
         return false;
@@ -569,7 +669,7 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     const size_t offset = size_t(area.left) * bytes;
     const size_t rowBytes = size_t(std::max(area.GetWidth(), 0)) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        if (std::memcmp(RowAt(y, bytes) + offset, ComposedRowAt(y, bytes) + offset, rowBytes) != 0)
+        if (!SameCellRow(RowAt(y, bytes) + offset, ComposedRowAt(y, bytes) + offset, rowBytes))
             return true;
     m_pComposedContent[index] = content;
     return false;
@@ -598,21 +698,26 @@ void CDirtyRectFrame::KeepComposed(int32_t index)
     const size_t offset = size_t(area.left) * bytes;
     const size_t rowBytes = size_t(area.GetWidth()) * bytes;
     for (int32_t y = area.top; y < area.bottom; ++y)
-        std::memcpy(ComposedRowAt(y, bytes) + offset, RowAt(y, bytes) + offset, rowBytes);
+        CopyCellRow(ComposedRowAt(y, bytes) + offset, RowAt(y, bytes) + offset, rowBytes);
 }
 
 void CDirtyRectFrame::FindChanges()
 {
-    Settle();
-    if (m_HistoryLength <= 0)
+    if (m_HistoryLength <= 0) {
+        Settle();
         return;
+    }
+    // Settling moves pixels and marks nothing: the work grid is the same before it.
     m_WorkGrid.CopyFrom(m_pMarks[m_HistoryIndex]);
     m_WorkGrid.MergeFrom(m_pPreviousMarks[m_HistoryIndex]);
     m_WorkGridCurrent = true;
     m_RunsCurrent = false;
     // Without comparing, the marked cells are what is listed.
-    if (!m_DetectChanges)
+    if (!m_DetectChanges) {
+        Settle();
         return;
+    }
+    SettleFindingChanges();
     CDirtyRectGrid& changes = m_pChanges[m_ChangeSlot];
     m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
         if (!m_AllChanged && !CellChanged(column, row, extents))

@@ -126,6 +126,9 @@ private:
         // The cell's part of the last frame copied out is still in the back buffer,
         // which has not written the cell since; otherwise it is in the composed copy.
         bool m_ComposedInFrame;
+        // Found changed as the frame settled (SettleFindingChanges), before its pixels
+        // were written: its part of the last frame copied out was not kept.
+        bool m_FoundChanged;
     };
 
     // Per-cell state for the current size; without memory no cell is tagged, nothing is
@@ -162,7 +165,8 @@ private:
     // The pool of what kept drawings left when they went, oldest first: a drawing that
     // goes while kept leaves its content to a pooled drawing, and a drawing whose key
     // and cells match a pooled one takes it back and stands in. Trimmed at every
-    // restore to about one and a half back buffers' pixels.
+    // restore to about one and a half back buffers' pixels, the page left last kept
+    // whole.
     void PoolRetained(CRetainedDrawing& drawing);
     bool ReplayPooled(CRetainedDrawing& drawing, const CDrawKey& key);
     void TrimPool();
@@ -176,6 +180,12 @@ private:
     // Compares the marked cells with the last frame copied out (once per frame of
     // marks) and merges the changes of the history into the report grid.
     void FindChanges();
+    // Settle, for the work grid just made: a cell that takes a kept drawing's pixels
+    // over its part of the last frame copied out has them compared first, over the
+    // cell's extents, and when they differ that part is not kept (the cell is listed
+    // and shared as copied out at once).
+    void SettleFindingChanges();
+    bool SlotDiffers(int32_t index, const uint8_t* slot, const CDirtyCell& extents) const;
     bool CellChanged(int32_t column, int32_t row, const CDirtyCell& extents);
     // The part of the frame a cell's extents cover.
     CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;
@@ -240,6 +250,10 @@ private:
     CRetainedDrawing* m_pRetained = nullptr;
     CGrowArray<CRetainedDrawing*> m_Pool;
     size_t m_PoolBytes = 0;
+    // Where the drawings of the page left last begin in the pool: those that went
+    // between two trims (true while such drawings are going).
+    uint32_t m_LastPageStart = 0;
+    bool m_PoolingPage = false;
     // The runs of the work grid last found for an output: a copy right after the list
     // of update rectangles, for the same output bounds and offset, walks no grid again.
     struct COutputKey

@@ -1,6 +1,7 @@
 #include "objects/libraries/LibraryScanSink.h"
 
 #include "objects/libraries/ResourceLibrary.h"
+#include "objects/libraries/ResourceLibraryEntry.h"
 #include "runtime/strings/Str.h"
 
 namespace {
@@ -16,10 +17,10 @@ CStr TakenName(const char* name)
 
 int32_t CLibraryScanSink::GetCount() { return int32_t(m_Library.GetEntryCount()); }
 
-int32_t CLibraryScanSink::Add(const char* name, uint32_t, uint64_t)
+int32_t CLibraryScanSink::Add(const char* name, uint32_t size, uint64_t time)
 {
     m_Taken.AddItem(TakenName(name));
-    return m_Library.AddEntry(name);
+    return m_Library.AddEntry(name, CListedFile{time, size, m_OnDisk});
 }
 
 bool CLibraryScanSink::Contains(const char* name) { return m_Taken.ContainsName(TakenName(name).GetText()); }

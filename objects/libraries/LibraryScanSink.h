@@ -13,7 +13,8 @@ class CResourceLibraryBase;
 // the file an item loads from by name is the one that source holds: a loose file
 // below the data root wins over every archive. Names that differ as files but give
 // one item (a leading '-', another folder spelling) still arrive apart; the library
-// merges them after sorting.
+// merges them after sorting. Each entry keeps its file's size and time, and whether the
+// disk gave it.
 class CLibraryScanSink : public CScanSink
 {
 public:
@@ -23,9 +24,11 @@ public:
     int32_t GetCount() override;
     int32_t Add(const char* name, uint32_t size, uint64_t time) override;
     bool Contains(const char* name) override;
+    void BeginArchives() override { m_OnDisk = false; }
 
 private:
     CResourceLibraryBase& m_Library;
     // The file names taken so far, separators as '/'.
     CFileList m_Taken;
+    bool m_OnDisk = true;
 };

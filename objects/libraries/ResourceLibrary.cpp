@@ -150,22 +150,25 @@ void CResourceLibraryBase::Scan(const CStr& folderSpecification, uint32_t flags)
         listPath = FolderPath(JoinPath(cache, m_ListFolder));
         basePath = FolderPath(JoinPath(cache, m_Folder));
         extension = DotExtension(m_Params.m_CacheExtension);
+        CLibraryScanSink cacheSink(*this);
         CFileSearchSpec cacheSearch;
         cacheSearch.SetFolderAndExtension(listPath.GetText(), m_Params.m_CacheExtension);
         cacheSearch.SetMode(CFileSearchSpec::kModeSkipDashed);
-        CFileSystem::ListFiles(sink, cacheSearch, flags);
+        CFileSystem::ListFiles(cacheSink, cacheSearch, flags);
     }
 
+    m_OneFileAnItem = true;
     if (m_Entries.GetCount() > 0) {
         NameEntries(basePath, extension);
         SortAndMerge();
     }
     RebuildFolderTree();
+    m_ListedChangeCount = m_ChangeCount;
 }
 
-int32_t CResourceLibraryBase::AddEntry(const char* name)
+int32_t CResourceLibraryBase::AddEntry(const char* name, const CListedFile& listed)
 {
-    CResourceLibraryEntry* entry = new CResourceLibraryEntry(CStr(name ? name : ""));
+    CResourceLibraryEntry* entry = new CResourceLibraryEntry(CStr(name ? name : ""), listed);
     if (entry) {
         const uint32_t count = m_Entries.GetCount();
         m_Entries.Add(entry);
@@ -220,6 +223,7 @@ void CResourceLibraryBase::SortAndMerge()
         CResourceLibraryEntry* entry = m_Entries[i];
         if (CompareItemNames(entry->m_Name, m_Entries[kept - 1]->m_Name) == 0) {
             delete entry;
+            m_OneFileAnItem = false;
             continue;
         }
         m_Entries[kept++] = entry;
@@ -313,6 +317,13 @@ CFolderTree* CResourceLibraryBase::GetFolderTree()
 {
     Rescan();
     return m_pFolderTree;
+}
+
+const CListedFile* CResourceLibraryBase::GetListedFile(int32_t index)
+{
+    Rescan();
+    const CResourceLibraryEntry* entry = GetEntry(index);
+    return entry && m_OneFileAnItem && m_ChangeCount == m_ListedChangeCount ? &entry->m_Listed : nullptr;
 }
 
 bool CResourceLibraryBase::IsItemLoaded(int32_t index)

@@ -16,6 +16,7 @@ class CFolderTree;
 class CLibraryItemState;
 class CObject;
 class CResourceLibraryEntry;
+struct CListedFile;
 
 // What the items of a library are.
 enum class ELibraryItems : uint8_t
@@ -136,7 +137,7 @@ public:
     virtual void Clear();
 
     // The scan sink's side: a new unloaded item (the sorted flag goes); the new count.
-    int32_t AddEntry(const char* name);
+    int32_t AddEntry(const char* name, const CListedFile& listed);
     uint32_t GetEntryCount() const { return m_Entries.GetCount(); }
 
     const CResourceLibraryParams& GetParams() const { return m_Params; }
@@ -147,6 +148,11 @@ public:
     // Counts the changes that move items or give one another object: scans, added
     // items, unloads. What a user learned of the items holds while it stays the same.
     uint32_t GetChangeCount() const { return m_ChangeCount; }
+    // The file the item was made from, as the listing told of it, while the items are
+    // those of the last scan, each from a file of its own (no two listed files merged
+    // into one item), with nothing added or unloaded since; else null. Rescans first
+    // when a rescan is pending.
+    const CListedFile* GetListedFile(int32_t index);
 
 protected:
     // Registered under the name with the folder; nothing is scanned yet.
@@ -183,6 +189,9 @@ private:
     CStr m_Source;
     uint32_t m_ScanFlags = 0;
     uint32_t m_ChangeCount = 0;
+    // The change count the last scan left, and whether it made each item of one file.
+    uint32_t m_ListedChangeCount = 0;
+    bool m_OneFileAnItem = false;
 };
 
 // The library of items of class T:

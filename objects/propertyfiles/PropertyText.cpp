@@ -67,6 +67,13 @@ bool SavesWhereRead(const CPropertyFile& file, const char* name)
     return file.IsArchiveEntry() || !CFileSystem::AreArchivesMounted() || !CFileSystem::ArchiveFileExists(name, 0);
 }
 
+// An entry of an archive that takes no writes (the product's own) is never saved, so
+// the text it would be saved with need not be made: a look at the archive is cheaper.
+bool IsUnwritableEntry(const CPropertyFile& file, const char* name)
+{
+    return file.IsArchiveEntry() && !CFileSystem::CanWrite(name, 0);
+}
+
 // The files of this process whose last read noted a problem (a text cut to its limit):
 // each holds more than the object read from it, so none of them is written again
 // until a read of it notes none. Names are disk paths, compared ignoring case and the
@@ -616,7 +623,7 @@ CObject* LoadObjectFromFile(const char* name, uint32_t openFlags, bool resave, C
     // compared with the writer's text without opening the file again. A check reads a
     // game's files and writes none of them.
     CPropertyFile text;
-    if (object && resave && !check && WriteSavedText(*object, text)) {
+    if (object && resave && !check && !IsUnwritableEntry(file, name) && WriteSavedText(*object, text)) {
         const bool compressed = (openFlags & FILE_COMPRESSED) != 0;
         if ((compressed || !text.SameContents(file)) && SavesWhereRead(file, name) && CFileSystem::CanWrite(name, 0))
             SaveText(text, name, 0, compressed);

@@ -212,6 +212,7 @@ int32_t CFileSystem::ListFiles(CScanSink& sink, const CFileSearchSpec& spec, uin
             rootLength = state.m_DataRoot.GetLength() + (EndsInSeparator(state.m_DataRoot) ? 0 : 1);
     }
     WalkDisk(sink, spec, folder, rootLength);
+    sink.BeginArchives();
     if (state.m_ArchivesMounted)
         CArchiveMountTable::GetInstance().List(sink, spec);
     return sink.GetCount();

@@ -15,6 +15,9 @@ public:
     // Takes a name with its size in bytes and last-write time (FILETIME).
     virtual int32_t Add(const char* name, uint32_t size, uint64_t time) = 0;
     virtual bool Contains(const char* name) = 0;
+    // A listing of the disk and the archives (CFileSystem::ListFiles) has given every
+    // name the disk holds; the archives' names follow.
+    virtual void BeginArchives() {}
 };
 
 // Passes the name to Add only when the sink does not hold it yet; true when it did.

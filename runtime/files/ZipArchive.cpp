@@ -10,6 +10,7 @@
 #include "runtime/os/FileServices.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -29,9 +30,10 @@ int CompareZipNamesN(const char* a, const char* b, unsigned count)
     return 0;
 }
 
+// The prefix's length is its text's: a name shorter than it differs at its ending zero.
 bool HasZipPrefix(const char* name, const char* prefix, unsigned prefixLength)
 {
-    return CompareZipNamesN(name, prefix, prefixLength) == 0 && std::strlen(name) >= prefixLength;
+    return CompareZipNamesN(name, prefix, prefixLength) == 0;
 }
 
 bool EndsWithNoCase(const char* name, unsigned nameLength, const CStr& suffix)
@@ -85,6 +87,49 @@ bool PassesDashedFolder(const char* rest)
 }
 
 uint64_t EntryTime(const CZipEntry& entry) { return DosTimeToFileTime(entry.m_Date, entry.m_Time); }
+
+// The entries' names folded as CompareZipNames folds them, each with its ending zero,
+// so that a sort compares them with strcmp in the same order instead of folding two
+// names at every comparison (a catalogue's names share their first two dozen
+// characters). Without the memory for them, IsReady is false.
+class CFoldedNames
+{
+public:
+    explicit CFoldedNames(const CGrowArray<CZipEntry>& entries)
+    {
+        const uint32_t count = entries.GetCount();
+        size_t bytes = 0;
+        for (const CZipEntry& entry : entries)
+            bytes += std::strlen(entry.m_Name.GetText()) + 1;
+        m_pText = static_cast<char*>(std::malloc(bytes ? bytes : 1));
+        m_pStarts = static_cast<size_t*>(std::malloc(sizeof(size_t) * (count ? count : 1)));
+        if (!m_pText || !m_pStarts)
+            return;
+        size_t at = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            m_pStarts[i] = at;
+            for (const char* name = entries[i].m_Name.GetText(); *name; ++name)
+                m_pText[at++] = char(FoldZip(uint8_t(*name)));
+            m_pText[at++] = 0;
+        }
+        m_Ready = true;
+    }
+    ~CFoldedNames()
+    {
+        std::free(m_pText);
+        std::free(m_pStarts);
+    }
+    CFoldedNames(const CFoldedNames&) = delete;
+    CFoldedNames& operator=(const CFoldedNames&) = delete;
+
+    bool IsReady() const { return m_Ready; }
+    int Compare(int32_t a, int32_t b) const { return std::strcmp(m_pText + m_pStarts[a], m_pText + m_pStarts[b]); }
+
+private:
+    char* m_pText = nullptr;
+    size_t* m_pStarts = nullptr;
+    bool m_Ready = false;
+};
 
 } // namespace
 
@@ -337,8 +382,13 @@ void CZipArchive::SortAndIndex()
     for (uint32_t i = 0; i < count; ++i)
         m_NameIndex.Add(int32_t(i));
     const CZipEntry* entries = m_Entries.GetData();
-    std::sort(m_NameIndex.begin(), m_NameIndex.end(), [entries](int32_t a, int32_t b) {
-        const int order = CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText());
+    const CFoldedNames folded(m_Entries);
+    const auto compare = [entries, &folded](int32_t a, int32_t b) {
+        return folded.IsReady() ? folded.Compare(a, b)
+                                : CompareZipNames(entries[a].m_Name.GetText(), entries[b].m_Name.GetText());
+    };
+    std::sort(m_NameIndex.begin(), m_NameIndex.end(), [&compare](int32_t a, int32_t b) {
+        const int order = compare(a, b);
         return order != 0 ? order < 0 : a < b;
     });
     // Directory place -> place by offset, -1 for a later copy of a name.
@@ -347,7 +397,7 @@ void CZipArchive::SortAndIndex()
     for (uint32_t i = 0; i < count; ++i)
         placeOf.Add(0);
     for (uint32_t i = 1; i < count; ++i)
-        if (CompareZipNames(entries[m_NameIndex[i - 1]].m_Name.GetText(), entries[m_NameIndex[i]].m_Name.GetText()) == 0)
+        if (compare(m_NameIndex[i - 1], m_NameIndex[i]) == 0)
             placeOf[uint32_t(m_NameIndex[i])] = -1;
     int32_t kept = 0;
     for (uint32_t i = 0; i < count; ++i)

@@ -88,6 +88,9 @@ public:
     static void ReleaseOwnHandle(CZipArchive* archive, CZipOwnHandle* handle);
 
     const CStr& GetArchivePath() const { return m_ArchivePath; }
+    // The open flags the archive's file is named with (FILE_ABSOLUTE or below the data
+    // root).
+    uint32_t GetOpenFlags() const { return m_OpenFlags; }
     const CStr& GetMountPrefix() const { return m_MountPrefix; }
     // Why the directory could not be read, for archives that are not ended by it.
     const CStr& GetFailureReason() const { return m_FailureReason; }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,8 @@ protected:
         bool replayed = false;
         {
             CRetainedDraw retained(&m_Screen, m_pDrawing.get());
+            if (m_Page >= 0)
+                retained.Key() << m_Page;
             retained.Key() << color.GetValue() << kArea;
             replayed = retained.Replay();
             if (!replayed)
@@ -56,9 +59,10 @@ protected:
         }
         if (after)
             after(m_Screen);
-        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        CFrame& output = m_pTarget ? *m_pTarget : m_Output;
+        const CValueArray<CIntRect>& listed = m_Screen.BuildUpdateRects(output, 0, 0);
         m_Listed.assign(listed.begin(), listed.end());
-        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
         m_Screen.EndFrame();
         // The same frame drawn plainly: the background, then the same drawings.
         CFrame expected;
@@ -69,7 +73,7 @@ protected:
         expected.FillRect(kArea, color);
         if (after)
             after(expected);
-        m_OutputRight = FrameToRgba(m_Output) == FrameToRgba(expected);
+        m_OutputRight = FrameToRgba(output) == FrameToRgba(expected);
         return replayed;
     }
 
@@ -79,6 +83,10 @@ protected:
     std::unique_ptr<CRetainedDrawing> m_pDrawing = std::make_unique<CRetainedDrawing>();
     Rects m_Listed;
     bool m_OutputRight = false;
+    // A page the drawing's key names first (none below 0), and an output other than
+    // m_Output.
+    int32_t m_Page = -1;
+    CFrame* m_pTarget = nullptr;
 };
 
 TEST_F(RetainedDrawingFrames, StandInOnlyWhileTheKeyAndWhatLiesUnderAreTheSame)
@@ -158,6 +166,129 @@ TEST_F(RetainedDrawingFrames, ADrawingMadeAgainTakesWhatTheOneBeforeItKept)
     m_Screen.SetBackground(&m_Background);
     EXPECT_FALSE(Frame(kRed)) << "a new size";
     EXPECT_TRUE(m_OutputRight);
+}
+
+// Pages that take turns, as a menu switches between them: each page's drawing goes
+// with its page (to the pool) and the next showing of the page takes it back, over
+// cells that show the other page. What is listed is what came out otherwise than the
+// frame before, compared over the cells' marks, and the output is as drawn plainly,
+// also with two outputs drawn in turn.
+TEST_F(RetainedDrawingFrames, PagesTakingTurnsListWhatComesOutOtherwise)
+{
+    struct CPage
+    {
+        int32_t m_Id;
+        CColor m_Color;
+    };
+    const CPage red{0, kRed};
+    const CPage blue{1, kBlue};
+    const CPage redAgain{2, kRed};
+    // The page before goes with its drawing, and the page shown makes its own.
+    const auto show = [&](const CPage& page, CFrame& output) {
+        m_pDrawing = std::make_unique<CRetainedDrawing>();
+        m_Page = page.m_Id;
+        m_pTarget = &output;
+        return Frame(page.m_Color);
+    };
+    struct CStep
+    {
+        const char* m_Name;
+        const CPage* m_Page;
+        bool m_Replayed;
+        Rects m_Listed;
+    };
+    const std::vector<CStep> steps = {
+        {"the first page is drawn", &red, false, {{0, 0, 64, 32}, {0, 32, 64, 64}}},
+        // The cells' marks take in the frame before's, which marked them whole.
+        {"the second page is drawn over it", &blue, false, {{0, 0, 64, 32}}},
+        {"the first page stands in over the second", &red, true, {kArea}},
+        {"the second page stands in over the first", &blue, true, {kArea}},
+        {"a third page, drawn as the first", &redAgain, false, {kArea}},
+        {"the first page stands in over the same pixels: nothing to list", &red, true, {}},
+        {"the third page stands in over the same pixels", &redAgain, true, {}},
+        {"the second page again", &blue, true, {kArea}},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        EXPECT_EQ(show(*step.m_Page, m_Output), step.m_Replayed);
+        EXPECT_EQ(m_Listed, step.m_Listed);
+        EXPECT_TRUE(m_OutputRight) << "the output equals the page drawn plainly";
+    }
+
+    // Two outputs in turn, each brought up to date with the changes of both frames.
+    m_Screen.SetHistoryLength(2);
+    m_Screen.MarkAllDirty();
+    CFrame outputs[2];
+    outputs[0].Create(64, 64, 32);
+    outputs[1].Create(64, 64, 32);
+    const CPage* order[] = {&red, &blue, &red, &redAgain, &blue, &blue, &red, &redAgain, &red, &blue};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        show(*order[i], outputs[i % 2]);
+        EXPECT_TRUE(m_OutputRight);
+    }
+}
+
+// Pages whose drawings hold more pixels than the pool keeps of older pages (two whole
+// back buffers each, one drawn over the other), each frame ending with the restore as a
+// session's does: the page left last is kept whole and its next showing stands in
+// whole; a page left before it goes from the pool when another one is left.
+TEST_F(RetainedDrawingFrames, ThePageLeftLastStaysWholeInThePoolAndOlderPagesGo)
+{
+    struct CPage
+    {
+        int32_t m_Id;
+        CColor m_Colors[2];
+    };
+    const CPage a{0, {kRed, kBlue}};
+    const CPage b{1, {kGreen, kRed}};
+    const CPage c{2, {kBlue, kGreen}};
+    const CIntRect whole{0, 0, 64, 64};
+    std::vector<std::unique_ptr<CRetainedDrawing>> shown;
+    m_Screen.Clear();
+    // The page before goes with its drawings; answers how many of the page's stood in.
+    const auto show = [&](const CPage& page) {
+        shown.clear();
+        int replayed = 0;
+        for (int32_t i = 0; i < 2; ++i) {
+            shown.push_back(std::make_unique<CRetainedDrawing>());
+            CRetainedDraw retained(&m_Screen, shown.back().get());
+            retained.Key() << page.m_Id << i << page.m_Colors[i].GetValue() << whole;
+            if (retained.Replay())
+                ++replayed;
+            else
+                m_Screen.FillRect(whole, page.m_Colors[i]);
+        }
+        m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.EndFrame();
+        m_Screen.Clear();
+        CFrame expected;
+        expected.Create(64, 64, 32);
+        expected.FillRect(whole, page.m_Colors[1]);
+        m_OutputRight = FrameToRgba(m_Output) == FrameToRgba(expected);
+        return replayed;
+    };
+    struct CStep
+    {
+        const char* m_Name;
+        const CPage* m_Page;
+        int m_Replayed;
+    };
+    const std::vector<CStep> steps = {
+        {"the first page is drawn", &a, 0},
+        {"the second page is drawn", &b, 0},
+        {"the first page, left last, stands in whole", &a, 2},
+        {"the second page stands in whole", &b, 2},
+        {"a third page is drawn: the first goes from the pool", &c, 0},
+        {"the second page, left last, stands in whole", &b, 2},
+        {"the first page is drawn again", &a, 0},
+    };
+    for (const CStep& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        EXPECT_EQ(show(*step.m_Page), step.m_Replayed);
+        EXPECT_TRUE(m_OutputRight) << "the output equals the page drawn plainly";
+    }
 }
 
 // Before the first restore the back buffer's cells are of unknown content: a drawing

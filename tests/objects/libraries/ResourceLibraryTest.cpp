@@ -1,8 +1,10 @@
 #include "objects/libraries/ResourceLibrary.h"
 
 #include "objects/libraries/LibraryItemState.h"
+#include "objects/libraries/ResourceLibraryEntry.h"
 #include "objects/libraries/ResourceLibraryRegistry.h"
 #include "objects/lists/FolderTree.h"
+#include "runtime/os/FileServices.h"
 #include "tests/objects/libraries/LibraryTestSupport.h"
 #include "tests/support/SinkRecorder.h"
 
@@ -399,6 +401,47 @@ TEST_F(ResourceLibraryTest, ANewSourceCountsAsAChangeBeforeItsRescanRuns)
     library.SetSource(nullptr, "Resources", 0);
     EXPECT_NE(library.GetChangeCount(), scanned);
     EXPECT_FALSE(library.IsUpToDate());
+}
+
+// Each item keeps what the listing told of its file: a loose file's size and time and
+// that the disk gave it, an archive entry's size and time. Only while the items are
+// those of the last scan, each of a file of its own.
+TEST_F(ResourceLibraryTest, EachItemKnowsTheFileItWasListedFrom)
+{
+    const std::string loose = RecordText("Loose");
+    const std::string zipped = RecordText("Zipped, longer");
+    Put("Resources/Loose.gameinfo.txt", loose);
+    MountArchive("data.zip", {{"Resources/Zipped.gameinfo.txt", zipped}});
+    CRecordLibrary& library = Open();
+    ASSERT_EQ(ItemNames(library), (Names{"Loose", "Zipped"}));
+    const CListedFile* looseFile = library.GetListedFile(0);
+    const CListedFile* zippedFile = library.GetListedFile(1);
+    ASSERT_NE(looseFile, nullptr);
+    ASSERT_NE(zippedFile, nullptr);
+    EXPECT_TRUE(looseFile->m_OnDisk);
+    EXPECT_EQ(looseFile->m_Size, loose.size());
+    EXPECT_EQ(looseFile->m_Time, CFileSystem::GetFileTime("Resources/Loose.gameinfo.txt", 0, kFileTimeWrite));
+    EXPECT_FALSE(zippedFile->m_OnDisk);
+    EXPECT_EQ(zippedFile->m_Size, zipped.size());
+    EXPECT_EQ(zippedFile->m_Time, CFileSystem::GetFileTime("Resources/Zipped.gameinfo.txt", 0, kFileTimeWrite));
+    EXPECT_EQ(library.GetListedFile(2), nullptr);
+
+    // Loading changes nothing; an unload or an added item does, until the next scan.
+    ASSERT_NE(library.GetItem(0), nullptr);
+    EXPECT_NE(library.GetListedFile(0), nullptr);
+    library.UnloadItem(0);
+    EXPECT_EQ(library.GetListedFile(1), nullptr);
+    library.SetSource(nullptr, "Resources", 0);
+    EXPECT_NE(library.GetListedFile(1), nullptr);
+    ASSERT_GE(library.AddItem(CStr("Added")), 0);
+    EXPECT_EQ(library.GetListedFile(0), nullptr);
+
+    // Two files that make one item: no item stands for one file.
+    Put("Resources/-Loose.gameinfo.txt", loose);
+    library.SetSource(nullptr, "Resources", 0);
+    ASSERT_EQ(ItemNames(library), (Names{"Loose", "Zipped"}));
+    for (int32_t i = 0; i < 2; ++i)
+        EXPECT_EQ(library.GetListedFile(i), nullptr) << i;
 }
 
 TEST_F(ResourceLibraryTest, AddItemMakesAndSavesANewItem)
