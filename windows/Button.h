@@ -86,6 +86,8 @@ public:
     bool IsShowPressedOnce() const { return m_ShowPressedOnce; }
     // Pressed with the pointer inside, just clicked, or checked.
     bool HasPressedLook() const { return (m_Pressed && m_PointerInside) || m_ShowPressedOnce || IsChecked() != 0; }
+    // The pressed look's drawings are kept apart from the others'.
+    int32_t GetRetainedLook() const override { return HasPressedLook() ? 1 : 0; }
     int32_t GetAlignment() const { return m_Alignment; }
     CFrame* GetPicture() const { return m_pPicture; }
     CFrame* GetPressedPicture() const { return m_pPressedPicture; }

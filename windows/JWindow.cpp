@@ -127,8 +127,9 @@ CJWindow::~CJWindow()
 CRetainedDrawing* CJWindow::GetRetainedDrawing(ERetainedPart part)
 {
     if (!m_pRetained)
-        m_pRetained = new (std::nothrow) CRetainedDrawing[kRetainedPartCount];
-    return m_pRetained ? &m_pRetained[part] : nullptr;
+        m_pRetained = new (std::nothrow) CRetainedDrawing[kRetainedPartCount * kRetainedLookCount];
+    const int32_t look = GetRetainedLook() == 1 ? 1 : 0;
+    return m_pRetained ? &m_pRetained[look * kRetainedPartCount + part] : nullptr;
 }
 
 void AddColorToKey(CDrawKey& key, const CColor& color) { key << color.GetValue() << color.m_Rgb565; }

@@ -389,7 +389,14 @@ public:
         kRetainedPicture,
         kRetainedPartCount,
     };
+    // The part's drawing for the look the window has now (GetRetainedLook).
     CRetainedDrawing* GetRetainedDrawing(ERetainedPart part);
+    // A window that takes two looks in turn (a button pressed and not) keeps the
+    // drawings of each apart, so that one look does not draw over the other's: the look
+    // a page's button had before its last press is kept with the page, and replayed when
+    // the page shows again with the pointer over it. 0 or 1.
+    static constexpr int32_t kRetainedLookCount = 2;
+    virtual int32_t GetRetainedLook() const { return 0; }
     // What DrawCaption depends on, for a retained drawing's key: the font, the caption,
     // its shortcut, the highlight colour, the height, the bevel and the dimmed look.
     void AddCaptionToKey(CDrawKey& key);
@@ -452,7 +459,7 @@ protected:
     CJWindow* m_pPreviousSibling = nullptr;
     bool m_ClosePending = false;
     CJScrollState* m_pScrollState = nullptr;
-    // kRetainedPartCount drawings, made on first use.
+    // kRetainedPartCount drawings for each look, made on first use.
     CRetainedDrawing* m_pRetained = nullptr;
 
 private:

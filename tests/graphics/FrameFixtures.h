@@ -1,9 +1,12 @@
 #pragma once
 
+#include "blit/NormalBlitType.h"
 #include "blit/PixelAccess.h"
+#include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/Frame.h"
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -98,3 +101,39 @@ private:
 
 // The value a pixel of `depth` bits can hold.
 inline uint32_t PixelMask(int32_t depth) { return depth >= 32 ? 0xffffffffu : (1u << depth) - 1; }
+
+// A menu session's back buffer of 16 bits over a plain background of one byte (changes
+// compared, the restore deferred, one frame of history), restored once, and the output
+// its frames are copied into.
+class CSessionBackBuffer
+{
+public:
+    CSessionBackBuffer(int32_t width, int32_t height, uint8_t backgroundByte)
+    {
+        m_Background.Create(width, height, 16);
+        std::memset(m_Background.GetPixels(), backgroundByte, size_t(width) * size_t(height) * 2);
+        m_Screen.SetChangeDetection(true);
+        m_Screen.SetHistoryLength(1);
+        m_Screen.SetDeferredRestore(true);
+        m_Screen.Resize(width, height, 16);
+        m_Screen.SetBackground(&m_Background);
+        m_Screen.Clear();
+        m_Output.Create(width, height, 16);
+    }
+    CDirtyRectFrame& Screen() { return m_Screen; }
+    CFrame& Output() { return m_Output; }
+    // What was drawn since the last restore, as a session ends its frame: the changes
+    // listed and copied into the output, the frame ended, the restore.
+    void EndFrame()
+    {
+        m_Screen.BuildUpdateRects(m_Output, 0, 0);
+        m_Screen.CopyDirtyToOutput(m_Output, 0, 0, &GetNormalBlitType());
+        m_Screen.EndFrame();
+        m_Screen.Clear();
+    }
+
+private:
+    CFrame m_Background;
+    CDirtyRectFrame m_Screen;
+    CFrame m_Output;
+};

@@ -1,8 +1,7 @@
 #include "windows/GridWindow.h"
 
-#include "blit/NormalBlitType.h"
-#include "graphics/frames/DirtyRectFrame.h"
 #include "graphics/frames/RetainedDrawing.h"
+#include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/FrameTestSupport.h"
 #include "tests/support/ScriptedInput.h"
 #include "runtime/messages/Callback.h"
@@ -278,19 +277,9 @@ public:
 // same.
 TEST(GridWindowRows, AreDrawnAgainOnlyWhenWhatTheyShowChanges)
 {
-    CFrame background;
-    background.Create(320, 200, 16);
-    std::memset(background.GetPixels(), 0x5a, 320 * 200 * 2);
-    CDirtyRectFrame screen;
-    screen.SetChangeDetection(true);
-    screen.SetHistoryLength(1);
-    screen.SetDeferredRestore(true);
-    screen.Resize(320, 200, 16);
-    screen.SetBackground(&background);
-    screen.Clear();
-    CFrame output;
-    output.Create(320, 200, 16);
-    CScriptedInput input(&screen, nullptr);
+    CSessionBackBuffer back(320, 200, 0x5a);
+    CFrame& output = back.Output();
+    CScriptedInput input(&back.Screen(), nullptr);
     auto* header = new CJHeader(&input.Screen());
     input.Screen().AddChild(header, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
     header->SetRect({20, 10, 220, 30});
@@ -308,10 +297,7 @@ TEST(GridWindowRows, AreDrawnAgainOnlyWhenWhatTheyShowChanges)
         SCOPED_TRACE("frame " + std::to_string(++frames));
         const int32_t before = grid->m_Draws;
         input.Draw();
-        screen.BuildUpdateRects(output, 0, 0);
-        screen.CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
-        screen.EndFrame();
-        screen.Clear();
+        back.EndFrame();
         for (int32_t row = grid->GetScrollY() / 16; row < (grid->GetScrollY() + 64) / 16; ++row) {
             uint16_t pixel = 0;
             std::memcpy(&pixel, PixelAt(output, 30, 30 + row * 16 - grid->GetScrollY() + 8), 2);

@@ -8,6 +8,7 @@
 #include "graphics/frames/Frame.h"
 #include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/ImageTestFixture.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/windows/SkinFixtures.h"
 #include "windows/Bevel.h"
@@ -303,6 +304,13 @@ class CLookButton : public CJButton
 public:
     using CJButton::CJButton;
     void SetLook(bool pressed, bool inside) { SetPressState(pressed, inside); }
+    // The caption is drawn only when the button's content is not replayed.
+    void DrawCaption(CFrameInterface* frame, int32_t x, int32_t y, int32_t justification) override
+    {
+        ++m_Captions;
+        CJButton::DrawCaption(frame, x, y, justification);
+    }
+    int32_t m_Captions = 0;
 };
 
 TEST_F(SkinDrawing, AButtonWearsThePressedOrHoverBorderOnlyWhenTheSkinHasOne)
@@ -495,6 +503,59 @@ TEST_F(SkinDrawing, DrawingBeyondTheWindowStaysInsideTheTarget)
     }
     input.Draw();
     EXPECT_TRUE(canvas.CanariesIntact());
+}
+
+// Over a menu session's back buffer, a button keeps the drawings of its pressed look
+// apart from the others': pressed and released, it replays each look instead of drawing
+// it again, and a new button in the same place (its page shown again) replays the look
+// the old one had before its last press, which the old one left to the back buffer's
+// pool with its page. What reaches the copy out is each look as drawn.
+TEST_F(SkinDrawing, AButtonReplaysEachOfItsLooksAndItsPageShownAgainReplaysTheHoveredOne)
+{
+    ASSERT_NE(Plain(), nullptr);
+    CSessionBackBuffer back(120, 60, 0x5a);
+    const CFrame& output = back.Output();
+    CJThemeWindow theme("Plain");
+    const auto make = [&theme] {
+        auto* button = new CLookButton(&theme, "OK");
+        button->SetSize(80, 30);
+        return button;
+    };
+    std::unique_ptr<CLookButton> button(make());
+    const struct
+    {
+        const char* m_Name;
+        bool m_NewButton;
+        bool m_Pressed;
+        bool m_Inside;
+        bool m_Drawn;
+        int m_SameAs; // the step whose copy out this one's equals, or -1
+    } steps[] = {
+        {"hovered", false, false, true, true, -1},
+        {"pressed", false, true, true, true, -1},
+        {"hovered again", false, false, true, false, 0},
+        {"pressed again", false, true, true, false, 1},
+        {"its page shown again, hovered", true, false, true, false, 0},
+        {"the pointer gone", false, false, false, true, -1},
+    };
+    std::vector<std::vector<uint8_t>> copies;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        if (step.m_NewButton)
+            button.reset(make());
+        button->SetLook(step.m_Pressed, step.m_Inside);
+        const int32_t before = button->m_Captions;
+        button->Draw(&back.Screen());
+        EXPECT_EQ(button->m_Captions > before, step.m_Drawn);
+        back.EndFrame();
+        copies.emplace_back(output.GetPixels(), output.GetPixels() + 120 * 60 * 2);
+        if (step.m_SameAs >= 0) {
+            EXPECT_EQ(copies.back(), copies[size_t(step.m_SameAs)]);
+        }
+        ZmWriteTestPicture(std::string("button-looks-") + std::to_string(copies.size() - 1), output, 4);
+    }
+    EXPECT_NE(copies[0], copies[1]) << "the hovered and the pressed look differ";
+    EXPECT_NE(copies[0], copies[5]) << "the hovered and the plain look differ";
 }
 
 } // namespace
