@@ -4,6 +4,7 @@
 #include "windows/JWindow.h"
 #include "windows/ListRows.h"
 
+class CDrawKey;
 class CFolderTreeInterface;
 class CJHeader;
 class CJScrollBar;
@@ -217,6 +218,12 @@ private:
     static CStr TabField(const CStr& text, uint32_t field);
 
     void Construct(uint32_t widthUnits, int32_t sorted);
+    // What DrawRows draws depends on, for its retained drawing's key.
+    void AddItemsToKey(CDrawKey& key, int32_t bevelStyle, bool caret);
+    // The rows at least partly inside the margins: [first, last).
+    void ShownRows(int64_t& first, int64_t& last);
+    // The bevel, the selection bar, the type-ahead's mark and the shown rows.
+    void DrawRows(CFrameInterface* frame, int32_t bevelStyle, bool caret);
     void SizeToRows();
     bool MoveSelection(uint32_t key);
     CFrame* Icon(int32_t which);

@@ -1,6 +1,7 @@
 #include "windows/ListBox.h"
 
 #include "blit/NormalBlitType.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/Frame.h"
 #include "graphics/text/Font.h"
@@ -62,6 +63,75 @@ void CJListBox::DrawItems(CFrameInterface* frame, int32_t bevelStyle)
     std::optional<CDimmedLook> dimmed;
     if (!IsEnabledWithParent())
         dimmed.emplace();
+    if (GetRow(m_Selection) && m_TypeAhead.IsNotEmpty() &&
+        PlatformTickCount() - m_LastKeyTime > kTypeAheadMilliseconds)
+        m_TypeAhead.Empty();
+    // The type-ahead's caret blinks on a single-line list.
+    const bool caret = m_TypeAhead.IsNotEmpty() && m_SingleLine && m_Focused && m_VisibleRows == 1 &&
+                       IsEnabledWithParent() && (PlatformTickCount() & kTickCaretBit);
+    {
+        // The rows come out the same frame after frame while what they show, the
+        // selection, the scroll and the look stay.
+        CRetainedDraw retained(frame, GetRetainedDrawing(kRetainedContent));
+        AddItemsToKey(retained.Key(), bevelStyle, caret);
+        if (!retained.Replay())
+            DrawRows(frame, bevelStyle, caret);
+    }
+    {
+        CWindowDispatchScope scope;
+        CJWindow::Draw(frame);
+        if (IsWindowGone(this))
+            return;
+    }
+    ScrollStep();
+}
+
+void CJListBox::AddItemsToKey(CDrawKey& key, int32_t bevelStyle, bool caret)
+{
+    AddLookToKey(key);
+    AddColorToKey(key, m_HighlightColor);
+    const int32_t rowHeight = GetRowHeight();
+    key << bevelStyle << caret << m_DrawBevel << m_SingleLine << m_NoIcons << m_HasFolders << m_AllFolders
+        << m_FirstBranchStyle << m_DepthOffset << m_RowSpacing << GetListMargin() << rowHeight << GetIndentWidth()
+        << GetIconWidth() << GetInnerHeight() << m_Scroll << m_Selection << m_VisibleRows << m_Rows.GetCount()
+        << m_ScreenRect << m_TypeAhead << m_MatchOffset << (m_pScrollBar != nullptr);
+    if (m_TypeAhead.IsNotEmpty() && GetRow(m_Selection))
+        key << RowText(uint32_t(m_Selection));
+    if (m_pScrollBar)
+        key << m_pScrollBar->GetRect();
+    const uint32_t columns = m_pHeader ? m_pHeader->GetColumnCount() : 0;
+    key << columns;
+    if (columns > 1) {
+        key << m_pHeader->GetTextMargin();
+        for (uint32_t c = 0; c < columns; ++c) {
+            const CHeaderColumn& column = *m_pHeader->GetColumn(int32_t(c));
+            key << column.m_Left << column.m_Width << column.m_Justification << column.m_DigitsColumn;
+        }
+    }
+    int64_t first = 0;
+    int64_t last = 0;
+    ShownRows(first, last);
+    CStr text;
+    for (int64_t r = first; r < last; ++r) {
+        const CListRow& row = m_Rows[uint32_t(r)];
+        GetItemText(text, int32_t(r));
+        key << text << row.m_Depth << row.m_HasChildren << row.m_Expanded << row.m_LastChildMask
+            << (!m_pModel || m_pModel->IsEntryEnabled(row.m_Key)) << (r > 0 ? m_Rows[uint32_t(r - 1)].m_Depth : -1);
+    }
+}
+
+void CJListBox::ShownRows(int64_t& first, int64_t& last)
+{
+    const int32_t rowHeight = GetRowHeight();
+    first = last = 0;
+    if (rowHeight <= 0 || !m_Rows.GetCount())
+        return;
+    first = std::max<int64_t>(m_Scroll, 0) / rowHeight;
+    last = std::min<int64_t>(m_Rows.GetCount(), (int64_t(m_Scroll) + GetInnerHeight() + rowHeight - 1) / rowHeight);
+}
+
+void CJListBox::DrawRows(CFrameInterface* frame, int32_t bevelStyle, bool caret)
+{
     if (m_DrawBevel)
         DrawBevel(m_pFont, frame, CIntRect{0, 0, m_ContentWidth, m_ContentHeight}, m_HighlightColor, m_FocusColor,
                   bevelStyle, kBevelAllSides, false);
@@ -76,8 +146,6 @@ void CJListBox::DrawItems(CFrameInterface* frame, int32_t bevelStyle)
         const int32_t y = SaturateToInt32(int64_t(margin) + int64_t(m_Selection) * rowHeight - m_Scroll);
         if (m_VisibleRows > 1 || count == 1)
             DrawSelectionBar(frame, y);
-        if (m_TypeAhead.IsNotEmpty() && PlatformTickCount() - m_LastKeyTime > kTypeAheadMilliseconds)
-            m_TypeAhead.Empty();
         if (m_TypeAhead.IsNotEmpty() && m_pFont) {
             const CStr text = RowText(uint32_t(m_Selection));
             const unsigned typed = m_TypeAhead.GetLength();
@@ -86,17 +154,17 @@ void CJListBox::DrawItems(CFrameInterface* frame, int32_t bevelStyle)
             const int64_t right = x + m_pFont->GetTextWidth(text.Mid(unsigned(m_MatchOffset), typed));
             frame->FillRect(CIntRect{SaturateToInt32(x), y, SaturateToInt32(right), SaturateToInt32(int64_t(y) + rowHeight)},
                             m_HighlightColor);
-            if (m_SingleLine && m_Focused && m_VisibleRows == 1 && IsEnabledWithParent() &&
-                (PlatformTickCount() & kTickCaretBit))
+            if (caret)
                 frame->DrawLine(SaturateToInt32(right), 1, SaturateToInt32(right), m_ContentHeight - 2,
                                 m_HighlightColor);
         }
     }
 
-    if (rowHeight > 0 && count) {
+    int64_t first = 0;
+    int64_t last = 0;
+    ShownRows(first, last);
+    if (first < last) {
         const int64_t inner = GetInnerHeight();
-        const int64_t first = std::max<int64_t>(m_Scroll, 0) / rowHeight;
-        const int64_t last = std::min<int64_t>(count, (int64_t(m_Scroll) + inner + rowHeight - 1) / rowHeight);
         const bool tree = m_HasFolders && !plain;
         const CNarrowedClip clip(frame, CIntRect{0, margin, m_ContentWidth, SaturateToInt32(int64_t(margin) + inner)});
         for (int64_t r = first; r < last; ++r) {
@@ -134,13 +202,6 @@ void CJListBox::DrawItems(CFrameInterface* frame, int32_t bevelStyle)
             }
         }
     }
-    {
-        CWindowDispatchScope scope;
-        CJWindow::Draw(frame);
-        if (IsWindowGone(this))
-            return;
-    }
-    ScrollStep();
 }
 
 void CJListBox::DrawSelectionBar(CFrameInterface* frame, int32_t y)

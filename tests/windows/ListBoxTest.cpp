@@ -6,9 +6,12 @@
 #include "objects/lists/FolderTree.h"
 #include "objects/lists/NamedStringList.h"
 #include "runtime/files/FileSystem.h"
+#include "tests/graphics/FrameFixtures.h"
 #include "tests/graphics/ImageTestFixture.h"
+#include "tests/support/PngWriter.h"
 #include "tests/support/ScriptedInput.h"
 #include "tests/support/TempFolder.h"
+#include "tests/windows/SkinFixtures.h"
 #include "windows/Header.h"
 #include "windows/ScrollBar.h"
 
@@ -458,6 +461,82 @@ TEST_F(ListBox, FolderIconsComeFromTheIconLibraryAndAreLookedUpAgainWhenItChange
         EXPECT_EQ(box->GetWidest(), withIcons - 12);
     }
     CFileSystem::Reset();
+}
+
+// Lists drawn with the default face.
+class ListBoxRetained : public CSampleSkinTest
+{
+protected:
+    void SetUp() override
+    {
+        CSampleSkinTest::SetUp();
+        Prepare(m_Font, "!default.ttf", 12);
+    }
+
+    CFont m_Font;
+};
+
+// Over a menu session's back buffer a list keeps the drawing of its rows: a frame that
+// changes nothing replays it, and every change of what the rows show draws them again,
+// as a list made afresh in that state draws them.
+TEST_F(ListBoxRetained, ReplaysItsRowsUntilWhatTheyShowChanges)
+{
+    CSessionBackBuffer back(200, 240, 0x5a);
+    CScriptedInput input(&back.Screen(), &m_Font);
+    CNamedStringList names;
+    for (const char* name : {"r0", "r1", "r2", "r3", "r4", "r5", "r6"})
+        names.Add(name, 0);
+    CNamedStringList others;
+    for (const char* name : {"r0", "r1", "another", "r3", "r4"})
+        others.Add(name, 0);
+    const auto make = [&](int32_t top) {
+        auto* box = new CRecordingListBox(&input.Screen(), &names, nullptr, 40, 0);
+        input.Screen().AddChild(box, kPlaceNone, nullptr, 0, 0, kPlaceNoGrow);
+        box->SetPosition(10, top);
+        box->SetVisibleRows(4);
+        box->SetSize(120, box->GetHeight());
+        return box;
+    };
+    CRecordingListBox* box = make(10);
+    using Change = void (*)(CJListBox& box, CNamedStringList& others);
+    const struct
+    {
+        const char* m_Name;
+        Change m_Change;
+        bool m_Drawn;
+    } steps[] = {
+        {"first drawn", [](CJListBox&, CNamedStringList&) {}, true},
+        {"nothing changed", [](CJListBox&, CNamedStringList&) {}, false},
+        {"a row selected", [](CJListBox& b, CNamedStringList&) { b.SelectIndex(1, true); }, true},
+        {"scrolled", [](CJListBox& b, CNamedStringList&) { b.SetScroll(9); b.SetScrollTarget(9); }, true},
+        {"other items", [](CJListBox& b, CNamedStringList& n) { b.SetNamedList(&n, nullptr); b.SelectIndex(1, true); },
+         true},
+        {"the list disabled", [](CJListBox& b, CNamedStringList&) { b.SetEnabled(false); }, true},
+        {"nothing changed again", [](CJListBox&, CNamedStringList&) {}, false},
+    };
+    // A list made afresh takes every change made so far.
+    std::vector<Change> changes;
+    int index = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.m_Name);
+        step.m_Change(*box, others);
+        changes.push_back(step.m_Change);
+        CRecordingListBox* fresh = make(130);
+        for (const Change change : changes)
+            change(*fresh, others);
+        box->m_Drawn.clear();
+        input.Draw();
+        back.EndFrame();
+        EXPECT_EQ(!box->m_Drawn.empty(), step.m_Drawn);
+        ASSERT_LE(box->GetHeight(), 110);
+        const CFrame& output = back.Output();
+        ZmWriteTestPicture(std::string("list-retained-") + std::to_string(index++), output, 2);
+        // Rows of 200 pixels of two bytes, from x 10.
+        const auto row = [&output](int32_t y) { return output.GetPixels() + size_t(y) * 400 + 20; };
+        for (int32_t y = 0; y < box->GetHeight(); ++y)
+            ASSERT_EQ(std::memcmp(row(10 + y), row(130 + y), size_t(box->GetWidth()) * 2), 0) << "row " << y;
+        fresh->Destroy();
+    }
 }
 
 } // namespace
