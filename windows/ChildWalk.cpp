@@ -3,8 +3,8 @@
 #include "runtime/strings/SmallBlockPool.h"
 #include "windows/JWindow.h"
 
-#include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -18,7 +18,8 @@ struct CDeferredBlock
 struct CDispatchState
 {
     uint32_t m_Depth = 0;
-    std::vector<const CJWindow*> m_Gone;
+    // A page switch takes hundreds of windows away in one dispatch.
+    std::unordered_set<const CJWindow*> m_Gone;
     std::vector<CDeferredBlock> m_Deferred;
 };
 
@@ -50,21 +51,21 @@ bool CWindowDispatchScope::IsOpen() { return State().m_Depth != 0; }
 bool IsWindowGone(const CJWindow* window)
 {
     const CDispatchState& state = State();
-    return !state.m_Gone.empty() && std::find(state.m_Gone.begin(), state.m_Gone.end(), window) != state.m_Gone.end();
+    return !state.m_Gone.empty() && state.m_Gone.count(window) != 0;
 }
 
 void NoteWindowGone(const CJWindow* window)
 {
     CDispatchState& state = State();
     if (state.m_Depth != 0)
-        state.m_Gone.push_back(window);
+        state.m_Gone.insert(window);
 }
 
 void NoteWindowBorn(const CJWindow* window)
 {
     CDispatchState& state = State();
     if (!state.m_Gone.empty())
-        state.m_Gone.erase(std::remove(state.m_Gone.begin(), state.m_Gone.end(), window), state.m_Gone.end());
+        state.m_Gone.erase(window);
 }
 
 bool DeferWindowMemory(void* block, size_t size)

@@ -39,12 +39,24 @@ int32_t Smallest(int32_t a, int32_t b, int32_t c)
 constexpr uint32_t kMostPooled = 512;
 
 // FNV-1a over a drawing's key: the pool compares keys only when this matches.
+// Eight bytes a step: keys run to hundreds of bytes, and a page shown again hashes
+// hundreds of them.
 uint64_t HashKey(const uint8_t* bytes, size_t size)
 {
-    uint64_t hash = 14695981039346656037ull;
-    for (size_t i = 0; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 1099511628211ull;
-    return hash;
+    const auto mix = [](uint64_t hash, uint64_t word) {
+        hash = (hash ^ word) * 0x9e3779b97f4a7c15ull;
+        return hash ^ (hash >> 29);
+    };
+    uint64_t hash = 14695981039346656037ull ^ size;
+    size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        hash = mix(hash, word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes + i, size - i);
+    return mix(hash, tail);
 }
 
 // A cell row of the back buffer is 64 bytes in all but the last column (32 pixels of 16
