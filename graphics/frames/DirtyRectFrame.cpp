@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -364,26 +365,22 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     }
 }
 
-void CDirtyRectFrame::SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
+void CDirtyRectFrame::Lag(int32_t index)
 {
-    CCellState& cell = m_pCells[index];
-    cell.m_Logical = content;
-    cell.m_pSource = source;
-    cell.m_Slot = slot;
-    if (cell.m_Physical == content || cell.m_Listed)
-        return;
     if (m_Lagging.Add(index) == m_Lagging.GetCount()) {
         Materialize(index);
         return;
     }
-    cell.m_Listed = true;
+    m_pCells[index].m_Listed = true;
 }
 
 void CDirtyRectFrame::Settle()
 {
     for (const int32_t index : m_Lagging) {
-        m_pCells[index].m_Listed = false;
-        Materialize(index);
+        CCellState& cell = m_pCells[index];
+        cell.m_Listed = false;
+        if (cell.m_Physical != cell.m_Logical)
+            Materialize(index);
     }
     m_Lagging.RemoveAll();
 }
@@ -410,12 +407,18 @@ void CDirtyRectFrame::SettleFindingChanges()
     for (const int32_t index : m_Lagging) {
         CCellState& cell = m_pCells[index];
         cell.m_Listed = false;
-        const CDirtyCell* extents = m_WorkGrid.GetCell(index % columns, index / columns);
+        // Given back its pixels' content since it was listed (a drawing replayed over
+        // the background it was cleared to): nothing to settle.
+        if (cell.m_Physical == cell.m_Logical)
+            continue;
         // What CellChanged would find once the pixels are in, found before: the cell's
         // part of the last frame copied out (the back buffer's pixels) against the
         // drawing's.
-        if (compare && cell.m_ComposedInFrame && cell.m_pSource && cell.m_Physical != cell.m_Logical && extents &&
-            extents->m_Dirty && (m_AllChanged || cell.m_Logical != m_pComposedContent[index])) {
+        const CDirtyCell* extents = nullptr;
+        if (compare && cell.m_ComposedInFrame && cell.m_pSource &&
+            (m_AllChanged || cell.m_Logical != m_pComposedContent[index]))
+            extents = std::as_const(m_WorkGrid).GetCell(index % columns, index / columns);
+        if (extents && extents->m_Dirty) {
             uint8_t* slot = cell.m_pSource->m_pPixels + CellSlotBytes() * cell.m_Slot;
             if (m_AllChanged || SlotDiffers(index, slot, *extents)) {
                 cell.m_ComposedInFrame = false;
@@ -449,15 +452,30 @@ bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& 
         key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0 ||
         !UnderIsAsKept(drawing))
         return false;
+    // Every grid has the cells' shape, or none: a grid without memory marks nothing.
     const int32_t columns = m_RestoreGrid.GetColumns();
-    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
+    CDirtyRectGrid* marks = m_HistoryLength > 0 && m_pMarks[m_HistoryIndex].HasCells() ? &m_pMarks[m_HistoryIndex]
+                                                                                       : nullptr;
+    const bool restore = m_RestoreGrid.HasCells();
+    const uint64_t content = drawing.m_Content;
+    const uint32_t count = drawing.m_Cells.GetCount();
+    // A drawing's cells come mostly row by row: the row is divided out only when a cell
+    // leaves the row of the one before.
+    int32_t row = 0;
+    int32_t rowStart = 0;
+    for (uint32_t i = 0; i < count; ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
-        SetLogical(cell.m_Index, drawing.m_Content, &drawing, i);
-        const int32_t column = cell.m_Index % columns;
-        const int32_t row = cell.m_Index / columns;
-        if (m_HistoryLength > 0)
-            m_pMarks[m_HistoryIndex].MarkCell(column, row, cell.m_Extents);
-        m_RestoreGrid.MarkCell(column, row, cell.m_Extents);
+        const int32_t index = cell.m_Index;
+        SetLogical(index, content, &drawing, i);
+        if (uint32_t(index - rowStart) >= uint32_t(columns)) {
+            row = index / columns;
+            rowStart = row * columns;
+        }
+        const int32_t column = index - rowStart;
+        if (marks)
+            marks->MarkCellInside(index, row, column, cell.m_Extents);
+        if (restore)
+            m_RestoreGrid.MarkCellInside(index, row, column, cell.m_Extents);
     }
     m_WorkGridCurrent = false;
     return true;

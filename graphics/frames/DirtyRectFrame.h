@@ -153,7 +153,17 @@ private:
     // into the back buffer.
     size_t CellSlotBytes() const;
     void CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame);
-    void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot);
+    void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
+    {
+        CCellState& cell = m_pCells[index];
+        cell.m_Logical = content;
+        cell.m_pSource = source;
+        cell.m_Slot = slot;
+        if (cell.m_Physical != content && !cell.m_Listed)
+            Lag(index);
+    }
+    // The cell's pixels lag behind its logical content: listed for the next settle.
+    void Lag(int32_t index);
 
     // The retained drawings kept over this back buffer.
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);

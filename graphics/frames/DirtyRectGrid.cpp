@@ -201,16 +201,8 @@ void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)
         for (int32_t column = span.m_First; column <= span.m_Last; ++column) {
             const CDirtyCell& theirs = theirRow[column];
             CDirtyCell& ours = ourRow[column];
-            if (!theirs.m_Dirty || PackedCell(theirs) == PackedCell(ours))
-                continue;
-            if (!ours.m_Dirty) {
-                ours = theirs;
-                continue;
-            }
-            ours.m_MinX = theirs.m_MinX < ours.m_MinX ? theirs.m_MinX : ours.m_MinX;
-            ours.m_MinY = theirs.m_MinY < ours.m_MinY ? theirs.m_MinY : ours.m_MinY;
-            ours.m_MaxX = theirs.m_MaxX > ours.m_MaxX ? theirs.m_MaxX : ours.m_MaxX;
-            ours.m_MaxY = theirs.m_MaxY > ours.m_MaxY ? theirs.m_MaxY : ours.m_MaxY;
+            if (theirs.m_Dirty && PackedCell(theirs) != PackedCell(ours))
+                MergeDirty(ours, theirs);
         }
     }
 }
