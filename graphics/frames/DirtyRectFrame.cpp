@@ -192,10 +192,12 @@ void CDirtyRectFrame::FreeCells()
 {
     std::free(m_pCells);
     std::free(m_pComposedContent);
+    std::free(m_pLagging);
     m_pCells = nullptr;
     m_pComposedContent = nullptr;
+    m_pLagging = nullptr;
     m_CellCount = 0;
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 void CDirtyRectFrame::ResizeCells()
@@ -220,7 +222,8 @@ void CDirtyRectFrame::ResizeCells()
         return;
     m_pCells = static_cast<CCellState*>(std::calloc(size_t(count), sizeof(CCellState)));
     m_pComposedContent = static_cast<uint64_t*>(std::calloc(size_t(count), sizeof(uint64_t)));
-    if (!m_pCells || !m_pComposedContent) {
+    m_pLagging = static_cast<int32_t*>(std::malloc(size_t(count) * sizeof(int32_t)));
+    if (!m_pCells || !m_pComposedContent || !m_pLagging) {
         FreeCells();
         return;
     }
@@ -365,24 +368,16 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     }
 }
 
-void CDirtyRectFrame::Lag(int32_t index)
-{
-    if (m_Lagging.Add(index) == m_Lagging.GetCount()) {
-        Materialize(index);
-        return;
-    }
-    m_pCells[index].m_Listed = true;
-}
-
 void CDirtyRectFrame::Settle()
 {
-    for (const int32_t index : m_Lagging) {
+    for (int32_t i = 0; i < m_LaggingCount; ++i) {
+        const int32_t index = m_pLagging[i];
         CCellState& cell = m_pCells[index];
         cell.m_Listed = false;
         if (cell.m_Physical != cell.m_Logical)
             Materialize(index);
     }
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 bool CDirtyRectFrame::SlotDiffers(int32_t index, const uint8_t* slot, const CDirtyCell& extents) const
@@ -404,7 +399,8 @@ void CDirtyRectFrame::SettleFindingChanges()
 {
     const bool compare = m_pCells && m_Composed.GetPixels() && m_pPixels;
     const int32_t columns = m_RestoreGrid.GetColumns();
-    for (const int32_t index : m_Lagging) {
+    for (int32_t i = 0; i < m_LaggingCount; ++i) {
+        const int32_t index = m_pLagging[i];
         CCellState& cell = m_pCells[index];
         cell.m_Listed = false;
         // Given back its pixels' content since it was listed (a drawing replayed over
@@ -431,7 +427,7 @@ void CDirtyRectFrame::SettleFindingChanges()
         }
         Materialize(index);
     }
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 // Retained drawings
@@ -881,19 +877,23 @@ void CDirtyRectFrame::Clear()
     Settle();
     // Everything outside the drawn areas already shows the background, so a cell that
     // a run reaches holds the background all over once the run is restored.
+    if (m_DeferredRestore) {
+        // The cells the runs would reach: every dirty cell, its extents never empty.
+        const int32_t columns = m_RestoreGrid.GetColumns();
+        if (m_pCells)
+            m_RestoreGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell&) {
+                SetLogical(row * columns + column, m_BackgroundContent, nullptr, 0);
+            });
+        m_RestoreGrid.ClearAll();
+        return;
+    }
     m_RestoreGrid.ForEachRun([&](const CIntRect& run) {
-        if (!m_DeferredRestore) {
-            if (m_pCells)
-                ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
-            RestoreRect(run);
-        }
+        if (m_pCells)
+            ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
+        RestoreRect(run);
         if (!m_pCells)
             return;
         ForEachCellIn(run, [this](int32_t index) {
-            if (m_DeferredRestore) {
-                SetLogical(index, m_BackgroundContent, nullptr, 0);
-                return;
-            }
             CCellState& cell = m_pCells[index];
             cell.m_Physical = cell.m_Logical = m_BackgroundContent;
             cell.m_pSource = nullptr;

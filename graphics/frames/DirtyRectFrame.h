@@ -159,11 +159,12 @@ private:
         cell.m_Logical = content;
         cell.m_pSource = source;
         cell.m_Slot = slot;
-        if (cell.m_Physical != content && !cell.m_Listed)
-            Lag(index);
+        // Listed for the next settle, each cell once: the list has room for all.
+        if (cell.m_Physical != content && !cell.m_Listed) {
+            m_pLagging[m_LaggingCount++] = index;
+            cell.m_Listed = true;
+        }
     }
-    // The cell's pixels lag behind its logical content: listed for the next settle.
-    void Lag(int32_t index);
 
     // The retained drawings kept over this back buffer.
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
@@ -249,8 +250,10 @@ private:
 
     CCellState* m_pCells = nullptr;
     int32_t m_CellCount = 0;
-    // Cells whose pixels may lag behind their logical content, each once.
-    CValueArray<int32_t> m_Lagging;
+    // Cells whose pixels may lag behind their logical content, each once (room for
+    // every cell).
+    int32_t* m_pLagging = nullptr;
+    int32_t m_LaggingCount = 0;
     uint64_t m_BackgroundContent = 0;
     bool m_DeferredRestore = false;
     CRetainedDrawing* m_pRecording = nullptr;

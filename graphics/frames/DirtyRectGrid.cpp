@@ -30,6 +30,7 @@ void CDirtyRectGrid::Rebuild()
     Free();
     m_CellWidth = 1 << m_ShiftX;
     m_CellHeight = 1 << m_ShiftY;
+    m_WholeCell = PackedCell(CDirtyCell{1, 0, 0, int8_t(m_CellWidth), int8_t(m_CellHeight)});
     m_Columns = m_Width > 0 ? int32_t((int64_t(m_Width) + m_CellWidth - 1) >> m_ShiftX) : 0;
     m_Rows = m_Height > 0 ? int32_t((int64_t(m_Height) + m_CellHeight - 1) >> m_ShiftY) : 0;
     if (m_Columns == 0 || m_Rows == 0) {
@@ -185,6 +186,7 @@ void CDirtyRectGrid::Swap(CDirtyRectGrid& other)
     std::swap(m_CellHeight, other.m_CellHeight);
     std::swap(m_ShiftX, other.m_ShiftX);
     std::swap(m_ShiftY, other.m_ShiftY);
+    std::swap(m_WholeCell, other.m_WholeCell);
 }
 
 void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)

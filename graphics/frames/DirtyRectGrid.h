@@ -102,10 +102,13 @@ public:
     // column), of a grid that has cells.
     void MarkCellInside(int32_t index, int32_t row, int32_t column, const CDirtyCell& extents)
     {
-        if (!extents.m_Dirty)
+        CDirtyCell& cell = m_pCells[index];
+        // A whole cell holds every extent already, and a dirty cell lies in its row's
+        // span: after a page's background most cells a drawing reaches are whole.
+        if (!extents.m_Dirty || PackedCell(cell) == m_WholeCell)
             return;
         Widen(row, column, column);
-        MergeDirty(m_pCells[index], extents);
+        MergeDirty(cell, extents);
     }
     bool HasCells() const { return m_pCells != nullptr; }
     // Grids of equal size only.
@@ -178,6 +181,8 @@ private:
     int32_t m_CellHeight = 32;
     int32_t m_ShiftX = 5;
     int32_t m_ShiftY = 5;
+    // PackedCell of a dirty cell whose extents are the whole cell.
+    uint64_t m_WholeCell = 0;
 };
 
 template <typename Visit>
