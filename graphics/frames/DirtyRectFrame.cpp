@@ -689,11 +689,8 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     return false;
 }
 
-void CDirtyRectFrame::ShareComposed(int32_t column, int32_t row)
+void CDirtyRectFrame::ShareComposed(int32_t index)
 {
-    if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
-        return;
-    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
     CCellState& cell = m_pCells[index];
     m_pComposedContent[index] = cell.m_Physical;
     cell.m_ComposedInFrame = true;
@@ -732,13 +729,28 @@ void CDirtyRectFrame::FindChanges()
         return;
     }
     SettleFindingChanges();
+    // The grids have the work grid's shape, or no cells.
     CDirtyRectGrid& changes = m_pChanges[m_ChangeSlot];
-    m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
-        if (!m_AllChanged && !CellChanged(column, row, extents))
-            return;
-        changes.MarkCell(column, row, extents);
-        ShareComposed(column, row);
-    });
+    const bool mark = changes.HasCells();
+    const bool share = m_pCells && m_Composed.GetPixels() && m_pPixels;
+    const int32_t columns = m_WorkGrid.GetColumns();
+    if (m_AllChanged) {
+        // Every marked cell changed: taken over in one merge.
+        changes.MergeFrom(m_WorkGrid);
+        if (share)
+            m_WorkGrid.ForEachDirtyCell(
+                [&](int32_t column, int32_t row, const CDirtyCell&) { ShareComposed(row * columns + column); });
+    } else {
+        m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
+            if (!CellChanged(column, row, extents))
+                return;
+            const int32_t index = row * columns + column;
+            if (mark)
+                changes.MarkCellInside(index, row, column, extents);
+            if (share)
+                ShareComposed(index);
+        });
+    }
     m_ReportGrid.CopyFrom(m_pChanges[0]);
     for (int32_t i = 1; i < m_HistoryLength; ++i)
         m_ReportGrid.MergeFrom(m_pChanges[i]);

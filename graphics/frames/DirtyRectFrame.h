@@ -201,8 +201,9 @@ private:
     // The part of the frame a cell's extents cover.
     CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;
     // The cell as it is now becomes the last frame's copied out: left in the back buffer
-    // until KeepComposed, which each write of the cell's pixels comes after.
-    void ShareComposed(int32_t column, int32_t row);
+    // until KeepComposed, which each write of the cell's pixels comes after. Only with
+    // cells, the composed copy and pixels.
+    void ShareComposed(int32_t index);
     void KeepComposed(int32_t index);
     // Every grid to the frame's size, clean.
     void ResizeGrids();
