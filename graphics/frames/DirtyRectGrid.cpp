@@ -200,6 +200,11 @@ void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)
         Widen(row, span.m_First, span.m_Last);
         const CDirtyCell* theirRow = other.m_pCells + other.m_pRowStart[row];
         CDirtyCell* ourRow = m_pCells + m_pRowStart[row];
+        // The same bytes over the span (the marks of a frame like the one before): each
+        // cell is clean in the other or the same here, and nothing changes.
+        if (std::memcmp(theirRow + span.m_First, ourRow + span.m_First,
+                        sizeof(CDirtyCell) * size_t(span.m_Last - span.m_First + 1)) == 0)
+            continue;
         for (int32_t column = span.m_First; column <= span.m_Last; ++column) {
             const CDirtyCell& theirs = theirRow[column];
             CDirtyCell& ours = ourRow[column];
