@@ -11,6 +11,7 @@
 #include <limits>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 namespace {
 
@@ -203,10 +204,12 @@ void CDirtyRectFrame::FreeCells()
 {
     std::free(m_pCells);
     std::free(m_pComposedContent);
+    std::free(m_pLagging);
     m_pCells = nullptr;
     m_pComposedContent = nullptr;
+    m_pLagging = nullptr;
     m_CellCount = 0;
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 void CDirtyRectFrame::ResizeCells()
@@ -231,7 +234,8 @@ void CDirtyRectFrame::ResizeCells()
         return;
     m_pCells = static_cast<CCellState*>(std::calloc(size_t(count), sizeof(CCellState)));
     m_pComposedContent = static_cast<uint64_t*>(std::calloc(size_t(count), sizeof(uint64_t)));
-    if (!m_pCells || !m_pComposedContent) {
+    m_pLagging = static_cast<int32_t*>(std::malloc(size_t(count) * sizeof(int32_t)));
+    if (!m_pCells || !m_pComposedContent || !m_pLagging) {
         FreeCells();
         return;
     }
@@ -376,28 +380,16 @@ void CDirtyRectFrame::CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame)
     }
 }
 
-void CDirtyRectFrame::SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
-{
-    CCellState& cell = m_pCells[index];
-    cell.m_Logical = content;
-    cell.m_pSource = source;
-    cell.m_Slot = slot;
-    if (cell.m_Physical == content || cell.m_Listed)
-        return;
-    if (m_Lagging.Add(index) == m_Lagging.GetCount()) {
-        Materialize(index);
-        return;
-    }
-    cell.m_Listed = true;
-}
-
 void CDirtyRectFrame::Settle()
 {
-    for (const int32_t index : m_Lagging) {
-        m_pCells[index].m_Listed = false;
-        Materialize(index);
+    for (int32_t i = 0; i < m_LaggingCount; ++i) {
+        const int32_t index = m_pLagging[i];
+        CCellState& cell = m_pCells[index];
+        cell.m_Listed = false;
+        if (cell.m_Physical != cell.m_Logical)
+            Materialize(index);
     }
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 bool CDirtyRectFrame::SlotDiffers(int32_t index, const uint8_t* slot, const CDirtyCell& extents) const
@@ -419,15 +411,22 @@ void CDirtyRectFrame::SettleFindingChanges()
 {
     const bool compare = m_pCells && m_Composed.GetPixels() && m_pPixels;
     const int32_t columns = m_RestoreGrid.GetColumns();
-    for (const int32_t index : m_Lagging) {
+    for (int32_t i = 0; i < m_LaggingCount; ++i) {
+        const int32_t index = m_pLagging[i];
         CCellState& cell = m_pCells[index];
         cell.m_Listed = false;
-        const CDirtyCell* extents = m_WorkGrid.GetCell(index % columns, index / columns);
+        // Given back its pixels' content since it was listed (a drawing replayed over
+        // the background it was cleared to): nothing to settle.
+        if (cell.m_Physical == cell.m_Logical)
+            continue;
         // What CellChanged would find once the pixels are in, found before: the cell's
         // part of the last frame copied out (the back buffer's pixels) against the
         // drawing's.
-        if (compare && cell.m_ComposedInFrame && cell.m_pSource && cell.m_Physical != cell.m_Logical && extents &&
-            extents->m_Dirty && (m_AllChanged || cell.m_Logical != m_pComposedContent[index])) {
+        const CDirtyCell* extents = nullptr;
+        if (compare && cell.m_ComposedInFrame && cell.m_pSource &&
+            (m_AllChanged || cell.m_Logical != m_pComposedContent[index]))
+            extents = std::as_const(m_WorkGrid).GetCell(index % columns, index / columns);
+        if (extents && extents->m_Dirty) {
             uint8_t* slot = cell.m_pSource->m_pPixels + CellSlotBytes() * cell.m_Slot;
             if (m_AllChanged || SlotDiffers(index, slot, *extents)) {
                 cell.m_ComposedInFrame = false;
@@ -440,7 +439,7 @@ void CDirtyRectFrame::SettleFindingChanges()
         }
         Materialize(index);
     }
-    m_Lagging.RemoveAll();
+    m_LaggingCount = 0;
 }
 
 // Retained drawings
@@ -461,15 +460,30 @@ bool CDirtyRectFrame::ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& 
         key.GetSize() != drawing.m_KeySize || std::memcmp(key.GetBytes(), drawing.m_pKey, key.GetSize()) != 0 ||
         !UnderIsAsKept(drawing))
         return false;
+    // Every grid has the cells' shape, or none: a grid without memory marks nothing.
     const int32_t columns = m_RestoreGrid.GetColumns();
-    for (uint32_t i = 0; i < drawing.m_Cells.GetCount(); ++i) {
+    CDirtyRectGrid* marks = m_HistoryLength > 0 && m_pMarks[m_HistoryIndex].HasCells() ? &m_pMarks[m_HistoryIndex]
+                                                                                       : nullptr;
+    const bool restore = m_RestoreGrid.HasCells();
+    const uint64_t content = drawing.m_Content;
+    const uint32_t count = drawing.m_Cells.GetCount();
+    // A drawing's cells come mostly row by row: the row is divided out only when a cell
+    // leaves the row of the one before.
+    int32_t row = 0;
+    int32_t rowStart = 0;
+    for (uint32_t i = 0; i < count; ++i) {
         const CRetainedDrawing::CCell& cell = drawing.m_Cells[i];
-        SetLogical(cell.m_Index, drawing.m_Content, &drawing, i);
-        const int32_t column = cell.m_Index % columns;
-        const int32_t row = cell.m_Index / columns;
-        if (m_HistoryLength > 0)
-            m_pMarks[m_HistoryIndex].MarkCell(column, row, cell.m_Extents);
-        m_RestoreGrid.MarkCell(column, row, cell.m_Extents);
+        const int32_t index = cell.m_Index;
+        SetLogical(index, content, &drawing, i);
+        if (uint32_t(index - rowStart) >= uint32_t(columns)) {
+            row = index / columns;
+            rowStart = row * columns;
+        }
+        const int32_t column = index - rowStart;
+        if (marks)
+            marks->MarkCellInside(index, row, column, cell.m_Extents);
+        if (restore)
+            m_RestoreGrid.MarkCellInside(index, row, column, cell.m_Extents);
     }
     m_WorkGridCurrent = false;
     return true;
@@ -687,11 +701,8 @@ bool CDirtyRectFrame::CellChanged(int32_t column, int32_t row, const CDirtyCell&
     return false;
 }
 
-void CDirtyRectFrame::ShareComposed(int32_t column, int32_t row)
+void CDirtyRectFrame::ShareComposed(int32_t index)
 {
-    if (!m_pCells || !m_Composed.GetPixels() || !m_pPixels)
-        return;
-    const int32_t index = row * m_RestoreGrid.GetColumns() + column;
     CCellState& cell = m_pCells[index];
     m_pComposedContent[index] = cell.m_Physical;
     cell.m_ComposedInFrame = true;
@@ -730,13 +741,28 @@ void CDirtyRectFrame::FindChanges()
         return;
     }
     SettleFindingChanges();
+    // The grids have the work grid's shape, or no cells.
     CDirtyRectGrid& changes = m_pChanges[m_ChangeSlot];
-    m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
-        if (!m_AllChanged && !CellChanged(column, row, extents))
-            return;
-        changes.MarkCell(column, row, extents);
-        ShareComposed(column, row);
-    });
+    const bool mark = changes.HasCells();
+    const bool share = m_pCells && m_Composed.GetPixels() && m_pPixels;
+    const int32_t columns = m_WorkGrid.GetColumns();
+    if (m_AllChanged) {
+        // Every marked cell changed: taken over in one merge.
+        changes.MergeFrom(m_WorkGrid);
+        if (share)
+            m_WorkGrid.ForEachDirtyCell(
+                [&](int32_t column, int32_t row, const CDirtyCell&) { ShareComposed(row * columns + column); });
+    } else {
+        m_WorkGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& extents) {
+            if (!CellChanged(column, row, extents))
+                return;
+            const int32_t index = row * columns + column;
+            if (mark)
+                changes.MarkCellInside(index, row, column, extents);
+            if (share)
+                ShareComposed(index);
+        });
+    }
     m_ReportGrid.CopyFrom(m_pChanges[0]);
     for (int32_t i = 1; i < m_HistoryLength; ++i)
         m_ReportGrid.MergeFrom(m_pChanges[i]);
@@ -875,19 +901,23 @@ void CDirtyRectFrame::Clear()
     Settle();
     // Everything outside the drawn areas already shows the background, so a cell that
     // a run reaches holds the background all over once the run is restored.
+    if (m_DeferredRestore) {
+        // The cells the runs would reach: every dirty cell, its extents never empty.
+        const int32_t columns = m_RestoreGrid.GetColumns();
+        if (m_pCells)
+            m_RestoreGrid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell&) {
+                SetLogical(row * columns + column, m_BackgroundContent, nullptr, 0);
+            });
+        m_RestoreGrid.ClearAll();
+        return;
+    }
     m_RestoreGrid.ForEachRun([&](const CIntRect& run) {
-        if (!m_DeferredRestore) {
-            if (m_pCells)
-                ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
-            RestoreRect(run);
-        }
+        if (m_pCells)
+            ForEachCellIn(run, [this](int32_t index) { KeepComposed(index); });
+        RestoreRect(run);
         if (!m_pCells)
             return;
         ForEachCellIn(run, [this](int32_t index) {
-            if (m_DeferredRestore) {
-                SetLogical(index, m_BackgroundContent, nullptr, 0);
-                return;
-            }
             CCellState& cell = m_pCells[index];
             cell.m_Physical = cell.m_Logical = m_BackgroundContent;
             cell.m_pSource = nullptr;

@@ -153,7 +153,18 @@ private:
     // into the back buffer.
     size_t CellSlotBytes() const;
     void CopyCellSlot(int32_t index, uint8_t* slot, bool intoFrame);
-    void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot);
+    void SetLogical(int32_t index, uint64_t content, CRetainedDrawing* source, uint32_t slot)
+    {
+        CCellState& cell = m_pCells[index];
+        cell.m_Logical = content;
+        cell.m_pSource = source;
+        cell.m_Slot = slot;
+        // Listed for the next settle, each cell once: the list has room for all.
+        if (cell.m_Physical != content && !cell.m_Listed) {
+            m_pLagging[m_LaggingCount++] = index;
+            cell.m_Listed = true;
+        }
+    }
 
     // The retained drawings kept over this back buffer.
     bool ReplayRetained(CRetainedDrawing& drawing, const CDrawKey& key);
@@ -190,8 +201,9 @@ private:
     // The part of the frame a cell's extents cover.
     CIntRect ExtentsRect(int32_t column, int32_t row, const CDirtyCell& extents) const;
     // The cell as it is now becomes the last frame's copied out: left in the back buffer
-    // until KeepComposed, which each write of the cell's pixels comes after.
-    void ShareComposed(int32_t column, int32_t row);
+    // until KeepComposed, which each write of the cell's pixels comes after. Only with
+    // cells, the composed copy and pixels.
+    void ShareComposed(int32_t index);
     void KeepComposed(int32_t index);
     // Every grid to the frame's size, clean.
     void ResizeGrids();
@@ -239,8 +251,10 @@ private:
 
     CCellState* m_pCells = nullptr;
     int32_t m_CellCount = 0;
-    // Cells whose pixels may lag behind their logical content, each once.
-    CValueArray<int32_t> m_Lagging;
+    // Cells whose pixels may lag behind their logical content, each once (room for
+    // every cell).
+    int32_t* m_pLagging = nullptr;
+    int32_t m_LaggingCount = 0;
     uint64_t m_BackgroundContent = 0;
     bool m_DeferredRestore = false;
     CRetainedDrawing* m_pRecording = nullptr;

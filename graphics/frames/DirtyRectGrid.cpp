@@ -30,6 +30,7 @@ void CDirtyRectGrid::Rebuild()
     Free();
     m_CellWidth = 1 << m_ShiftX;
     m_CellHeight = 1 << m_ShiftY;
+    m_WholeCell = PackedCell(CDirtyCell{1, 0, 0, int8_t(m_CellWidth), int8_t(m_CellHeight)});
     m_Columns = m_Width > 0 ? int32_t((int64_t(m_Width) + m_CellWidth - 1) >> m_ShiftX) : 0;
     m_Rows = m_Height > 0 ? int32_t((int64_t(m_Height) + m_CellHeight - 1) >> m_ShiftY) : 0;
     if (m_Columns == 0 || m_Rows == 0) {
@@ -185,6 +186,7 @@ void CDirtyRectGrid::Swap(CDirtyRectGrid& other)
     std::swap(m_CellHeight, other.m_CellHeight);
     std::swap(m_ShiftX, other.m_ShiftX);
     std::swap(m_ShiftY, other.m_ShiftY);
+    std::swap(m_WholeCell, other.m_WholeCell);
 }
 
 void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)
@@ -198,19 +200,16 @@ void CDirtyRectGrid::MergeFrom(const CDirtyRectGrid& other)
         Widen(row, span.m_First, span.m_Last);
         const CDirtyCell* theirRow = other.m_pCells + other.m_pRowStart[row];
         CDirtyCell* ourRow = m_pCells + m_pRowStart[row];
+        // The same bytes over the span (the marks of a frame like the one before): each
+        // cell is clean in the other or the same here, and nothing changes.
+        if (std::memcmp(theirRow + span.m_First, ourRow + span.m_First,
+                        sizeof(CDirtyCell) * size_t(span.m_Last - span.m_First + 1)) == 0)
+            continue;
         for (int32_t column = span.m_First; column <= span.m_Last; ++column) {
             const CDirtyCell& theirs = theirRow[column];
             CDirtyCell& ours = ourRow[column];
-            if (!theirs.m_Dirty || PackedCell(theirs) == PackedCell(ours))
-                continue;
-            if (!ours.m_Dirty) {
-                ours = theirs;
-                continue;
-            }
-            ours.m_MinX = theirs.m_MinX < ours.m_MinX ? theirs.m_MinX : ours.m_MinX;
-            ours.m_MinY = theirs.m_MinY < ours.m_MinY ? theirs.m_MinY : ours.m_MinY;
-            ours.m_MaxX = theirs.m_MaxX > ours.m_MaxX ? theirs.m_MaxX : ours.m_MaxX;
-            ours.m_MaxY = theirs.m_MaxY > ours.m_MaxY ? theirs.m_MaxY : ours.m_MaxY;
+            if (theirs.m_Dirty && PackedCell(theirs) != PackedCell(ours))
+                MergeDirty(ours, theirs);
         }
     }
 }

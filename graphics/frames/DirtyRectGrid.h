@@ -78,6 +78,39 @@ public:
         Widen(row, column, column);
         Merge(m_pCells[m_pRowStart[row] + column], extents.m_MinX, extents.m_MinY, extents.m_MaxX, extents.m_MaxY);
     }
+    // The cell becomes dirty with at least the extents of a dirty cell. Extents lie in
+    // 0 to 32, so the four are compared at once, a byte each in one word.
+    static void MergeDirty(CDirtyCell& cell, const CDirtyCell& extents)
+    {
+        if (!cell.m_Dirty) {
+            cell = extents;
+            return;
+        }
+        const uint32_t ours = ExtentWord(cell);
+        const uint32_t theirs = ExtentWord(extents);
+        // Per byte 0xff where ours >= theirs (no byte borrows from the next: each is
+        // under 128), then the smaller of the minima and the larger of the maxima.
+        const uint32_t atLeast = ((((ours | 0x80808080u) - theirs) & 0x80808080u) >> 7) * 0xffu;
+        const uint32_t takeTheirs = atLeast ^ 0xffff0000u;
+        const uint32_t merged = (theirs & takeTheirs) | (ours & ~takeTheirs);
+        cell.m_MinX = int8_t(merged & 0xff);
+        cell.m_MinY = int8_t((merged >> 8) & 0xff);
+        cell.m_MaxX = int8_t((merged >> 16) & 0xff);
+        cell.m_MaxY = int8_t(merged >> 24);
+    }
+    // MarkCell for a cell known to lie in the grid (row-major index = row x columns +
+    // column), of a grid that has cells.
+    void MarkCellInside(int32_t index, int32_t row, int32_t column, const CDirtyCell& extents)
+    {
+        CDirtyCell& cell = m_pCells[index];
+        // A whole cell holds every extent already, and a dirty cell lies in its row's
+        // span: after a page's background most cells a drawing reaches are whole.
+        if (!extents.m_Dirty || PackedCell(cell) == m_WholeCell)
+            return;
+        Widen(row, column, column);
+        MergeDirty(cell, extents);
+    }
+    bool HasCells() const { return m_pCells != nullptr; }
     // Grids of equal size only.
     void CopyFrom(const CDirtyRectGrid& other);
     // The cells, sizes and spans of the two grids trade places.
@@ -108,6 +141,12 @@ public:
     int32_t GetCellShiftY() const { return m_ShiftY; }
 
 private:
+    // Min x, min y, max x, max y, a byte each from the lowest.
+    static uint32_t ExtentWord(const CDirtyCell& cell)
+    {
+        return uint32_t(uint8_t(cell.m_MinX)) | (uint32_t(uint8_t(cell.m_MinY)) << 8) |
+               (uint32_t(uint8_t(cell.m_MaxX)) << 16) | (uint32_t(uint8_t(cell.m_MaxY)) << 24);
+    }
     bool IsSameShape(const CDirtyRectGrid& other) const
     {
         return m_pCells && other.m_pCells && m_Columns == other.m_Columns && m_Rows == other.m_Rows;
@@ -142,6 +181,8 @@ private:
     int32_t m_CellHeight = 32;
     int32_t m_ShiftX = 5;
     int32_t m_ShiftY = 5;
+    // PackedCell of a dirty cell whose extents are the whole cell.
+    uint64_t m_WholeCell = 0;
 };
 
 template <typename Visit>

@@ -6,6 +6,8 @@
 #include "runtime/strings/Str.h"
 
 #include <cstdlib>
+#include <iterator>
+#include <typeinfo>
 #include <utility>
 
 // CDrawKey
@@ -93,18 +95,33 @@ CRetainedDraw::CRetainedDraw(CFrameInterface* frame, CRetainedDrawing* drawing) 
 {
     if (!frame || !drawing)
         return;
-    auto* screen = dynamic_cast<CDirtyRectFrame*>(frame->GetRealFrame());
+    // Every drawing asks: the exact classes are told apart by their type alone, and
+    // only others take the full cast.
+    CFrameInterface* real = frame->GetRealFrame();
+    auto* screen = typeid(*real) == typeid(CDirtyRectFrame) ? static_cast<CDirtyRectFrame*>(real)
+                                                            : dynamic_cast<CDirtyRectFrame*>(real);
     if (!screen)
         return;
-    if (auto* proxy = dynamic_cast<COffsetClippedProxyFrame*>(frame)) {
-        if (proxy->GetTarget() != screen)
+    if (frame != screen) {
+        auto* proxy = typeid(*frame) == typeid(COffsetClippedProxyFrame) ? static_cast<COffsetClippedProxyFrame*>(frame)
+                                                                         : dynamic_cast<COffsetClippedProxyFrame*>(frame);
+        if (!proxy || proxy->GetTarget() != screen)
             return;
         m_Key << proxy->GetOffsetX() << proxy->GetOffsetY() << proxy->GetTargetClipRect();
-    } else if (frame != screen) {
-        return;
     }
     m_pFrame = screen;
-    CBlitType::ForEachBlitType([this](const CBlitType& type) { m_Key << type.GetOpacity(); });
+    // The opacities one after another, as many at a time as the buffer holds: bytes
+    // written one value at a time through the key are read back after each.
+    float opacities[64];
+    size_t count = 0;
+    CBlitType::ForEachBlitType([&](const CBlitType& type) {
+        if (count == std::size(opacities)) {
+            m_Key.Append(opacities, sizeof opacities);
+            count = 0;
+        }
+        opacities[count++] = type.GetOpacity();
+    });
+    m_Key.Append(opacities, count * sizeof(float));
 }
 
 CRetainedDraw::~CRetainedDraw()

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -130,6 +131,30 @@ TEST(DirtyRectGrid, MarksWidenTheCellsTheyTouch)
     grid.ClearAll();
     EXPECT_FALSE(grid.IsDirty(1, 0));
     EXPECT_EQ(cell->m_MaxX, 32) << "clearing keeps the extents";
+}
+
+// Every pair of extents from these, each edge on its own at 0, in between and 32: the
+// merged cell has the smaller minima and the larger maxima, whichever side holds them.
+TEST(DirtyRectGrid, MergingTakesTheSmallerMinimaAndTheLargerMaxima)
+{
+    const CDirtyCell kExtents[] = {
+        {1, 0, 0, 32, 32},  {1, 0, 0, 1, 1},    {1, 31, 31, 32, 32}, {1, 5, 0, 6, 32},
+        {1, 0, 17, 32, 18}, {1, 16, 16, 17, 17}, {1, 31, 0, 32, 1},  {1, 2, 30, 3, 32},
+    };
+    for (const CDirtyCell& a : kExtents)
+        for (const CDirtyCell& b : kExtents) {
+            CDirtyCell merged = a;
+            CDirtyRectGrid::MergeDirty(merged, b);
+            const std::vector<int> expected{1, std::min(a.m_MinX, b.m_MinX), std::min(a.m_MinY, b.m_MinY),
+                                            std::max(a.m_MaxX, b.m_MaxX), std::max(a.m_MaxY, b.m_MaxY)};
+            EXPECT_EQ((std::vector<int>{merged.m_Dirty, merged.m_MinX, merged.m_MinY, merged.m_MaxX, merged.m_MaxY}),
+                      expected)
+                << int(a.m_MinX) << "," << int(a.m_MinY) << "," << int(a.m_MaxX) << "," << int(a.m_MaxY) << " with "
+                << int(b.m_MinX) << "," << int(b.m_MinY) << "," << int(b.m_MaxX) << "," << int(b.m_MaxY);
+            CDirtyCell clean{0, 9, 9, 9, 9};
+            CDirtyRectGrid::MergeDirty(clean, b);
+            EXPECT_EQ(PackedCell(clean), PackedCell(b)) << "a clean cell takes the extents as they are";
+        }
 }
 
 TEST(DirtyRectGrid, AGridWithoutCellsMarksNothing)

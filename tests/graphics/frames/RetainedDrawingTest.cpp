@@ -10,6 +10,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -321,6 +323,79 @@ TEST(RetainedDrawing, OverCellsOfUnknownContentIsDrawnAndNotKept)
     EXPECT_TRUE(draw());
     screen.Settle();
     EXPECT_EQ(Pixel32(screen, 20, 15), (CBgra{255, 0, 0, 255}));
+}
+
+// The cells of a grid that are dirty, with their packed extents, row by row.
+std::vector<std::pair<int32_t, uint64_t>> DirtyCells(const CDirtyRectGrid& grid)
+{
+    std::vector<std::pair<int32_t, uint64_t>> cells;
+    grid.ForEachDirtyCell([&](int32_t column, int32_t row, const CDirtyCell& cell) {
+        cells.emplace_back(row * grid.GetColumns() + column, PackedCell(cell));
+    });
+    return cells;
+}
+
+// Two drawings that stand in mark the cells the same as drawing them would: over clean
+// cells, over one another's (partly, or the second inside the first), over cells marked
+// whole, in the frame's last partial column and row.
+TEST(RetainedDrawing, StandingInMarksWhatDrawingMarks)
+{
+    struct CCase
+    {
+        const char* m_Name;
+        CIntRect m_First;
+        CIntRect m_Second;
+        bool m_MarkAll;
+    };
+    const CCase cases[] = {
+        {"apart", {2, 2, 10, 9}, {40, 41, 52, 50}, false},
+        {"overlapping in part", {3, 5, 45, 20}, {20, 1, 70, 12}, false},
+        {"the second inside the first", {0, 0, 70, 50}, {33, 34, 35, 36}, false},
+        {"after everything was marked", {3, 5, 45, 20}, {20, 1, 70, 12}, true},
+        {"in the partial edge cells", {60, 44, 70, 50}, {64, 40, 70, 48}, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_Name);
+        // Both screens 70 x 50: partial cells on the right and at the bottom.
+        CDirtyRectFrame retaining;
+        CDirtyRectFrame plain;
+        for (CDirtyRectFrame* screen : {&retaining, &plain}) {
+            screen->SetChangeDetection(true);
+            screen->SetHistoryLength(1);
+            screen->SetDeferredRestore(true);
+            screen->Resize(70, 50, 32);
+        }
+        CRetainedDrawing first;
+        CRetainedDrawing second;
+        CFrame output;
+        output.Create(70, 50, 32);
+        bool replayed = false;
+        for (int frame = 0; frame < 3; ++frame) {
+            replayed = true;
+            for (CDirtyRectFrame* screen : {&retaining, &plain}) {
+                screen->Clear();
+                if (c.m_MarkAll && frame == 2)
+                    screen->MarkAllDirty();
+                for (auto [drawing, area, color] :
+                     {std::tuple{&first, c.m_First, kRed}, std::tuple{&second, c.m_Second, kBlue}}) {
+                    CRetainedDraw retained(screen, screen == &retaining ? drawing : nullptr);
+                    retained.Key() << area << color.GetValue();
+                    if (retained.Replay())
+                        continue;
+                    if (screen == &retaining)
+                        replayed = false;
+                    screen->FillRect(area, color);
+                }
+                screen->BuildUpdateRects(output, 0, 0);
+                screen->CopyDirtyToOutput(output, 0, 0, &GetNormalBlitType());
+                screen->EndFrame();
+            }
+        }
+        EXPECT_TRUE(replayed) << "both stood in in the last frame";
+        EXPECT_EQ(DirtyCells(retaining.GetRestoreGrid()), DirtyCells(plain.GetRestoreGrid()));
+        EXPECT_EQ(DirtyCells(retaining.GetPreviousMarks()), DirtyCells(plain.GetPreviousMarks()));
+        EXPECT_FALSE(DirtyCells(plain.GetRestoreGrid()).empty());
+    }
 }
 
 } // namespace
