@@ -297,15 +297,19 @@ void ClearForFullDraw(const CApiState& state, uint8_t* pixels, int32_t pitch, ui
         if (!IntersectRects(CIntRect{0, 0, width, height}, copied) || copied.IsEmpty())
             copied = CIntRect{0, 0, 0, 0};
     }
-    for (int32_t y = 0; y < height; ++y) {
+    // Rows above and below the copy whole; beside it, only where there is a letterbox.
+    const auto zeroRow = [&](int32_t y) { std::memset(pixels + ptrdiff_t(y) * pitch, 0, size_t(width) * bytes); };
+    for (int32_t y = 0; y < copied.top; ++y)
+        zeroRow(y);
+    const size_t left = size_t(copied.left) * bytes;
+    const size_t right = size_t(width - copied.right) * bytes;
+    for (int32_t y = copied.top; y < copied.bottom && (left || right); ++y) {
         uint8_t* row = pixels + ptrdiff_t(y) * pitch;
-        if (y < copied.top || y >= copied.bottom) {
-            std::memset(row, 0, size_t(width) * bytes);
-            continue;
-        }
-        std::memset(row, 0, size_t(copied.left) * bytes);
-        std::memset(row + size_t(copied.right) * bytes, 0, size_t(width - copied.right) * bytes);
+        std::memset(row, 0, left);
+        std::memset(row + size_t(copied.right) * bytes, 0, right);
     }
+    for (int32_t y = std::max(copied.bottom, 0); y < height; ++y)
+        zeroRow(y);
 }
 
 } // namespace
