@@ -157,6 +157,7 @@ CFrame* CFont::GetGlyph(uint32_t code)
         return nullptr;
     }
     m_ppGlyphs[code] = glyph;
+    m_FirstGlyph = std::min(m_FirstGlyph, code);
     GlyphLoadFilters().ApplyAll(*glyph);
     return glyph;
 }
@@ -175,6 +176,7 @@ void CFont::ClearTrueTypeGlyphs()
         delete m_ppGlyphs[i];
         m_ppGlyphs[i] = nullptr;
     }
+    m_FirstGlyph = UINT32_MAX;
 }
 
 int32_t CFont::GetCharWidth(uint32_t code)
@@ -207,11 +209,10 @@ int32_t CFont::GetLineHeight()
 {
     // The ascent first: it caches the glyph of 'A', so a fresh font answers as it will
     // later, and a layout measured first is as tall as it is drawn.
+    // The first cached glyph's.
     const int32_t ascent = GetAscent();
-    for (uint32_t i = 0; i < m_GlyphCount; ++i) {
-        if (const CFrame* glyph = m_ppGlyphs[i])
-            return glyph->GetOriginY() + ascent;
-    }
+    if (m_FirstGlyph < m_GlyphCount && m_ppGlyphs[m_FirstGlyph])
+        return m_ppGlyphs[m_FirstGlyph]->GetOriginY() + ascent;
     return ascent;
 }
 

@@ -211,6 +211,8 @@ private:
     CFontFace* m_pFace = nullptr;
     CFrame** m_ppGlyphs = nullptr;
     uint32_t m_GlyphCount = 0;
+    // The lowest code with a cached glyph; past the table when none is.
+    uint32_t m_FirstGlyph = UINT32_MAX;
     CBlitType* m_pBlitType = nullptr;
     int32_t m_BlitTypeIndex = 0;
     float m_PointSize = 12.0f;
