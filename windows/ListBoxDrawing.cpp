@@ -88,11 +88,10 @@ void CJListBox::DrawItems(CFrameInterface* frame, int32_t bevelStyle)
 
 void CJListBox::AddItemsToKey(CDrawKey& key, int32_t bevelStyle, bool caret)
 {
+    // The look holds the highlight, focus and select colours.
     AddLookToKey(key);
-    AddColorToKey(key, m_HighlightColor);
-    const int32_t rowHeight = GetRowHeight();
     key << bevelStyle << caret << m_DrawBevel << m_SingleLine << m_NoIcons << m_HasFolders << m_AllFolders
-        << m_FirstBranchStyle << m_DepthOffset << m_RowSpacing << GetListMargin() << rowHeight << GetIndentWidth()
+        << m_FirstBranchStyle << m_DepthOffset << m_RowSpacing << GetListMargin() << GetRowHeight() << GetIndentWidth()
         << GetIconWidth() << GetInnerHeight() << m_Scroll << m_Selection << m_VisibleRows << m_Rows.GetCount()
         << m_ScreenRect << m_TypeAhead << m_MatchOffset << (m_pScrollBar != nullptr);
     if (m_TypeAhead.IsNotEmpty() && GetRow(m_Selection))

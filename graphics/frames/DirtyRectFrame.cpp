@@ -39,9 +39,8 @@ int32_t Smallest(int32_t a, int32_t b, int32_t c)
 // The most drawings the pool keeps, whatever their size.
 constexpr uint32_t kMostPooled = 512;
 
-// FNV-1a over a drawing's key: the pool compares keys only when this matches.
-// Eight bytes a step: keys run to hundreds of bytes, and a page shown again hashes
-// hundreds of them.
+// A drawing's key hashed: the pool compares keys only when this matches. Eight bytes a
+// step: keys run to hundreds of bytes, and a page shown again hashes hundreds of them.
 uint64_t HashKey(const uint8_t* bytes, size_t size)
 {
     const auto mix = [](uint64_t hash, uint64_t word) {

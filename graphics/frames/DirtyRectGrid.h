@@ -69,15 +69,6 @@ public:
         cell.m_MaxX = cell.m_MaxX > right ? cell.m_MaxX : int8_t(right);
         cell.m_MaxY = cell.m_MaxY > bottom ? cell.m_MaxY : int8_t(bottom);
     }
-    // Widens one cell by the extents of a dirty cell (a clean one marks nothing).
-    void MarkCell(int32_t column, int32_t row, const CDirtyCell& extents)
-    {
-        if (!m_pCells || uint32_t(column) >= uint32_t(m_Columns) || uint32_t(row) >= uint32_t(m_Rows) ||
-            !extents.m_Dirty)
-            return;
-        Widen(row, column, column);
-        Merge(m_pCells[m_pRowStart[row] + column], extents.m_MinX, extents.m_MinY, extents.m_MaxX, extents.m_MaxY);
-    }
     // The cell becomes dirty with at least the extents of a dirty cell. Extents lie in
     // 0 to 32, so the four are compared at once, a byte each in one word.
     static void MergeDirty(CDirtyCell& cell, const CDirtyCell& extents)
@@ -98,8 +89,9 @@ public:
         cell.m_MaxX = int8_t((merged >> 16) & 0xff);
         cell.m_MaxY = int8_t(merged >> 24);
     }
-    // MarkCell for a cell known to lie in the grid (row-major index = row x columns +
-    // column), of a grid that has cells.
+    // Widens one cell by the extents of a dirty cell (a clean one marks nothing): a cell
+    // known to lie in the grid (row-major index = row x columns + column), of a grid that
+    // has cells.
     void MarkCellInside(int32_t index, int32_t row, int32_t column, const CDirtyCell& extents)
     {
         CDirtyCell& cell = m_pCells[index];
