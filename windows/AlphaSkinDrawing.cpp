@@ -209,7 +209,11 @@ void DrawAlphaFrame(CFrameInterface* frame, const CIntRect& r, const CAlphaSkinB
 // which window draws it: a window made again at the same place draws the same).
 void AddBorderToKey(CDrawKey& key, const CJWindow* window, const CIntRect& rect, const CSkinBorder* border)
 {
-    key << border << border->GetScale() << rect << GetWindowLibrariesSetCount() << (window != nullptr);
+    // A skin whose options name no border draws neither part.
+    key << border;
+    if (border)
+        key << border->GetScale();
+    key << rect << GetWindowLibrariesSetCount() << (window != nullptr);
     if (window)
         window->AddParentAreaToKey(key);
 }

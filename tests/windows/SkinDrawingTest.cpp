@@ -271,6 +271,23 @@ TEST_F(SkinDrawing, WithoutATopLeftCornerTheBackgroundIsDrawnButNoFrame)
     EXPECT_TRUE(frame.m_Fills.empty());
 }
 
+// A skin whose options name no window border (damaged data) draws nothing for it, and
+// its window's key is still made.
+TEST_F(SkinDrawing, WithoutABorderNothingIsDrawn)
+{
+    CCallFrame frame;
+    CJWindowAlphaTheme::DrawBorderedBackground(nullptr, &frame, {0, 0, 200, 100}, nullptr, true, true);
+    EXPECT_TRUE(frame.m_Draws.empty());
+    EXPECT_TRUE(frame.m_Fills.empty());
+    CSessionBackBuffer back(120, 60, 0x5a);
+    CJThemeWindow window("Plain");
+    window.SetSize(80, 30);
+    for (int pass = 0; pass < 2; ++pass) {
+        CJWindowAlphaTheme::DrawBorderedBackground(&window, &back.Screen(), {0, 0, 80, 30}, nullptr, true, false);
+        back.EndFrame();
+    }
+}
+
 TEST_F(SkinDrawing, AClassicBorderDrawsTwoRingsInItsFourColoursAroundItsFill)
 {
     CClassicSkinBorder border;
