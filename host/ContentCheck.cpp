@@ -1,11 +1,16 @@
 #include "host/ContentCheck.h"
 
+#include "host/GameFolder.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -77,8 +82,14 @@ CContentCheck::EResult CContentCheck::Poll()
 
 void CContentCheck::Stop()
 {
-    if (m_Process.IsRunning())
+    if (m_Process.IsRunning()) {
         m_Process.Stop(0);
+        std::error_code failed;
+        if (!m_Scratch.empty())
+            for (fs::directory_iterator it(m_Scratch, failed), end; !failed && it != end; it.increment(failed))
+                if (it->path().filename().string().rfind(kCheckFolderPrefix, 0) == 0)
+                    fs::remove_all(it->path(), failed);
+    }
     if (m_Result == EResult::Running)
         m_Result = EResult::Unchecked;
 }

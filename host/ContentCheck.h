@@ -29,6 +29,10 @@ public:
     int OutputFd() const { return m_Process.OutputFd(); }
     // Takes in its output; its result once it has ended (or taken too long).
     EResult Poll();
+    // A check stopped while it runs is killed and cannot remove its copy of the game
+    // folder: with a scratch folder (the $TMPDIR the check inherits, the preview's own),
+    // what such checks left there goes at each stop.
+    void SetScratchFolder(const std::string& folder) { m_Scratch = folder; }
     void Stop();
 
     // The lines it printed: errors first, then warnings, then the others, each group
@@ -39,6 +43,7 @@ public:
 private:
     CChildProcess m_Process;
     std::string m_Output;
+    std::string m_Scratch;
     EResult m_Result = EResult::Unchecked;
     std::chrono::steady_clock::time_point m_Deadline;
 };

@@ -907,10 +907,10 @@ std::pair<std::string, unsigned long> SortKey(const std::string& location)
 // empty folder beside it.
 bool MakeWorkFolder(fs::path& work, std::string& failure)
 {
-    char pattern[] = "/tmp/zm-check-XXXXXX";
-    const char* made = mkdtemp(pattern);
+    std::string pattern = TemporaryFolderBase() + "/" + kCheckFolderPrefix + "XXXXXX";
+    const char* made = mkdtemp(pattern.data());
     if (!made) {
-        failure = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+        failure = "cannot make a temporary folder in " + TemporaryFolderBase() + ": " + std::strerror(errno);
         return false;
     }
     work = made;

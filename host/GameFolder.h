@@ -15,3 +15,8 @@ inline constexpr char kGameInternetModule[] = "libZelmorantMolvixInternet.so";
 // The library file of the folder: the first of its names the folder holds, else the
 // first name.
 std::string GameLibraryPath(const std::string& folder);
+// How the folders of `zm-pack check`'s copies begin.
+constexpr char kCheckFolderPrefix[] = "zm-check-";
+// Where the tools make their temporary folders: $TMPDIR when it names an absolute
+// path, otherwise /tmp.
+std::string TemporaryFolderBase();

@@ -88,8 +88,7 @@ public:
 
     bool Make(std::string* error)
     {
-        const char* base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && base[0] == '/' ? base : "/tmp") + "/zm-preview-XXXXXX";
+        std::string pattern = TemporaryFolderBase() + "/zm-preview-XXXXXX";
         if (!mkdtemp(pattern.data())) {
             *error = "cannot make a temporary folder in " + fs::path(pattern).parent_path().string();
             return false;
@@ -241,6 +240,11 @@ bool CPreview::SetUp()
     fs::create_directories(programFiles, failed);
     fs::create_directories(copy, failed);
     setenv("ZELMORANTMOLVIX_REGISTRY_DIR", registry.c_str(), 1);
+    // So are the temporary folders: a check stopped while it runs leaves its copy here.
+    const std::string scratch = m_Private.Path() + "/tmp";
+    fs::create_directories(scratch, failed);
+    setenv("TMPDIR", scratch.c_str(), 1);
+    m_Check.SetScratchFolder(scratch);
     if (!CRegistryStore::WriteString(ERegistryHive::LocalMachine, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                      "ProgramFilesDir", programFiles.c_str())) {
         std::fprintf(stderr, "zm-preview: cannot write the private registry in %s\n", registry.c_str());

@@ -342,6 +342,33 @@ TEST(PreviewWindow, LeavesNoPrivateFolderWhenTheDisplayGoes)
     EXPECT_EQ(PrivateFolders(), std::vector<std::string>{}) << ZmReadFile(output);
 }
 
+// A check stopped while it runs is killed: what it left in the scratch folder goes with
+// it, and nothing else there.
+TEST(PreviewContentCheck, AStoppedCheckLeavesNoCopyInTheScratchFolder)
+{
+    CTestInstall install;
+    const std::string scratch = install.Host() + "/scratch";
+    fs::create_directories(scratch + "/session-file");
+    const std::string checker =
+        install.WriteFile("tools/zm-pack", "#!/bin/sh\nd=$(mktemp -d '" + scratch +
+                                                "/zm-check-XXXXXX')\ntouch \"$d/copy\"\necho started\nexec sleep 30\n");
+    fs::permissions(checker, fs::perms::owner_all);
+    CContentCheck check;
+    check.SetScratchFolder(scratch);
+    ASSERT_TRUE(check.Start(checker, install.Game()));
+    const auto deadline = CClock::now() + kLongestWait;
+    while (check.ReportLines().empty() && CClock::now() < deadline) {
+        check.Poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(check.ReportLines(), std::vector<std::string>{"started"});
+    check.Stop();
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(scratch))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"session-file"});
+}
+
 // A copy of zm-preview beside a zm-pack that answers its check as the case says.
 struct CCheckCase
 {

@@ -331,6 +331,17 @@ TEST(ContentCheckOfAFolder, WithoutTheProductIsNotAGameFolder)
 
 // The library rewrites a loose form it reads in its own writer's form and writes
 // picture caches: the check runs on a copy.
+// The copy is made below $TMPDIR: a folder the caller cleans up (zm-preview's own) takes
+// what a check stopped midway leaves.
+TEST_F(ContentCheck, MakesItsCopyBelowTmpdir)
+{
+    const std::string missing = m_Install.Host() + "/no-such-folder";
+    const CProcessRun run = m_Install.Run({"/usr/bin/env", "TMPDIR=" + missing, ZM_PACK_PATH, "check", m_Install.Game()});
+    EXPECT_NE(run.m_Status, 0);
+    EXPECT_NE((run.m_Errors + run.m_Output).find("cannot make a temporary folder in " + missing), std::string::npos)
+        << run.m_Errors << run.m_Output;
+}
+
 TEST_F(ContentCheck, WritesNothingInTheGameFolder)
 {
     CLines lines = ReadLines(std::string(kSampleResources) + kLayout);
