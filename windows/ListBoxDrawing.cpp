@@ -1,9 +1,9 @@
 #include "windows/ListBox.h"
 
 #include "blit/NormalBlitType.h"
-#include "graphics/frames/RetainedDrawing.h"
 #include "blit/TransparentMaskBlitType.h"
 #include "graphics/frames/Frame.h"
+#include "graphics/frames/RetainedDrawing.h"
 #include "graphics/text/Font.h"
 #include "objects/libraries/FrameLibrary.h"
 #include "platform/Clock.h"

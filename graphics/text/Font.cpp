@@ -209,8 +209,8 @@ int32_t CFont::GetLineHeight()
 {
     // The ascent first: it caches the glyph of 'A', so a fresh font answers as it will
     // later, and a layout measured first is as tall as it is drawn.
-    // The first cached glyph's.
     const int32_t ascent = GetAscent();
+    // The ascent plus the origin of the cached glyph with the lowest code.
     if (m_FirstGlyph < m_GlyphCount && m_ppGlyphs[m_FirstGlyph])
         return m_ppGlyphs[m_FirstGlyph]->GetOriginY() + ascent;
     return ascent;
