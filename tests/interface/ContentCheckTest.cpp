@@ -329,8 +329,6 @@ TEST(ContentCheckOfAFolder, WithoutTheProductIsNotAGameFolder)
     EXPECT_TRUE(Reports(ProblemLines(run.m_Output), empty, 0, "error", "this is not a game folder")) << run.m_Output;
 }
 
-// The library rewrites a loose form it reads in its own writer's form and writes
-// picture caches: the check runs on a copy.
 // The copy is made below $TMPDIR: a folder the caller cleans up (zm-preview's own) takes
 // what a check stopped midway leaves.
 TEST_F(ContentCheck, MakesItsCopyBelowTmpdir)
@@ -342,6 +340,8 @@ TEST_F(ContentCheck, MakesItsCopyBelowTmpdir)
         << run.m_Errors << run.m_Output;
 }
 
+// The library rewrites a loose form it reads in its own writer's form and writes
+// picture caches: the check runs on a copy.
 TEST_F(ContentCheck, WritesNothingInTheGameFolder)
 {
     CLines lines = ReadLines(std::string(kSampleResources) + kLayout);
